@@ -1,0 +1,44 @@
+# The two commands of the README: `make run` and `make test`.
+SHELL := /bin/bash
+PRESET ?= default
+BUILD := build/$(PRESET)
+JOBS ?= $(shell nproc)
+CLAP_DIR ?= $(HOME)/.clap
+
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+.PHONY: run test deps build install bench format clean tsan asan
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+# Real-time bridge stress tests under ThreadSanitizer, parsers under AddressSanitizer.
+tsan:
+	$(MAKE) test PRESET=tsan
+asan:
+	$(MAKE) test PRESET=asan
+
+install: build
+	@mkdir -p $(CLAP_DIR)
+	@for b in $(BUILD)/bundles/*.clap; do install -m 755 "$$b" $(CLAP_DIR)/ && echo "installed $(CLAP_DIR)/$$(basename $$b)"; done
+
+run: install
+	@for b in $(BUILD)/bundles/*.clap; do $(BUILD)/tools/host/plenvor-host list $(CLAP_DIR)/$$(basename $$b) || exit 1; done
+
+bench:
+	$(MAKE) build PRESET=release
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs -r clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,16 @@
+// Parameter list of the noise gate, in engine-index order.
+#pragma once
+
+#include "dsp/registry.h"
+
+namespace plenvor::dsp::builtin {
+
+inline constexpr ParamSpec GATE_PARAMS[] = {
+    {"threshold_db", "dB", "opens above this level", -80.0, 0.0, -45.0},
+    {"range_db", "dB", "attenuation when closed", -80.0, 0.0, -40.0},
+    {"attack_ms", "ms", "opening time", 0.1, 50.0, 1.0},
+    {"hold_ms", "ms", "hold before closing", 0.0, 500.0, 60.0},
+    {"release_ms", "ms", "closing time", 5.0, 1000.0, 120.0},
+};
+
+}  // namespace plenvor::dsp::builtin

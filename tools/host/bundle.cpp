@@ -1,0 +1,25 @@
+#include "bundle.h"
+
+#include <dlfcn.h>
+
+namespace plenvor::host {
+
+Bundle::~Bundle() {
+  if (initialised_) entry_->deinit();
+  if (handle_) dlclose(handle_);
+}
+
+std::string Bundle::open(const std::string& path) {
+  path_ = path;
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) return std::string("cannot load ") + path + ": " + dlerror();
+  entry_ = static_cast<const clap_plugin_entry*>(dlsym(handle_, "clap_entry"));
+  if (!entry_) return path + " exports no clap_entry";
+  if (!entry_->init || !entry_->deinit || !entry_->get_factory) return path + ": incomplete clap_entry";
+  if (entry_->clap_version.major != 1) return path + ": unsupported CLAP version";
+  if (!entry_->init(path.c_str())) return path + ": the entry's init failed";
+  initialised_ = true;
+  return {};
+}
+
+}  // namespace plenvor::host

@@ -1,0 +1,26 @@
+// The sub-commands of plenvor-host and their shared argument handling.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plenvor::host {
+
+struct Args {
+  std::vector<std::string> positional;
+  std::multimap<std::string, std::string> options;  // "--name value" pairs, in order per name
+
+  bool has(const std::string& name) const { return options.count(name) != 0; }
+  std::string get(const std::string& name, const std::string& fallback = {}) const;
+  std::vector<std::string> all(const std::string& name) const;
+};
+
+// Prints the usage line of one sub-command and answers the exit status 2.
+int usage(const std::string& line);
+// Prints "plenvor-host: <message>" and answers the exit status 1.
+int fail(const std::string& message);
+
+int cmd_list(const Args& args);
+
+}  // namespace plenvor::host

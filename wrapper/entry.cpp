@@ -1,0 +1,29 @@
+// The bundle's entry record: names the bundle's plug-in row and hands the host over to the
+// plug-in core. Compiled once per row with PLENVOR_BUNDLE_ROW set to the row id.
+#include "entry.h"
+#include "clap_abi/clap_abi.h"
+
+#ifndef PLENVOR_BUNDLE_ROW
+#error "PLENVOR_BUNDLE_ROW must name the bundle's plug-in row"
+#endif
+
+namespace {
+
+constexpr const char* BUNDLE_ROW = PLENVOR_BUNDLE_ROW;
+
+// [main-thread] The path is not used: everything the bundle needs is compiled in.
+bool entry_init(const char* /*plugin_path*/) {
+  if (!plenvor_clap_select(BUNDLE_ROW)) return false;
+  return plenvor_clap_init();
+}
+
+// [thread-safe]
+const void* entry_get_factory(const char* factory_id) {
+  if (!plenvor_clap_select(BUNDLE_ROW)) return nullptr;
+  return plenvor_clap_get_factory(factory_id);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default")))
+const clap_plugin_entry clap_entry = {{1, 2, 10}, entry_init, plenvor_clap_deinit, entry_get_factory};
