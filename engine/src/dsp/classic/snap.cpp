@@ -1,0 +1,57 @@
+#include "dsp/classic/snap.h"
+
+#include <cmath>
+
+namespace plenvor::dsp::classic {
+namespace {
+
+enum class Rule { None, List, Switch };
+
+struct Snapping {
+  Rule rule = Rule::None;
+  std::span<const float> values;
+};
+
+Snapping rule_for(std::string_view id, std::string_view name) {
+  if (id == "buscomp") {
+    if (name == "ratio") return {Rule::List, BUSCOMP_RATIOS};
+    if (name == "attack_ms") return {Rule::List, BUSCOMP_ATTACKS_MS};
+    if (name == "release_s") return {Rule::List, BUSCOMP_RELEASES_S};
+    if (name == "auto_release") return {Rule::Switch, {}};
+  } else if (id == "fet") {
+    if (name == "ratio") return {Rule::List, FET_RATIOS};
+    if (name == "all") return {Rule::Switch, {}};
+  } else if (id == "opto") {
+    if (name == "limit") return {Rule::Switch, {}};
+  } else if (id == "clipper") {
+    if (name == "delta") return {Rule::Switch, {}};
+  }
+  return {};
+}
+
+}  // namespace
+
+size_t nearest(std::span<const float> values, float x) {
+  if (values.empty()) return 0;
+  float r = x > 0.000001f ? x : 0.000001f;  // a NaN counts as the floor too
+  size_t best = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (std::fabs(std::log(r / values[i])) < std::fabs(std::log(r / values[best]))) best = i;
+  }
+  return best;
+}
+
+double snap(std::string_view id, std::string_view name, double value) {
+  Snapping s = rule_for(id, name);
+  switch (s.rule) {
+    case Rule::Switch: return value < 0.5 ? 0.0 : 1.0;
+    case Rule::List: {
+      double v = s.values[nearest(s.values, static_cast<float>(value))];
+      return std::round(v * 10000.0) / 10000.0;
+    }
+    case Rule::None: break;
+  }
+  return value;
+}
+
+}  // namespace plenvor::dsp::classic

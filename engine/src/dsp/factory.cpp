@@ -1,0 +1,13 @@
+#include "dsp/factory.h"
+
+namespace plenvor::dsp {
+
+// Each processor joins this table when its module lands; ids not built yet give no processor.
+ProcessorBox create(std::string_view /*id*/) { return nullptr; }
+
+std::unique_ptr<Prebuilt> prebuild(std::string_view /*id*/, const ParamMap& /*params*/,
+                                   std::optional<std::string_view> /*state*/) {
+  return nullptr;
+}
+
+}  // namespace plenvor::dsp

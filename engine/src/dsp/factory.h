@@ -1,0 +1,20 @@
+// Builds the processor of a registry id, and the heavy objects some processors take prebuilt.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "dsp/processor.h"
+
+namespace plenvor::dsp {
+
+// The processor for an id in its default state (tap at 48 kHz), or null for an id no factory
+// knows. Allocates: never call on the audio thread.
+ProcessorBox create(std::string_view id);
+
+// Heavy state built off the audio thread for the processor of an id; null for ids that take none.
+std::unique_ptr<Prebuilt> prebuild(std::string_view id, const ParamMap& params,
+                                   std::optional<std::string_view> state);
+
+}  // namespace plenvor::dsp
