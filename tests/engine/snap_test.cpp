@@ -16,24 +16,25 @@ TEST(Snap, Table) {
     double value, want;
   };
   const Case cases[] = {
-      {"buscomp", "ratio", 6, 4},           // log distance, not linear
+      {"buscomp", "ratio", 6, 4},  // log distance, not linear
       {"fet", "ratio", 6, 8},
       {"fet", "ratio", 100, 20},
-      {"buscomp", "attack_ms", 0, 0.1},     // at or below 1e-6 counts as 1e-6
+      {"buscomp", "attack_ms", 0, 0.1},  // at or below 1e-6 counts as 1e-6
       {"buscomp", "attack_ms", -5, 0.1},
       {"buscomp", "attack_ms", 2, 3},
       {"buscomp", "release_s", 5, 1.2},
-      {"buscomp", "release_s", 0.6, 0.6},   // the clean decimal, not its float approximation
+      {"buscomp", "release_s", 0.6, 0.6},  // the clean decimal, not its float approximation
       {"buscomp", "auto_release", 0.5, 1},
       {"fet", "all", 0.5, 1},
       {"fet", "all", 0.49, 0},
       {"opto", "limit", 0.7, 1},
       {"clipper", "delta", 0.2, 0},
-      {"compressor", "ratio", 6, 6},        // only the four classic ids snap
+      {"compressor", "ratio", 6, 6},  // only the four classic ids snap
       {"opto", "peak_reduction", 0.37, 0.37},
       {"Fet", "ratio", 6, 6},
   };
-  for (const auto& c : cases) EXPECT_EQ(snap(c.id, c.name, c.value), c.want) << c.id << "." << c.name << "=" << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(snap(c.id, c.name, c.value), c.want) << c.id << "." << c.name << "=" << c.value;
 }
 
 TEST(Snap, NaNValues) {

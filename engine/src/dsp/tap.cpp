@@ -1,0 +1,54 @@
+#include "dsp/tap.h"
+
+#include <bit>
+#include <cmath>
+
+namespace plenvor::dsp {
+
+void TapRing::init(size_t n) {
+  capacity_ = std::bit_ceil(n < 2 ? size_t{2} : n);
+  buffer_ = std::make_unique<std::atomic<uint32_t>[]>(capacity_);
+  for (size_t i = 0; i < capacity_; ++i) buffer_[i].store(0, std::memory_order_relaxed);
+  written_.store(0, std::memory_order_relaxed);
+}
+
+void TapRing::latest(std::span<float> out) const {
+  size_t k = out.size() < capacity_ ? out.size() : capacity_;
+  size_t zeros = out.size() - k;
+  for (size_t i = 0; i < zeros; ++i) out[i] = 0.0f;
+  uint64_t w = written();
+  for (size_t i = 0; i < k; ++i) {
+    uint64_t index = (w - k + i) & (capacity_ - 1);
+    out[zeros + i] = std::bit_cast<float>(buffer_[index].load(std::memory_order_relaxed));
+  }
+}
+
+FxTap::FxTap(size_t count, size_t capacity) : rings_(std::make_unique<TapRing[]>(count)), ring_count_(count) {
+  for (size_t i = 0; i < count; ++i) rings_[i].init(capacity);
+}
+
+namespace {
+// History rings first, then the larger audio rings.
+std::shared_ptr<FxTap> history_and_audio_tap(size_t hist, size_t audio) {
+  auto tap = std::make_shared<FxTap>(hist + audio, Traces::HISTORY_CAPACITY);
+  for (size_t j = 0; j < audio; ++j) tap->ring(hist + j).init(Traces::AUDIO_CAPACITY);
+  return tap;
+}
+}  // namespace
+
+Traces::Traces(size_t hist, size_t audio)
+    : tap_(history_and_audio_tap(hist, audio)), ring_ptr_(tap_->rings().data()), decims_(hist) {}
+
+Traces& Traces::signed_trace(size_t i) {
+  decims_[i] = Decim{400, 0, 0.0f, -std::numeric_limits<float>::infinity(), true};
+  return *this;
+}
+
+void Traces::prepare(float sample_rate) {
+  double f = std::round(static_cast<double>(sample_rate) / HISTORY_RATE);
+  uint32_t factor = f >= 1.0 ? static_cast<uint32_t>(f) : 1u;
+  for (auto& d : decims_) d.factor = factor;
+  tap_->set_rates(sample_rate, sample_rate / static_cast<float>(factor));
+}
+
+}  // namespace plenvor::dsp

@@ -1,0 +1,127 @@
+// Meter taps: how a processor shows the editor what it is doing. The audio thread is the only
+// writer; any thread may read. Every access is a relaxed atomic; nothing locks or waits.
+#pragma once
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace plenvor::dsp {
+
+// A ring of float samples in atomic words, with the count of values ever written.
+class TapRing {
+ public:
+  TapRing() = default;
+  explicit TapRing(size_t n) { init(n); }
+  TapRing(const TapRing&) = delete;
+  TapRing& operator=(const TapRing&) = delete;
+
+  // Capacity: the smallest power of two >= n, at least 2; zeroed.
+  void init(size_t n);
+  size_t capacity() const { return capacity_; }
+  uint64_t written() const { return written_.load(std::memory_order_relaxed); }
+
+  // Writer side (audio thread).
+  void write(float v) {
+    uint64_t w = written_.load(std::memory_order_relaxed);
+    buffer_[w & (capacity_ - 1)].store(std::bit_cast<uint32_t>(v), std::memory_order_relaxed);
+    written_.store(w + 1, std::memory_order_relaxed);
+  }
+
+  // The newest values, oldest first; places older than the capacity read 0.
+  void latest(std::span<float> out) const;
+
+ private:
+  std::unique_ptr<std::atomic<uint32_t>[]> buffer_;
+  size_t capacity_ = 0;
+  std::atomic<uint64_t> written_{0};
+};
+
+// The record shared between a processor and its editor.
+struct FxTap {
+  static constexpr size_t METERS = 48;
+
+  FxTap(size_t count, size_t capacity);
+
+  std::span<TapRing> rings() { return {rings_.get(), ring_count_}; }
+  std::span<const TapRing> rings() const { return {rings_.get(), ring_count_}; }
+  TapRing& ring(size_t i) { return rings_[i]; }
+  const TapRing& ring(size_t i) const { return rings_[i]; }
+
+  float meter(size_t slot) const { return meters_[slot].load(std::memory_order_relaxed); }
+  void set_meter(size_t slot, float v) { meters_[slot].store(v, std::memory_order_relaxed); }
+
+  float sr() const { return sr_.load(std::memory_order_relaxed); }
+  float hist_rate() const { return hist_rate_.load(std::memory_order_relaxed); }
+  void set_rates(float sr, float hist_rate) {
+    sr_.store(sr, std::memory_order_relaxed);
+    hist_rate_.store(hist_rate, std::memory_order_relaxed);
+  }
+
+ private:
+  std::unique_ptr<TapRing[]> rings_;
+  size_t ring_count_ = 0;
+  std::atomic<float> meters_[METERS] = {};
+  std::atomic<float> hist_rate_{0.0f};
+  std::atomic<float> sr_{48000.0f};
+};
+
+// One decimator of a history trace (audio thread only).
+struct Decim {
+  uint32_t factor = 400;
+  uint32_t count = 0;
+  float acc = 0.0f;
+  float start = 0.0f;  // minus infinity marks a signed trace
+  bool keep_max = true;
+
+  bool is_signed() const { return start == -std::numeric_limits<float>::infinity(); }
+};
+
+// The processor-side writer: history rings (decimated to about 120 values a second) followed
+// by audio rings (every sample).
+class Traces {
+ public:
+  static constexpr size_t HISTORY_CAPACITY = 1024;
+  static constexpr size_t AUDIO_CAPACITY = 8192;
+  static constexpr double HISTORY_RATE = 120.0;
+
+  Traces(size_t hist, size_t audio);
+
+  // Turns history trace i into a signed trace: it publishes the most recent sample of each period.
+  Traces& signed_trace(size_t i);
+  void prepare(float sample_rate);
+
+  // Pushes one sample into history trace i.
+  void push(size_t i, float v) {
+    Decim& d = decims_[i];
+    if (d.is_signed()) {
+      d.acc = v;
+    } else if (d.keep_max) {
+      d.acc = v > d.acc ? v : d.acc;
+    } else {
+      d.acc = v < d.acc ? v : d.acc;
+    }
+    if (++d.count >= d.factor) {
+      ring_ptr_[i].write(d.acc);
+      if (!d.is_signed()) d.acc = d.start;
+      d.count = 0;
+    }
+  }
+  // Pushes one sample into audio ring j (after the history rings).
+  void push_audio(size_t j, float v) { ring_ptr_[decims_.size() + j].write(v); }
+  void set_meter(size_t slot, float v) { tap_->set_meter(slot, v); }
+
+  const std::shared_ptr<FxTap>& tap() const { return tap_; }
+  std::span<const Decim> decims() const { return decims_; }
+
+ private:
+  std::shared_ptr<FxTap> tap_;
+  TapRing* ring_ptr_ = nullptr;
+  std::vector<Decim> decims_;
+};
+
+}  // namespace plenvor::dsp
