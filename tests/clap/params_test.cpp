@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "params.h"
+
+namespace {
+
+using plenvor::clap::Def;
+using plenvor::clap::defs;
+using plenvor::clap::module_of;
+using plenvor::clap::names_from_help;
+using plenvor::clap::ParamKind;
+using plenvor::clap::pretty;
+using plenvor::clap::Table;
+using plenvor::dsp::BuiltinInfo;
+using plenvor::dsp::ParamSpec;
+namespace params = plenvor::clap::params;
+
+constexpr uint32_t GATE_ROW = 17;
+
+// Ids computed independently with Python:
+//   h = 0x811C9DC5; for b in name.encode(): h = ((h ^ b) * 0x01000193) % 2**32
+//   id = h & 0x7FFFFFFF
+TEST(ParamTable, GateEntries) {
+  struct Want {
+    const char* name;
+    const char* display;
+    uint32_t id;
+    ParamKind kind;
+    double min, max, def;
+  };
+  const Want want[] = {
+      {"threshold_db", "Threshold", 0x586AE9E3, ParamKind::Continuous, -80.0, 0.0, -45.0},
+      {"range_db", "Range", 0x10F3DF51, ParamKind::Continuous, -80.0, 0.0, -40.0},
+      {"attack_ms", "Attack", 0x407BFA26, ParamKind::Continuous, 0.1, 50.0, 1.0},
+      {"hold_ms", "Hold", 0x6BA4A131, ParamKind::Continuous, 0.0, 500.0, 60.0},
+      {"release_ms", "Release", 0x5B99896B, ParamKind::Continuous, 5.0, 1000.0, 120.0},
+      {"sc_external", "External Sidechain", 0x008E6B83, ParamKind::Switch, 0.0, 1.0, 0.0},
+  };
+  const Table& t = params::table(GATE_ROW);
+  EXPECT_EQ(t.plugin_id, "gate");
+  EXPECT_FALSE(t.snaps);
+  ASSERT_EQ(t.defs.size(), std::size(want));
+  for (uint32_t pos = 0; pos < std::size(want); ++pos) {
+    const auto& d = t.defs[pos];
+    const auto& w = want[pos];
+    EXPECT_EQ(d.name, w.name);
+    EXPECT_EQ(d.display_name, w.display) << w.name;
+    EXPECT_EQ(d.id, w.id) << w.name;
+    EXPECT_EQ(d.kind, w.kind) << w.name;
+    EXPECT_EQ(d.min, w.min) << w.name;
+    EXPECT_EQ(d.max, w.max) << w.name;
+    EXPECT_EQ(d.def, w.def) << w.name;
+    EXPECT_EQ(d.module, "") << w.name;
+    EXPECT_FALSE(d.main_thread) << w.name;
+    EXPECT_FALSE(d.value_names) << w.name;
+    EXPECT_EQ(t.index_of(w.id), pos) << w.name;
+    EXPECT_EQ(t.index_by_name(w.name), pos) << w.name;
+    if (pos < 5)
+      EXPECT_EQ(d.processor_index, pos) << w.name;
+    else
+      EXPECT_FALSE(d.processor_index);
+  }
+  EXPECT_EQ(t.defs[5].unit, "bool");
+  EXPECT_FALSE(t.index_of(0x586AE9E3 | 0x80000000u));  // the hash before bit 31 is cleared
+  EXPECT_FALSE(t.index_by_name("Threshold_db"));
+}
+
+TEST(ParamTable, AllRowsBuiltOnceInRowOrder) {
+  const Table& first = params::table(0);
+  for (uint32_t row = 0; row < defs().size(); ++row) {
+    const Def& d = defs()[row];
+    const Table& t = params::table(row);
+    EXPECT_EQ(t.plugin_id, d.id);
+    EXPECT_EQ(t.defs.size(), d.info().params.size() + (d.sidechain_switch() ? 1 : 0)) << d.id;
+    if (d.sidechain_switch()) {
+      EXPECT_EQ(t.defs.back().name, "sc_external") << d.id;
+    }
+    EXPECT_EQ(t.snaps, d.id == "fet" || d.id == "opto" || d.id == "buscomp" || d.id == "clipper") << d.id;
+  }
+  EXPECT_EQ(&params::table(0), &first);
+  EXPECT_FALSE(params::table(7).index_by_name("sc_external"));  // the vocoder
+}
+
+TEST(ParamTable, Pretty) {
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"threshold_db", "Threshold"},
+      {"osc1_table", "OSC1 Table"},
+      {"fx_comp_attack_ms", "FX Comp Attack"},
+      {"env1_attack_ms", "ENV1 Attack"},
+      {"key_hpf_hz", "Key HPF"},
+      {"b1_type", "B1 Type"},
+      {"delay_ms_sync", "Delay Ms Sync"},
+      {"lfo_hz_depth", "LFO Hz Depth"},
+      {"mix_pct", "Mix"},
+      {"pitch_st", "Pitch"},
+      {"decay_s", "Decay"},
+      {"ms", "Ms"},  // a lone unit is kept
+      {"db", "Db"},
+      {"__wet__mix_", "Wet Mix"},
+      {"_pkey", "Pkey"},
+      {"sc_external", "SC External"},
+      {"adsr_lfo4_rm", "ADSR LFO4 RM"},
+      {"\xc3\xa9"
+       "cho_db",
+       "\xc3\x89"
+       "cho"},  // first character through full case mapping
+      {"_", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pretty(c.name), c.want) << c.name;
+}
+
+TEST(ParamTable, ModuleOf) {
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"osc1_table", "osc1"},
+      {"fx_comp_attack_ms", "fx/comp"},
+      {"fx_reverb", "fx/reverb"},
+      {"fx_", "fx/"},
+      {"cutoff", "cutoff"},
+      {"_pkey", ""},
+      {"_", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(module_of(c.name), c.want) << c.name;
+}
+
+TEST(ParamTable, NamesFromHelp) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* help;
+    int64_t max;
+    std::optional<Names> want;
+  };
+  const Case cases[] = {
+      {"0 bell, 1 low shelf, 2 high shelf, 3 low cut, 4 high cut, 5 notch, 6 band-pass, 7 tilt", 7,
+       Names{"bell", "low shelf", "high shelf", "low cut", "high cut", "notch", "band-pass", "tilt"}},
+      {"0=off; 1=on (latched)", 1, Names{"off", "on"}},
+      {"0 soft (smooth, the original tape curve), 1 warm (asymmetric)", 1, Names{"soft", "warm"}},
+      {"mode: 0 soft, 1 warm", 1, std::nullopt},  // a piece must begin with its number
+      {"0: dry ;1 :  wet", 1, Names{"dry", "wet"}},
+      {"00 a, 01 b", 1, Names{"a", "b"}},         // the digits are read as a number
+      {"0 a, 5 stray, 1 b", 1, Names{"a", "b"}},  // out-of-sequence pieces are skipped
+      {"\xc2\xa0"
+       "0 a,\xe3\x80\x80"
+       "1 b",
+       1, Names{"a", "b"}},                          // Unicode white space is trimmed
+      {"1 sine, 2 saw", 1, std::nullopt},            // numbered from 1
+      {"0 sine, 1 saw", 2, std::nullopt},            // too few names
+      {"0 sine, 1 saw, 2 square", 1, std::nullopt},  // too many names
+      {"0 sine, 1 (unnamed)", 1, std::nullopt},      // an empty name abandons the list
+      {"0 sine, 1 =", 1, std::nullopt},
+      {"99999999999999999999 x, 0 a, 1 b", 1, Names{"a", "b"}},  // an overflowing number is skipped
+      {"", 1, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names_from_help(c.help, c.max), c.want) << c.help;
+}
+
+// A row with one parameter of each kind of unit.
+constexpr ParamSpec UNIT_PARAMS[] = {
+    {"on", "bool", "", 0.0, 1.0, 1.0},
+    {"type", "enum", "0 bell, 1 low shelf, 2 high shelf", 0.0, 2.0, 0.0},
+    {"slot", "enum", "1 first, 2 second", 1.0, 2.0, 1.0},  // numbered from 1: no names
+    {"big", "enum", "0 a, 1 b", 0.0, 65.0, 0.0},           // too many values to name
+    {"b", "band", "", 0.0, 23.0, 0.0},
+    {"count", "voices", "", 1.0, 16.0, 3.0},
+    {"shift", "st", "", -24.0, 24.0, 0.0},
+    {"oct", "oct", "", -2.0, 2.0, 0.0},
+    {"freq_hz", "Hz", "", 20.0, 20000.0, 30000.0},  // default above the range
+    {"gain_db", "dB", "", -24.0, 24.0, -30.0},      // default below the range
+};
+constexpr BuiltinInfo UNIT_ROW = {"units", "Units", "Units.", UNIT_PARAMS, false};
+
+TEST(ParamTable, KindsNamesAndDefaultsFromTheRegistry) {
+  Table t = Table::build(UNIT_ROW, false);
+  struct Want {
+    ParamKind kind;
+    bool named;
+  };
+  const Want want[] = {
+      {ParamKind::Switch, false},     {ParamKind::Choice, true},      {ParamKind::Choice, false},
+      {ParamKind::Choice, false},     {ParamKind::Whole, false},      {ParamKind::Whole, false},
+      {ParamKind::Continuous, false},  // semitones are continuous outside the analog synthesizer
+      {ParamKind::Whole, false},      {ParamKind::Continuous, false}, {ParamKind::Continuous, false},
+  };
+  ASSERT_EQ(t.defs.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(t.defs[i].kind, want[i].kind) << t.defs[i].name;
+    EXPECT_EQ(t.defs[i].value_names.has_value(), want[i].named) << t.defs[i].name;
+    EXPECT_EQ(t.defs[i].module, "");
+  }
+  EXPECT_EQ(t.defs[1].value_names, (std::vector<std::string>{"bell", "low shelf", "high shelf"}));
+  EXPECT_EQ(t.defs[8].def, 20000.0);
+  EXPECT_EQ(t.defs[9].def, -24.0);
+}
+
+// Builds a row of n parameters "p<i>_x" with the given names in front.
+struct LargeRow {
+  std::vector<std::string> names;
+  std::vector<ParamSpec> specs;
+  BuiltinInfo info;
+
+  LargeRow(std::string_view id, size_t n, std::vector<std::string> front) : names(std::move(front)) {
+    while (names.size() < n) names.push_back("p" + std::to_string(names.size()) + "_x");
+    for (const auto& name : names) specs.push_back({name, "", "", 0.0, 1.0, 0.0});
+    for (auto& s : specs)
+      s.unit = s.name.ends_with("_table") ? "enum" : s.name.starts_with("v") ? "voices" : "st";
+    info = {id, "Large", "Large.", specs, true};
+  }
+};
+
+TEST(ParamTable, ModulesOnlyAboveFortyParameters) {
+  LargeRow small("small", 40, {"osc1_table"});
+  LargeRow large("large", 41, {"osc1_table", "fx_comp_attack_ms", "_", ""});
+  EXPECT_EQ(Table::build(small.info, false).defs[0].module, "");
+  Table t = Table::build(large.info, false);
+  EXPECT_EQ(t.defs[0].module, "osc1");
+  EXPECT_EQ(t.defs[1].module, "fx/comp");
+  EXPECT_EQ(t.defs[2].module, "");
+  EXPECT_EQ(t.defs[2].display_name, "");
+  EXPECT_EQ(t.defs[3].module, "");
+}
+
+TEST(ParamTable, SynthesizerRowsFollowTheirOwnKinds) {
+  const std::vector<std::string> front = {"osc1_table",    "fx_comp_ratio", "fx_reverb_width",
+                                          "fx_delay_time", "voices",        "detune_st"};
+  LargeRow ulvo("ulvo", 41, front);
+  Table u = Table::build(ulvo.info, false);
+  EXPECT_EQ(u.defs[0].kind, ParamKind::Choice);
+  EXPECT_EQ(u.defs[0].display_name, "OSC1 Table");
+  EXPECT_EQ(u.defs[0].module, "osc1");
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(u.defs[i].main_thread) << u.defs[i].name;
+  EXPECT_FALSE(u.defs[3].main_thread);
+  EXPECT_EQ(u.defs[4].kind, ParamKind::Whole);
+  EXPECT_EQ(u.defs[5].kind, ParamKind::Continuous);
+
+  LargeRow kavra("kavra", 41, front);
+  Table k = Table::build(kavra.info, false);
+  EXPECT_EQ(k.defs[5].kind, ParamKind::Whole);  // semitones step in the analog synthesizer
+  EXPECT_EQ(k.defs[4].kind, ParamKind::Continuous);
+  for (const auto& d : k.defs) EXPECT_FALSE(d.main_thread) << d.name;
+}
+
+TEST(ParamTable, CleaningRule) {
+  constexpr ParamSpec FET_PARAMS[] = {
+      {"ratio", "", "", 4.0, 20.0, 4.0},
+      {"all", "bool", "", 0.0, 1.0, 0.0},
+      {"input_db", "dB", "", -20.0, 20.0, 0.0},
+  };
+  const BuiltinInfo fet = {"fet", "FET", "FET.", FET_PARAMS, false};
+  const BuiltinInfo compressor = {"compressor", "Comp", "Comp.", FET_PARAMS, false};
+  Table snapping = Table::build(fet, false);
+  Table plain = Table::build(compressor, false);
+  Table units = Table::build(UNIT_ROW, false);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const Table* t;
+    uint32_t pos;
+    double in, want;
+  };
+  const Case cases[] = {
+      {&plain, 2, nan, 0.0},      {&plain, 2, inf, 0.0},
+      {&plain, 2, -inf, 0.0},     {&plain, 2, 1e300, 20.0},
+      {&plain, 2, -1e300, -20.0}, {&plain, 2, 3.25, 3.25},  // continuous: not rounded
+      {&units, 5, 2.5, 3.0},      {&units, 7, -1.5, -2.0},
+      {&units, 5, 1e9, 16.0},  // halves away from zero
+      {&units, 0, 0.5, 1.0},      {&units, 0, 0.49, 0.0},
+      {&units, 0, nan, 1.0},      {&units, 8, nan, 20000.0},
+      {&snapping, 0, 6.0, 8.0},  // nearest in log distance
+      {&snapping, 0, 16.0, 20.0}, {&snapping, 0, 1e300, 20.0},
+      {&snapping, 0, nan, 4.0},   {&snapping, 1, 0.7, 1.0},
+      {&snapping, 2, 3.25, 3.25}, {&plain, 0, 6.0, 6.0},  // only the classic compressors snap
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.t->clean(c.pos, c.in), c.want)
+        << c.t->plugin_id << " " << c.t->defs[c.pos].name << " " << c.in;
+}
+
+TEST(ParamTable, Views) {
+  const Table& t = params::table(GATE_ROW);
+  const double values[] = {-30.0, -40.0, 1.0, 60.0, 120.0, 1.0};
+  auto proc = t.processor_values(values);
+  auto saved = t.saved_values(values);
+  ASSERT_EQ(proc.size(), 5u);
+  ASSERT_EQ(saved.size(), 6u);
+  EXPECT_EQ(proc[0], std::make_pair(std::string_view("threshold_db"), -30.0));
+  EXPECT_EQ(proc[4].first, "release_ms");
+  EXPECT_EQ(saved[5], std::make_pair(std::string_view("sc_external"), 1.0));
+}
+
+using ParamTableDeathTest = ::testing::Test;
+
+TEST(ParamTableDeathTest, InconsistentRowsStopTheProgram) {
+  constexpr ParamSpec TWICE[] = {{"mix", "", "", 0.0, 1.0, 0.0}, {"mix", "", "", 0.0, 1.0, 0.0}};
+  constexpr ParamSpec BACKWARDS[] = {{"mix", "", "", 1.0, 0.0, 0.0}};
+  constexpr ParamSpec NOT_A_NUMBER[] = {{"mix", "", "", std::numeric_limits<double>::quiet_NaN(), 1.0, 0.0}};
+  constexpr ParamSpec SWITCH_CLASH[] = {{"sc_external", "bool", "", 0.0, 1.0, 0.0}};
+  EXPECT_DEATH(Table::build(BuiltinInfo{"twice", "", "", TWICE, false}, false),
+               "twice: parameter id collision on 'mix'");
+  EXPECT_DEATH(Table::build(BuiltinInfo{"clash", "", "", SWITCH_CLASH, false}, true),
+               "clash: parameter id collision on 'sc_external'");
+  EXPECT_DEATH(Table::build(BuiltinInfo{"back", "", "", BACKWARDS, false}, false), "back: parameter 'mix'");
+  EXPECT_DEATH(Table::build(BuiltinInfo{"nan", "", "", NOT_A_NUMBER, false}, false), "nan: parameter 'mix'");
+}
+
+}  // namespace
