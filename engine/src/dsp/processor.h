@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "dsp/params.h"
 
 namespace plenvor::tempo {
 struct TempoMap;
@@ -17,9 +18,6 @@ struct TempoMap;
 namespace plenvor::dsp {
 
 struct FxTap;
-
-// Parameter map: name -> value, ordered byte-wise by name; lookups by string_view never allocate.
-using ParamMap = std::map<std::string, double, std::less<>>;
 
 // One short MIDI message. Lists of events are sorted by frame.
 struct MidiEvent {
