@@ -15,8 +15,9 @@ using plenvor::test::AllocCounts;
 using plenvor::test::count_allocs;
 using plenvor::test::NoAllocScope;
 
-// A volatile sink keeps the compiler from removing new/delete pairs whose result is unused.
-void* volatile g_sink = nullptr;
+// A volatile sink keeps the compiler from removing new/delete pairs whose result is unused; one
+// per thread, so threads that use it do not race.
+thread_local void* volatile g_sink = nullptr;
 
 struct alignas(64) Wide {
   char bytes[64];

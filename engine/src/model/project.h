@@ -13,7 +13,7 @@
 
 namespace plenvor::model {
 
-// Parts of a full project that the plug-in carries but never reads, kept as JSON values.
+// What a full project holds beyond the plug-in's needs: carried as JSON values, never read here.
 using Track = nlohmann::ordered_json;
 using Marker = nlohmann::ordered_json;
 using Reference = nlohmann::ordered_json;
