@@ -41,7 +41,11 @@ std::string continuous_text(std::string_view unit, double v) {
   if (unit == "Hz")
     return std::fabs(v) >= 1000.0 ? with_unit(fixed(v / 1000.0, 2), "kHz") : with_unit(fixed(v, 1), "Hz");
   if (unit == ":1") return fixed(v, 1) + ":1";
-  if (unit == "st") return with_unit((std::signbit(v) ? "" : "+") + fixed(v, 2), "st");
+  if (unit == "st") {
+    std::string number = fixed(v, 2);
+    if (!std::signbit(v)) number.insert(number.begin(), '+');
+    return with_unit(std::move(number), "st");
+  }
   return with_unit(fixed(v, 2), unit);
 }
 

@@ -1,0 +1,51 @@
+// Noise gate: ns per stereo frame at 48 kHz, block 256, with and without the sidechain key.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dsp/builtin/gate.h"
+
+namespace {
+
+using namespace plenvor::dsp;
+
+constexpr size_t BLOCK = 256;
+
+void run(benchmark::State& state, bool keyed, const ParamMap& params) {
+  builtin::Gate gate;
+  gate.prepare(48000.0f, 1024);
+  gate.set_params(params);
+  // Bursts above and below the threshold so the gate keeps opening and closing.
+  std::vector<float> source(BLOCK * 200);
+  for (size_t i = 0; i < source.size(); ++i)
+    source[i] = ((i / 2400) % 2 ? 0.5f : 0.001f) * std::sin(0.03f * static_cast<float>(i));
+  std::vector<float> l(BLOCK), r(BLOCK), key(BLOCK, 0.2f);
+  ProcessCtx ctx;
+  if (keyed) ctx.sidechain = Sidechain{key, key};
+  size_t pos = 0;
+  for (auto _ : state) {
+    std::copy_n(source.begin() + pos, BLOCK, l.begin());
+    std::copy_n(source.begin() + pos, BLOCK, r.begin());
+    pos = (pos + BLOCK) % source.size();
+    gate.process(l, r, ctx);
+    benchmark::DoNotOptimize(l.data());
+  }
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * BLOCK), benchmark::Counter::kIsRate |
+                                                                              benchmark::Counter::kInvert);
+}
+
+void BM_Gate(benchmark::State& s) { run(s, false, {}); }
+void BM_GateKeyed(benchmark::State& s) { run(s, true, {}); }
+void BM_GateFastest(benchmark::State& s) {
+  run(s, false, {{"attack_ms", 0.1}, {"hold_ms", 0.0}, {"release_ms", 5.0}});
+}
+
+}  // namespace
+
+BENCHMARK(BM_Gate);
+BENCHMARK(BM_GateKeyed);
+BENCHMARK(BM_GateFastest);
+BENCHMARK_MAIN();

@@ -1,0 +1,36 @@
+// Noise gate / downward expander with an optional sidechain key.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/processor.h"
+#include "dsp/tap.h"
+
+namespace plenvor::dsp::builtin {
+
+class Gate final : public Processor {
+ public:
+  // Tap: history traces 0 input peak, 1 output peak, 2 key peak; meter 0 gain reduction in dB,
+  // meter 1 whether the block listened to the key.
+  enum Trace : size_t { TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_KEY = 2 };
+  enum Meter : size_t { METER_REDUCTION_DB = 0, METER_KEY = 1 };
+
+  void prepare(float sample_rate, uint32_t max_block) override;
+  void set_params(const ParamMap& params) override;
+  void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
+  void reset() override;
+  std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
+
+ private:
+  Traces traces_{3, 0};
+  uint64_t hold_length_ = 0;
+  uint64_t hold_left_ = 0;
+  float sample_rate_ = 48000.0f;
+  float threshold_ = 0.005f;
+  float range_ = 0.01f;
+  float attack_coef_ = 0.0f;
+  float release_coef_ = 0.0f;
+  float gain_ = 1.0f;
+};
+
+}  // namespace plenvor::dsp::builtin
