@@ -20,9 +20,12 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# Real-time bridge stress tests under ThreadSanitizer, parsers under AddressSanitizer.
-tsan:
-	$(MAKE) test PRESET=tsan
+# The concurrency tests under ThreadSanitizer (CI runs these too), everything under AddressSanitizer.
+TSAN_TESTS ?= Concurrent|Stress
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 asan:
 	$(MAKE) test PRESET=asan
 
