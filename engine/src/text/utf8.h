@@ -7,4 +7,8 @@ namespace plenvor::text {
 
 bool valid_utf8(std::string_view s);
 
+// The well-formed UTF-8 sequence at the start of s: its length (1 to 4), 0 when the bytes there are
+// not UTF-8, or -1 when s ends before a sequence that is well-formed so far is complete (a cut text).
+int utf8_sequence(std::string_view s);
+
 }  // namespace plenvor::text
