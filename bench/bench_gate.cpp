@@ -33,8 +33,8 @@ void run(benchmark::State& state, bool keyed, const ParamMap& params) {
     benchmark::DoNotOptimize(l.data());
   }
   state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * BLOCK), benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(state.iterations() * BLOCK),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Gate(benchmark::State& s) { run(s, false, {}); }

@@ -73,7 +73,8 @@ TEST(Gate, AttackAndReleaseTimeConstants) {
     double attack_ms, release_ms;
   };
   for (auto c : {Case{1.0, 120.0}, Case{10.0, 50.0}, Case{0.1, 5.0}}) {
-    Rig rig({{"attack_ms", c.attack_ms}, {"release_ms", c.release_ms}, {"hold_ms", 0.0}, {"range_db", -80.0}});
+    Rig rig(
+        {{"attack_ms", c.attack_ms}, {"release_ms", c.release_ms}, {"hold_ms", 0.0}, {"range_db", -80.0}});
     rig.run(0.0f, static_cast<size_t>(SR));  // fully closed at range
     const float range = 1e-4f;
     auto up = rig.run(0.5f, static_cast<size_t>(SR * 0.2f));
@@ -168,7 +169,7 @@ TEST(Gate, ResetOpensWithNoHoldPending) {
   rig.run(0.0f, 48000 * 2);
   rig.gate.reset();
   auto g = rig.run(0.001f, 1);
-  EXPECT_LT(g[0], 1.0f);  // no hold pending: already falling on the first sample
+  EXPECT_LT(g[0], 1.0f);   // no hold pending: already falling on the first sample
   EXPECT_GT(g[0], 0.99f);  // from fully open
 }
 
