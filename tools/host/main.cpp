@@ -38,9 +38,13 @@ int main(int argc, char** argv) {
     const char* name;
     std::function<int(const Args&)> run;
   };
-  const Command commands[] = {{"list", cmd_list}};
+  const Command commands[] = {{"list", cmd_list},
+                              {"render", cmd_render},
+                              {"bench", cmd_bench},
+                              {"burst", cmd_burst},
+                              {"levels", cmd_levels}};
   if (argc < 2) {
-    std::fprintf(stderr, "usage: plenvor-host list BUNDLE\n");
+    std::fprintf(stderr, "usage: plenvor-host list|render|bench|burst|levels ...\n");
     return 2;
   }
   Args args;

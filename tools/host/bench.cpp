@@ -1,0 +1,75 @@
+// `plenvor-host bench`: the whole bundle's processing cost through CLAP, in ns per frame
+// (48 kHz, blocks of 256, stereo, no events), measured on the host's audio thread.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "block_io.h"
+#include "bundle.h"
+#include "commands.h"
+#include "session.h"
+
+namespace plenvor::host {
+namespace {
+
+constexpr uint32_t RATE = 48000;
+constexpr uint32_t BLOCK = 256;
+
+// Deterministic white noise at about -25 dBFS RMS, so a dynamics processor has work to do.
+void fill_noise(BlockIo& io, uint32_t& seed) {
+  for (uint32_t c = 0; c < 2; ++c)
+    for (uint32_t i = 0; i < BLOCK; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      io.inputs()[c][i] = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.2f;
+    }
+}
+
+}  // namespace
+
+int cmd_bench(const Args& args) {
+  if (args.positional.size() != 1) return usage("bench BUNDLE [--seconds S]");
+  double seconds = std::strtod(args.get("seconds", "2").c_str(), nullptr);
+  if (!(seconds > 0 && seconds <= 600)) return fail("--seconds wants a number from 0 to 600");
+  Bundle bundle;
+  if (auto err = bundle.open(args.positional[0]); !err.empty()) return fail(err);
+  Host host;
+  Session session(host);
+  if (auto err = session.create(bundle); !err.empty()) return fail(err);
+  if (auto err = session.activate(RATE, BLOCK); !err.empty()) return fail(err);
+
+  BlockIo io(BLOCK, 2, 0, 2);
+  ParamEvents none;
+  OutputSink sink;
+  uint64_t frames = 0;
+  double elapsed_ns = 0;
+  auto err = session.run_audio([&](const clap_plugin* p) {
+    uint32_t seed = 1;
+    // Warm-up: one second of audio, not measured.
+    for (uint32_t b = 0; b < RATE / BLOCK; ++b) {
+      fill_noise(io, seed);
+      p->process(p, io.process(BLOCK, b * BLOCK, none.queue(), sink.queue()));
+    }
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    auto until = start + std::chrono::duration<double>(seconds);
+    // Input generation stays outside the measured span: it is timed once per batch of blocks.
+    while (clock::now() < until) {
+      fill_noise(io, seed);
+      auto t0 = clock::now();
+      for (int i = 0; i < 64; ++i) p->process(p, io.process(BLOCK, frames, none.queue(), sink.queue()));
+      elapsed_ns += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+      frames += 64 * BLOCK;
+    }
+  });
+  session.deactivate();
+  if (!err.empty()) return fail(err);
+  std::printf(
+      "{\"bundle\": \"%s\", \"rate\": %u, \"block\": %u, \"channels\": 2, \"frames\": %llu, "
+      "\"ns_per_frame\": %.3f}\n",
+      bundle.path().c_str(), RATE, BLOCK, static_cast<unsigned long long>(frames),
+      elapsed_ns / static_cast<double>(frames));
+  return 0;
+}
+
+}  // namespace plenvor::host

@@ -1,0 +1,83 @@
+#include "block_io.h"
+
+#include <algorithm>
+
+namespace plenvor::host {
+
+ParamEvents::ParamEvents() {
+  queue_.ctx = this;
+  queue_.size = size;
+  queue_.get = get;
+}
+
+void ParamEvents::add(uint32_t time, clap_id id, double value) {
+  clap_event_param_value e{};
+  e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+  e.param_id = id;
+  e.cookie = nullptr;
+  e.note_id = -1;
+  e.port_index = -1;
+  e.channel = -1;
+  e.key = -1;
+  e.value = value;
+  auto at = std::upper_bound(events_.begin(), events_.end(), time,
+                             [](uint32_t t, const clap_event_param_value& x) { return t < x.header.time; });
+  events_.insert(at, e);
+}
+
+uint32_t ParamEvents::size(const clap_input_events* q) {
+  return static_cast<uint32_t>(static_cast<const ParamEvents*>(q->ctx)->events_.size());
+}
+
+const clap_event_header* ParamEvents::get(const clap_input_events* q, uint32_t index) {
+  const auto& events = static_cast<const ParamEvents*>(q->ctx)->events_;
+  return index < events.size() ? &events[index].header : nullptr;
+}
+
+OutputSink::OutputSink() {
+  queue_.ctx = this;
+  queue_.try_push = try_push;
+}
+
+bool OutputSink::try_push(const clap_output_events* q, const clap_event_header* e) {
+  if (!e) return false;
+  ++static_cast<OutputSink*>(q->ctx)->received;
+  return true;
+}
+
+BlockIo::BlockIo(uint32_t max_block, uint32_t in_channels, uint32_t sidechain_channels, uint32_t out_channels)
+    : inputs_(in_channels, std::vector<float>(max_block)),
+      sidechains_(sidechain_channels, std::vector<float>(max_block)),
+      outputs_(out_channels, std::vector<float>(max_block)) {
+  bind(inputs_, input_ptrs_, in_buses_[0]);
+  bind(sidechains_, sidechain_ptrs_, in_buses_[1]);
+  bind(outputs_, output_ptrs_, out_bus_);
+  // A sidechain without a main input still needs bus 0 in front of it.
+  in_bus_count_ = sidechain_channels ? 2 : in_channels ? 1 : 0;
+}
+
+void BlockIo::bind(std::vector<std::vector<float>>& chans, std::vector<float*>& ptrs,
+                   clap_audio_buffer& bus) {
+  for (auto& c : chans) ptrs.push_back(c.data());
+  bus.data32 = ptrs.empty() ? nullptr : ptrs.data();
+  bus.data64 = nullptr;
+  bus.channel_count = static_cast<uint32_t>(ptrs.size());
+  bus.latency = 0;
+  bus.constant_mask = 0;
+}
+
+const clap_process* BlockIo::process(uint32_t frames, int64_t steady_time, const clap_input_events* in,
+                                     const clap_output_events* out) {
+  process_.steady_time = steady_time;
+  process_.frames_count = frames;
+  process_.transport = nullptr;
+  process_.audio_inputs = in_bus_count_ ? in_buses_ : nullptr;
+  process_.audio_inputs_count = in_bus_count_;
+  process_.audio_outputs = outputs_.empty() ? nullptr : &out_bus_;
+  process_.audio_outputs_count = outputs_.empty() ? 0 : 1;
+  process_.in_events = in;
+  process_.out_events = out;
+  return &process_;
+}
+
+}  // namespace plenvor::host

@@ -1,0 +1,68 @@
+// The host-side buffers and event queues handed to the plug-in's process call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "clap_abi/clap_abi.h"
+
+namespace plenvor::host {
+
+// Parameter changes the host sends, kept sorted by time as CLAP requires.
+class ParamEvents {
+ public:
+  ParamEvents();
+  void add(uint32_t time, clap_id id, double value);
+  void clear() { events_.clear(); }
+  const clap_input_events* queue() const { return &queue_; }
+
+ private:
+  static uint32_t size(const clap_input_events* q);
+  static const clap_event_header* get(const clap_input_events* q, uint32_t index);
+
+  std::vector<clap_event_param_value> events_;
+  clap_input_events queue_{};
+};
+
+// Accepts whatever the plug-in sends back and counts it.
+class OutputSink {
+ public:
+  OutputSink();
+  const clap_output_events* queue() const { return &queue_; }
+  uint32_t received = 0;
+
+ private:
+  static bool try_push(const clap_output_events* q, const clap_event_header* e);
+  clap_output_events queue_{};
+};
+
+// Planar 32-bit buffers for one main input, an optional sidechain and one output.
+class BlockIo {
+ public:
+  // A channel count of 0 leaves that bus out.
+  BlockIo(uint32_t max_block, uint32_t in_channels, uint32_t sidechain_channels, uint32_t out_channels);
+  BlockIo(const BlockIo&) = delete;
+  BlockIo& operator=(const BlockIo&) = delete;
+
+  // Channel pointer arrays of the main input and the sidechain.
+  float* const* inputs() { return input_ptrs_.data(); }
+  float* const* sidechains() { return sidechain_ptrs_.data(); }
+  const float* output(uint32_t c) const { return outputs_[c].data(); }
+  uint32_t output_channels() const { return static_cast<uint32_t>(outputs_.size()); }
+
+  // The process record for a block of `frames` frames.
+  const clap_process* process(uint32_t frames, int64_t steady_time, const clap_input_events* in,
+                              const clap_output_events* out);
+
+ private:
+  static void bind(std::vector<std::vector<float>>& chans, std::vector<float*>& ptrs, clap_audio_buffer& bus);
+
+  std::vector<std::vector<float>> inputs_, sidechains_, outputs_;
+  std::vector<float*> input_ptrs_, sidechain_ptrs_, output_ptrs_;
+  clap_audio_buffer in_buses_[2] = {};
+  clap_audio_buffer out_bus_{};
+  uint32_t in_bus_count_ = 0;
+  clap_process process_{};
+};
+
+}  // namespace plenvor::host

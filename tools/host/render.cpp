@@ -1,0 +1,144 @@
+// `plenvor-host render`: runs a sound file through the bundle's plug-in, block by block on an
+// audio thread of the host's own, and writes what comes out.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "block_io.h"
+#include "bundle.h"
+#include "commands.h"
+#include "session.h"
+#include "wav.h"
+
+namespace plenvor::host {
+namespace {
+
+constexpr const char* USAGE =
+    "render BUNDLE --in FILE.wav [--sidechain FILE.wav] [--param name=value ...] --out FILE.wav "
+    "[--block N] [--rate R]";
+
+// The suite's parameter id: 32-bit FNV-1a of the name with bit 31 cleared.
+clap_id param_id(const std::string& name) {
+  uint32_t h = 0x811C9DC5u;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 0x01000193u;
+  }
+  return h & 0x7FFFFFFFu;
+}
+
+// Parses "name=value"; on failure returns a message.
+std::string parse_param(const std::string& text, std::string& name, double& value) {
+  auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return "--param wants name=value, not '" + text + "'";
+  name = text.substr(0, eq);
+  std::string v = text.substr(eq + 1);
+  char* end = nullptr;
+  value = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end != '\0' || !std::isfinite(value))
+    return "--param " + name + ": '" + v + "' is not a number";
+  return {};
+}
+
+// When the plug-in lists its parameters, the id must be among them.
+bool plugin_knows(const Session& s, clap_id id) {
+  auto* params = static_cast<const clap_plugin_params*>(s.extension(CLAP_EXT_PARAMS));
+  if (!params) return true;
+  uint32_t n = params->count(s.plugin());
+  for (uint32_t i = 0; i < n; ++i) {
+    clap_param_info info{};
+    if (params->get_info(s.plugin(), i, &info) && info.id == id) return true;
+  }
+  return false;
+}
+
+// Parses a whole number in [lo, hi]; on failure returns a message.
+std::string parse_count(const std::string& opt, const std::string& text, long lo, long hi, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || out < lo || out > hi)
+    return "--" + opt + " wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  return {};
+}
+
+uint32_t channels_of(uint32_t file_channels) { return std::min<uint32_t>(file_channels, 2); }
+
+// Copies frames [at, at + n) of a file into bus channels, silence past its end.
+void feed(const Audio& a, size_t at, uint32_t n, uint32_t channels, float* const* dst_channels) {
+  for (uint32_t c = 0; c < channels; ++c) {
+    float* dst = dst_channels[c];
+    const auto& src = a.channels[c];
+    for (uint32_t i = 0; i < n; ++i) dst[i] = at + i < src.size() ? src[at + i] : 0.0f;
+  }
+}
+
+}  // namespace
+
+int cmd_render(const Args& args) {
+  if (args.positional.size() != 1 || !args.has("in") || !args.has("out")) return usage(USAGE);
+  Audio input, sidechain;
+  if (auto err = read_wav(args.get("in"), input); !err.empty()) return fail(err);
+  bool with_sidechain = args.has("sidechain");
+  if (with_sidechain)
+    if (auto err = read_wav(args.get("sidechain"), sidechain); !err.empty()) return fail(err);
+  long block = 256, rate = input.rate;
+  if (auto err = parse_count("block", args.get("block", "256"), 1, 1 << 16, block); !err.empty())
+    return fail(err);
+  if (args.has("rate"))
+    if (auto err = parse_count("rate", args.get("rate"), 1, 1 << 22, rate); !err.empty()) return fail(err);
+
+  Bundle bundle;
+  if (auto err = bundle.open(args.positional[0]); !err.empty()) return fail(err);
+  Host host;
+  Session session(host);
+  if (auto err = session.create(bundle); !err.empty()) return fail(err);
+
+  ParamEvents first_block;
+  for (const auto& text : args.all("param")) {
+    std::string name;
+    double value = 0;
+    if (auto err = parse_param(text, name, value); !err.empty()) return fail(err);
+    clap_id id = param_id(name);
+    if (!plugin_knows(session, id)) return fail("the plug-in has no parameter '" + name + "'");
+    first_block.add(0, id, value);
+  }
+  if (auto err = session.activate(static_cast<double>(rate), static_cast<uint32_t>(block)); !err.empty())
+    return fail(err);
+
+  uint32_t in_ch = channels_of(static_cast<uint32_t>(input.channels.size()));
+  uint32_t sc_ch = with_sidechain ? channels_of(static_cast<uint32_t>(sidechain.channels.size())) : 0;
+  BlockIo io(static_cast<uint32_t>(block), in_ch, sc_ch, 2);
+  ParamEvents none;
+  OutputSink sink;
+  Audio output;
+  output.rate = static_cast<uint32_t>(rate);
+  output.channels.assign(2, std::vector<float>(input.frames()));
+  bool failed = false;
+
+  auto err = session.run_audio([&](const clap_plugin* p) {
+    size_t total = input.frames();
+    for (size_t at = 0; at < total; at += block) {
+      auto n = static_cast<uint32_t>(std::min<size_t>(block, total - at));
+      feed(input, at, n, in_ch, io.inputs());
+      feed(sidechain, at, n, sc_ch, io.sidechains());
+      const ParamEvents& events = at == 0 ? first_block : none;
+      if (p->process(p, io.process(n, static_cast<int64_t>(at), events.queue(), sink.queue())) ==
+          CLAP_PROCESS_ERROR) {
+        failed = true;
+        return;
+      }
+      for (uint32_t c = 0; c < 2; ++c) std::copy_n(io.output(c), n, output.channels[c].begin() + at);
+    }
+  });
+  session.deactivate();
+  if (!err.empty()) return fail(err);
+  if (failed) return fail("the plug-in reported a processing error");
+  if (host.restarts_requested) std::fprintf(stderr, "plenvor-host: the plug-in asked for a restart\n");
+  if (auto e = write_wav(args.get("out"), output); !e.empty()) return fail(e);
+  return 0;
+}
+
+}  // namespace plenvor::host
