@@ -10,6 +10,7 @@
 
 #include "clap_abi/clap_abi.h"
 #include "desc.h"
+#include "instance.h"
 #include "text/utf8.h"
 
 namespace plenvor::clap {
@@ -133,9 +134,7 @@ const clap_plugin* f_create(const clap_plugin_factory*, const clap_host* host, c
   if (!found) return nullptr;
   auto s = selected_row();
   if (s && *s != found->first) return nullptr;
-  desc_store();
-  // Instances arrive with the plug-in instance module.
-  return nullptr;
+  return Instance::create(found->first, &desc_store().descriptors[found->first], host);
 }
 
 const clap_plugin_factory PLUGIN_FACTORY = {f_count, f_desc, f_create};

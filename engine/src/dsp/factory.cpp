@@ -1,11 +1,20 @@
 #include "dsp/factory.h"
 
+#include <atomic>
+
 #include "dsp/builtin/gate.h"
 
 namespace plenvor::dsp {
+namespace {
+std::atomic<Maker> test_maker{nullptr};
+}  // namespace
+
+void set_test_maker(Maker maker) { test_maker.store(maker, std::memory_order_release); }
 
 // Each processor joins this table when its module lands; ids not built yet give no processor.
 ProcessorBox create(std::string_view id) {
+  if (Maker m = test_maker.load(std::memory_order_acquire))
+    if (ProcessorBox p = m(id)) return p;
   if (id == "gate") return std::make_unique<builtin::Gate>();
   return nullptr;
 }

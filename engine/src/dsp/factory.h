@@ -13,6 +13,11 @@ namespace plenvor::dsp {
 // knows. Allocates: never call on the audio thread.
 ProcessorBox create(std::string_view id);
 
+// Test seam: a maker asked before the built-in table, for processors that exist only in test
+// programs. Set it before any processor is created; null removes it.
+using Maker = ProcessorBox (*)(std::string_view id);
+void set_test_maker(Maker maker);
+
 // Heavy state built off the audio thread for the processor of an id; null for ids that take none.
 std::unique_ptr<Prebuilt> prebuild(std::string_view id, const ParamMap& params,
                                    std::optional<std::string_view> state);

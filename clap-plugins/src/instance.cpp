@@ -1,0 +1,163 @@
+#include "instance.h"
+
+#include <cmath>
+
+#include "dsp/factory.h"
+#include "dsp/tap.h"
+#include "process.h"
+#include "tails.h"
+
+namespace plenvor::clap {
+namespace {
+
+// [main-thread]
+bool init(const clap_plugin* plugin) {
+  Instance& inst = Instance::of(plugin);
+  // The two synthesizers' parameter-name indexes are built here once their engines exist.
+  const clap_host* h = inst.host;
+  if (h && h->get_extension) {
+    inst.host_latency = static_cast<const clap_host_latency*>(h->get_extension(h, CLAP_EXT_LATENCY));
+    inst.host_params = static_cast<const clap_host_params*>(h->get_extension(h, CLAP_EXT_PARAMS));
+    inst.host_state = static_cast<const clap_host_state*>(h->get_extension(h, CLAP_EXT_STATE));
+  }
+  // Only a processor that builds heavy state off the audio thread answers the probe.
+  inst.prebuilds = dsp::prebuild(inst.row.id, inst.param_map(), std::nullopt) != nullptr;
+  // The default state texts of the drum-kit sampler, the multi-sampled player and the chord
+  // instrument are loaded here once those engines exist.
+  return true;
+}
+
+// [main-thread]
+void destroy(const clap_plugin* plugin) {
+  // The editor slot, once there is one, is dropped first so the editor closes before the rest.
+  delete &Instance::of(plugin);
+}
+
+// [main-thread, while inactive]
+bool activate(const clap_plugin* plugin, double sample_rate, uint32_t, uint32_t) {
+  Instance& inst = Instance::of(plugin);
+  if (!(sample_rate > 0.0) || !std::isfinite(sample_rate)) return false;
+  inst.sample_rate = sample_rate;
+  CoreBox core = inst.build();
+  const uint32_t latency = core->processor->latency();
+  auto [main_ends, audio_ends] = make_core_rings();
+  // The drum-kit sampler watches its library's generation counter once that library exists.
+  std::optional<uint64_t> library_watch;
+  auto runtime =
+      std::make_unique<Rt>(inst.row, inst.table, std::move(core), std::move(audio_ends),
+                           static_cast<float>(sample_rate), latency, inst.prebuilds, library_watch);
+  inst.runtime = std::move(runtime);
+  inst.ends = std::move(main_ends);
+  Shared& shared = *inst.shared;
+  shared.clear(FLAG_LATENCY | FLAG_NOTICE | FLAG_APPLY_MAP);
+  inst.restart_requested = false;
+  const uint32_t before = shared.latency.exchange(latency);
+  shared.active.store(true, std::memory_order_release);
+  if (latency != before && inst.host_latency && inst.host_latency->changed)
+    inst.host_latency->changed(inst.host);
+  return true;
+}
+
+// [main-thread, while active]
+void deactivate(const clap_plugin* plugin) {
+  Instance& inst = Instance::of(plugin);
+  inst.shared->active.store(false, std::memory_order_release);
+  // Dropping the runtime and both ends of each ring frees the cores, the tails and whatever
+  // the rings still hold, here on the main thread.
+  inst.runtime.reset();
+  inst.ends.reset();
+}
+
+// [audio-thread] Processing needs no preparation beyond activation.
+bool start_processing(const clap_plugin*) { return true; }
+void stop_processing(const clap_plugin*) {}
+
+// [audio-thread, while active]
+void reset(const clap_plugin* plugin) {
+  Rt* rt = Instance::of(plugin).runtime.get();
+  if (!rt) return;
+  rt->core->processor->reset();
+  // The tails wait on the retired-core ring for the next drain or for deactivation.
+  clear_tails(*rt);
+}
+
+// [thread-safe] The extensions (ports, parameters, state, latency, tail, render, editor) plug in here.
+const void* get_extension(const clap_plugin*, const char*) { return nullptr; }
+
+// [main-thread] Frees what the audio thread handed back. The other requests of the flags word
+// are served here once the main-thread service exists.
+void on_main_thread(const clap_plugin* plugin) {
+  Instance& inst = Instance::of(plugin);
+  Shared& shared = *inst.shared;
+  if (!shared.is_set(FLAG_RETIRED)) return;
+  shared.clear(FLAG_RETIRED);
+  if (!inst.ends) return;
+  while (inst.ends->retired.pop()) {
+  }
+  while (inst.ends->returned.pop()) {
+  }
+}
+
+}  // namespace
+
+Instance::Instance(uint32_t row_index, const clap_plugin_descriptor* desc, const clap_host* host)
+    : row(defs()[row_index]),
+      row_index(row_index),
+      table(params::table(row_index)),
+      shared(std::make_shared<Shared>(table)),
+      host(host) {
+  auto gui = spsc::make<GuiEv>(GUI_RING_CAPACITY);
+  gui_producer = std::move(gui.producer);
+  gui_consumer = std::move(gui.consumer);
+  plugin.desc = desc;
+  plugin.plugin_data = this;
+  plugin.init = init;
+  plugin.destroy = destroy;
+  plugin.activate = activate;
+  plugin.deactivate = deactivate;
+  plugin.start_processing = start_processing;
+  plugin.stop_processing = stop_processing;
+  plugin.reset = reset;
+  plugin.process = process;
+  plugin.get_extension = get_extension;
+  plugin.on_main_thread = on_main_thread;
+}
+
+const clap_plugin* Instance::create(uint32_t row_index, const clap_plugin_descriptor* desc,
+                                    const clap_host* host) {
+  if (row_index >= ROW_COUNT) fatal("plug-in row index out of range");
+  return &(new Instance(row_index, desc, host))->plugin;
+}
+
+CoreBox Instance::build() {
+  dsp::ProcessorBox processor = dsp::create(row.id);
+  if (!processor) fatal("every plugin row names a built-in");
+  processor->prepare(static_cast<float>(sample_rate), MAX_SUB_BLOCK);
+  // The editor's meters switch to the new tap; the old one is released here.
+  shared->tap.exchange(processor->tap());
+  processor->set_state(state ? std::optional<std::string_view>(*state) : std::nullopt);
+  auto core = std::make_unique<Core>();
+  core->params = param_map();
+  processor->set_params(core->params);
+  if (offline) processor->set_offline(true);
+  // The wavetable synthesizer keeps its recently selected factory tables here once it exists.
+  if (auto sc = table.index_by_name(SIDECHAIN_SWITCH_NAME)) core->sidechain = shared->value(*sc) >= 0.5;
+  core->processor = std::move(processor);
+  return core;
+}
+
+dsp::ParamMap Instance::param_map() const {
+  dsp::ParamMap map;
+  for (uint32_t i = 0; i < table.defs.size(); ++i)
+    if (table.defs[i].processor_index) map.emplace(std::string(table.defs[i].name), shared->value(i));
+  // The vocoder, voice shifter and vocal tune add the project's key and scale here once the
+  // tune engine exists.
+  return map;
+}
+
+void Instance::raise(uint32_t bits) const {
+  shared->raise(bits);
+  if (host && host->request_callback) host->request_callback(host);
+}
+
+}  // namespace plenvor::clap

@@ -1,0 +1,61 @@
+// One plug-in instance as the host sees it: its CLAP record and lifecycle callbacks, its
+// parameter values and state text, and, while active, the audio thread's runtime.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge.h"
+#include "clap_abi/clap_abi.h"
+#include "desc.h"
+#include "params.h"
+
+namespace plenvor::clap {
+
+struct Instance {
+  Instance(uint32_t row_index, const clap_plugin_descriptor* desc, const clap_host* host);
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // [main-thread] The CLAP record of a new instance of row `row_index` (0 to 44).
+  static const clap_plugin* create(uint32_t row_index, const clap_plugin_descriptor* desc,
+                                   const clap_host* host);
+  static Instance& of(const clap_plugin* plugin) { return *static_cast<Instance*>(plugin->plugin_data); }
+
+  // [main-thread] A processing core built from the present state, prepared for the instance's
+  // sample rate and blocks of up to 1024 frames; its tap becomes the editor's.
+  CoreBox build();
+  // [main-thread] The processor's own parameters with their present values.
+  dsp::ParamMap param_map() const;
+
+  // [thread-safe] Raises flag bits and asks the host for a main-thread callback.
+  void raise(uint32_t bits) const;
+
+  const Def& row;
+  const uint32_t row_index;
+  const Table& table;
+  std::shared_ptr<Shared> shared;
+  clap_plugin plugin{};
+  const clap_host* host;
+  const clap_host_latency* host_latency = nullptr;
+  const clap_host_params* host_params = nullptr;
+  const clap_host_state* host_state = nullptr;
+  std::optional<std::string> state;
+  uint64_t state_revision = 1;
+  double sample_rate = 48000.0;
+  bool offline = false;
+  bool prebuilds = false;
+  bool dirty = false;
+  bool rebuild_pending = false;
+  bool restart_requested = false;
+  std::optional<std::chrono::steady_clock::time_point> last_edit_build;
+  std::optional<MainEnds> ends;  // present while active
+  spsc::Producer<GuiEv> gui_producer;
+  spsc::Consumer<GuiEv> gui_consumer;
+  std::unique_ptr<Rt> runtime;  // present while active
+};
+
+}  // namespace plenvor::clap

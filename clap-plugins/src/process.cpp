@@ -1,0 +1,210 @@
+#include "process.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/denormals.h"
+#include "tails.h"
+#include "transport.h"
+
+namespace plenvor::clap {
+namespace {
+
+constexpr float SMALLEST_NORMAL = 1.17549435e-38f;  // 2^-126
+
+constexpr uint32_t boundary(uint32_t frame) { return frame & ~15u; }
+
+// Frames [pos, pos + n) of a host bus into two arrays: a one-channel bus feeds both; a missing
+// bus, channel array or channel gives silence.
+void read_bus(const clap_audio_buffer* bus, uint32_t pos, uint32_t n, float* left, float* right) {
+  const float* src[2] = {nullptr, nullptr};
+  if (bus && bus->data32 && bus->channel_count > 0) {
+    src[0] = bus->data32[0];
+    src[1] = bus->channel_count == 1 ? src[0] : bus->data32[1];
+  }
+  float* dst[2] = {left, right};
+  for (int c = 0; c < 2; ++c) {
+    if (src[c])
+      std::copy_n(src[c] + pos, n, dst[c]);
+    else
+      std::fill_n(dst[c], n, 0.0f);
+  }
+}
+
+float flush_subnormal(float v) { return std::fabs(v) < SMALLEST_NORMAL ? 0.0f : v; }
+
+// Frames [pos, pos + n) of the output bus: one channel gets the average, channels 0 and 1 get
+// left and right, any others silence.
+void write_bus(clap_audio_buffer* bus, uint32_t pos, uint32_t n, const float* left, const float* right) {
+  if (!bus || !bus->data32) return;
+  for (uint32_t c = 0; c < bus->channel_count; ++c) {
+    float* dst = bus->data32[c];
+    if (!dst) continue;
+    dst += pos;
+    if (bus->channel_count == 1) {
+      for (uint32_t i = 0; i < n; ++i) dst[i] = flush_subnormal((left[i] + right[i]) * 0.5f);
+    } else if (c < 2) {
+      const float* src = c == 0 ? left : right;
+      for (uint32_t i = 0; i < n; ++i) dst[i] = flush_subnormal(src[i]);
+    } else {
+      std::fill_n(dst, n, 0.0f);
+    }
+  }
+  bus->constant_mask = 0;
+}
+
+void send_midi(const clap_output_events* out, const dsp::MidiEvent& e, uint32_t pos) {
+  if (!out || !out->try_push) return;
+  clap_event_midi m{};
+  m.header = {sizeof m, e.frame + pos, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+  m.port_index = 0;
+  m.data[0] = e.data[0];
+  m.data[1] = e.data[1];
+  m.data[2] = e.len == 3 ? e.data[2] : 0;
+  out->try_push(out, &m.header);
+}
+
+// A core's predecessor rings out in a tail slot when the new core fades and the plug-in makes
+// sound; otherwise it goes straight back to the main thread.
+void retire_previous(Rt& rt, CoreBox previous) {
+  if (rt.core->fade && rt.row.kind != KIND_NOTE_EFFECT)
+    retire_to_tail(rt, std::move(previous));
+  else
+    rt.retired.give(previous);
+}
+
+// What every block and every active flush ends with: the notice for main-thread data, and a
+// latency change reported once until the next activation.
+void finish(Instance& inst, Rt& rt) {
+  Shared& shared = *inst.shared;
+  if (rt.map_dirty) {
+    rt.map_dirty = false;
+    inst.raise(FLAG_NOTICE);
+  }
+  uint32_t latency = rt.core->processor->latency();
+  if (latency != rt.latency_at_activation && !shared.is_set(FLAG_LATENCY)) {
+    shared.latency.store(latency, std::memory_order_release);
+    inst.raise(FLAG_LATENCY);
+  }
+}
+
+// Renders frames [0, frames) in sub-blocks, each starting at the 16-frame boundary of the
+// changes it applies.
+void render(Rt& rt, const clap_process& record, const BlockTime& time) {
+  const uint32_t frames = record.frames_count;
+  const uint8_t kind = rt.row.kind;
+  const bool sidechain_row = rt.row.sidechain();
+  const bool vocoder = rt.row.id == "vocoder";
+  const clap_audio_buffer* main_in = record.audio_inputs_count >= 1 ? record.audio_inputs : nullptr;
+  const clap_audio_buffer* side_in =
+      record.audio_inputs_count >= 2 && record.audio_inputs ? record.audio_inputs + 1 : nullptr;
+  clap_audio_buffer* out = record.audio_outputs_count >= 1 ? record.audio_outputs : nullptr;
+  size_t next_change = 0, next_midi = 0;
+
+  for (uint32_t pos = 0; pos < frames;) {
+    size_t due = next_change;
+    while (due < rt.changes.size() && boundary(rt.changes[due].frame) <= pos) ++due;
+    rt.apply_changes(next_change, due);
+    next_change = due;
+    uint32_t end = std::min(frames, pos + MAX_SUB_BLOCK);
+    if (next_change < rt.changes.size()) end = std::min(end, boundary(rt.changes[next_change].frame));
+    const uint32_t n = end - pos;
+
+    rt.block_midi.clear();
+    for (; next_midi < rt.timed_midi.size() && rt.timed_midi[next_midi].frame < end; ++next_midi) {
+      dsp::MidiEvent e = rt.timed_midi[next_midi].event;
+      e.frame = rt.timed_midi[next_midi].frame - std::min(pos, rt.timed_midi[next_midi].frame);
+      rt.block_midi.push(e);
+    }
+
+    dsp::ProcessCtx ctx;
+    ctx.bpm = time.bpm;
+    ctx.meter[0] = time.meter[0];
+    ctx.meter[1] = time.meter[1];
+    ctx.position = time.position + pos;
+    ctx.sample_rate = rt.sample_rate;
+    ctx.playing = time.playing;
+
+    if (kind == KIND_NOTE_EFFECT) {
+      rt.midi_out.clear();
+      rt.core->processor->process_midi(n, ctx, rt.block_midi.items(), 0, rt.midi_out);
+      for (const auto& e : rt.midi_out.events()) send_midi(record.out_events, e, pos);
+      pos = end;
+      continue;
+    }
+
+    ctx.midi = rt.block_midi.items();
+    if (kind == KIND_INSTRUMENT) {
+      std::fill_n(rt.main_left.begin(), n, 0.0f);
+      std::fill_n(rt.main_right.begin(), n, 0.0f);
+    } else {
+      read_bus(main_in, pos, n, rt.main_left.data(), rt.main_right.data());
+    }
+    if (sidechain_row && (rt.core->sidechain || vocoder) && side_in) {
+      read_bus(side_in, pos, n, rt.sc_left.data(), rt.sc_right.data());
+      ctx.sidechain = dsp::Sidechain{{rt.sc_left.data(), n}, {rt.sc_right.data(), n}};
+    }
+    const bool tails = tails_busy(rt);
+    if (tails && kind == KIND_AUDIO_EFFECT) {
+      std::copy_n(rt.main_left.begin(), n, rt.dry_left.begin());
+      std::copy_n(rt.main_right.begin(), n, rt.dry_right.begin());
+    }
+    rt.core->processor->process({rt.main_left.data(), n}, {rt.main_right.data(), n}, ctx);
+    if (tails) run_tails(rt, n, ctx);
+    write_bus(out, pos, n, rt.main_left.data(), rt.main_right.data());
+    pos = end;
+  }
+  rt.apply_changes(next_change, rt.changes.size());
+}
+
+}  // namespace
+
+clap_process_status process(const clap_plugin* plugin, const clap_process* record) {
+  if (!plugin || !record) return CLAP_PROCESS_ERROR;
+  Instance& inst = Instance::of(plugin);
+  Rt* rt = inst.runtime.get();
+  if (!rt) return CLAP_PROCESS_ERROR;
+  dsp::FlushDenormals no_denormals;
+  Shared& shared = *inst.shared;
+
+  // Boxes that found a return ring full in an earlier block.
+  if (rt->retired.retry() | rt->returned.retry()) inst.raise(FLAG_RETIRED);
+  // The drum-kit library watch (flag 16) plugs in here with the kit library's generation counter.
+  if (CoreBox previous = rt->take_new(shared)) {
+    retire_previous(*rt, std::move(previous));
+    inst.raise(FLAG_RETIRED);
+  }
+  if (auto object = rt->prebuilt.pop()) {
+    if (*object) rt->core->processor->install_prebuilt(**object);
+    rt->returned.give(*object);
+    inst.raise(FLAG_RETIRED);
+  }
+  if (shared.is_set(FLAG_APPLY_MAP)) {
+    shared.clear(FLAG_APPLY_MAP);
+    rt->core->processor->set_params(rt->core->params);
+  }
+
+  const BlockTime time = read_transport(record->transport, rt->sample_rate, rt->running_position);
+  shared.tempo.store(time.bpm, std::memory_order_relaxed);
+  shared.playing.store(time.playing, std::memory_order_relaxed);
+  shared.position.store(
+      static_cast<double>(time.position) / std::max(static_cast<double>(rt->sample_rate), 1.0),
+      std::memory_order_relaxed);
+
+  rt->gather(shared, record->in_events, std::max<uint32_t>(record->frames_count, 1), inst.gui_consumer,
+             record->out_events, true);
+  render(*rt, *record, time);
+  if (time.playing) rt->running_position = time.position + record->frames_count;
+  finish(inst, *rt);
+  return CLAP_PROCESS_CONTINUE;
+}
+
+void flush_active(Instance& inst, const clap_input_events* in, const clap_output_events* out) {
+  Rt* rt = inst.runtime.get();
+  if (!rt) return;
+  rt->gather(*inst.shared, in, 1, inst.gui_consumer, out, false);
+  rt->apply_changes(0, rt->changes.size());
+  finish(inst, *rt);
+}
+
+}  // namespace plenvor::clap

@@ -1,0 +1,21 @@
+// The block's musical time, read from the host's transport record.
+#pragma once
+
+#include <cstdint>
+
+#include "clap_abi/events.h"
+
+namespace plenvor::clap {
+
+struct BlockTime {
+  double bpm = 120.0;
+  uint32_t meter[2] = {4, 4};
+  bool playing = false;
+  uint64_t position = 0;  // sample position of the block's first frame
+};
+
+// 120 BPM and 4/4 where the host gives none; without a timeline the running position is kept.
+// Updates the running position when the transport carries one.
+BlockTime read_transport(const clap_event_transport* t, float sample_rate, uint64_t& running_position);
+
+}  // namespace plenvor::clap
