@@ -10,6 +10,7 @@
 #include "block_io.h"
 #include "bundle.h"
 #include "commands.h"
+#include "fnv1a.h"
 #include "session.h"
 #include "wav.h"
 
@@ -21,14 +22,7 @@ constexpr const char* USAGE =
     "[--block N] [--rate R]";
 
 // The suite's parameter id: 32-bit FNV-1a of the name with bit 31 cleared.
-clap_id param_id(const std::string& name) {
-  uint32_t h = 0x811C9DC5u;
-  for (unsigned char c : name) {
-    h ^= c;
-    h *= 0x01000193u;
-  }
-  return h & 0x7FFFFFFFu;
-}
+clap_id param_id(const std::string& name) { return hash::fnv1a32(name) & 0x7FFFFFFFu; }
 
 // Parses "name=value"; on failure returns a message.
 std::string parse_param(const std::string& text, std::string& name, double& value) {
