@@ -33,8 +33,16 @@ install: build
 	@mkdir -p $(CLAP_DIR)
 	@for b in $(BUILD)/bundles/*.clap; do install -m 755 "$$b" $(CLAP_DIR)/ && echo "installed $(CLAP_DIR)/$$(basename $$b)"; done
 
+# The demo: tone bursts over a -50 dBFS noise floor, through the installed gate.
+HOST := $(BUILD)/tools/host/plenvor-host
+DEMO := $(BUILD)/demo
+
 run: install
-	@for b in $(BUILD)/bundles/*.clap; do $(BUILD)/tools/host/plenvor-host list $(CLAP_DIR)/$$(basename $$b) || exit 1; done
+	@mkdir -p $(DEMO)
+	@$(HOST) burst --out $(DEMO)/noisy.wav
+	$(HOST) render $(CLAP_DIR)/plenvor-gate.clap --in $(DEMO)/noisy.wav --param threshold_db=-30 --out $(DEMO)/out.wav
+	@echo "before the gate:" && $(HOST) levels $(DEMO)/noisy.wav
+	@echo "after the gate:" && $(HOST) levels $(DEMO)/out.wav
 
 bench:
 	$(MAKE) build PRESET=release

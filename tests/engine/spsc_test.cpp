@@ -72,9 +72,12 @@ TEST(SpscRing, TwoThreadsTransferEverythingInOrder) {
       if (tx.push(i)) ++i;
   });
   int expected = 0;
-  while (expected < N)
-    if (auto v = rx.pop()) ASSERT_EQ(*v, expected++);
+  bool in_order = true;
+  while (expected < N) {
+    if (auto v = rx.pop()) in_order &= *v == expected++;
+  }
   producer.join();
+  EXPECT_TRUE(in_order);
   EXPECT_FALSE(rx.pop());
 }
 
