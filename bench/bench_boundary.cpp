@@ -26,10 +26,10 @@ std::vector<float> noise(uint32_t seed) {
   return v;
 }
 
-// Seconds divided by (frames x 1e-9): nanoseconds per frame.
+// Time per frame, printed with its unit.
 void per_frame(benchmark::State& state) {
   state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * BLOCK * 1e-9,
+      benchmark::Counter(static_cast<double>(state.iterations() * BLOCK),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "process.h"
 #include "test_processors.h"
 
 namespace {
@@ -184,6 +185,23 @@ TEST_F(Process, ALatencyChangeIsReportedOnceUntilTheNextActivation) {
   EXPECT_FALSE(d.shared().is_set(FLAG_LATENCY));
   d.run(64);
   EXPECT_FALSE(d.shared().is_set(FLAG_LATENCY));
+}
+
+TEST_F(Process, AnActiveFlushAppliesChangesAndKeepsNotesForTheNextBlock) {
+  Driver d("gate");
+  ASSERT_TRUE(d.activate());
+  probe(d).forget();
+  d.editor({GuiEv::NOTE_ON, 60, 100, 0, 0});
+  HostEvents host;
+  host.param(50, id(d, RANGE), -9.0).midi(3, 0x90, 61, 100);
+  plenvor::clap::flush_active(d.inst(), host.queue(), d.output.queue());
+  EXPECT_EQ(trace(probe(d)), (std::vector<std::string>{"r1=-9"}));
+  EXPECT_EQ(d.rt().changes[0].frame, 0u);  // every host event counts as frame 0
+  d.run(64);
+  auto midi = d.rt().timed_midi.items();
+  ASSERT_EQ(midi.size(), 1u);  // the editor's note; the host's was never played
+  EXPECT_EQ(midi[0].event.data[1], 60);
+  EXPECT_EQ(midi[0].frame, 0u);
 }
 
 TEST_F(Process, TheApplyMapFlagHandsTheWholeMapOnce) {
