@@ -99,6 +99,36 @@ TEST(Traces, SignedTracePublishesTheLatestSample) {
   EXPECT_FALSE(t.decims()[0].is_signed());
 }
 
+// Runs of samples pushed at once publish exactly what the same samples pushed one by one do.
+TEST(Traces, BlockPushesMatchSinglePushes) {
+  Traces one(2, 1), block(2, 1);
+  one.signed_trace(1).prepare(48000);
+  block.signed_trace(1).prepare(48000);
+  std::vector<float> values(1000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>((i * 37) % 101) - 50.0f;
+  for (size_t at = 0; at < values.size(); at += 123) {
+    auto run = std::span(values).subspan(at, std::min<size_t>(123, values.size() - at));
+    for (size_t t = 0; t < 2; ++t) {
+      for (float v : run) one.push(t, v);
+      block.push_block(t, run);
+    }
+    for (float v : run) one.push_audio(0, v);
+    block.push_audio_block(0, run);
+  }
+  for (size_t r = 0; r < 3; ++r) {
+    const auto& a = one.tap()->ring(r);
+    const auto& b = block.tap()->ring(r);
+    ASSERT_EQ(a.written(), b.written()) << r;
+    std::vector<float> va(a.capacity()), vb(b.capacity());
+    a.latest(va);
+    b.latest(vb);
+    EXPECT_EQ(va, vb) << r;
+  }
+  EXPECT_EQ(one.tap()->ring(0).written(), 2u);  // two full periods of 400
+  EXPECT_EQ(one.decims()[0].count, block.decims()[0].count);
+  EXPECT_EQ(one.decims()[0].acc, block.decims()[0].acc);
+}
+
 // A reader on another thread while the writer wraps the ring: every value it sees is one the
 // writer wrote (no torn words). Run under the tsan preset for the data-race check.
 TEST(TapRing, ConcurrentReaderSeesOnlyWrittenValues) {

@@ -44,6 +44,13 @@ Traces& Traces::signed_trace(size_t i) {
   return *this;
 }
 
+void Traces::push_block(size_t i, std::span<const float> values) {
+  Decim d = decims_[i];
+  TapRing& ring = ring_ptr_[i];
+  for (float v : values) step(d, ring, v);
+  decims_[i] = d;
+}
+
 void Traces::prepare(float sample_rate) {
   double f = std::round(static_cast<double>(sample_rate) / HISTORY_RATE);
   uint32_t factor = f >= 1.0 ? static_cast<uint32_t>(f) : 1u;

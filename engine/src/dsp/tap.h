@@ -32,6 +32,15 @@ class TapRing {
     written_.store(w + 1, std::memory_order_relaxed);
   }
 
+  // Writes consecutive values, each exactly as write() would, reading the count only once.
+  void write_block(std::span<const float> values) {
+    uint64_t w = written_.load(std::memory_order_relaxed);
+    for (float v : values) {
+      buffer_[w & (capacity_ - 1)].store(std::bit_cast<uint32_t>(v), std::memory_order_relaxed);
+      written_.store(++w, std::memory_order_relaxed);
+    }
+  }
+
   // The newest values, oldest first; places older than the capacity read 0.
   void latest(std::span<float> out) const;
 
@@ -96,8 +105,24 @@ class Traces {
   void prepare(float sample_rate);
 
   // Pushes one sample into history trace i.
-  void push(size_t i, float v) {
-    Decim& d = decims_[i];
+  void push(size_t i, float v) { step(decims_[i], ring_ptr_[i], v); }
+  // Pushes consecutive samples into history trace i, as push() does one by one; the loop keeps
+  // the decimator in registers, for processors that gather a trace's values over a run of frames.
+  void push_block(size_t i, std::span<const float> values);
+  // Pushes one sample into audio ring j (after the history rings).
+  void push_audio(size_t j, float v) { ring_ptr_[decims_.size() + j].write(v); }
+  void push_audio_block(size_t j, std::span<const float> values) {
+    ring_ptr_[decims_.size() + j].write_block(values);
+  }
+  void set_meter(size_t slot, float v) { tap_->set_meter(slot, v); }
+
+  const std::shared_ptr<FxTap>& tap() const { return tap_; }
+  std::span<const Decim> decims() const { return decims_; }
+
+ private:
+  // One sample into a decimator: an ordinary trace keeps the period's peak (or trough), a signed
+  // trace its latest sample; each full period writes one value to the ring.
+  static void step(Decim& d, TapRing& ring, float v) {
     if (d.is_signed()) {
       d.acc = v;
     } else if (d.keep_max) {
@@ -106,19 +131,12 @@ class Traces {
       d.acc = v < d.acc ? v : d.acc;
     }
     if (++d.count >= d.factor) {
-      ring_ptr_[i].write(d.acc);
+      ring.write(d.acc);
       if (!d.is_signed()) d.acc = d.start;
       d.count = 0;
     }
   }
-  // Pushes one sample into audio ring j (after the history rings).
-  void push_audio(size_t j, float v) { ring_ptr_[decims_.size() + j].write(v); }
-  void set_meter(size_t slot, float v) { tap_->set_meter(slot, v); }
 
-  const std::shared_ptr<FxTap>& tap() const { return tap_; }
-  std::span<const Decim> decims() const { return decims_; }
-
- private:
   std::shared_ptr<FxTap> tap_;
   TapRing* ring_ptr_ = nullptr;
   std::vector<Decim> decims_;
