@@ -1,10 +1,13 @@
 #include "dsp/biquad.h"
 
+#include "dsp/biquad_lanes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "support/golden.h"
@@ -124,6 +127,39 @@ TEST(Biquad, RedesignKeepsStateAndResetClearsIt) {
   EXPECT_EQ(s.s2, 0.0f);
   EXPECT_TRUE(same_coefficients(s, fresh));
   for (float x : {1.0f, 0.0f, -0.5f, 0.25f}) EXPECT_EQ(s.tick(x), fresh.tick(x));
+}
+
+// Four sections run side by side give bit for bit what four separate sections give, through
+// redesigns and resets.
+TEST(BiquadLanes, EachLaneIsTheScalarSection) {
+  using plenvor::dsp::BiquadLanes;
+  using plenvor::dsp::Lanes;
+  Biquad scalar[4];
+  BiquadLanes lanes;
+  auto design = [&](int round) {
+    for (int l = 0; l < 4; ++l) {
+      scalar[l].set(static_cast<FilterKind>((l + round) % 6), 48000.0f, 300.0f * float(l + 1 + round), 0.8f,
+                    4.0f);
+      lanes.set_lane(l, scalar[l]);
+    }
+  };
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int round = 0; round < 3; ++round) {
+    if (round < 2) design(round);
+    if (round == 2) {
+      lanes.reset();
+      for (auto& s : scalar) s.reset();
+    }
+    for (int i = 0; i < 500; ++i) {
+      const Lanes x = {u(rng), u(rng), u(rng), u(rng)};
+      const Lanes y = lanes.tick(x);
+      for (int l = 0; l < 4; ++l) ASSERT_EQ(y[l], scalar[l].tick(x[l])) << "round " << round << " lane " << l;
+    }
+  }
+  BiquadLanes fresh;  // a new set passes its input, as a new section does
+  const Lanes x = {0.5f, -0.25f, 1.0f, 3.0f};
+  for (int l = 0; l < 4; ++l) EXPECT_EQ(fresh.tick(x)[l], x[l]);
 }
 
 }  // namespace

@@ -63,6 +63,14 @@ struct ProcessCtx {
   bool playing = false;
 };
 
+// The block's sidechain key: only when the context carries one whose two slices both cover the
+// block's frames; otherwise the block runs on its own input.
+inline const Sidechain* block_key(const ProcessCtx& ctx, size_t frames) {
+  if (!ctx.sidechain) return nullptr;
+  const Sidechain& key = *ctx.sidechain;
+  return key.left.size() >= frames && key.right.size() >= frames ? &key : nullptr;
+}
+
 // A heavy object built off the audio thread for one processor; it always travels back to the
 // main thread to be freed.
 struct Prebuilt {

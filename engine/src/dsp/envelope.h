@@ -1,0 +1,22 @@
+// One-pole smoothing with separate rising and falling time constants.
+#pragma once
+
+#include <cmath>
+
+namespace plenvor::dsp {
+
+// The one-pole coefficient of a time constant: exp(-1 / (seconds x sample rate)).
+inline float time_coef(float seconds, float sample_rate) { return std::exp(-1.0f / (seconds * sample_rate)); }
+
+// The same for a time in milliseconds, raised to at least 0.01 ms.
+inline float ms_coef(float ms, float sample_rate) {
+  return time_coef((ms > 0.01f ? ms : 0.01f) * 0.001f, sample_rate);
+}
+
+// One step of `value` toward `target`: with `rise` while the target is above the value, else `fall`.
+inline float follow(float value, float target, float rise, float fall) {
+  const float c = target > value ? rise : fall;
+  return target + c * (value - target);
+}
+
+}  // namespace plenvor::dsp
