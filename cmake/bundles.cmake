@@ -2,4 +2,7 @@
 # A row joins this list when its processor lands in the engine.
 set(PLENVOR_BUNDLE_ROWS
   gate
+  compressor
+  deesser
+  multiband
 )

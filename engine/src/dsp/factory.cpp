@@ -2,7 +2,10 @@
 
 #include <atomic>
 
+#include "dsp/builtin/compressor.h"
+#include "dsp/builtin/deesser.h"
 #include "dsp/builtin/gate.h"
+#include "dsp/more/multiband.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -16,6 +19,9 @@ ProcessorBox create(std::string_view id) {
   if (Maker m = test_maker.load(std::memory_order_acquire))
     if (ProcessorBox p = m(id)) return p;
   if (id == "gate") return std::make_unique<builtin::Gate>();
+  if (id == "deesser") return std::make_unique<builtin::DeEsser>();
+  if (id == "multiband") return std::make_unique<more::Multiband>();
+  if (id == "compressor") return std::make_unique<builtin::Compressor>();
   return nullptr;
 }
 

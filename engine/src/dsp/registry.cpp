@@ -4,7 +4,10 @@
 
 #include <array>
 
+#include "dsp/builtin/compressor_params.h"
+#include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
+#include "dsp/more/multiband_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -19,22 +22,18 @@ constexpr BuiltinInfo TABLE[] = {
      "band turns it on; eq_band_add picks a free band for you. Zero latency, minimum phase.",
      {},
      false},
-    {"compressor",
-     "Compressor",
+    {"compressor", "Compressor",
      "Feed-forward stereo-linked compressor with soft knee and parallel mix. Takes a sidechain key from "
      "another track or bus (fx_sidechain, or duck for the usual kick-ducks-bass move); key_hpf_hz filters "
      "what the detector hears, range_db caps the gain reduction.",
-     {},
-     false},
+     builtin::COMPRESSOR_PARAMS, false},
     {"gate", "Gate",
      "Noise gate / expander. Takes a sidechain key from another track or bus (fx_sidechain), so one track "
      "can open another.",
      builtin::GATE_PARAMS, false},
-    {"deesser",
-     "De-esser",
+    {"deesser", "De-esser",
      "Split-band de-esser: compresses only the band above `freq` when sibilance crosses the threshold.",
-     {},
-     false},
+     builtin::DEESSER_PARAMS, false},
     {"saturator",
      "Saturator",
      "Saturation and distortion with nine characters (mode): 0 soft (smooth, the original tape curve), 1 "
@@ -73,13 +72,11 @@ constexpr BuiltinInfo TABLE[] = {
      {},
      false},
     {"tovrin", "Tovrin", "Tovrin: an amp and cabinet matched to a recording.", {}, false},
-    {"multiband",
-     "Multiband Compressor",
+    {"multiband", "Multiband Compressor",
      "Three-band compressor (crossovers at low_freq and high_freq). For controlling low end on a bass or the "
      "mix bus, taming harsh upper mids only when they jump out, or gluing a master. Takes a sidechain key "
      "(fx_sidechain): each band then follows the same band of the key.",
-     {},
-     false},
+     more::MULTIBAND_PARAMS, false},
     {"imager",
      "Stereo Imager",
      "Stereo width (mid/side) and bass mono. width 0 = mono, 1 = unchanged, 2 = double the sides. mono_below "

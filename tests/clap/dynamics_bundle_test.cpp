@@ -1,0 +1,87 @@
+// The compressor, de-esser and multiband bundles driven by plenvor-host as a DAW drives them,
+// with the gain measured on the files it writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/process.h"
+#include "wav.h"
+
+namespace {
+
+using plenvor::host::Audio;
+using plenvor::test::bundle_path;
+using plenvor::test::run;
+
+constexpr uint32_t RATE = 48000;
+
+std::string temp(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + "dynamics_" + info->name() + "_" + name;
+}
+
+// Two seconds of a Nyquist-rate square: every sample has magnitude `amplitude`, so a peak detector
+// sees a steady level, and the whole signal lies in the top band of every split.
+Audio steady(float amplitude) {
+  Audio a;
+  a.rate = RATE;
+  a.channels.assign(2, std::vector<float>(2 * RATE));
+  for (auto& ch : a.channels)
+    for (size_t i = 0; i < ch.size(); ++i) ch[i] = i % 2 ? -amplitude : amplitude;
+  return a;
+}
+
+// Level change in dB over the last half second, input to output.
+double settled_change_db(const std::string& row, float amplitude, const std::string& options,
+                         const Audio* key = nullptr) {
+  const std::string in = temp("in.wav"), sc = temp("sc.wav"), out = temp("out.wav");
+  EXPECT_EQ(plenvor::host::write_wav(in, steady(amplitude)), "");
+  std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path(row) + " --in " + in +
+                        " --out " + out + " " + options;
+  if (key) {
+    EXPECT_EQ(plenvor::host::write_wav(sc, *key), "");
+    command += " --sidechain " + sc;
+  }
+  EXPECT_EQ(run(command).status, 0) << command;
+  Audio result;
+  EXPECT_EQ(plenvor::host::read_wav(out, result), "");
+  if (result.frames() != 2 * RATE) {
+    ADD_FAILURE() << "rendered " << result.frames() << " frames";
+    return 0.0;
+  }
+  double sum = 0.0;
+  for (const auto& ch : result.channels)
+    for (size_t i = result.frames() - RATE / 2; i < result.frames(); ++i) sum += double(ch[i]) * ch[i];
+  return 10.0 * std::log10(sum / double(result.channels.size() * RATE / 2)) - 20.0 * std::log10(amplitude);
+}
+
+TEST(DynamicsBundles, RenderWithTheirParameters) {
+  struct Case {
+    const char* row;
+    std::string options;
+    double want_db;
+  };
+  // -6 dBFS in: 12 dB over the compressor's default threshold gives 8 dB at ratio 3; 34 dB over
+  // the de-esser's threshold hits its amount; 24 dB over the high band's threshold at ratio 4 is 18.
+  const Case cases[] = {
+      {"compressor", "", -8.0},
+      {"compressor", "--param range_db=3", -3.0},
+      {"compressor", "--param mix=0 --param makeup_db=12", 0.0},
+      {"deesser", "--param threshold_db=-40 --param amount_db=12", -12.0},
+      {"deesser", "--param threshold_db=-40 --param amount_db=0", 0.0},
+      {"multiband", "--param high_threshold_db=-30 --param high_ratio=4", -18.0},
+      {"multiband", "--param high_ratio=1 --param high_gain_db=6", 6.0},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(settled_change_db(c.row, 0.5f, c.options), c.want_db, 0.02) << c.row << " " << c.options;
+}
+
+TEST(DynamicsBundles, CompressorDucksUnderTheSidechainKey) {
+  Audio key = steady(1.0f);
+  const std::string duck = "--param threshold_db=-40 --param ratio=20 --param range_db=6";
+  EXPECT_NEAR(settled_change_db("compressor", 0.001f, duck + " --param sc_external=1", &key), -6.0, 0.02);
+  EXPECT_NEAR(settled_change_db("compressor", 0.001f, duck, &key), 0.0, 0.02);  // sidechain switched off
+}
+
+}  // namespace

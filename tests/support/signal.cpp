@@ -1,0 +1,65 @@
+#include "support/signal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenvor::test {
+
+std::vector<float> sine(double freq, double sample_rate, size_t frames, double amplitude) {
+  std::vector<float> v(frames);
+  for (size_t i = 0; i < frames; ++i)
+    v[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * freq * static_cast<double>(i) / sample_rate));
+  return v;
+}
+
+std::vector<float> steady(size_t frames, float amplitude) {
+  std::vector<float> v(frames);
+  for (size_t i = 0; i < frames; ++i) v[i] = i % 2 ? -amplitude : amplitude;
+  return v;
+}
+
+Stereo stereo(std::vector<float> mono) { return Stereo{mono, mono}; }
+
+std::vector<float> mix(const std::vector<float>& a, const std::vector<float>& b) {
+  std::vector<float> v(std::max(a.size(), b.size()), 0.0f);
+  for (size_t i = 0; i < a.size(); ++i) v[i] += a[i];
+  for (size_t i = 0; i < b.size(); ++i) v[i] += b[i];
+  return v;
+}
+
+void run(dsp::Processor& p, Stereo& signal, float sample_rate, size_t block, const Stereo* key) {
+  dsp::ProcessCtx ctx;
+  ctx.sample_rate = sample_rate;
+  for (size_t at = 0; at < signal.size(); at += block) {
+    const size_t n = std::min(block, signal.size() - at);
+    if (key)
+      ctx.sidechain =
+          dsp::Sidechain{std::span(key->left).subspan(at, n), std::span(key->right).subspan(at, n)};
+    p.process(std::span(signal.left).subspan(at, n), std::span(signal.right).subspan(at, n), ctx);
+  }
+}
+
+double tone_amplitude(std::span<const float> x, double freq, double sample_rate) {
+  const size_t n = x.size();
+  double re = 0.0, im = 0.0, wsum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+    const double ph = 2.0 * M_PI * freq * static_cast<double>(i) / sample_rate;
+    re += w * x[i] * std::cos(ph);
+    im += w * x[i] * std::sin(ph);
+    wsum += w;
+  }
+  return 2.0 * std::hypot(re, im) / wsum;
+}
+
+double to_db(double linear) { return 20.0 * std::log10(std::max(linear, 1e-30)); }
+
+bool all_finite(std::span<const float> x) {
+  return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
+}
+
+bool any_subnormal(std::span<const float> x) {
+  return std::any_of(x.begin(), x.end(), [](float v) { return std::fpclassify(v) == FP_SUBNORMAL; });
+}
+
+}  // namespace plenvor::test
