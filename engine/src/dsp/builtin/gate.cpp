@@ -38,9 +38,10 @@ void Gate::set_params(const ParamMap& params) {
 
 void Gate::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   const size_t n = left.size();
-  const bool keyed = ctx.sidechain && ctx.sidechain->left.size() >= n && ctx.sidechain->right.size() >= n;
-  const float* key_l = keyed ? ctx.sidechain->left.data() : nullptr;
-  const float* key_r = keyed ? ctx.sidechain->right.data() : nullptr;
+  const Sidechain* side = block_key(ctx, n);
+  const bool keyed = side != nullptr;
+  const float* key_l = keyed ? side->left.data() : nullptr;
+  const float* key_r = keyed ? side->right.data() : nullptr;
   float gain = gain_;
   uint64_t hold_left = hold_left_;
   for (size_t i = 0; i < n; ++i) {
