@@ -4,6 +4,7 @@
 
 #include "dsp/factory.h"
 #include "dsp/tap.h"
+#include "main_thread.h"
 #include "process.h"
 #include "tails.h"
 
@@ -83,20 +84,6 @@ void reset(const clap_plugin* plugin) {
 
 // [thread-safe] The extensions (ports, parameters, state, latency, tail, render, editor) plug in here.
 const void* get_extension(const clap_plugin*, const char*) { return nullptr; }
-
-// [main-thread] Frees what the audio thread handed back. The other requests of the flags word
-// are served here once the main-thread service exists.
-void on_main_thread(const clap_plugin* plugin) {
-  Instance& inst = Instance::of(plugin);
-  Shared& shared = *inst.shared;
-  if (!shared.is_set(FLAG_RETIRED)) return;
-  shared.clear(FLAG_RETIRED);
-  if (!inst.ends) return;
-  while (inst.ends->retired.pop()) {
-  }
-  while (inst.ends->returned.pop()) {
-  }
-}
 
 }  // namespace
 

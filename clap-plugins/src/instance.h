@@ -31,6 +31,21 @@ struct Instance {
   // [main-thread] The processor's own parameters with their present values.
   dsp::ParamMap param_map() const;
 
+  // Sending rebuilt cores to the audio thread (main_thread.cpp). The new-core ring holds 8; a
+  // full ring never blocks and nothing is built while it has no room.
+
+  // [main-thread] Builds a core from the present state and pushes it onto the new-core ring;
+  // `fade` marks a core sent for editor edits, whose predecessor then rings out. Answers false,
+  // having built nothing, while inactive or when the ring is full.
+  bool send_core(bool fade);
+  // [main-thread] After the whole state changed (a state load): while active, sends a core
+  // without the fade mark, and rebuild pending records that one is still due when the ring was
+  // full; inactive, nothing is due, since the next activation builds from the present state.
+  void refresh_core();
+  // [main-thread] Sends a core for pending editor edits: at most one per 40 ms on the monotonic
+  // clock `now` unless forced; a throttled or unsent edit stays dirty for a later call.
+  void pump_edits(bool force, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
   // [thread-safe] Raises flag bits and asks the host for a main-thread callback.
   void raise(uint32_t bits) const;
 

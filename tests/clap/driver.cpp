@@ -147,11 +147,7 @@ clap_process_status Driver::run(uint32_t n, const HostEvents* events, const clap
   return plugin->process(plugin, &p);
 }
 
-void Driver::send_core(bool fade) {
-  clap::CoreBox core = inst().build();
-  core->fade = fade;
-  inst().ends->new_cores.push(core);
-}
+bool Driver::send_core(bool fade) { return inst().send_core(fade); }
 
 int Driver::drain_retired() {
   int n = 0;

@@ -78,7 +78,7 @@ class Driver {
   // Queues an editor event.
   void editor(const clap::GuiEv& ev) { inst().gui_producer.push(clap::GuiEv(ev)); }
   // Sends a core built from the present state; `fade` as for an editor edit.
-  void send_core(bool fade);
+  bool send_core(bool fade);
   // Pops every retired core; answers how many there were.
   int drain_retired();
 

@@ -1,0 +1,91 @@
+#include "main_thread.h"
+
+#include "dsp/factory.h"
+#include "instance.h"
+
+namespace plenvor::clap {
+namespace {
+
+void request_process(const clap_host* host) {
+  if (host && host->request_process) host->request_process(host);
+}
+
+// Bit 8: frees what the audio thread handed back.
+void drain_returned(Instance& inst) {
+  if (!inst.ends) return;
+  while (inst.ends->retired.pop()) {
+  }
+  while (inst.ends->returned.pop()) {
+  }
+}
+
+// Bit 2: a prebuilding processor gets its heavy state built here; every other processor is
+// handed its whole map by the audio thread.
+void serve_notice(Instance& inst) {
+  if (inst.prebuilds) {
+    PrebuiltBox object = dsp::prebuild(inst.row.id, inst.param_map(), inst.state);
+    // Without a producer (inactive) the object is dropped; with a full ring it is built anew,
+    // from the latest values, at the next callback that sees the bit.
+    if (object && inst.ends && inst.ends->prebuilt && !inst.ends->prebuilt.push(object))
+      inst.shared->raise(FLAG_NOTICE);
+  } else {
+    // The wavetable synthesizer keeps its recently selected factory tables here once it exists.
+    inst.shared->raise(FLAG_APPLY_MAP);
+  }
+  request_process(inst.host);
+}
+
+}  // namespace
+
+bool Instance::send_core(bool fade) {
+  if (!ends || !ends->new_cores || !ends->new_cores.room()) return false;
+  CoreBox core = build();
+  core->fade = fade;
+  return ends->new_cores.push(core);  // a core that found no room is dropped here
+}
+
+void Instance::refresh_core() {
+  rebuild_pending = shared->active.load(std::memory_order_acquire) && !send_core(false);
+}
+
+void Instance::pump_edits(bool force, std::chrono::steady_clock::time_point now) {
+  if (!dirty) return;
+  if (!shared->active.load(std::memory_order_acquire)) {
+    dirty = false;
+    return;
+  }
+  if (!force && last_edit_build && (now < *last_edit_build || now - *last_edit_build < EDIT_REBUILD_INTERVAL))
+    return;
+  if (!send_core(true)) return;
+  dirty = false;
+  last_edit_build = now;
+  request_process(host);
+}
+
+void on_main_thread(const clap_plugin* plugin) {
+  Instance& inst = Instance::of(plugin);
+  Shared& shared = *inst.shared;
+  if (inst.rebuild_pending) inst.refresh_core();
+
+  const uint32_t flags = shared.flags.load(std::memory_order_acquire);
+  if (flags & FLAG_RETIRED) {
+    shared.clear(FLAG_RETIRED);
+    drain_returned(inst);
+  }
+  if (flags & FLAG_NOTICE) {
+    shared.clear(FLAG_NOTICE);
+    serve_notice(inst);
+  }
+  if (flags & FLAG_KIT_LIBRARY) {
+    shared.clear(FLAG_KIT_LIBRARY);
+    // A rebuilt core that finds no room asks again at the next callback.
+    if (shared.active.load(std::memory_order_acquire) && !inst.send_core(false)) inst.raise(FLAG_KIT_LIBRARY);
+  }
+  // The bit stays set until the next activation; one restart is asked for per activation.
+  if ((flags & FLAG_LATENCY) && inst.host && !inst.restart_requested) {
+    inst.restart_requested = true;
+    if (inst.host->request_restart) inst.host->request_restart(inst.host);
+  }
+}
+
+}  // namespace plenvor::clap
