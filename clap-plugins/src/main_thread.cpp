@@ -54,8 +54,8 @@ void Instance::pump_edits(bool force, std::chrono::steady_clock::time_point now)
     dirty = false;
     return;
   }
-  if (!force && last_edit_build && (now < *last_edit_build || now - *last_edit_build < EDIT_REBUILD_INTERVAL))
-    return;
+  // A clock reading earlier than the last build gives a negative interval: throttled too.
+  if (!force && last_edit_build && now - *last_edit_build < EDIT_REBUILD_INTERVAL) return;
   if (!send_core(true)) return;
   dirty = false;
   last_edit_build = now;

@@ -27,6 +27,8 @@ bool output_push(const clap_output_events* q, const clap_event_header* e) {
 
 TestHost& of(const clap_host* h) { return *static_cast<TestHost*>(h->host_data); }
 void count_callback(const clap_host* h) { ++of(h).callbacks; }
+void count_restart(const clap_host* h) { ++of(h).restarts; }
+void count_process(const clap_host* h) { ++of(h).processes; }
 void ignore(const clap_host*) {}
 void latency_changed(const clap_host* h) { ++of(h).latency_changes; }
 const clap_host_latency LATENCY = {latency_changed};
@@ -94,8 +96,8 @@ TestHost::TestHost() {
   record.name = "driver";
   record.version = "1";
   record.get_extension = host_extension;
-  record.request_restart = ignore;
-  record.request_process = ignore;
+  record.request_restart = count_restart;
+  record.request_process = count_process;
   record.request_callback = count_callback;
 }
 

@@ -52,6 +52,8 @@ struct TestHost {
   TestHost();
   clap_host record{};
   std::atomic<uint32_t> callbacks{0};
+  std::atomic<uint32_t> restarts{0};
+  std::atomic<uint32_t> processes{0};
   std::atomic<uint32_t> latency_changes{0};
 };
 

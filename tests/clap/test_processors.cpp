@@ -42,6 +42,21 @@ void Tone::process(std::span<float> left, std::span<float> right, const dsp::Pro
   }
 }
 
+bool PassNotes::install_prebuilt(dsp::Prebuilt& object) {
+  auto* built = dynamic_cast<dsp::PrebuiltOf<TestPrebuilt>*>(&object);
+  if (!built) return false;
+  ++installed;
+  return true;
+}
+
+std::unique_ptr<dsp::Prebuilt> prebuild_test_object(std::string_view id, const dsp::ParamMap&,
+                                                    std::optional<std::string_view> state) {
+  if (id != "lindell") return nullptr;
+  ++prebuilds_made;
+  last_prebuild_state = std::string(state.value_or(""));
+  return std::make_unique<dsp::PrebuiltOf<TestPrebuilt>>(TestPrebuilt{last_prebuild_state});
+}
+
 dsp::ProcessorBox make_test_processor(std::string_view id) {
   if (id == "synth") return std::make_unique<Tone>();
   if (id == "lindell") return std::make_unique<PassNotes>();

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "dsp/processor.h"
@@ -14,8 +16,11 @@
 
 namespace plenvor::test {
 
-// Processors of this file alive in the process, for leak checks.
+// Processors of this file alive in the process, for leak checks; how many were ever made, and
+// how many were alive just before the latest one was made.
 inline std::atomic<int> processors_alive{0};
+inline std::atomic<int> processors_made{0};
+inline std::atomic<int> alive_before_last_made{0};
 
 // What the next Probe or Tone is built with.
 struct NextBuild {
@@ -27,15 +32,18 @@ struct NextBuild {
 inline NextBuild next_build;
 
 struct Call {
-  enum Kind : uint8_t { PREPARE, PROCESS, REAL, MAP, RESET } kind;
-  uint32_t a = 0;          // PREPARE: max block; PROCESS: frames; REAL: index
+  enum Kind : uint8_t { PREPARE, PROCESS, REAL, MAP, RESET, OFFLINE } kind;
+  uint32_t a = 0;          // PREPARE: max block; PROCESS: frames; REAL: index; OFFLINE: on
   double value = 0.0;      // PREPARE: sample rate; REAL: value; MAP: "threshold_db" or NaN
   bool sidechain = false;  // PROCESS: a sidechain was given
 };
 
 class Counted : public dsp::Processor {
  public:
-  Counted() : tap_(std::make_shared<dsp::FxTap>(0, 0)) { ++processors_alive; }
+  Counted() : tap_(std::make_shared<dsp::FxTap>(0, 0)) {
+    alive_before_last_made = processors_alive++;
+    ++processors_made;
+  }
   ~Counted() override { --processors_alive; }
   std::shared_ptr<dsp::FxTap> tap() const override { return tap_; }
 
@@ -59,6 +67,10 @@ class Probe final : public Counted {
   void process(std::span<float> left, std::span<float> right, const dsp::ProcessCtx& ctx) override;
   void reset() override { log({Call::RESET}); }
   uint32_t latency() const override { return latency_now.load(); }
+  void set_state(std::optional<std::string_view> text) override {
+    if (text) state = std::string(*text);
+  }
+  void set_offline(bool on) override { log({Call::OFFLINE, on}); }
 
   std::span<const Call> calls() const { return {calls_.data(), count_}; }
   void forget() { count_ = 0; }
@@ -66,6 +78,7 @@ class Probe final : public Counted {
   const float gain;
   const bool accepts_real;
   std::atomic<uint32_t> latency_now{0};
+  std::string state;  // the state text it was built with
 
  private:
   void log(const Call& c) {
@@ -91,14 +104,28 @@ class Tone final : public Counted {
   uint32_t misplaced = 0;  // offsets beyond the block or out of time order
 };
 
-// A note effect with the interface's default MIDI pass-through.
+// A note effect with the interface's default MIDI pass-through; takes the objects of
+// prebuild_test_object.
 class PassNotes final : public Counted {
  public:
   void prepare(float, uint32_t) override {}
   void set_params(const dsp::ParamMap&) override {}
   void process(std::span<float>, std::span<float>, const dsp::ProcessCtx&) override {}
   void reset() override {}
+  bool install_prebuilt(dsp::Prebuilt& object) override;
+
+  uint32_t installed = 0;
 };
+
+// A prebuilder for "lindell" through the factory's test seam: its objects carry the state text
+// they were built from, which it also keeps here with a count of its calls.
+struct TestPrebuilt {
+  std::string state;
+};
+inline std::atomic<int> prebuilds_made{0};
+inline std::string last_prebuild_state;
+std::unique_ptr<dsp::Prebuilt> prebuild_test_object(std::string_view id, const dsp::ParamMap& params,
+                                                    std::optional<std::string_view> state);
 
 // The factory's test seam: "synth" gives a Tone, "lindell" PassNotes, any other id a Probe.
 dsp::ProcessorBox make_test_processor(std::string_view id);

@@ -10,6 +10,7 @@
 namespace plenvor::dsp {
 namespace {
 std::atomic<Maker> test_maker{nullptr};
+std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 
 void set_test_maker(Maker maker) { test_maker.store(maker, std::memory_order_release); }
@@ -25,8 +26,15 @@ ProcessorBox create(std::string_view id) {
   return nullptr;
 }
 
-std::unique_ptr<Prebuilt> prebuild(std::string_view /*id*/, const ParamMap& /*params*/,
-                                   std::optional<std::string_view> /*state*/) {
+void set_test_prebuilder(Prebuilder prebuilder) {
+  test_prebuilder.store(prebuilder, std::memory_order_release);
+}
+
+std::unique_ptr<Prebuilt> prebuild(std::string_view id, const ParamMap& params,
+                                   std::optional<std::string_view> state) {
+  if (Prebuilder p = test_prebuilder.load(std::memory_order_acquire))
+    if (auto object = p(id, params, state)) return object;
+  // The chord instrument's tables are built here once it exists.
   return nullptr;
 }
 

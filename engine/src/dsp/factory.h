@@ -22,4 +22,10 @@ void set_test_maker(Maker maker);
 std::unique_ptr<Prebuilt> prebuild(std::string_view id, const ParamMap& params,
                                    std::optional<std::string_view> state);
 
+// Test seam: a prebuilder asked before the built-in ones, for test programs. Set it before any
+// instance is initialised; null removes it.
+using Prebuilder = std::unique_ptr<Prebuilt> (*)(std::string_view id, const ParamMap& params,
+                                                 std::optional<std::string_view> state);
+void set_test_prebuilder(Prebuilder prebuilder);
+
 }  // namespace plenvor::dsp
