@@ -23,7 +23,26 @@ const E* as(const clap_event_header* h) {
   return h->size >= sizeof(E) ? reinterpret_cast<const E*>(h) : nullptr;
 }
 
-void report_to_host(const clap_output_events* out, const GuiEv& ev, uint32_t id) {
+}  // namespace
+
+Shared::Shared(const Table& table)
+    : values(new std::atomic<uint64_t>[table.defs.size()]), count(table.defs.size()) {
+  for (size_t i = 0; i < count; ++i) set_value(static_cast<uint32_t>(i), table.defs[i].def);
+}
+
+double Shared::value(uint32_t index) const {
+  return std::bit_cast<double>(values[index].load(std::memory_order_relaxed));
+}
+
+void Shared::set_value(uint32_t index, double v) {
+  values[index].store(std::bit_cast<uint64_t>(v), std::memory_order_relaxed);
+}
+
+void report_editor_event(const Table& table, const GuiEv& ev, const clap_output_events* out) {
+  const bool reportable =
+      ev.kind == GuiEv::GESTURE_BEGIN || ev.kind == GuiEv::SET || ev.kind == GuiEv::GESTURE_END;
+  if (!reportable || ev.index >= table.defs.size() || !out || !out->try_push) return;
+  const uint32_t id = table.defs[ev.index].id;
   if (ev.kind == GuiEv::SET) {
     clap_event_param_value e{};
     e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
@@ -45,19 +64,13 @@ void report_to_host(const clap_output_events* out, const GuiEv& ev, uint32_t id)
   out->try_push(out, &e.header);
 }
 
-}  // namespace
-
-Shared::Shared(const Table& table)
-    : values(new std::atomic<uint64_t>[table.defs.size()]), count(table.defs.size()) {
-  for (size_t i = 0; i < count; ++i) set_value(static_cast<uint32_t>(i), table.defs[i].def);
-}
-
-double Shared::value(uint32_t index) const {
-  return std::bit_cast<double>(values[index].load(std::memory_order_relaxed));
-}
-
-void Shared::set_value(uint32_t index, double v) {
-  values[index].store(std::bit_cast<uint64_t>(v), std::memory_order_relaxed);
+std::optional<PEv> host_param_value(const Table& table, const clap_event_header* h, uint32_t frame) {
+  if (h->space_id != CLAP_CORE_EVENT_SPACE_ID || h->type != CLAP_EVENT_PARAM_VALUE) return std::nullopt;
+  const auto* p = as<clap_event_param_value>(h);
+  if (!p) return std::nullopt;
+  auto index = table.index_of(p->param_id);
+  if (!index) return std::nullopt;
+  return PEv{table.clean(*index, p->value), frame, *index};
 }
 
 std::pair<MainEnds, AudioEnds> make_core_rings() {
@@ -131,10 +144,7 @@ void Rt::gather_editor(Shared& shared, spsc::Consumer<GuiEv>& gui, const clap_ou
       else
         pending_notes.push(e);  // a full list loses the note silently
     }
-    bool reportable =
-        ev.kind == GuiEv::GESTURE_BEGIN || ev.kind == GuiEv::SET || ev.kind == GuiEv::GESTURE_END;
-    if (reportable && ev.index < size && out && out->try_push)
-      report_to_host(out, ev, table.defs[ev.index].id);
+    report_editor_event(table, ev, out);
   }
 }
 
@@ -160,13 +170,10 @@ void Rt::gather_host(Shared& shared, const clap_input_events* in, uint32_t frame
         break;
       }
       case CLAP_EVENT_PARAM_VALUE: {
-        const auto* p = as<clap_event_param_value>(h);
-        if (!p) break;
-        auto index = table.index_of(p->param_id);
-        if (!index) break;
-        double v = table.clean(*index, p->value);
-        shared.set_value(*index, v);
-        if (!changes.push(PEv{v, frame, *index})) shared.dropped.fetch_add(1, std::memory_order_relaxed);
+        auto change = host_param_value(table, h, frame);
+        if (!change) break;
+        shared.set_value(change->index, change->value);
+        if (!changes.push(*change)) shared.dropped.fetch_add(1, std::memory_order_relaxed);
         break;
       }
       case CLAP_EVENT_MIDI: {

@@ -85,6 +85,14 @@ struct PEv {
   uint32_t index = 0;  // position in the table
 };
 
+// [audio-thread or main-thread] Reports an editor gesture or value to the host as its parameter
+// event; other kinds, positions outside the table and hosts without try_push get nothing.
+void report_editor_event(const Table& table, const GuiEv& ev, const clap_output_events* out);
+
+// The cleaned change of a host parameter-value event of the core event space, or none for any
+// other event and for ids the table lacks. Allocation-free.
+std::optional<PEv> host_param_value(const Table& table, const clap_event_header* h, uint32_t frame);
+
 // A MIDI event of a block; the event's own offset stays 0 until the block is cut.
 struct TimedMidi {
   uint32_t frame = 0;

@@ -4,6 +4,7 @@
 
 #include "dsp/factory.h"
 #include "dsp/tap.h"
+#include "extensions.h"
 #include "main_thread.h"
 #include "process.h"
 #include "tails.h"
@@ -81,9 +82,6 @@ void reset(const clap_plugin* plugin) {
   // The tails wait on the retired-core ring for the next drain or for deactivation.
   clear_tails(*rt);
 }
-
-// [thread-safe] The extensions (ports, parameters, state, latency, tail, render, editor) plug in here.
-const void* get_extension(const clap_plugin*, const char*) { return nullptr; }
 
 }  // namespace
 
