@@ -70,6 +70,39 @@ TEST(Bundle, HostListsTheGate) {
   EXPECT_EQ(p["auv2"]["subtype"], "Gate");
 }
 
+// What a host sees of the gate through the CLAP ABI alone.
+TEST(Bundle, TheGateOffersItsExtensionsToAHost) {
+  auto o = run(std::string(PLENVOR_HOST_EXE) + " info " + bundle_path("gate"));
+  ASSERT_EQ(o.status, 0) << o.out;
+  auto j = nlohmann::json::parse(o.out);
+  EXPECT_EQ(j["extensions"],
+            nlohmann::json({"clap.audio-ports", "clap.params", "clap.latency", "clap.tail", "clap.render"}));
+  const auto& in = j["audio_ports"]["inputs"];
+  ASSERT_EQ(in.size(), 2u);
+  EXPECT_EQ(in[0]["name"], "Input");
+  EXPECT_EQ(in[0]["main"], true);
+  EXPECT_EQ(in[1]["name"], "Sidechain");
+  EXPECT_EQ(in[1]["main"], false);
+  EXPECT_EQ(in[1]["in_place_pair"], nullptr);
+  const auto& out = j["audio_ports"]["outputs"];
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["in_place_pair"], 0);
+  EXPECT_EQ(out[0]["channels"], 2);
+  EXPECT_FALSE(j.contains("note_ports"));
+  const auto& params = j["params"];
+  ASSERT_EQ(params.size(), 6u);
+  EXPECT_EQ(params[5]["id"], 0x008E6B83);
+  EXPECT_EQ(params[5]["name"], "External Sidechain");
+  EXPECT_EQ(params[5]["flags"], nlohmann::json({"stepped", "automatable"}));
+  EXPECT_EQ(params[5]["text"], "Off");
+  EXPECT_EQ(params[0]["name"], "Threshold");
+  EXPECT_EQ(params[0]["flags"], nlohmann::json({"automatable"}));
+  EXPECT_EQ(params[0]["value"], -45.0);
+  EXPECT_EQ(params[0]["text"], "-45.0 dB");
+  EXPECT_EQ(j["tail"], 2147483647);
+  EXPECT_EQ(j["latency"], 0);
+}
+
 TEST(Bundle, HostRefusesWhatIsNotABundle) {
   auto o = run(std::string(PLENVOR_HOST_EXE) + " list /nonexistent.clap 2>/dev/null");
   EXPECT_EQ(o.status, 1);

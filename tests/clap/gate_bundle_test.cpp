@@ -148,6 +148,15 @@ TEST(GateBundle, HostRefusesBadRequests) {
   for (const auto& c : cases) EXPECT_EQ(run(host + c.args + " 2>/dev/null").status, c.status) << c.args;
 }
 
+TEST(GateBundle, HostChecksParameterNamesWithThePlugin) {
+  const std::string in = temp("in.wav");
+  ASSERT_EQ(plenvor::host::write_wav(in, tone_everywhere()), "");
+  auto o = run(std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("gate") + " --in " + in + " --out " +
+               temp("x.wav") + " --param threshold=-30 2>&1");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("the plug-in has no parameter 'threshold'"), std::string::npos) << o.out;
+}
+
 TEST(GateBundle, BenchReportsNanosecondsPerFrame) {
   auto o = run(std::string(PLENVOR_HOST_EXE) + " bench " + bundle_path("gate") + " --seconds 0.2");
   ASSERT_EQ(o.status, 0);

@@ -22,6 +22,7 @@ int usage(const std::string& line);
 int fail(const std::string& message);
 
 int cmd_list(const Args& args);
+int cmd_info(const Args& args);
 int cmd_render(const Args& args);
 int cmd_bench(const Args& args);
 int cmd_burst(const Args& args);

@@ -37,16 +37,19 @@ std::string parse_param(const std::string& text, std::string& name, double& valu
   return {};
 }
 
-// When the plug-in lists its parameters, the id must be among them.
-bool plugin_knows(const Session& s, clap_id id) {
+// The id of a parameter name, found in the list of the plug-in's parameters extension; on
+// failure returns a message.
+std::string find_param(const Session& s, const std::string& name, clap_id& id) {
   auto* params = static_cast<const clap_plugin_params*>(s.extension(CLAP_EXT_PARAMS));
-  if (!params) return true;
-  uint32_t n = params->count(s.plugin());
+  if (!params || !params->count || !params->get_info)
+    return "the plug-in offers no parameters extension, so --param " + name + " cannot be set";
+  id = param_id(name);
+  const uint32_t n = params->count(s.plugin());
   for (uint32_t i = 0; i < n; ++i) {
     clap_param_info info{};
-    if (params->get_info(s.plugin(), i, &info) && info.id == id) return true;
+    if (params->get_info(s.plugin(), i, &info) && info.id == id) return {};
   }
-  return false;
+  return "the plug-in has no parameter '" + name + "'";
 }
 
 // Parses a whole number in [lo, hi]; on failure returns a message.
@@ -95,8 +98,8 @@ int cmd_render(const Args& args) {
     std::string name;
     double value = 0;
     if (auto err = parse_param(text, name, value); !err.empty()) return fail(err);
-    clap_id id = param_id(name);
-    if (!plugin_knows(session, id)) return fail("the plug-in has no parameter '" + name + "'");
+    clap_id id = 0;
+    if (auto err = find_param(session, name, id); !err.empty()) return fail(err);
     first_block.add(0, id, value);
   }
   if (auto err = session.activate(static_cast<double>(rate), static_cast<uint32_t>(block)); !err.empty())
