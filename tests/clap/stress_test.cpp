@@ -36,9 +36,10 @@ TEST(RealtimeStress, EditorEventsAndCoreSwapsAcrossThreads) {
       }
     });
 
-    auto serve_main_thread = [&] {
-      if (d.shared().is_set(FLAG_RETIRED)) d.plugin->on_main_thread(d.plugin);
-    };
+    auto serve_main_thread = [&] { d.plugin->on_main_thread(d.plugin); };
+    const auto* render =
+        static_cast<const clap_plugin_render*>(d.plugin->get_extension(d.plugin, CLAP_EXT_RENDER));
+    ASSERT_NE(render, nullptr);
     int swaps = 0;
     for (int i = 1; i <= EVENTS; ++i) {
       GuiEv ev = i % 3 == 0 ? GuiEv{GuiEv::NOTE_ON, 60, 90, 0, 0}
@@ -52,7 +53,14 @@ TEST(RealtimeStress, EditorEventsAndCoreSwapsAcrossThreads) {
           serve_main_thread();
           std::this_thread::yield();
         }
-        d.send_core(i % (2 * SWAP_EVERY) == 0);  // every other one crossfades
+        // Every other core is an editor edit's, which crossfades; the others switch the render mode.
+        if (i % (2 * SWAP_EVERY) == 0) {
+          d.inst().dirty = true;
+          d.inst().pump_edits(true);
+          EXPECT_FALSE(d.inst().dirty);
+        } else {
+          EXPECT_TRUE(render->set(d.plugin, d.inst().offline ? CLAP_RENDER_REALTIME : CLAP_RENDER_OFFLINE));
+        }
         ++swaps;
       }
       serve_main_thread();
