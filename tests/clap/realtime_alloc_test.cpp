@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
-#include "process.h"
+#include "param_callbacks.h"
 #include "support/alloc_guard.h"
 #include "test_processors.h"
 
@@ -49,7 +49,7 @@ TEST_P(RealtimeAlloc, ProcessResetAndFlushAllocateAndFreeNothing) {
   EXPECT_NO_ALLOC(d.run(1500, &host));
   EXPECT_NO_ALLOC(d.run(1500, &host));
   queue_editor(d);
-  EXPECT_NO_ALLOC(flush_active(d.inst(), host.queue(), d.output.queue()));
+  EXPECT_NO_ALLOC(params_flush(d.plugin, host.queue(), d.output.queue()));
   EXPECT_NO_ALLOC(d.run(256));
   EXPECT_NO_ALLOC(d.plugin->reset(d.plugin));
   // Retired cores beyond the ring's room wait in the store, then move back to the ring.
