@@ -10,7 +10,7 @@ void request_process(const clap_host* host) {
   if (host && host->request_process) host->request_process(host);
 }
 
-// Bit 8: frees what the audio thread handed back.
+// FLAG_RETIRED: frees what the audio thread handed back.
 void drain_returned(Instance& inst) {
   if (!inst.ends) return;
   while (inst.ends->retired.pop()) {
@@ -19,7 +19,7 @@ void drain_returned(Instance& inst) {
   }
 }
 
-// Bit 2: a prebuilding processor gets its heavy state built here; every other processor is
+// FLAG_NOTICE: a prebuilding processor gets its heavy state built here; every other processor is
 // handed its whole map by the audio thread.
 void serve_notice(Instance& inst) {
   if (inst.prebuilds) {
