@@ -6,10 +6,12 @@
 #include "instance.h"
 #include "param_callbacks.h"
 #include "ports.h"
+#include "state.h"
 
 namespace plenvor::clap {
 namespace {
 
+const clap_plugin_state STATE_EXTENSION = {state_save, state_load};
 const clap_plugin_latency LATENCY_EXTENSION = {latency_get};
 const clap_plugin_tail TAIL_EXTENSION = {tail_get};
 const clap_plugin_render RENDER_EXTENSION = {render_hard, render_set};
@@ -25,6 +27,7 @@ const void* get_extension(const clap_plugin* plugin, const char* id) {
   if (is(CLAP_EXT_AUDIO_PORTS)) return offers_audio_ports(row) ? &AUDIO_PORTS_EXTENSION : nullptr;
   if (is(CLAP_EXT_NOTE_PORTS)) return offers_note_ports(row) ? &NOTE_PORTS_EXTENSION : nullptr;
   if (is(CLAP_EXT_PARAMS)) return &PARAMS_EXTENSION;
+  if (is(CLAP_EXT_STATE)) return &STATE_EXTENSION;
   if (is(CLAP_EXT_LATENCY)) return &LATENCY_EXTENSION;
   if (is(CLAP_EXT_TAIL)) return &TAIL_EXTENSION;
   if (is(CLAP_EXT_RENDER)) return &RENDER_EXTENSION;

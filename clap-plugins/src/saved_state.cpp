@@ -58,8 +58,8 @@ Result<Saved> read_saved(const Node& root) {
 }  // namespace
 
 Saved Saved::make(std::string_view clap_id, dsp::ParamMap params, std::optional<std::string> state) {
-  return Saved{std::string(SAVED_FORMAT), SAVED_VERSION, std::string(clap_id), std::string(ENGINE_VERSION),
-               std::move(params), std::move(state)};
+  return Saved{std::string(SAVED_FORMAT),   SAVED_VERSION,     std::string(clap_id),
+               std::string(ENGINE_VERSION), std::move(params), std::move(state)};
 }
 
 std::string Saved::encode() const {

@@ -75,8 +75,8 @@ TEST(Bundle, TheGateOffersItsExtensionsToAHost) {
   auto o = run(std::string(PLENVOR_HOST_EXE) + " info " + bundle_path("gate"));
   ASSERT_EQ(o.status, 0) << o.out;
   auto j = nlohmann::json::parse(o.out);
-  EXPECT_EQ(j["extensions"],
-            nlohmann::json({"clap.audio-ports", "clap.params", "clap.latency", "clap.tail", "clap.render"}));
+  EXPECT_EQ(j["extensions"], nlohmann::json({"clap.audio-ports", "clap.params", "clap.state", "clap.latency",
+                                             "clap.tail", "clap.render"}));
   const auto& in = j["audio_ports"]["inputs"];
   ASSERT_EQ(in.size(), 2u);
   EXPECT_EQ(in[0]["name"], "Input");

@@ -32,7 +32,8 @@ TEST_F(Extensions, EachKindOffersItsExtensions) {
     const bool notes = row.kind != KIND_AUDIO_EFFECT || row.id == "vocoder";
     EXPECT_EQ(extension<void>(d, CLAP_EXT_AUDIO_PORTS) != nullptr, audio) << row.id;
     EXPECT_EQ(extension<void>(d, CLAP_EXT_NOTE_PORTS) != nullptr, notes) << row.id;
-    for (const char* every : {CLAP_EXT_PARAMS, CLAP_EXT_LATENCY, CLAP_EXT_TAIL, CLAP_EXT_RENDER})
+    for (const char* every :
+         {CLAP_EXT_PARAMS, CLAP_EXT_STATE, CLAP_EXT_LATENCY, CLAP_EXT_TAIL, CLAP_EXT_RENDER})
       EXPECT_NE(extension<void>(d, every), nullptr) << row.id << " " << every;
     // No editor exists yet, so no row offers one.
     EXPECT_EQ(extension<void>(d, CLAP_EXT_GUI), nullptr) << row.id;

@@ -19,9 +19,10 @@ TEST(SavedState, EncodesCompactlyInRecordOrder) {
   Saved s = Saved::make("com.plenvor.gate",
                         {{"threshold_db", -45.0}, {"attack_ms", 1.0}, {"sc_external", 0.0}, {"hold_ms", 0.1}},
                         std::nullopt);
-  EXPECT_EQ(s.encode(),
-            R"({"format":"plenvor-plugin","version":1,"plugin":"com.plenvor.gate","engine":"1.0.0",)"
-            R"("params":{"attack_ms":1.0,"hold_ms":0.1,"sc_external":0.0,"threshold_db":-45.0},"state":null})");
+  EXPECT_EQ(
+      s.encode(),
+      R"({"format":"plenvor-plugin","version":1,"plugin":"com.plenvor.gate","engine":"1.0.0",)"
+      R"("params":{"attack_ms":1.0,"hold_ms":0.1,"sc_external":0.0,"threshold_db":-45.0},"state":null})");
   s.state = "kit \"a\"\n";
   s.params = {{"x", std::numeric_limits<double>::infinity()}, {"y", 1e300}};
   EXPECT_EQ(s.encode(),
@@ -48,7 +49,8 @@ TEST(SavedState, ReadingRules) {
   const Case cases[] = {
       {head + R"("params":{}})", true, ""},
       {head + R"("params":{},"engine":"9.9.9","comment":[1,2],"state":"x"})", true, ""},
-      {R"( { "params" : { "a" : 1 } , "plugin" : "p" , "version" : 0 , "format" : "plenvor-plugin" } )", true, ""},
+      {R"( { "params" : { "a" : 1 } , "plugin" : "p" , "version" : 0 , "format" : "plenvor-plugin" } )", true,
+       ""},
       {head + R"("params":{},"state":null})", true, ""},
       {head + R"("params":{"a":null}})", false, "not an Plenvor plugin state: "},
       {head + R"("params":{"a":"1"}})", false, "not an Plenvor plugin state: "},
