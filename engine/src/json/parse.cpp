@@ -197,7 +197,7 @@ class Parser {
   bool array(Value& out, std::size_t depth, Where& where) {
     out = Value::array();
     std::vector<Where> children;
-    bool more;
+    bool more = false;
     if (!open(']', more)) return false;
     while (more) {
       Value item;
@@ -216,7 +216,7 @@ class Parser {
     auto& members = out.get_ref<Value::object_t&>();
     std::unordered_map<std::string, std::size_t> index;  // key -> place in members
     std::vector<Where> children;
-    bool more;
+    bool more = false;
     if (!open('}', more)) return false;
     while (more) {
       if (text_[pos_] != '"') return fail("expected a key in double quotes", pos_);
