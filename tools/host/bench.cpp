@@ -36,7 +36,7 @@ int cmd_bench(const Args& args) {
   Host host;
   Session session(host);
   if (auto err = session.create(bundle); !err.empty()) return fail(err);
-  if (auto err = session.activate(RATE, BLOCK); !err.empty()) return fail(err);
+  if (auto err = session.activate(RATE, BLOCK, BLOCK); !err.empty()) return fail(err);
 
   BlockIo io(BLOCK, 2, 0, 2);
   ParamEvents none;

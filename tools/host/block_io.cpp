@@ -45,13 +45,15 @@ bool OutputSink::try_push(const clap_output_events* q, const clap_event_header* 
   return true;
 }
 
-BlockIo::BlockIo(uint32_t max_block, uint32_t in_channels, uint32_t sidechain_channels, uint32_t out_channels)
+BlockIo::BlockIo(uint32_t max_block, uint32_t in_channels, uint32_t sidechain_channels, uint32_t out_channels,
+                 bool in_place)
     : inputs_(in_channels, std::vector<float>(max_block)),
       sidechains_(sidechain_channels, std::vector<float>(max_block)),
-      outputs_(out_channels, std::vector<float>(max_block)) {
+      outputs_(in_place ? 0 : out_channels, std::vector<float>(max_block)),
+      in_place_(in_place) {
   bind(inputs_, input_ptrs_, in_buses_[0]);
   bind(sidechains_, sidechain_ptrs_, in_buses_[1]);
-  bind(outputs_, output_ptrs_, out_bus_);
+  bind(in_place ? inputs_ : outputs_, output_ptrs_, out_bus_);
   // A sidechain without a main input still needs bus 0 in front of it.
   in_bus_count_ = sidechain_channels ? 2 : in_channels ? 1 : 0;
 }
@@ -73,8 +75,8 @@ const clap_process* BlockIo::process(uint32_t frames, int64_t steady_time, const
   process_.transport = nullptr;
   process_.audio_inputs = in_bus_count_ ? in_buses_ : nullptr;
   process_.audio_inputs_count = in_bus_count_;
-  process_.audio_outputs = outputs_.empty() ? nullptr : &out_bus_;
-  process_.audio_outputs_count = outputs_.empty() ? 0 : 1;
+  process_.audio_outputs = out_bus_.channel_count ? &out_bus_ : nullptr;
+  process_.audio_outputs_count = out_bus_.channel_count ? 1 : 0;
   process_.in_events = in;
   process_.out_events = out;
   return &process_;

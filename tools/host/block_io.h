@@ -39,16 +39,19 @@ class OutputSink {
 // Planar 32-bit buffers for one main input, an optional sidechain and one output.
 class BlockIo {
  public:
-  // A channel count of 0 leaves that bus out.
-  BlockIo(uint32_t max_block, uint32_t in_channels, uint32_t sidechain_channels, uint32_t out_channels);
+  // A channel count of 0 leaves that bus out. In place, the output bus hands the plug-in the
+  // main input's own arrays (its channel count is the input's).
+  BlockIo(uint32_t max_block, uint32_t in_channels, uint32_t sidechain_channels, uint32_t out_channels,
+          bool in_place = false);
   BlockIo(const BlockIo&) = delete;
   BlockIo& operator=(const BlockIo&) = delete;
 
   // Channel pointer arrays of the main input and the sidechain.
   float* const* inputs() { return input_ptrs_.data(); }
   float* const* sidechains() { return sidechain_ptrs_.data(); }
-  const float* output(uint32_t c) const { return outputs_[c].data(); }
-  uint32_t output_channels() const { return static_cast<uint32_t>(outputs_.size()); }
+  float* const* outputs() { return output_ptrs_.data(); }
+  const float* output(uint32_t c) const { return in_place_ ? inputs_[c].data() : outputs_[c].data(); }
+  uint32_t output_channels() const { return out_bus_.channel_count; }
 
   // The process record for a block of `frames` frames.
   const clap_process* process(uint32_t frames, int64_t steady_time, const clap_input_events* in,
@@ -62,6 +65,7 @@ class BlockIo {
   clap_audio_buffer in_buses_[2] = {};
   clap_audio_buffer out_bus_{};
   uint32_t in_bus_count_ = 0;
+  bool in_place_ = false;
   clap_process process_{};
 };
 

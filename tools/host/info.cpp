@@ -121,7 +121,7 @@ int cmd_info(const Args& args) {
     out["tail"] = ext->get(p);
   // The latency is asked for while active, as the extension requires.
   if (auto* ext = static_cast<const clap_plugin_latency*>(session.extension(CLAP_EXT_LATENCY))) {
-    if (auto err = session.activate(48000.0, 1024); !err.empty()) return fail(err);
+    if (auto err = session.activate(48000.0, 1, 1024); !err.empty()) return fail(err);
     out["latency"] = ext->get(p);
     session.deactivate();
   }

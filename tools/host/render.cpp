@@ -10,7 +10,7 @@
 #include "block_io.h"
 #include "bundle.h"
 #include "commands.h"
-#include "fnv1a.h"
+#include "param_args.h"
 #include "session.h"
 #include "wav.h"
 
@@ -20,46 +20,6 @@ namespace {
 constexpr const char* USAGE =
     "render BUNDLE --in FILE.wav [--sidechain FILE.wav] [--param name=value ...] --out FILE.wav "
     "[--block N] [--rate R]";
-
-// The suite's parameter id: 32-bit FNV-1a of the name with bit 31 cleared.
-clap_id param_id(const std::string& name) { return hash::fnv1a32(name) & 0x7FFFFFFFu; }
-
-// Parses "name=value"; on failure returns a message.
-std::string parse_param(const std::string& text, std::string& name, double& value) {
-  auto eq = text.find('=');
-  if (eq == std::string::npos || eq == 0) return "--param wants name=value, not '" + text + "'";
-  name = text.substr(0, eq);
-  std::string v = text.substr(eq + 1);
-  char* end = nullptr;
-  value = std::strtod(v.c_str(), &end);
-  if (v.empty() || *end != '\0' || !std::isfinite(value))
-    return "--param " + name + ": '" + v + "' is not a number";
-  return {};
-}
-
-// The id of a parameter name, found in the list of the plug-in's parameters extension; on
-// failure returns a message.
-std::string find_param(const Session& s, const std::string& name, clap_id& id) {
-  auto* params = static_cast<const clap_plugin_params*>(s.extension(CLAP_EXT_PARAMS));
-  if (!params || !params->count || !params->get_info)
-    return "the plug-in offers no parameters extension, so --param " + name + " cannot be set";
-  id = param_id(name);
-  const uint32_t n = params->count(s.plugin());
-  for (uint32_t i = 0; i < n; ++i) {
-    clap_param_info info{};
-    if (params->get_info(s.plugin(), i, &info) && info.id == id) return {};
-  }
-  return "the plug-in has no parameter '" + name + "'";
-}
-
-// Parses a whole number in [lo, hi]; on failure returns a message.
-std::string parse_count(const std::string& opt, const std::string& text, long lo, long hi, long& out) {
-  char* end = nullptr;
-  out = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || out < lo || out > hi)
-    return "--" + opt + " wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-  return {};
-}
 
 uint32_t channels_of(uint32_t file_channels) { return std::min<uint32_t>(file_channels, 2); }
 
@@ -81,11 +41,9 @@ int cmd_render(const Args& args) {
   bool with_sidechain = args.has("sidechain");
   if (with_sidechain)
     if (auto err = read_wav(args.get("sidechain"), sidechain); !err.empty()) return fail(err);
-  long block = 256, rate = input.rate;
-  if (auto err = parse_count("block", args.get("block", "256"), 1, 1 << 16, block); !err.empty())
-    return fail(err);
-  if (args.has("rate"))
-    if (auto err = parse_count("rate", args.get("rate"), 1, 1 << 22, rate); !err.empty()) return fail(err);
+  long block = 0, rate = 0;
+  if (auto err = read_count(args, "block", 1, 1 << 16, 256, block); !err.empty()) return fail(err);
+  if (auto err = read_count(args, "rate", 1, 1 << 22, input.rate, rate); !err.empty()) return fail(err);
 
   Bundle bundle;
   if (auto err = bundle.open(args.positional[0]); !err.empty()) return fail(err);
@@ -93,16 +51,11 @@ int cmd_render(const Args& args) {
   Session session(host);
   if (auto err = session.create(bundle); !err.empty()) return fail(err);
 
+  std::vector<ParamSetting> settings;
+  if (auto err = read_params(args, session, settings); !err.empty()) return fail(err);
   ParamEvents first_block;
-  for (const auto& text : args.all("param")) {
-    std::string name;
-    double value = 0;
-    if (auto err = parse_param(text, name, value); !err.empty()) return fail(err);
-    clap_id id = 0;
-    if (auto err = find_param(session, name, id); !err.empty()) return fail(err);
-    first_block.add(0, id, value);
-  }
-  if (auto err = session.activate(static_cast<double>(rate), static_cast<uint32_t>(block)); !err.empty())
+  add_events(settings, first_block);
+  if (auto err = session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block)); !err.empty())
     return fail(err);
 
   uint32_t in_ch = channels_of(static_cast<uint32_t>(input.channels.size()));

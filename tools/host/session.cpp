@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "block_io.h"
+
 namespace plenvor::host {
 namespace {
 
@@ -91,8 +93,8 @@ std::string Session::create(const Bundle& bundle) {
   return {};
 }
 
-std::string Session::activate(double rate, uint32_t max_block) {
-  if (!plugin_->activate(plugin_, rate, 1, max_block)) return "the plug-in refused to activate";
+std::string Session::activate(double rate, uint32_t min_frames, uint32_t max_frames) {
+  if (!plugin_->activate(plugin_, rate, min_frames, max_frames)) return "the plug-in refused to activate";
   active_ = true;
   return {};
 }
@@ -104,6 +106,14 @@ void Session::deactivate() {
   // Whatever the plug-in asked for while it was active is served before it goes.
   std::atomic<bool> done{true};
   host_.serve(plugin_, done);
+}
+
+std::string Session::flush(const clap_input_events* events) {
+  auto* params = static_cast<const clap_plugin_params*>(extension(CLAP_EXT_PARAMS));
+  if (!params || !params->flush) return "the plug-in offers no parameter flush";
+  OutputSink sink;
+  params->flush(plugin_, events, sink.queue());
+  return {};
 }
 
 std::string Session::run_audio(const std::function<void(const clap_plugin*)>& blocks) {

@@ -1,0 +1,33 @@
+// Parameter settings from the command line (--param name=value), checked against the plug-in's
+// own parameter list, and the whole-number options of the sub-commands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "block_io.h"
+#include "commands.h"
+#include "session.h"
+
+namespace plenvor::host {
+
+struct ParamSetting {
+  clap_id id = 0;
+  double value = 0.0;
+};
+
+// The suite's parameter id: 32-bit FNV-1a of the name with bit 31 cleared.
+clap_id param_id(const std::string& name);
+
+// Every --param of the command line, in order, each name found in the plug-in's parameter list;
+// on failure returns a message.
+std::string read_params(const Args& args, const Session& session, std::vector<ParamSetting>& out);
+
+// The settings as value events at frame 0.
+void add_events(const std::vector<ParamSetting>& settings, ParamEvents& events);
+
+// The option --`name` as a whole number in [lo, hi], `fallback` when absent; on failure returns a
+// message.
+std::string read_count(const Args& args, const std::string& name, long lo, long hi, long fallback, long& out);
+
+}  // namespace plenvor::host
