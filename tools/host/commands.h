@@ -27,5 +27,6 @@ int cmd_render(const Args& args);
 int cmd_bench(const Args& args);
 int cmd_burst(const Args& args);
 int cmd_levels(const Args& args);
+int cmd_state(const Args& args);
 
 }  // namespace plenvor::host
