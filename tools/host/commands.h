@@ -28,5 +28,6 @@ int cmd_bench(const Args& args);
 int cmd_burst(const Args& args);
 int cmd_levels(const Args& args);
 int cmd_state(const Args& args);
+int cmd_validate(const Args& args);
 
 }  // namespace plenvor::host

@@ -1,0 +1,13 @@
+// Checks of what a host reads before it runs anything: descriptors, ports, parameter information
+// and extension ids.
+#pragma once
+
+#include <vector>
+
+#include "validate.h"
+
+namespace plenvor::host {
+
+std::vector<Check> descriptor_checks();
+
+}  // namespace plenvor::host

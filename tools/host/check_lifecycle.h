@@ -1,0 +1,13 @@
+// Checks of the lifecycle around processing (reset, reactivation at another rate) and of the small
+// extensions: latency, tail, render mode.
+#pragma once
+
+#include <vector>
+
+#include "validate.h"
+
+namespace plenvor::host {
+
+std::vector<Check> lifecycle_checks();
+
+}  // namespace plenvor::host
