@@ -21,7 +21,7 @@ test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The concurrency tests under ThreadSanitizer (CI runs these too), everything under AddressSanitizer.
-TSAN_TESTS ?= Concurrent|Stress
+TSAN_TESTS ?= Concurrent|Stress|TwoThreads|AnotherThread
 tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
