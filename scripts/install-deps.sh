@@ -7,11 +7,11 @@ packages=(
   # build
   g++ cmake ninja-build ccache make pkg-config binutils
   # engine
-  nlohmann-json3-dev libutf8proc-dev
+  nlohmann-json3-dev libutf8proc-dev libfftw3-dev
   # tests, benchmarks and the test host
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
-  python3-numpy python3-scipy
+  python3-numpy python3-scipy libebur128-dev
 )
 
 missing=()
