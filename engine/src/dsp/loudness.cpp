@@ -29,17 +29,10 @@ bool state_is_finite(const BiquadLanes& sections) {
 // The larger of two values; a NaN operand is ignored in favour of the other.
 float larger(float a, float b) { return b > a || a != a ? b : a; }
 
-// The largest magnitude of four values.
-float lanes_peak(Lanes v) {
-  const Lanes a = v < 0.0f ? -v : v;
-  return larger(larger(a[0], a[1]), larger(a[2], a[3]));
-}
+Lanes abs_lanes(Lanes v) { return v < 0.0f ? -v : v; }
 
-float run_peak(std::span<const float> x) {
-  float peak = 0.0f;
-  for (float v : x) peak = larger(peak, std::fabs(v));
-  return peak;
-}
+// Lane by lane, b where it is larger than a; a NaN in b is ignored.
+Lanes larger_lanes(Lanes a, Lanes b) { return b > a ? b : a; }
 
 }  // namespace
 
@@ -105,7 +98,6 @@ void Loudness::prepare(float sample_rate) {
 void Loudness::reset() {
   weighting_.reset();
   for (auto& h : hist_) std::fill(std::begin(h), std::end(h), 0.0f);
-  pos_ = 0;
   energy_ = 0.0;
   count_ = 0;
   blocks_.fill(0.0);
@@ -172,47 +164,112 @@ void Loudness::close_block() {
   short_term_ = loudness_of(sum / block_fill_);
 }
 
-// True peak. A frame is interpolated only when the largest of a channel's 12 newest samples
-// reaches 0.6 of the held or the highest true peak. Both only grow within a run, so when nothing
-// in the history or the run reaches 0.6 of them at its start, no frame of the run is interpolated
-// and the run only fills the history.
+// True peak, in chunks of frames. A frame is interpolated only when the largest of a channel's 12
+// newest samples reaches 0.6 of the held or the highest true peak; both only grow within a chunk, so
+// when no frame of the chunk reaches 0.6 of them at its start, none is interpolated. Otherwise the
+// four phases of every frame are computed side by side, four frames at a time, and a short
+// sequential pass applies the test frame by frame in order, left before right.
 void Loudness::track_peaks(std::span<const float> left, std::span<const float> right) {
-  const size_t n = left.size();
   const std::span<const float> channels[2] = {left, right};
-  float quick = 0.0f;
-  for (int c = 0; c < 2; ++c)
-    quick = larger(quick, larger(run_peak({hist_[c] + pos_ + 1, TAPS}), run_peak(channels[c])));
-  if (!(quick >= 0.6f * std::min(tp_hold_, tp_max_))) {
-    for (size_t t = n - std::min(n, TAPS); t < n; ++t) {
-      const size_t at = (pos_ + 1 + t) % TAPS;
-      for (int c = 0; c < 2; ++c) hist_[c][at] = hist_[c][at + TAPS] = channels[c][t];
-    }
-    pos_ = static_cast<uint32_t>((pos_ + n) % TAPS);
-    return;
-  }
-  for (size_t t = 0; t < n; ++t) {
-    pos_ = pos_ + 1 == TAPS ? 0 : pos_ + 1;
+  for (size_t at = 0; at < left.size(); at += PEAK_CHUNK) {
+    const size_t m = std::min(PEAK_CHUNK, left.size() - at);
+    // Per channel: the 12 samples before the chunk, then the chunk, padded to whole lanes. The
+    // window of chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
+    alignas(16) float ext[2][TAPS + PEAK_CHUNK + 8] = {};
+    alignas(16) float quick[2][PEAK_CHUNK + 4];
+    float chunk_quick = 0.0f;
     for (int c = 0; c < 2; ++c) {
-      float* h = hist_[c];
-      h[pos_] = h[pos_ + TAPS] = channels[c][t];
-      const float* oldest = h + pos_ + 1;
-      const Lanes a = load_lanes(oldest), b = load_lanes(oldest + 4), d = load_lanes(oldest + 8);
-      const float newest_peak = larger(larger(lanes_peak(a), lanes_peak(b)), lanes_peak(d));
-      if (newest_peak >= 0.6f * tp_hold_ || newest_peak >= 0.6f * tp_max_) interpolate_peak(h + pos_ + TAPS);
+      std::copy_n(hist_[c], TAPS, ext[c]);
+      std::copy_n(channels[c].data() + at, m, ext[c] + TAPS);
+      std::copy_n(ext[c] + m, TAPS, hist_[c]);
+      chunk_quick = larger(chunk_quick, window_peaks(ext[c], quick[c], m));
     }
+    if (!(chunk_quick >= 0.6f * std::min(tp_hold_, tp_max_))) continue;
+    alignas(16) float peaks[2][PEAK_CHUNK + 4];
+    for (int c = 0; c < 2; ++c) interpolate(ext[c], peaks[c], m);
+    float hold = tp_hold_, highest = tp_max_;
+    if (!take_peaks(quick, peaks, m, hold, highest)) {
+      for (size_t t = 0; t < m; ++t)
+        for (int c = 0; c < 2; ++c) {
+          const float q = quick[c][t], peak = peaks[c][t];
+          // A peak that is not finite is left out, so one bad sample cannot stop the hold falling.
+          if ((q >= 0.6f * hold || q >= 0.6f * highest) && peak <= 3.4028235e38f) {
+            hold = std::max(hold, peak);
+            highest = std::max(highest, peak);
+          }
+        }
+    }
+    tp_hold_ = hold;
+    tp_max_ = highest;
   }
 }
 
-// The four phases between the newest samples (`newest` and the 11 before it), the newest taking
-// tap 0; the largest magnitude raises the held and the highest peak. A peak that is not finite is
-// left out, so one bad sample cannot stop the hold from falling.
-void Loudness::interpolate_peak(const float* newest) {
-  Lanes acc = interp_[0] * splat(newest[0]);
-  for (size_t j = 1; j < TAPS; ++j) acc = acc + interp_[j] * splat(newest[-static_cast<ptrdiff_t>(j)]);
-  const float peak = lanes_peak(acc);
-  if (!std::isfinite(peak)) return;
-  tp_hold_ = larger(tp_hold_, peak);
-  tp_max_ = larger(tp_max_, peak);
+// The frame-by-frame test without its serial chain. Taking every frame that passes against the
+// hold at the chunk's start gives the same hold and maximum as testing frame by frame, unless some
+// such frame's peak exceeds its window's largest sample by more than 1/0.6 (possible only for rare
+// sample patterns): only then can a frame that the growing hold would skip have raised it. Answers
+// false, changing nothing, in that case. The hold never exceeds the maximum (both take the same
+// peaks and only the hold falls), so the test against the smaller of them is the test against
+// the hold.
+bool Loudness::take_peaks(const float (*quick)[PEAK_CHUNK + 4], const float (*peaks)[PEAK_CHUNK + 4],
+                          size_t m, float& hold, float& highest) {
+  const float threshold = 0.6f * std::min(hold, highest);
+  const size_t n = whole_lanes(m);
+  LaneMask unusual = {};
+  Lanes best = {};
+  for (int c = 0; c < 2; ++c)
+    for (size_t t = 0; t < n; t += 4) {
+      const Lanes q = load_lanes(quick[c] + t), peak = load_lanes(peaks[c] + t);
+      const LaneMask in_chunk = (LaneMask{0, 1, 2, 3} + static_cast<int>(t)) < static_cast<int>(m);
+      const LaneMask counted = in_chunk & (q >= threshold) & (peak <= 3.4028235e38f);
+      unusual |= counted & (0.6f * peak > q);
+      best = counted ? larger_lanes(best, peak) : best;
+    }
+  if (unusual[0] | unusual[1] | unusual[2] | unusual[3]) return false;
+  const float most = std::max(std::max(best[0], best[1]), std::max(best[2], best[3]));
+  hold = std::max(hold, most);
+  highest = std::max(highest, most);
+  return true;
+}
+
+// quick[t] = the largest magnitude among ext[t + 1] ... ext[t + 12] (NaN samples ignored), for t
+// below m and the lanes after it; answers the largest for t below m.
+float Loudness::window_peaks(const float* ext, float* quick, size_t m) {
+  constexpr size_t SPAN = PEAK_CHUNK + 16;
+  alignas(16) float mags[SPAN], pairs[SPAN], fours[SPAN];
+  const size_t n = whole_lanes(m);
+  for (size_t i = 0; i < n + 16; i += 4)
+    store_lanes(mags + i, larger_lanes(Lanes{}, abs_lanes(load_lanes(ext + 1 + i))));
+  for (size_t i = 0; i < n + 12; i += 4)
+    store_lanes(pairs + i, larger_lanes(load_lanes(mags + i), load_lanes(mags + i + 1)));
+  for (size_t i = 0; i < n + 8; i += 4)
+    store_lanes(fours + i, larger_lanes(load_lanes(pairs + i), load_lanes(pairs + i + 2)));
+  // The lanes past m hold windows of the chunk's last samples and zeros: never more than at m - 1.
+  Lanes most = {};
+  for (size_t t = 0; t < n; t += 4) {
+    const Lanes eight = larger_lanes(load_lanes(fours + t), load_lanes(fours + t + 4));
+    const Lanes twelve = larger_lanes(eight, load_lanes(fours + t + 8));
+    store_lanes(quick + t, twelve);
+    most = larger_lanes(most, twelve);
+  }
+  const float most_of_pairs[2] = {std::max(most[0], most[1]), std::max(most[2], most[3])};
+  return std::max(most_of_pairs[0], most_of_pairs[1]);
+}
+
+// peaks[t] = the largest magnitude of the four phases between the 12 samples ending at
+// ext[t + 12], the newest taking tap 0, four frames at a time.
+void Loudness::interpolate(const float* ext, float* peaks, size_t m) {
+  for (size_t t = 0; t < m; t += 4) {
+    Lanes x[TAPS];
+    for (size_t j = 0; j < TAPS; ++j) x[j] = load_lanes(ext + t + TAPS - j);
+    Lanes best = {};
+    for (size_t p = 0; p < PHASES; ++p) {
+      Lanes acc = interp_[0][p] * x[0];
+      for (size_t j = 1; j < TAPS; ++j) acc = acc + interp_[j][p] * x[j];
+      best = larger_lanes(best, abs_lanes(acc));
+    }
+    store_lanes(peaks + t, best);
+  }
 }
 
 Loudness::Readings Loudness::publish(size_t frames) {

@@ -24,6 +24,7 @@ class Loudness {
   static constexpr size_t BLOCKS = 30;    // 100 ms blocks kept: 3 s
   static constexpr size_t MOMENTARY = 4;  // blocks in the momentary loudness: 400 ms
   static constexpr float SILENT_LUFS = -120.0f;
+  static constexpr size_t PEAK_CHUNK = 64;  // frames of the true peak's passes
 
   // What the publishing step hands over after a processing block.
   struct Readings {
@@ -59,14 +60,15 @@ class Loudness {
   void weigh(std::span<const float> left, std::span<const float> right);
   void close_block();
   void track_peaks(std::span<const float> left, std::span<const float> right);
-  void interpolate_peak(const float* window_end);
+  static float window_peaks(const float* ext, float* quick, size_t m);
+  static bool take_peaks(const float (*quick)[PEAK_CHUNK + 4], const float (*peaks)[PEAK_CHUNK + 4], size_t m,
+                         float& hold, float& highest);
+  void interpolate(const float* ext, float* peaks, size_t m);
 
-  // Interpolation taps by tap index j (newest sample first), the four phases in the lanes.
-  std::array<Lanes, TAPS> interp_{};
-  // Per channel the last 12 samples, each written twice (at pos and pos + 12) so that the 12
-  // newest always lie together at pos + 1 ... pos + 12, oldest first.
-  alignas(16) float hist_[2][2 * TAPS] = {};
-  uint32_t pos_ = 0;
+  // Interpolation taps by tap index j (newest sample first) and phase.
+  float interp_[TAPS][PHASES] = {};
+  // Per channel the 12 newest samples, oldest first.
+  float hist_[2][TAPS] = {};
   // Lanes: left shelf, right shelf, left high-pass, right high-pass.
   BiquadLanes weighting_;
   double energy_ = 0.0;
