@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dsp/biquad.h"
 #include "dsp/level.h"
@@ -176,7 +177,7 @@ void Loudness::track_peaks(std::span<const float> left, std::span<const float> r
     // Per channel: the 12 samples before the chunk, then the chunk, padded to whole lanes. The
     // window of chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
     alignas(16) float ext[2][TAPS + PEAK_CHUNK + 8] = {};
-    alignas(16) float quick[2][PEAK_CHUNK + 4];
+    alignas(16) float quick[2][PEAK_CHUNK + 8];
     float chunk_quick = 0.0f;
     for (int c = 0; c < 2; ++c) {
       std::copy_n(hist_[c], TAPS, ext[c]);
@@ -185,7 +186,7 @@ void Loudness::track_peaks(std::span<const float> left, std::span<const float> r
       chunk_quick = larger(chunk_quick, window_peaks(ext[c], quick[c], m));
     }
     if (!(chunk_quick >= 0.6f * std::min(tp_hold_, tp_max_))) continue;
-    alignas(16) float peaks[2][PEAK_CHUNK + 4];
+    alignas(16) float peaks[2][PEAK_CHUNK + 8];
     for (int c = 0; c < 2; ++c) interpolate(ext[c], peaks[c], m);
     float hold = tp_hold_, highest = tp_max_;
     if (!take_peaks(quick, peaks, m, hold, highest)) {
@@ -211,7 +212,7 @@ void Loudness::track_peaks(std::span<const float> left, std::span<const float> r
 // false, changing nothing, in that case. The hold never exceeds the maximum (both take the same
 // peaks and only the hold falls), so the test against the smaller of them is the test against
 // the hold.
-bool Loudness::take_peaks(const float (*quick)[PEAK_CHUNK + 4], const float (*peaks)[PEAK_CHUNK + 4],
+bool Loudness::take_peaks(const float (*quick)[PEAK_CHUNK + 8], const float (*peaks)[PEAK_CHUNK + 8],
                           size_t m, float& hold, float& highest) {
   const float threshold = 0.6f * std::min(hold, highest);
   const size_t n = whole_lanes(m);
@@ -256,20 +257,36 @@ float Loudness::window_peaks(const float* ext, float* quick, size_t m) {
   return std::max(most_of_pairs[0], most_of_pairs[1]);
 }
 
-// peaks[t] = the largest magnitude of the four phases between the 12 samples ending at
-// ext[t + 12], the newest taking tap 0, four frames at a time.
-void Loudness::interpolate(const float* ext, float* peaks, size_t m) {
-  for (size_t t = 0; t < m; t += 4) {
-    Lanes x[TAPS];
-    for (size_t j = 0; j < TAPS; ++j) x[j] = load_lanes(ext + t + TAPS - j);
-    Lanes best = {};
-    for (size_t p = 0; p < PHASES; ++p) {
-      Lanes acc = interp_[0][p] * x[0];
-      for (size_t j = 1; j < TAPS; ++j) acc = acc + interp_[j][p] * x[j];
-      best = larger_lanes(best, abs_lanes(acc));
+namespace {
+
+// Eight frames side by side: two 128-bit halves on baseline x86-64, one 256-bit register where
+// AVX2 is there (chosen at load time). The operations and their order are the same either way, so
+// both give the same bits.
+using Frames8 = float __attribute__((vector_size(32)));
+
+__attribute__((target_clones("avx2", "default"))) void interpolate_frames(
+    const float (*taps)[Loudness::PHASES], const float* ext, float* peaks, size_t m) {
+  constexpr size_t TAPS = Loudness::TAPS;
+  for (size_t t = 0; t < m; t += 8) {
+    Frames8 x[TAPS];
+    for (size_t j = 0; j < TAPS; ++j) std::memcpy(&x[j], ext + t + TAPS - j, sizeof(Frames8));
+    Frames8 best = {};
+    for (size_t p = 0; p < Loudness::PHASES; ++p) {
+      Frames8 acc = taps[0][p] * x[0];
+      for (size_t j = 1; j < TAPS; ++j) acc = acc + taps[j][p] * x[j];
+      const Frames8 magnitude = acc < 0.0f ? -acc : acc;
+      best = magnitude > best ? magnitude : best;
     }
-    store_lanes(peaks + t, best);
+    std::memcpy(peaks + t, &best, sizeof(Frames8));
   }
+}
+
+}  // namespace
+
+// peaks[t] = the largest magnitude of the four phases between the 12 samples ending at
+// ext[t + 12], the newest taking tap 0, for t below m rounded up to 8.
+void Loudness::interpolate(const float* ext, float* peaks, size_t m) {
+  interpolate_frames(interp_, ext, peaks, m);
 }
 
 Loudness::Readings Loudness::publish(size_t frames) {

@@ -61,7 +61,7 @@ class Loudness {
   void close_block();
   void track_peaks(std::span<const float> left, std::span<const float> right);
   static float window_peaks(const float* ext, float* quick, size_t m);
-  static bool take_peaks(const float (*quick)[PEAK_CHUNK + 4], const float (*peaks)[PEAK_CHUNK + 4], size_t m,
+  static bool take_peaks(const float (*quick)[PEAK_CHUNK + 8], const float (*peaks)[PEAK_CHUNK + 8], size_t m,
                          float& hold, float& highest);
   void interpolate(const float* ext, float* peaks, size_t m);
 

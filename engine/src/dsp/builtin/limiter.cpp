@@ -103,15 +103,22 @@ void Limiter::limit_run(float* left, float* right, size_t m) {
 
   window_targets(needs, targets, m);
 
-  float gain = gain_;
-  const float attack = attack_coef_, release = release_coef_;
-  for (size_t k = 0; k < m; ++k) {
-    const float t = targets[k];
-    const float c = t < gain ? attack : release;
-    gain = t + c * (gain - t);
-    applied[k] = smaller(gain, t);
+  // At rest (gain 1 and nothing to limit) every step of the recursion gives 1 again.
+  float least_target = 1.0f;
+  for (size_t k = 0; k < m; ++k) least_target = smaller(least_target, targets[k]);
+  if (gain_ == 1.0f && least_target == 1.0f) {
+    std::fill_n(applied, m, 1.0f);
+  } else {
+    float gain = gain_;
+    const float attack = attack_coef_, release = release_coef_;
+    for (size_t k = 0; k < m; ++k) {
+      const float t = targets[k];
+      const float c = t < gain ? attack : release;
+      gain = t + c * (gain - t);
+      applied[k] = smaller(gain, t);
+    }
+    gain_ = gain;
   }
-  gain_ = gain;
 
   delay_and_apply(left, right, applied, m);
 
