@@ -4,7 +4,11 @@
 
 namespace plenvor::panels::harness {
 
-Session::Session(ImVec2 size, float scale) : size_(size), scale_(scale) { theme::apply(cx_); }
+Session::Session(ImVec2 size, float scale) : size_(size), scale_(scale) {
+  theme::apply(cx_);
+  // One empty frame makes the panel's window, so input in the first scripted frame reaches it.
+  frame(nullptr);
+}
 
 ImDrawData* Session::frame(const Draw& draw, float dt) {
   cx_.begin_frame(dt, size_, scale_);

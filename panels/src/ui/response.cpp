@@ -24,6 +24,7 @@ Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense) {
   r.id = id;
   r.rect = rect;
   const bool was_active = g.ActiveIdPreviousFrame == id;
+  ImGui::KeepAliveID(id);  // our identities do not come from Dear ImGui's ID stack, which keeps its own alive
   if (!ImGui::ItemAdd(rect, id)) return r;
   if (sense == kHover) {
     r.hovered = ImGui::ItemHoverable(rect, id);
