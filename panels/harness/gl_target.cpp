@@ -122,22 +122,28 @@ GlTarget::~GlTarget() {
   if (colour_) glDeleteRenderbuffers(1, &colour_);
 }
 
-void GlTarget::render(ImDrawData* data, bool atlas_changed, theme::Rgba clear) {
+void GlTarget::attach(ui::Context& cx) {
+  cx.set_renderer_prep([this, &cx](bool atlas_changed) {
+    eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context);
+    if (!renderer_ready_) {
+      ImGui::SetCurrentContext(cx.imgui());
+      renderer_ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
+      egl_->gui = cx.imgui();
+      ImGui_ImplOpenGL3_NewFrame();  // makes the shaders and uploads the font texture
+    } else if (atlas_changed) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+  });
+}
+
+void GlTarget::render(ImDrawData* data, theme::Rgba clear) {
   eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  if (!renderer_ready_) {
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-    egl_->gui = ImGui::GetCurrentContext();
-    renderer_ready_ = true;
-  } else if (atlas_changed) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
-  ImGui_ImplOpenGL3_NewFrame();
   glViewport(0, 0, w_, h_);
   glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (data) ImGui_ImplOpenGL3_RenderDrawData(data);
+  if (data && renderer_ready_) ImGui_ImplOpenGL3_RenderDrawData(data);
   glFinish();
   pixels_.assign(static_cast<size_t>(w_) * h_ * 4, 0);
   std::vector<uint8_t> bottom_up(pixels_.size());

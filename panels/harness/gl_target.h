@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "theme/colour.h"
+#include "ui/context.h"
 
 namespace plenvor::panels::harness {
 
@@ -24,9 +25,12 @@ class GlTarget {
   GlTarget(const GlTarget&) = delete;
   GlTarget& operator=(const GlTarget&) = delete;
 
-  // Clears to `clear`, renders the draw data and reads the pixels back. `atlas_changed` uploads
-  // the font texture again.
-  void render(ImDrawData* data, bool atlas_changed, theme::Rgba clear);
+  // Renders the frames of this GUI from now on: the renderer is set up on it and uploads the
+  // font texture whenever the atlas changes. Destroy the target before the GUI.
+  void attach(ui::Context& cx);
+
+  // Clears to `clear`, renders the draw data and reads the pixels back.
+  void render(ImDrawData* data, theme::Rgba clear);
 
   // The pixel at (x, y) from the top-left corner, opaque after rendering onto an opaque clear.
   theme::Rgba pixel(int x, int y) const;

@@ -12,7 +12,6 @@ Session::Session(ImVec2 size, float scale) : size_(size), scale_(scale) {
 
 ImDrawData* Session::frame(const Draw& draw, float dt) {
   cx_.begin_frame(dt, size_, scale_);
-  atlas_changed_ = cx_.atlas_changed();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(size_);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

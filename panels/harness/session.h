@@ -28,7 +28,6 @@ class Session {
   ImDrawData* frame(const Draw& draw, float dt = 1.0f / 60.0f);
   // Frames until the input queue is empty, then one more.
   void settle(const Draw& draw);
-  bool atlas_changed() const { return atlas_changed_; }
 
   // Scripted input; each call queues events, which the next frames take.
   void move(ImVec2 p) { cx_.input.push(ui::PointerMoved{p.x, p.y}); }
@@ -49,7 +48,6 @@ class Session {
   ui::Context cx_;
   ImVec2 size_;
   float scale_;
-  bool atlas_changed_ = false;
 };
 
 }  // namespace plenvor::panels::harness

@@ -45,6 +45,7 @@ void Context::begin_frame(float dt, ImVec2 size_points, float scale) {
   io.DisplayFramebufferScale = ImVec2(scale, scale);
   fonts.set_scale(scale);
   atlas_changed_ = fonts.rebuild_if_needed(*io.Fonts);
+  if (renderer_prep_) renderer_prep_(atlas_changed_);
   input.feed(io);
   cursor_ = Cursor::Default;
   repaint_ = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -48,6 +49,10 @@ class Context {
   ImDrawData* end_frame();
 
   bool atlas_changed() const { return atlas_changed_; }
+
+  // The renderer's preparation, run after fonts are rebuilt and before the frame starts, so the
+  // frame's draw commands name the font texture as uploaded (true: the atlas changed).
+  void set_renderer_prep(std::function<void(bool atlas_changed)> prep) { renderer_prep_ = std::move(prep); }
   ImGuiContext* imgui() const { return imgui_; }
   double time() const;
 
@@ -73,6 +78,7 @@ class Context {
   bool atlas_changed_ = false;
   double pointer_moved_at_ = 0;
   ImVec2 last_pointer_{-1, -1};
+  std::function<void(bool)> renderer_prep_;
 };
 
 // Combining identities: the area's identity hashed with a salt made of texts and numbers.
