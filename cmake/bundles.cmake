@@ -5,4 +5,8 @@ set(PLENVOR_BUNDLE_ROWS
   compressor
   deesser
   multiband
+  fet
+  opto
+  buscomp
+  clipper
 )
