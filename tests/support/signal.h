@@ -28,6 +28,14 @@ std::vector<float> mix(const std::vector<float>& a, const std::vector<float>& b)
 void run(dsp::Processor& p, Stereo& signal, float sample_rate, size_t block = 256,
          const Stereo* key = nullptr);
 
+// Runs `signal` through the processor one frame at a time and answers the tap's meter `meter`
+// after each frame (meters are written at the end of every block).
+std::vector<float> meter_track(dsp::Processor& p, Stereo& signal, float sample_rate, size_t meter);
+
+// Frames from `from` until the track first reaches `level` (at or above it when `rising`, else at or
+// below it); the frames left when it never does.
+size_t frames_to_reach(std::span<const float> track, size_t from, float level, bool rising);
+
 // A processor of type P prepared for the rate and given the parameters.
 template <class P>
 P prepared(const dsp::ParamMap& params, float sample_rate = 48000.0f) {

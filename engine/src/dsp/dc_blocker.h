@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "dsp/level.h"
+#include "dsp/lanes.h"
 
 namespace plenvor::dsp {
 
@@ -25,22 +25,38 @@ struct DcBlocker {
     return y;
   }
 
+  // Filters `n` samples in place, four at a time as a scan, so that the recursion's serial part is
+  // one step per four samples (the rest sample by sample). Outputs below 1e-20 read 0. A group
+  // holding a non-finite value is redone sample by sample, so the state clears at it.
+  void run(float* x, size_t n, float pole);
+
   void reset() { x1 = y1 = 0.0f; }
 };
 
-// The wet path's last steps in the colour compressors: each channel's wet samples through its DC
-// blocker, times `gain` (none: unity), mixed into the dry samples held in `io` by the wet share
-// `mix`; `peaks` receives each output frame's peak.
-inline void block_dc_and_mix(DcBlocker (&dc)[2], float pole, const float* wet_l, const float* wet_r,
-                             const float* gain, const float* mix, float* io_l, float* io_r, float* peaks,
-                             size_t frames) {
-  for (size_t k = 0; k < frames; ++k) {
-    const float g = gain ? gain[k] : 1.0f;
-    const float yl = g * dc[0].tick(wet_l[k], pole), yr = g * dc[1].tick(wet_r[k], pole);
-    io_l[k] = io_l[k] + mix[k] * (yl - io_l[k]);
-    io_r[k] = io_r[k] + mix[k] * (yr - io_r[k]);
-    peaks[k] = peak_of(io_l[k], io_r[k]);
+inline void DcBlocker::run(float* x, size_t n, float pole) {
+  const float p2 = pole * pole;
+  const Lanes powers = {pole, p2, p2 * pole, p2 * p2};
+  const Lanes tiny = splat(1e-20f), huge = splat(FLT_MAX), zero = {};
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const Lanes in = load_lanes(x + k);
+    const Lanes before = {x1, in[0], in[1], in[2]};
+    Lanes s = in - before;                                     // differences
+    s += pole * __builtin_shufflevector(s, zero, 4, 0, 1, 2);  // + R d[i-1]
+    s += p2 * __builtin_shufflevector(s, zero, 4, 5, 0, 1);    // + R^2 (pairs)
+    Lanes y = s + powers * y1;
+    const Lanes magnitude = y < zero ? -y : y;
+    y = magnitude < tiny ? zero : y;
+    const auto finite = magnitude <= huge;
+    if (!(finite[0] & finite[1] & finite[2] & finite[3])) {
+      for (size_t i = 0; i < 4; ++i) x[k + i] = tick(in[i], pole);
+      continue;
+    }
+    store_lanes(x + k, y);
+    x1 = in[3];
+    y1 = y[3];
   }
+  for (; k < n; ++k) x[k] = tick(x[k], pole);
 }
 
 }  // namespace plenvor::dsp

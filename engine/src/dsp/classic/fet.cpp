@@ -6,6 +6,7 @@
 
 #include "dsp/classic/fet_params.h"
 #include "dsp/classic/snap.h"
+#include "dsp/classic/wet_mix.h"
 #include "dsp/envelope.h"
 #include "dsp/knee.h"
 #include "dsp/lanes.h"
@@ -86,7 +87,7 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     output_.run(out_gain, m);
     mix_.run(mix, m);
     const bool steady_blend = all_.settled();
-    const float steady_bias_tanh = std::tanh(0.12f + 0.08f * all_.value);
+    const Lanes steady_bias_tanh = tanh_lanes(splat(0.12f + 0.08f * all_.value));
     slope_.run(slope, m);
     knee_.run(knee, m);
     all_.run(blend, m);
@@ -131,7 +132,7 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
       const Lanes gain = db_to_linear(-env);
       const Lanes drive_k = colour_drive(env, b);
       const Lanes bias = 0.12f + 0.08f * b;
-      const Lanes tb = steady_blend ? splat(steady_bias_tanh) : tanh_lanes(bias);
+      const Lanes tb = steady_blend ? steady_bias_tanh : tanh_lanes(bias);
       const Lanes scale = (COLOUR_HEADROOM / drive_k) / (1.0f - tb * tb);
       const Lanes vl = load_lanes(wet_l + k) * gain, vr = load_lanes(wet_r + k) * gain;
       store_lanes(wet_l + k, (tanh_lanes(bias + drive_k * vl / COLOUR_HEADROOM) - tb) * scale);
@@ -139,7 +140,9 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     }
     drive = std::min(0.12f + 0.035f * envelopes[m - 1], 0.9f) + 0.5f * blend[m - 1];
 
-    block_dc_and_mix(dc_, dc_pole_, wet_l, wet_r, out_gain, mix, io_l, io_r, output_peaks, m);
+    dc_[0].run(wet_l, m, dc_pole_);
+    dc_[1].run(wet_r, m, dc_pole_);
+    mix_wet(wet_l, wet_r, out_gain, mix, io_l, io_r, output_peaks, m);
 
     traces_.push_block(TRACE_INPUT, {input_peaks, m});
     traces_.push_block(TRACE_OUTPUT, {output_peaks, m});

@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "dsp/classic/opto_params.h"
+#include "dsp/classic/wet_mix.h"
 #include "dsp/envelope.h"
 #include "dsp/knee.h"
 #include "dsp/lanes.h"
@@ -128,7 +129,9 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
                   (tanh_lanes(TUBE_BIAS + 2.0f * drive * (load_lanes(wet_r + k) * g)) - TANH_BIAS) * scale);
     }
 
-    block_dc_and_mix(dc_, dc_pole_, wet_l, wet_r, nullptr, mix, io_l, io_r, output_peaks, m);
+    dc_[0].run(wet_l, m, dc_pole_);
+    dc_[1].run(wet_r, m, dc_pole_);
+    mix_wet(wet_l, wet_r, nullptr, mix, io_l, io_r, output_peaks, m);
 
     traces_.push_block(TRACE_INPUT, {peaks, m});
     traces_.push_block(TRACE_OUTPUT, {output_peaks, m});
