@@ -1,5 +1,6 @@
 // A parameter glide: a one-pole step toward the target each sample, landing on it exactly once
-// it is close enough, so a settled value stays bit-exact.
+// it is close enough, so a settled value stays bit-exact. "Close enough" also covers a step too
+// small to change a float: near 1 a 20 ms glide would otherwise stall some 3e-5 short.
 #pragma once
 
 #include <cmath>
@@ -19,7 +20,8 @@ struct Smoother {
 
   float step() {
     const float gap = target - value;
-    value = std::fabs(gap) < 0.0000001f ? target : value + coef * gap;
+    const float next = value + coef * gap;
+    value = std::fabs(gap) < 0.0000001f || next == value ? target : next;
     return value;
   }
 
