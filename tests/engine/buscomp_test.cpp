@@ -63,10 +63,8 @@ TEST(BusComp, SteppedControlsSnapInTheProcessor) {
         prepared<BusComp>({{"attack_ms", c.attack_ms}, {"release_s", c.release_s}, {"auto_release", 0}}, SR);
     Stereo s = stereo(x);
     const auto gr = meter_track(comp, s, SR, BusComp::METER_REDUCTION);
-    const float full = gr[fall - 1];
+    const auto [up, down, full] = step_time_constants(gr, step, fall);
     ASSERT_GT(full, 5.0f);
-    const double up = frames_to_reach(gr, step, float((1.0 - std::exp(-1.0)) * full), true) + 1.0;
-    const double down = frames_to_reach(gr, fall, float(std::exp(-1.0) * full), false) + 1.0;
     const double tau_a = c.attack_want_ms * 0.001 * SR, tau_r = c.release_want_s * SR;
     EXPECT_NEAR(up, tau_a, std::max(1.0, 0.01 * tau_a)) << c.attack_ms;
     EXPECT_NEAR(down, tau_r, 0.01 * tau_r) << c.release_s;

@@ -98,10 +98,8 @@ TEST(Fet, AttackInMicrosecondsAndReleaseInMilliseconds) {
     Fet fet = prepared<Fet>({{"attack_us", c.attack_us}, {"release_ms", c.release_ms}, {"all", c.all}}, SR);
     Stereo s = stereo(x);
     const auto track = meter_track(fet, s, SR, Fet::METER_REDUCTION);
-    const float full = track[fall - 1];
+    const auto [up, down, full] = step_time_constants(track, step, fall);
     ASSERT_GT(full, 5.0f);
-    const double up = frames_to_reach(track, step, float((1.0 - std::exp(-1.0)) * full), true) + 1.0;
-    const double down = frames_to_reach(track, fall, float(std::exp(-1.0) * full), false) + 1.0;
     const double tau_a = c.attack_ms * 0.001 * SR, tau_r = c.release_want_ms * 0.001 * SR;
     EXPECT_NEAR(up, tau_a, std::max(1.0, 0.01 * tau_a)) << c.attack_us << " us";
     EXPECT_NEAR(down, tau_r, std::max(1.0, 0.01 * tau_r)) << c.release_ms << " ms";

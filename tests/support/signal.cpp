@@ -47,6 +47,13 @@ size_t frames_to_reach(std::span<const float> track, size_t from, float level, b
   return i - from;
 }
 
+StepTimes step_time_constants(std::span<const float> track, size_t step, size_t fall) {
+  const float full = track[fall - 1];
+  const double up = double(frames_to_reach(track, step, float((1.0 - std::exp(-1.0)) * full), true)) + 1.0;
+  const double down = double(frames_to_reach(track, fall, float(std::exp(-1.0) * full), false)) + 1.0;
+  return {up, down, full};
+}
+
 void run(dsp::Processor& p, Stereo& signal, float sample_rate, size_t block, const Stereo* key) {
   dsp::ProcessCtx ctx;
   ctx.sample_rate = sample_rate;
