@@ -6,4 +6,8 @@ set(PLENVOR_BUNDLE_ROWS
   deesser
   multiband
   limiter
+  fet
+  opto
+  buscomp
+  clipper
 )

@@ -8,6 +8,10 @@
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
 #include "dsp/builtin/limiter_params.h"
+#include "dsp/classic/buscomp_params.h"
+#include "dsp/classic/clipper_params.h"
+#include "dsp/classic/fet_params.h"
+#include "dsp/classic/opto_params.h"
 #include "dsp/more/multiband_params.h"
 
 namespace plenvor::dsp {
@@ -153,25 +157,38 @@ constexpr BuiltinInfo TABLE[] = {
      "click in 17/8, the bar's first beat accented), with its own fader, mute, solo, inserts and output.",
      {},
      true},
-    {"fet",
-     "FET Compressor",
+    {"fet", "FET Compressor",
      "Fast, aggressive character compressor: the first compressor in a vocal chain to catch peaks, and the "
-     "one that smashes drums.",
-     {},
-     false},
-    {"opto",
-     "Opto Compressor",
+     "one that smashes drums. Turn `input_db` up to drive it into its fixed threshold (more input = more "
+     "compression and more colour), bring `output_db` down to match. Attack in microseconds (20-800), "
+     "release "
+     "50-1100 ms, ratio 4/8/12/20, and `all` for every ratio at once (over-compression, distortion and "
+     "pumping; "
+     "use it in parallel with mix 0.3-0.5). Harmonic colour rises with gain reduction.",
+     classic::FET_PARAMS, false},
+    {"opto", "Opto Compressor",
      "Slow, smooth, program-dependent leveller (light-dependent cell): about 10 ms attack, then a fast ~60 "
      "ms release of half the reduction and a slow 1-5 s tail that gets longer the longer and harder it was "
-     "working.",
-     {},
-     false},
-    {"buscomp", "Bus Compressor", "VCA mix-bus glue compressor, stereo linked and feed-forward.", {}, false},
-    {"clipper",
-     "Clipper",
-     "4x oversampled soft/hard clipper with a ceiling that is never exceeded.",
-     {},
-     false},
+     "working. One control does the work: `peak_reduction`; `gain_db` makes it back up. `limit` 1 for a "
+     "firmer "
+     "ratio. Put it after a fast compressor to level a vocal or bass; `warmth` adds subtle tube colour.",
+     classic::OPTO_PARAMS, false},
+    {"buscomp", "Bus Compressor",
+     "VCA mix-bus glue compressor, stereo linked and feed-forward. Ratio 2/4/10, attack 0.1/0.3/1/3/10/30 "
+     "ms, "
+     "release 0.1/0.3/0.6/1.2 s or auto_release (fast after hits, slow under sustained compression). For 1-3 "
+     "dB "
+     "of glue on a mix or drum bus, or slammed in parallel (mix < 1). sc_hpf_hz keeps the low end from "
+     "pumping "
+     "it. Takes a sidechain key (fx_sidechain).",
+     classic::BUSCOMP_PARAMS, false},
+    {"clipper", "Clipper",
+     "4x oversampled soft/hard clipper with a ceiling that is never exceeded. Shaves peaks off drums, 808s "
+     "or a "
+     "whole mix before the limiter so the limiter works less. `input_db` drives it, `shape` 0 hard to 1 "
+     "soft, "
+     "`delta` 1 plays only what is being clipped off. 48 samples of latency (1 ms at 48 kHz, compensated).",
+     classic::CLIPPER_PARAMS, false},
     {"tubeeq",
      "Tube EQ",
      "Passive-style program EQ with tube warmth, for weight and air that never sounds harsh. Low section: "
