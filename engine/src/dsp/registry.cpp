@@ -8,6 +8,7 @@
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
 #include "dsp/more/multiband_params.h"
+#include "dsp/space/echo_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -56,8 +57,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Styled stereo echo: style 0 digital (clean), 1 tape (saturation, wow and flutter, repeats that "
      "darken), 2 analog (dark, a little lo-fi), 3 space echo (three playback heads, pick them with heads), 4 "
      "ping-pong.",
-     {},
-     false},
+     space::ECHO_PARAMS, false},
     {"reverb",
      "Reverb",
      "Algorithmic reverb: algo 1 plate (vocals, snares), 2 hall (big and smooth), 3 room (tight, drums), 4 "
