@@ -68,6 +68,25 @@ ParamMap delay_style(double style, bool worst) {
 void delay(benchmark::State& s) { run(s, "delay", delay_style(double(s.range(0)), s.range(1) != 0)); }
 BENCHMARK(delay)->ArgNames({"style", "worst"})->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 
+void phaser_default(benchmark::State& s) { run(s, "phaser", {}); }
+// Twelve stages while a stage change fades, a synced sweep at full depth and feedback.
+void phaser_worst(benchmark::State& s) {
+  run(s, "phaser", {{"stages", 12}, {"depth", 1}, {"feedback", 0.9}, {"sync", 0.25}, {"spread", 180}});
+}
+void flanger_default(benchmark::State& s) { run(s, "flanger", {}); }
+void flanger_worst(benchmark::State& s) {
+  run(s, "flanger",
+      {{"through_zero", 1}, {"delay_ms", 10}, {"depth", 1}, {"feedback", 0.95}, {"spread", 90}});
+}
+void tremolo_default(benchmark::State& s) { run(s, "tremolo", {}); }
+void tremolo_worst(benchmark::State& s) { run(s, "tremolo", {{"sync", 0.25}, {"phase", 180}, {"mix", 0.5}}); }
+BENCHMARK(phaser_default);
+BENCHMARK(phaser_worst);
+BENCHMARK(flanger_default);
+BENCHMARK(flanger_worst);
+BENCHMARK(tremolo_default);
+BENCHMARK(tremolo_worst);
+
 }  // namespace
 
 BENCHMARK_MAIN();

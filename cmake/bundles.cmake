@@ -6,4 +6,7 @@ set(PLENVOR_BUNDLE_ROWS
   deesser
   multiband
   delay
+  phaser
+  flanger
+  tremolo
 )

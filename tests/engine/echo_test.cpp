@@ -107,7 +107,9 @@ TEST(Echo, ImpulseRepeatsMatchTheListInEveryStyle) {
           EXPECT_NEAR(energy_db(x, at, end), want, 0.05) << where;
           // The loop filters are causal: a repeat's first sample is its earliest (and, for the
           // first few trips, still clearly above zero).
-          if (r.pass <= 3) EXPECT_GT(std::fabs(x[at]), 1e-9f) << where << ": the repeat starts late";
+          if (r.pass <= 3) {
+            EXPECT_GT(std::fabs(x[at]), 1e-9f) << where << ": the repeat starts late";
+          }
         }
       }
       if (!r.left || !r.right) {

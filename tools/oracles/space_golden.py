@@ -58,5 +58,59 @@ def write_echo():
                     x = signal.lfilter(b, a, x)
 
 
+def minima(grid, mag):
+    """Grid points where the magnitude has a local minimum deeper than -30 dB."""
+    inner = (mag[1:-1] <= mag[:-2]) & (mag[1:-1] < mag[2:]) & (mag[1:-1] < 10 ** (-30 / 20))
+    return list(grid[1:-1][inner])
+
+
+def notches(b, a, fs, lo, hi):
+    """Notch frequencies of the filter b/a between lo and hi (scipy.signal.freqz on a 0.1 Hz grid)."""
+    grid = np.arange(lo, hi, 0.1)
+    _, h = signal.freqz(b, a, worN=grid, fs=fs)
+    return minima(grid, np.abs(h))
+
+
+# (stages, all-pass frequency Hz, sample rate)
+PHASER_CASES = [(4, 800.0, 48000.0), (6, 1000.0, 48000.0), (12, 500.0, 48000.0), (2, 2000.0, 96000.0)]
+
+
+def write_phaser():
+    with open(os.path.join(DATA, "phaser_notches.csv"), "w") as out:
+        out.write("# Notches of 0.5 + 0.5 H^N, H(z) = (a + z^-1) / (1 + a z^-1), a = (tan(pi f/fs) - 1) / (tan(pi f/fs) + 1).\n")
+        out.write("# stages,freq_hz,sample_rate,notch_hz\n")
+        for n, f, fs in PHASER_CASES:
+            t = math.tan(math.pi * f / fs)
+            a = (t - 1) / (t + 1)
+            # One section's response from freqz, raised to the N-th power (a product of N
+            # first-order responses; expanding the polynomial would lose precision at 12).
+            grid = np.arange(20.0, 0.45 * fs, 0.1)
+            _, h1 = signal.freqz([a, 1.0], [1.0, a], worN=grid, fs=fs)
+            for notch in minima(grid, np.abs(0.5 + 0.5 * h1 ** n)):
+                out.write(f"{n},{f:g},{fs:g},{notch:.4f}\n")
+
+
+# (delay ms, sample rate)
+FLANGER_CASES = [(2.5, 48000.0), (1.3, 48000.0), (7.0, 44100.0)]
+
+
+def write_flanger():
+    with open(os.path.join(DATA, "flanger_notches.csv"), "w") as out:
+        out.write("# Notches of 0.5 x + 0.5 x delayed by d samples, linearly interpolated (freqz).\n")
+        out.write("# delay_ms,sample_rate,notch_hz\n")
+        for ms, fs in FLANGER_CASES:
+            d = ms * fs / 1000.0
+            whole = int(d)
+            frac = d - whole
+            b = np.zeros(whole + 2)
+            b[0] += 0.5
+            b[whole] += 0.5 * (1 - frac)
+            b[whole + 1] += 0.5 * frac
+            for notch in notches(b, [1.0], fs, 20.0, 12000.0):
+                out.write(f"{ms:g},{fs:g},{notch:.4f}\n")
+
+
 if __name__ == "__main__":
     write_echo()
+    write_phaser()
+    write_flanger()

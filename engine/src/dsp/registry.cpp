@@ -7,6 +7,9 @@
 #include "dsp/builtin/compressor_params.h"
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
+#include "dsp/modfx/flanger_params.h"
+#include "dsp/modfx/phaser_params.h"
+#include "dsp/modfx/tremolo_params.h"
 #include "dsp/more/multiband_params.h"
 #include "dsp/space/echo_params.h"
 
@@ -240,18 +243,15 @@ constexpr BuiltinInfo TABLE[] = {
      "Phaser",
      "Stereo phaser: 2-12 all-pass stages swept by an LFO, free (rate_hz) or locked to the song (sync in "
      "beats per cycle).",
-     {},
-     false},
+     modfx::PHASER_PARAMS, false},
     {"flanger",
      "Flanger",
      "Flanger: a 0.1-10 ms delay swept by an LFO (free or synced), with positive or negative feedback.",
-     {},
-     false},
+     modfx::FLANGER_PARAMS, false},
     {"tremolo",
      "Tremolo / Auto-pan",
      "Level modulation: free (rate_hz) or locked to the song (sync in beats), sine/triangle/square/saw.",
-     {},
-     false},
+     modfx::TREMOLO_PARAMS, false},
 };
 
 // Rows kept beside the modules that own them, matched after the table.
