@@ -68,6 +68,17 @@ ParamMap delay_style(double style, bool worst) {
 void delay(benchmark::State& s) { run(s, "delay", delay_style(double(s.range(0)), s.range(1) != 0)); }
 BENCHMARK(delay)->ArgNames({"style", "worst"})->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 
+// Reverb: each algorithm at its defaults, and with ducking, the high cut and full modulation.
+ParamMap reverb_algo(double algo, bool worst) {
+  ParamMap m = worst
+                   ? ParamMap{{"duck", 1}, {"high_cut", 8000}, {"mod_depth", 1}, {"early", 0.5}, {"size", 1}}
+                   : ParamMap{};
+  m["algo"] = algo;
+  return m;
+}
+void reverb(benchmark::State& s) { run(s, "reverb", reverb_algo(double(s.range(0)), s.range(1) != 0)); }
+BENCHMARK(reverb)->ArgNames({"algo", "worst"})->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}});
+
 void phaser_default(benchmark::State& s) { run(s, "phaser", {}); }
 // Twelve stages while a stage change fades, a synced sweep at full depth and feedback.
 void phaser_worst(benchmark::State& s) {

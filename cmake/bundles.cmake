@@ -6,6 +6,7 @@ set(PLENVOR_BUNDLE_ROWS
   deesser
   multiband
   delay
+  reverb
   phaser
   flanger
   tremolo

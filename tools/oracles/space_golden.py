@@ -110,7 +110,22 @@ def write_flanger():
                 out.write(f"{ms:g},{fs:g},{notch:.4f}\n")
 
 
+# Octave bands for the decay measurements: centre Hz at 48 kHz.
+BANDS = [250.0, 1000.0, 4000.0]
+
+
+def write_bands():
+    with open(os.path.join(DATA, "octave_bands.csv"), "w") as out:
+        out.write("# 1-octave band-passes: scipy.signal.butter(2, [fc/sqrt2, fc*sqrt2], 'bandpass', output='sos').\n")
+        out.write("# centre_hz,sample_rate,section,b0,b1,b2,a0,a1,a2\n")
+        for fc in BANDS:
+            sos = signal.butter(2, [fc / math.sqrt(2), fc * math.sqrt(2)], btype="bandpass", output="sos", fs=48000.0)
+            for k, s in enumerate(sos):
+                out.write(f"{fc:g},48000,{k}," + ",".join(f"{v:.12g}" for v in s) + "\n")
+
+
 if __name__ == "__main__":
+    write_bands()
     write_echo()
     write_phaser()
     write_flanger()

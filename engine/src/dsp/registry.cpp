@@ -12,6 +12,7 @@
 #include "dsp/modfx/tremolo_params.h"
 #include "dsp/more/multiband_params.h"
 #include "dsp/space/echo_params.h"
+#include "dsp/space/reverb_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -66,8 +67,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Algorithmic reverb: algo 1 plate (vocals, snares), 2 hall (big and smooth), 3 room (tight, drums), 4 "
      "chamber (dense and warm), 5 space (huge, slowly evolving tails up to 100 s, for pads and ambient "
      "washes), 0 classic (the original).",
-     {},
-     false},
+     space::REVERB_PARAMS, false},
     {"amp",
      "Amp",
      "Guitar/bass amp simulator with cabinet. model 0 clean, 1 crunch, 2 high gain. Put it first on a DI "

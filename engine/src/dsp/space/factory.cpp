@@ -2,12 +2,14 @@
 
 #include "dsp/module_factory.h"
 #include "dsp/space/echo.h"
+#include "dsp/space/reverb.h"
 
 namespace plenvor::dsp::space {
 
 namespace {
 constexpr ModuleEntry ENTRIES[] = {
     {"delay", make_processor<Echo>},
+    {"reverb", make_processor<Reverb>},
 };
 }  // namespace
 
