@@ -10,4 +10,9 @@ set(PLENVOR_BUNDLE_ROWS
   opto
   buscomp
   clipper
+  delay
+  reverb
+  phaser
+  flanger
+  tremolo
 )

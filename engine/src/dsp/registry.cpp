@@ -12,7 +12,12 @@
 #include "dsp/classic/clipper_params.h"
 #include "dsp/classic/fet_params.h"
 #include "dsp/classic/opto_params.h"
+#include "dsp/modfx/flanger_params.h"
+#include "dsp/modfx/phaser_params.h"
+#include "dsp/modfx/tremolo_params.h"
 #include "dsp/more/multiband_params.h"
+#include "dsp/space/echo_params.h"
+#include "dsp/space/reverb_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -51,22 +56,19 @@ constexpr BuiltinInfo TABLE[] = {
      "(oversample 1).",
      {},
      false},
-    {"limiter", "Limiter", "Look-ahead brickwall limiter (5 ms). Push `gain_db` into `ceiling_db` for loudness.",
+    {"limiter", "Limiter",
+     "Look-ahead brickwall limiter (5 ms). Push `gain_db` into `ceiling_db` for loudness.",
      builtin::LIMITER_PARAMS, false},
-    {"delay",
-     "Delay",
+    {"delay", "Delay",
      "Styled stereo echo: style 0 digital (clean), 1 tape (saturation, wow and flutter, repeats that "
      "darken), 2 analog (dark, a little lo-fi), 3 space echo (three playback heads, pick them with heads), 4 "
      "ping-pong.",
-     {},
-     false},
-    {"reverb",
-     "Reverb",
+     space::ECHO_PARAMS, false},
+    {"reverb", "Reverb",
      "Algorithmic reverb: algo 1 plate (vocals, snares), 2 hall (big and smooth), 3 room (tight, drums), 4 "
      "chamber (dense and warm), 5 space (huge, slowly evolving tails up to 100 s, for pads and ambient "
      "washes), 0 classic (the original).",
-     {},
-     false},
+     space::REVERB_PARAMS, false},
     {"amp",
      "Amp",
      "Guitar/bass amp simulator with cabinet. model 0 clean, 1 crunch, 2 high gain. Put it first on a DI "
@@ -251,22 +253,16 @@ constexpr BuiltinInfo TABLE[] = {
      "Vocoder with its own synth: the track's voice shapes a carrier so the carrier speaks the words.",
      {},
      false},
-    {"phaser",
-     "Phaser",
+    {"phaser", "Phaser",
      "Stereo phaser: 2-12 all-pass stages swept by an LFO, free (rate_hz) or locked to the song (sync in "
      "beats per cycle).",
-     {},
-     false},
-    {"flanger",
-     "Flanger",
+     modfx::PHASER_PARAMS, false},
+    {"flanger", "Flanger",
      "Flanger: a 0.1-10 ms delay swept by an LFO (free or synced), with positive or negative feedback.",
-     {},
-     false},
-    {"tremolo",
-     "Tremolo / Auto-pan",
+     modfx::FLANGER_PARAMS, false},
+    {"tremolo", "Tremolo / Auto-pan",
      "Level modulation: free (rate_hz) or locked to the song (sync in beats), sine/triangle/square/saw.",
-     {},
-     false},
+     modfx::TREMOLO_PARAMS, false},
 };
 
 // Rows kept beside the modules that own them, matched after the table.
