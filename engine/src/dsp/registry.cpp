@@ -8,6 +8,7 @@
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
 #include "dsp/more/multiband_params.h"
+#include "dsp/synth/synth_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -101,7 +102,7 @@ constexpr BuiltinInfo TABLE[] = {
      "to leave on in the mix.",
      {},
      false},
-    {"synth", "Basic Synth", "16-voice subtractive synth.", {}, true},
+    {"synth", "Basic Synth", "16-voice subtractive synth.", synth::SYNTH_PARAMS, true},
     {"ulvo",
      "Ulvo",
      "Flagship wavetable synth: 3 wavetable oscillators (160 tables, unison to 16, warp), sub, noise, 2 "
