@@ -6,4 +6,5 @@ set(PLENVOR_BUNDLE_ROWS
   deesser
   multiband
   synth
+  drums
 )

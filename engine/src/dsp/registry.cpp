@@ -7,6 +7,7 @@
 #include "dsp/builtin/compressor_params.h"
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
+#include "dsp/drums/drums_params.h"
 #include "dsp/more/multiband_params.h"
 #include "dsp/synth/synth_params.h"
 
@@ -109,12 +110,10 @@ constexpr BuiltinInfo TABLE[] = {
      "multimode filters, 4 envelopes, 4 LFOs, 4 macros, a 32-slot modulation matrix and an effects rack.",
      {},
      true},
-    {"drums",
-     "Drum Kit",
+    {"drums", "Drum Kit",
      "Twelve synthesized drum pads on the General MIDI notes: kick 36, rim 37, snare 38, clap 39, low tom "
      "41, closed hat 42, mid tom 45, open hat 46, high tom 48, crash 49, ride 51, perc 56.",
-     {},
-     true},
+     drums::DRUMS_PARAMS, true},
     {"tonnell",
      "Tonnell",
      "Signature drum sampler: plays sampled drum kits (acoustic, electronic, percussion, lo-fi) from the kit "

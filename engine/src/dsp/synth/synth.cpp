@@ -47,8 +47,7 @@ void Synth::prepare(float sample_rate, uint32_t /*max_block*/) {
 void Synth::set_params(const ParamMap& params) {
   const ParamValues v(params, SYNTH_PARAMS);
   const double sr = sample_rate_;
-  const float wave = v[SYNTH_WAVE];
-  wave_ = wave >= 0.5f ? static_cast<uint8_t>(std::min(std::round(wave), 255.0f)) : 0;
+  wave_ = static_cast<uint8_t>(v.choice(SYNTH_WAVE, 0, 255));
   attack_step_ = static_cast<float>(1.0 / std::max(v[SYNTH_ATTACK] * 0.001 * sr, 1.0));
   decay_mult_ = static_cast<float>(std::exp(-1.0 / (sr * std::max(v[SYNTH_DECAY] * 0.25, 0.01) * 0.001)));
   sustain_ = v[SYNTH_SUSTAIN];
