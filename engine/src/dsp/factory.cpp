@@ -4,6 +4,7 @@
 
 #include "dsp/builtin/factory.h"
 #include "dsp/classic/factory.h"
+#include "dsp/click/factory.h"
 #include "dsp/drums/factory.h"
 #include "dsp/more/factory.h"
 #include "dsp/synth/factory.h"

@@ -7,6 +7,7 @@
 #include "dsp/builtin/compressor_params.h"
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
+#include "dsp/click/click_params.h"
 #include "dsp/drums/drums_params.h"
 #include "dsp/more/multiband_params.h"
 #include "dsp/synth/synth_params.h"
@@ -149,12 +150,10 @@ constexpr BuiltinInfo TABLE[] = {
      "pattern section.",
      {},
      true},
-    {"click",
-     "Click",
+    {"click", "Click",
      "The metronome as a track: a click on every beat of the session's tempo and meter maps (an eighth-note "
      "click in 17/8, the bar's first beat accented), with its own fader, mute, solo, inserts and output.",
-     {},
-     true},
+     click::CLICK_PARAMS, true},
     {"fet",
      "FET Compressor",
      "Fast, aggressive character compressor: the first compressor in a vocal chain to catch peaks, and the "
