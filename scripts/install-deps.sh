@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev libutf8proc-dev
   # tests, benchmarks and the test host
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+  # plenvor-host: notes from Standard MIDI Files
+  libsmf-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
   python3-numpy python3-scipy
 )
