@@ -15,4 +15,6 @@ set(PLENVOR_BUNDLE_ROWS
   phaser
   flanger
   tremolo
+  synth
+  drums
 )

@@ -12,12 +12,15 @@
 #include "dsp/classic/clipper_params.h"
 #include "dsp/classic/fet_params.h"
 #include "dsp/classic/opto_params.h"
+#include "dsp/click/click_params.h"
+#include "dsp/drums/drums_params.h"
 #include "dsp/modfx/flanger_params.h"
 #include "dsp/modfx/phaser_params.h"
 #include "dsp/modfx/tremolo_params.h"
 #include "dsp/more/multiband_params.h"
 #include "dsp/space/echo_params.h"
 #include "dsp/space/reverb_params.h"
+#include "dsp/synth/synth_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -105,19 +108,17 @@ constexpr BuiltinInfo TABLE[] = {
      "to leave on in the mix.",
      {},
      false},
-    {"synth", "Basic Synth", "16-voice subtractive synth.", {}, true},
+    {"synth", "Basic Synth", "16-voice subtractive synth.", synth::SYNTH_PARAMS, true},
     {"ulvo",
      "Ulvo",
      "Flagship wavetable synth: 3 wavetable oscillators (160 tables, unison to 16, warp), sub, noise, 2 "
      "multimode filters, 4 envelopes, 4 LFOs, 4 macros, a 32-slot modulation matrix and an effects rack.",
      {},
      true},
-    {"drums",
-     "Drum Kit",
+    {"drums", "Drum Kit",
      "Twelve synthesized drum pads on the General MIDI notes: kick 36, rim 37, snare 38, clap 39, low tom "
      "41, closed hat 42, mid tom 45, open hat 46, high tom 48, crash 49, ride 51, perc 56.",
-     {},
-     true},
+     drums::DRUMS_PARAMS, true},
     {"tonnell",
      "Tonnell",
      "Signature drum sampler: plays sampled drum kits (acoustic, electronic, percussion, lo-fi) from the kit "
@@ -153,12 +154,10 @@ constexpr BuiltinInfo TABLE[] = {
      "pattern section.",
      {},
      true},
-    {"click",
-     "Click",
+    {"click", "Click",
      "The metronome as a track: a click on every beat of the session's tempo and meter maps (an eighth-note "
      "click in 17/8, the bar's first beat accented), with its own fader, mute, solo, inserts and output.",
-     {},
-     true},
+     click::CLICK_PARAMS, true},
     {"fet", "FET Compressor",
      "Fast, aggressive character compressor: the first compressor in a vocal chain to catch peaks, and the "
      "one that smashes drums. Turn `input_db` up to drive it into its fixed threshold (more input = more "
