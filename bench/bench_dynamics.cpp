@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "block_run.h"
 #include "dsp/factory.h"
 #include "dsp/params.h"
 
@@ -37,25 +37,11 @@ void run(benchmark::State& state, const std::string& id, const ParamMap& params,
   p->prepare(SR, 1024);
   p->set_params(params);
   const auto in_l = material(1), in_r = material(2), key_l = material(3), key_r = material(4);
-  std::vector<float> l(BLOCK), r(BLOCK);
-  plenvor::dsp::ProcessCtx ctx;
-  size_t block = 0;
-  for (auto _ : state) {
-    const size_t at = block * BLOCK;
-    std::memcpy(l.data(), in_l.data() + at, BLOCK * sizeof(float));
-    std::memcpy(r.data(), in_r.data() + at, BLOCK * sizeof(float));
+  plenvor::bench::run_blocks(state, *p, in_l, in_r, BLOCK, [&](size_t at, plenvor::dsp::ProcessCtx& ctx) {
     if (with_key)
       ctx.sidechain =
           plenvor::dsp::Sidechain{std::span(key_l).subspan(at, BLOCK), std::span(key_r).subspan(at, BLOCK)};
-    p->process(l, r, ctx);
-    benchmark::DoNotOptimize(l.data());
-    benchmark::DoNotOptimize(r.data());
-    block = (block + 1) % BLOCKS;
-  }
-  const double frames = double(state.iterations()) * BLOCK;
-  state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  state.counters["s/frame"] =
-      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  });
 }
 
 void compressor_default(benchmark::State& s) { run(s, "compressor", {}, false); }

@@ -80,6 +80,27 @@ void expect_names(std::initializer_list<NameCase> cases) {
   }
 }
 
+// One walk over a map finds the same values as a lookup of every name.
+TEST(EqParams, ReadParamsFindsEveryValueOrItsDefault) {
+  ParamMap full;
+  for (size_t i = 0; i < PARAM_COUNT; ++i) full[std::string(EQ_PARAMS[i].name)] = double(i) + 0.25;
+  const ParamMap maps[] = {
+      {},
+      full,
+      {{"a", 1}, {"b1_x", 2}, {"b10_gain", 3}, {"b1_on", 4}, {"b24_bypass", 5}, {"output_db", 6}, {"zzz", 7}},
+      {{"solo_band", 9}, {"b9_q", 2}},
+      {{"b", 1}, {"b2", 2}, {"b2_", 3}, {"b2_freq_", 4}, {"b2_fre", 5}},
+  };
+  for (const auto& map : maps) {
+    ParamArray values;
+    read_params(map, values);
+    for (size_t i = 0; i < PARAM_COUNT; ++i) {
+      auto it = map.find(EQ_PARAMS[i].name);
+      EXPECT_EQ(values[i], it == map.end() ? EQ_PARAMS[i].def : it->second) << EQ_PARAMS[i].name;
+    }
+  }
+}
+
 TEST(EqBand, TypeAndPlaceNames) {
   expect_names<BandType>({
       {"Low-Shelf", BandType::LOW_SHELF},

@@ -40,12 +40,6 @@ std::optional<uint8_t> look_up(const Named (&table)[N], std::string_view name) {
 
 constexpr double SLOPES[] = {6, 12, 18, 24, 36, 48, 72, 96};
 
-double value_of(const ParamMap& map, size_t band, size_t field) {
-  const ParamSpec& spec = band_spec(band, field);
-  auto it = map.find(spec.name);
-  return it == map.end() ? spec.def : it->second;
-}
-
 }  // namespace
 
 unsigned whole_in(double value, unsigned top) {
@@ -89,20 +83,28 @@ double snap_slope(double value) {
 }
 
 BandCfg BandCfg::from_params(const ParamMap& map, size_t band) {
-  BandCfg c;
-  c.on = value_of(map, band, FIELD_ON) > 0.5;
-  c.type = BandType::from_f(value_of(map, band, FIELD_TYPE));
-  c.freq = value_of(map, band, FIELD_FREQ);
-  c.gain = value_of(map, band, FIELD_GAIN);
-  c.q = value_of(map, band, FIELD_Q);
-  c.slope = snap_slope(value_of(map, band, FIELD_SLOPE));
-  c.place = Place::from_f(value_of(map, band, FIELD_PLACE));
-  c.dyn_thresh = value_of(map, band, FIELD_DYN_THRESH);
-  c.dyn_range = value_of(map, band, FIELD_DYN_RANGE);
-  c.bypass = value_of(map, band, FIELD_BYPASS) > 0.5;
-  return c;
+  double values[BAND_FIELDS];
+  for (size_t f = 0; f < BAND_FIELDS; ++f) {
+    const ParamSpec& spec = band_spec(band, f);
+    auto it = map.find(spec.name);
+    values[f] = it == map.end() ? spec.def : it->second;
+  }
+  return from_values(values);
 }
 
-bool BandCfg::dynamic() const { return type.has_gain() && std::fabs(dyn_range) > 0.05; }
+BandCfg BandCfg::from_values(std::span<const double, BAND_FIELDS> v) {
+  BandCfg c;
+  c.on = v[FIELD_ON] > 0.5;
+  c.type = BandType::from_f(v[FIELD_TYPE]);
+  c.freq = v[FIELD_FREQ];
+  c.gain = v[FIELD_GAIN];
+  c.q = v[FIELD_Q];
+  c.slope = snap_slope(v[FIELD_SLOPE]);
+  c.place = Place::from_f(v[FIELD_PLACE]);
+  c.dyn_thresh = v[FIELD_DYN_THRESH];
+  c.dyn_range = v[FIELD_DYN_RANGE];
+  c.bypass = v[FIELD_BYPASS] > 0.5;
+  return c;
+}
 
 }  // namespace plenvor::dsp::eq

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
-#include "dsp/params.h"
+#include "dsp/eq/eq_params.h"
 
 namespace plenvor::dsp::eq {
 
@@ -74,9 +75,11 @@ struct BandCfg {
   // Type, place, slope and the switches are read as the design needs them; the other values are
   // taken as they are.
   static BandCfg from_params(const ParamMap& map, size_t band);
+  // The same from a band's ten values in field order (a slice of read_params' values).
+  static BandCfg from_values(std::span<const double, BAND_FIELDS> values);
 
   // Dynamic: a band with a gain whose dynamic range is more than a trace.
-  bool dynamic() const;
+  bool dynamic() const { return type.has_gain() && (dyn_range > 0.05 || dyn_range < -0.05); }
 
   bool operator==(const BandCfg&) const = default;
 };

@@ -58,8 +58,15 @@ double section_power(const Section& s, double t) {
 
 }  // namespace
 
+double corner_g(double freq, double sample_rate) {
+  return std::tan(M_PI * corner(freq, sample_rate) / sample_rate);
+}
+
 unsigned design(const BandCfg& cfg, Sections& out, double sample_rate, double gain_db) {
-  const double g = std::tan(M_PI * corner(cfg.freq, sample_rate) / sample_rate);
+  return design_at(cfg, corner_g(cfg.freq, sample_rate), out, gain_db);
+}
+
+unsigned design_at(const BandCfg& cfg, double g, Sections& out, double gain_db) {
   const double q = limit(cfg.q, 0.05, 40.0, BUTTERWORTH_Q);
   if (cfg.type.is_cut()) return design_cut(cfg.type.kind == BandType::LOW_CUT, g, q, cfg.slope, out);
 
@@ -83,7 +90,10 @@ unsigned design(const BandCfg& cfg, Sections& out, double sample_rate, double ga
 }
 
 Section listening_section(BandType type, double freq, double q, double sample_rate) {
-  const double g = std::tan(M_PI * corner(freq, sample_rate) / sample_rate);
+  return listening_section_at(type, corner_g(freq, sample_rate), q);
+}
+
+Section listening_section_at(BandType type, double g, double q) {
   switch (type.kind) {
     case BandType::LOW_SHELF:
     case BandType::HIGH_CUT: return two_pole(g, SQRT2, 0.0, 0.0, 1.0);

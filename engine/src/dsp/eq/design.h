@@ -33,12 +33,17 @@ using Sections = std::array<Section, MAX_SECTIONS>;
 // limited here, so raw values are safe; the cfg's own gain, switches, place and dynamics are not
 // read.
 unsigned design(const BandCfg& cfg, Sections& sections, double sample_rate, double gain_db);
+// The prewarped corner a design of `freq` uses: tan(pi fc / sample rate), fc limited to
+// [5 Hz, 0.49 x sample rate]. A caller that keeps it designs again without the tangent.
+double corner_g(double freq, double sample_rate);
+unsigned design_at(const BandCfg& cfg, double g, Sections& sections, double gain_db);
 
 // The section a listener uses to hear the region a band of this type works on: a band-pass around
 // a bell, notch or band-pass (Q limited to [0.5, 12], unity at its centre), a low-pass below a low
 // shelf or high cut, a high-pass above a high shelf, low cut or tilt. The dynamics detector and the
 // solo both listen through it.
 Section listening_section(BandType type, double freq, double q, double sample_rate);
+Section listening_section_at(BandType type, double g, double q);
 
 // The prewarped frequency at which curves are evaluated: tan(pi f / sample rate), f limited to
 // [0, 0.4999 x sample rate].

@@ -134,6 +134,12 @@ inline constexpr size_t EQ_AUTO_GAIN = param_index(EQ_PARAMS, "auto_gain");
 inline constexpr size_t EQ_SCALE = param_index(EQ_PARAMS, "scale");
 inline constexpr size_t EQ_SOLO_BAND = param_index(EQ_PARAMS, "solo_band");
 
+// Every parameter's value in list order: the map's value, or the default where the map has none.
+// One pass over the map with one name comparison per entry and parameter, no lookups, no
+// allocation: cheap enough for every parameter change on the audio thread.
+using ParamArray = std::array<double, PARAM_COUNT>;
+void read_params(const ParamMap& map, ParamArray& values);
+
 static_assert(param_index(EQ_PARAMS, "b1_on") == band_param(0, FIELD_ON));
 static_assert(param_index(EQ_PARAMS, "b24_bypass") == band_param(23, FIELD_BYPASS));
 
