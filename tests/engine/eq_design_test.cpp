@@ -262,15 +262,13 @@ TEST(EqDesign, ListeningSectionsPassTheBandsRegion) {
     const Section s = listening_section(BandType::from_f(c.type), 1000, 1, 96000);
     auto db_at = [&](double f) { return 10 * std::log10(power_at({&s, 1}, warp(96000, f))); };
     EXPECT_NEAR(db_at(1000), c.centre_db, 1e-3) << c.type;
-    const double low = db_at(1000.0 / 16), high = db_at(16000.0);
-    if (c.low == PASS)
-      EXPECT_NEAR(low, 0.0, 0.01) << c.type;
-    else
-      EXPECT_LT(low, -20) << c.type;
-    if (c.high == PASS)
-      EXPECT_NEAR(high, 0.0, 0.01) << c.type;
-    else
-      EXPECT_LT(high, -20) << c.type;
+    for (const auto& [f, region] : {std::pair{1000.0 / 16, c.low}, std::pair{16000.0, c.high}}) {
+      if (region == PASS) {
+        EXPECT_NEAR(db_at(f), 0.0, 0.01) << c.type << " at " << f;
+      } else {
+        EXPECT_LT(db_at(f), -20) << c.type << " at " << f;
+      }
+    }
   }
   // The band-pass narrows with Q, within [0.5, 12].
   auto width_db = [](double q) {

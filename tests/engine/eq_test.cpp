@@ -152,7 +152,9 @@ TEST(Eq, TypeChangeFadesOutThenInWithoutAClick) {
       EXPECT_LE(b.fade, last_fade) << "the bell rose again at frame " << at;
     } else {
       EXPECT_EQ(b.live.type.kind, BandType::HIGH_SHELF);
-      if (!shelf_seen) EXPECT_LE(b.fade, 16.0 / 288.0 + 1e-12) << "the shelf started above 0";
+      if (!shelf_seen) {
+        EXPECT_LE(b.fade, 16.0 / 288.0 + 1e-12) << "the shelf started above 0";
+      }
       shelf_seen = true;
     }
     last_fade = b.fade;
@@ -237,7 +239,9 @@ TEST(Eq, ScaleZeroFlattensGainsButNotCuts) {
     process(eq, s);
     BandCfg cfg = BandCfg::from_params(params, 0);
     const double want = c.want_db > -999 ? c.want_db : BandCurve(cfg, 48000, 0).db_t(warp(48000, c.tone));
-    if (c.want_db <= -999) EXPECT_LT(want, -3.0) << c.type;
+    if (c.want_db <= -999) {
+      EXPECT_LT(want, -3.0) << c.type;
+    }
     EXPECT_NEAR(to_db(tone_amplitude(std::span(s.left).last(9600), c.tone, 48000) / 0.5), want, 0.05)
         << "type " << c.type;
   }
@@ -348,7 +352,9 @@ TEST(Eq, PlacementsActOnTheirPartOfTheSignal) {
     const auto ref = sine(2000, 48000, 24000, 1.0);
     EXPECT_NEAR(signed_amp(s.left, ref), c.want_l, 0.002) << "place " << c.place;
     EXPECT_NEAR(signed_amp(s.right, ref), c.want_r, 0.002) << "place " << c.place;
-    if (c.place == 4 && c.left == c.right) EXPECT_EQ(s.left, in.left) << "mono through a side band";
+    if (c.place == 4 && c.left == c.right) {
+      EXPECT_EQ(s.left, in.left) << "mono through a side band";
+    }
   }
 }
 
