@@ -231,19 +231,27 @@ TEST(Eq, ScaleZeroFlattensGainsButNotCuts) {
   };
   const Case cases[] = {
       {0, 12, 1000, 0}, {1, -9, 100, 0}, {7, 6, 10000, 0}, {3, 12, 500, -999}, {5, 12, 1150, -999}};
-  for (const auto& c : cases) {
-    const ParamMap params =
-        with_band({{"scale", 0}}, 1, {{"type", c.type}, {"freq", 1000}, {"gain", c.gain}});
-    Eq eq = prepared<Eq>(params);
-    Stereo s = stereo(sine(c.tone, 48000, 24000, 0.5));
-    process(eq, s);
-    BandCfg cfg = BandCfg::from_params(params, 0);
-    const double want = c.want_db > -999 ? c.want_db : BandCurve(cfg, 48000, 0).db_t(warp(48000, c.tone));
-    if (c.want_db <= -999) {
-      EXPECT_LT(want, -3.0) << c.type;
+  // From the start, and gliding there from scale 1 after the band has settled.
+  for (bool glides : {false, true}) {
+    for (const auto& c : cases) {
+      const ParamMap params =
+          with_band({{"scale", 0}}, 1, {{"type", c.type}, {"freq", 1000}, {"gain", c.gain}});
+      ParamMap first = params;
+      first["scale"] = glides ? 1 : 0;
+      Eq eq = prepared<Eq>(first);
+      Stereo s = stereo(sine(c.tone, 48000, 24000, 0.5));
+      process(eq, s);
+      eq.set_params(params);
+      s = stereo(sine(c.tone, 48000, 24000, 0.5));
+      process(eq, s);
+      BandCfg cfg = BandCfg::from_params(params, 0);
+      const double want = c.want_db > -999 ? c.want_db : BandCurve(cfg, 48000, 0).db_t(warp(48000, c.tone));
+      if (c.want_db <= -999) {
+        EXPECT_LT(want, -3.0) << c.type;
+      }
+      EXPECT_NEAR(to_db(tone_amplitude(std::span(s.left).last(9600), c.tone, 48000) / 0.5), want, 0.05)
+          << "type " << c.type << (glides ? ", glided" : "");
     }
-    EXPECT_NEAR(to_db(tone_amplitude(std::span(s.left).last(9600), c.tone, 48000) / 0.5), want, 0.05)
-        << "type " << c.type;
   }
 }
 

@@ -33,7 +33,8 @@ void Eq::set_params(const ParamMap& params) {
     BandCfg t = BandCfg::from_values(std::span(values_).subspan(band_param(b, 0)).first<BAND_FIELDS>());
     t.on = t.on && !t.bypass;
     t.bypass = false;
-    (*bands_)[b].target = targets[b] = t;
+    (*bands_)[b].retarget(t);
+    targets[b] = t;
   }
   output_trim_ = values_[EQ_OUTPUT];
   auto_gain_on_ = values_[EQ_AUTO_GAIN] > 0.5;

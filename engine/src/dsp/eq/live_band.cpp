@@ -85,6 +85,7 @@ unsigned Band::redesign(double sample_rate, double scale) {
 
 void Band::start(double sample_rate, double scale) {
   corner_rate_ = 0.0;  // design everything afresh
+  settled_ = false;
   live = target;
   fade = target.on ? 1.0 : 0.0;
   envelope = dynamic_gain = activity = 0.0;
@@ -94,12 +95,13 @@ void Band::start(double sample_rate, double scale) {
 
 bool Band::begin_step(const StepCoefs& c) {
   if (!target.on && fade == 0.0) return false;
+  if (settled_ && c.scale == settled_scale_) return true;
   // A band that still sounds glides, even toward another type (it fades out first); a silent
-  // band takes new settings at once.
+  // band takes new settings at once. Nothing moves in a band that has reached its target and whose
+  // dynamics are at rest.
+  const bool at_rest = fade > 0.0 && live == target && !live.dynamic() && dynamic_gain == 0.0 &&
+                       activity == 0.0 && designed_gain == (live.type.has_gain() ? c.scale * live.gain : 0.0);
   if (fade > 0.0) {
-    // Nothing moves in a band that has reached its target and whose dynamics are at rest.
-    const bool at_rest = live == target && !live.dynamic() && dynamic_gain == 0.0 && activity == 0.0 &&
-                         designed_gain == (live.type.has_gain() ? c.scale * live.gain : 0.0);
     if (!at_rest) {
       glide(c);
       move_dynamics(c);
@@ -122,6 +124,8 @@ bool Band::begin_step(const StepCoefs& c) {
       fades_[k] = fade = fades_in ? std::fmin(fade + c.fade_step, 1.0) : std::fmax(fade - c.fade_step, 0.0);
   }
   plain_ = count == 1 && live.place.kind == Place::STEREO && !fading_ && !listening_;
+  settled_ = at_rest && !fading_;
+  settled_scale_ = c.scale;
   return true;
 }
 

@@ -87,6 +87,13 @@ struct Band {
   unsigned redesign(double sample_rate, double scale);
   // Starts over at the target: no glide, silent memories, fully in when on.
   void start(double sample_rate, double scale);
+  // Hands over new settings (on meaning on and not bypassed); the band moves toward them from the
+  // next step.
+  void retarget(const BandCfg& cfg) {
+    if (cfg == target) return;
+    target = cfg;
+    settled_ = false;
+  }
 
   // A step in three parts. begin_step moves the settings, the dynamics and the design once for the
   // step and answers false when the band is left alone (off and faded out); tick then takes frame
@@ -139,6 +146,9 @@ struct Band {
   bool fading_ = false;
   bool listening_ = false;  // dynamic: the detector runs over input_
   bool plain_ = false;      // one section, stereo, not fading, not listening
+  // Nothing moves until the target or the scale changes: the next steps start as this one did.
+  bool settled_ = false;
+  double settled_scale_ = 0.0;
 };
 
 // Takes the step's frames through the bands in series. Band j works on frame i - j while band j + 1
