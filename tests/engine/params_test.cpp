@@ -86,9 +86,11 @@ TEST(MergeParams, UnknownIdChangesNothing) {
   }
 }
 
+// The EQ's own merge migrates a map of its earlier layout even when nothing comes in (see the EQ's
+// parameter operations); every other row leaves the map alone.
 TEST(MergeParams, EmptyIncomingSucceedsForAnyRow) {
   ParamMap map = {{"anything", 3.0}};
-  for (const char* id : {"gate", "compressor", "eq", "kavra", "sunfell", "ulvo"}) {
+  for (const char* id : {"gate", "compressor", "kavra", "sunfell", "ulvo"}) {
     EXPECT_EQ(merge_params(id, map, {}), std::nullopt) << id;
     EXPECT_EQ(map, (ParamMap{{"anything", 3.0}})) << id;
   }

@@ -6,6 +6,7 @@
 #include "dsp/classic/factory.h"
 #include "dsp/click/factory.h"
 #include "dsp/drums/factory.h"
+#include "dsp/eq/factory.h"
 #include "dsp/modfx/factory.h"
 #include "dsp/more/factory.h"
 #include "dsp/space/factory.h"
@@ -17,7 +18,7 @@ std::atomic<Maker> test_maker{nullptr};
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
 // colour, vocal/rhythm and stand-alone rack modules close the chain as they land.
-constexpr Maker MODULES[] = {builtin::create, classic::create, more::create,  space::create,
+constexpr Maker MODULES[] = {builtin::create, classic::create, eq::create,    more::create, space::create,
                              modfx::create,   synth::create,   drums::create, click::create};
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace

@@ -14,6 +14,7 @@
 #include "dsp/classic/opto_params.h"
 #include "dsp/click/click_params.h"
 #include "dsp/drums/drums_params.h"
+#include "dsp/eq/eq_params.h"
 #include "dsp/modfx/flanger_params.h"
 #include "dsp/modfx/phaser_params.h"
 #include "dsp/modfx/tremolo_params.h"
@@ -27,14 +28,12 @@ namespace {
 
 // Searched in this order.
 constexpr BuiltinInfo TABLE[] = {
-    {"eq",
-     "EQ",
+    {"eq", "EQ",
      "Parametric EQ with up to 24 bands (b1…b24). Each band: on, type (bell, low/high shelf, low/high cut, "
      "notch, band-pass, tilt), freq, gain, Q, slope for cuts, stereo placement (stereo/left/right/mid/side) "
      "and an optional dynamic range that compresses or expands just that band. Setting any property of a "
      "band turns it on; eq_band_add picks a free band for you. Zero latency, minimum phase.",
-     {},
-     false},
+     eq::EQ_PARAMS, false},
     {"compressor", "Compressor",
      "Feed-forward stereo-linked compressor with soft knee and parallel mix. Takes a sidechain key from "
      "another track or bus (fx_sidechain, or duck for the usual kick-ducks-bass move); key_hpf_hz filters "
