@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,6 +117,57 @@ TEST(Dynamics, OutputsStayFiniteAndSilenceStaysSilent) {
         EXPECT_LT(quiet, 1e-20f) << id << " " << sr << " " << maximum;
         for (size_t m = 0; m < 6; ++m) EXPECT_TRUE(std::isfinite(p->tap()->meter(m))) << id << " meter " << m;
       }
+    }
+  }
+}
+
+// A bad moment in the input (a NaN, an infinity, a block at the float limit) on the main input or
+// the key costs only that moment: from the end of the run of frames that held it on, every sample
+// is finite, and once the envelopes have settled again the output is what the same processor
+// gives for the same signal without the fault (it still compresses, filters and de-esses). A
+// finite key at the float limit is heard as one: the multiband's uncapped envelope then releases
+// from hundreds of dB, hence the three seconds.
+TEST(Dynamics, RecoverFromNonFiniteAndHugeSamples) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const size_t n = 3 * 48000, at = 12000;  // the fault falls inside a block
+  struct Fault {
+    const char* what;
+    bool on_key;
+    size_t frames;
+    float value;  // alternating in sign over the frames
+  };
+  const Fault faults[] = {
+      {"one NaN", false, 1, nan},           {"a NaN burst", false, 100, nan},
+      {"one infinity", false, 1, inf},      {"a block at the float limit", false, 256, 3e38f},
+      {"one NaN on the key", true, 1, nan}, {"a block at the float limit on the key", true, 256, 3e38f},
+  };
+  // The key filter of the compressor switched in; the others run on their defaults.
+  const ParamMap params[] = {{{"key_hpf_hz", 300}}, {}, {}};
+  for (size_t p = 0; p < std::size(IDS); ++p) {
+    const std::string id = IDS[p];
+    for (const auto& f : faults) {
+      if (f.on_key && id == "deesser") continue;  // it has no sidechain
+      const Stereo tone = stereo(mix(sine(300, 48000, n, 0.3), sine(9000, 48000, n, 0.3)));
+      Stereo clean = tone, faulty = tone, key = tone, bad_key = tone;
+      Stereo& hit = f.on_key ? bad_key : faulty;
+      for (size_t i = at; i < at + f.frames; ++i) {
+        hit.left[i] = i % 2 ? -f.value : f.value;
+        hit.right[i] = f.frames > 1 ? hit.left[i] : hit.right[i];
+      }
+      auto a = prepared(id, params[p]), b = prepared(id, params[p]);
+      run(*a, clean, 48000.0f, 256, &key);
+      run(*b, faulty, 48000.0f, 256, &bad_key);
+      const size_t back = (at + f.frames + 63) / 64 * 64;  // the end of the run that held the fault
+      EXPECT_TRUE(all_finite(std::span(faulty.left).subspan(back))) << id << ", " << f.what;
+      EXPECT_TRUE(all_finite(std::span(faulty.right).subspan(back))) << id << ", " << f.what;
+      float worst = 0.0f;
+      for (size_t i = n - 4800; i < n; ++i)
+        worst = std::max(worst, std::fabs(faulty.left[i] - clean.left[i]));
+      EXPECT_LT(worst, 1e-4f) << id << ", " << f.what;
+      // It is still working on the signal: the clean output differs from the input.
+      EXPECT_GT(std::fabs(to_db(tone_amplitude(std::span(clean.left).last(4800), 9000, 48000) / 0.3)), 0.5)
+          << id;
+      for (size_t m = 0; m < 6; ++m) EXPECT_TRUE(std::isfinite(b->tap()->meter(m))) << id << " meter " << m;
     }
   }
 }

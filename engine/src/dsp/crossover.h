@@ -23,6 +23,10 @@ struct Crossover {
     first.reset();
     second.reset();
   }
+  void recover() {
+    first.recover();
+    second.recover();
+  }
 };
 
 // (a0, a1, a0, a1) and (a2, a3, a2, a3): one part of a split, laid out as the input of another.

@@ -13,6 +13,10 @@ inline float ms_coef(float ms, float sample_rate) {
   return time_coef((ms > 0.01f ? ms : 0.01f) * 0.001f, sample_rate);
 }
 
+// A detector's state once per run of frames: a value that stopped being finite (after a NaN, an
+// infinity or an overflow) starts again from 0, so a bad sample costs only its own moment.
+inline float recovered(float state) { return state - state == 0.0f ? state : 0.0f; }
+
 // One step of `value` toward `target`: with `rise` while the target is above the value, else `fall`.
 inline float follow(float value, float target, float rise, float fall) {
   const float c = target > value ? rise : fall;

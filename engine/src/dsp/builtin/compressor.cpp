@@ -91,6 +91,7 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
       input_peaks[k] = peak_of(io_l[k], io_r[k]);
       key_peaks[k] = peak_of(dl, dr);
     }
+    key_filters.recover();
     std::fill(key_peaks + m, key_peaks + lanes, 0.0f);
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes over = linear_to_db(load_lanes(key_peaks + k)) - threshold_;
@@ -103,6 +104,7 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
       envelope = follow(envelope, targets[k], attack_coef_, release_coef_);
       envelopes[k] = envelope;
     }
+    envelope = recovered(envelope);
 
     if (key_listen_) {
       std::copy_n(det_l, m, io_l.begin());

@@ -60,6 +60,8 @@ void DeEsser::process(std::span<float> left, std::span<float> right, const Proce
                         release);
       envelopes[k] = envelope;
     }
+    split.recover();
+    envelope = recovered(envelope);
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes zero = {};
       const Lanes over = linear_to_db(load_lanes(envelopes + k)) - threshold_;

@@ -105,6 +105,8 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
       }
     }
 
+    for (Crossover* c : {&low_split, &high_split, &low_allpass, &key_low_split, &key_high_split})
+      c->recover();
     for (size_t b = 0; b < BANDS; ++b) {
       std::fill(levels[b] + m, levels[b] + lanes, 0.0f);
       for (size_t k = 0; k < m; ++k)
@@ -121,6 +123,7 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
         reductions[b][k] = envelopes[b];
       }
     }
+    for (float& e : envelopes) e = recovered(e);
     for (size_t b = 0; b < BANDS; ++b) {
       std::fill(reductions[b] + m, reductions[b] + lanes, 0.0f);
       for (size_t k = 0; k < lanes; k += 4)
