@@ -172,4 +172,53 @@ TEST(Dynamics, RecoverFromNonFiniteAndHugeSamples) {
   }
 }
 
+// Make-up, mix and band gains move without a click: a -12 dBFS tone through a gain step taken at a
+// block boundary near the tone's peak. No sample-to-sample jump may exceed the tone's own largest
+// step at the louder gain plus what a glide of at least 2 ms adds; afterwards the new gain holds.
+TEST(Dynamics, GainChangesGlideWithoutAClick) {
+  const double sr = 48000, amp = 0.25;
+  struct Case {
+    const char* id;
+    ParamMap before, after;
+    double freq, gain_before, gain_after;  // the tone's gain through the processor, settled
+  };
+  const ParamMap still = {{"ratio", 1}};
+  const ParamMap idle = {{"low_ratio", 1}, {"mid_ratio", 1}, {"high_ratio", 1}};
+  auto with = [](ParamMap m, const ParamMap& more) {
+    for (const auto& [k, v] : more) m[k] = v;
+    return m;
+  };
+  const Case cases[] = {
+      {"compressor", still, with(still, {{"makeup_db", 12}}), 997, 1, 3.981},
+      {"compressor", with(still, {{"makeup_db", 12}}), with(still, {{"makeup_db", 12}, {"mix", 0}}), 997,
+       3.981, 1},
+      {"multiband", idle, with(idle, {{"low_gain_db", 12}, {"mid_gain_db", 12}, {"high_gain_db", 12}}), 997,
+       1, 3.981},
+  };
+  for (const auto& c : cases) {
+    auto p = prepared(c.id, c.before);
+    const size_t n = 188 * 256;
+    const std::vector<float> x = sine(c.freq, sr, n, amp);
+    size_t step = n / 2 / 256;  // the first block boundary after 0.5 s near the tone's peak
+    while (std::fabs(x[step * 256]) < 0.8 * amp) ++step;
+    ASSERT_LT(step * 256, n - 9600);
+    Stereo s = stereo(x);
+    ProcessCtx ctx;
+    for (size_t at = 0; at < n; at += 256) {
+      if (at == step * 256) p->set_params(c.after);
+      p->process(std::span(s.left).subspan(at, 256), std::span(s.right).subspan(at, 256), ctx);
+    }
+    const double louder = std::max(c.gain_before, c.gain_after);
+    const double own = amp * louder * 2.0 * std::sin(M_PI * c.freq / sr);
+    const double glide = amp * std::fabs(c.gain_after - c.gain_before) / (0.002 * sr);
+    double jump = 0.0;
+    for (size_t i = 1; i < n; ++i) jump = std::max(jump, double(std::fabs(s.left[i] - s.left[i - 1])));
+    EXPECT_LE(jump, own + glide) << c.id;
+    EXPECT_GT(jump, 0.9 * amp * std::min(c.gain_before, c.gain_after) * 2.0 * std::sin(M_PI * c.freq / sr));
+    EXPECT_NEAR(to_db(tone_amplitude(std::span(s.left).last(9600), c.freq, sr) / amp), to_db(c.gain_after),
+                0.01)
+        << c.id;
+  }
+}
+
 }  // namespace

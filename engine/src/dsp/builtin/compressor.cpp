@@ -34,6 +34,8 @@ Compressor::Compressor() { set_params({}); }
 void Compressor::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
   traces_.prepare(sample_rate);
+  makeup_.prepare(sample_rate);
+  mix_.prepare(sample_rate);
 }
 
 void Compressor::set_params(const ParamMap& params) {
@@ -44,8 +46,8 @@ void Compressor::set_params(const ParamMap& params) {
   attack_coef_ = ms_coef(v[COMPRESSOR_ATTACK], sample_rate_);
   release_coef_ = ms_coef(v[COMPRESSOR_RELEASE], sample_rate_);
   knee_ = v[COMPRESSOR_KNEE];
-  makeup_ = db_to_linear(v[COMPRESSOR_MAKEUP]);
-  mix_ = v[COMPRESSOR_MIX];
+  makeup_.set(db_to_linear(v[COMPRESSOR_MAKEUP]));
+  mix_.set(v[COMPRESSOR_MIX]);
   const float range = v[COMPRESSOR_RANGE];
   range_ = range > 0.0f ? range : 0.0f;
   const float key_hpf = v[COMPRESSOR_KEY_HPF];
@@ -63,7 +65,6 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
   const float slope = 1.0f - 1.0f / ratio_;
   const float half_knee = knee_ * 0.5f;
   const float double_knee = knee_ * 2.0f;
-  const float dry = 1.0f - mix_;
 
   // Runs of frames in passes: the detector of every frame (independent but for the key
   // filters), its static curve four frames at a time, the envelope (the one recursion of the gain
@@ -75,7 +76,8 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
   for (size_t at = 0; at < n; at += TRACE_RUN) {
     const size_t m = std::min(TRACE_RUN, n - at), lanes = whole_lanes(m);
     const auto io_l = left.subspan(at, m), io_r = right.subspan(at, m);
-    float det_l[TRACE_RUN], det_r[TRACE_RUN], targets[TRACE_RUN], gains[TRACE_RUN];
+    float det_l[TRACE_RUN], det_r[TRACE_RUN], targets[TRACE_RUN], gains[TRACE_RUN], makeups[TRACE_RUN] = {},
+                                                                                    mixes[TRACE_RUN];
     float input_peaks[TRACE_RUN], output_peaks[TRACE_RUN], key_peaks[TRACE_RUN], envelopes[TRACE_RUN] = {};
 
     for (size_t k = 0; k < m; ++k) {
@@ -106,15 +108,18 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
     }
     envelope = recovered(envelope);
 
+    makeup_.fill(makeups, m);  // the glides run on while the key is heard
+    mix_.fill(mixes, m);
     if (key_listen_) {
       std::copy_n(det_l, m, io_l.begin());
       std::copy_n(det_r, m, io_r.begin());
     } else {
       for (size_t k = 0; k < lanes; k += 4)
-        store_lanes(gains + k, db_to_linear(-load_lanes(envelopes + k)) * makeup_);
+        store_lanes(gains + k, db_to_linear(-load_lanes(envelopes + k)) * load_lanes(makeups + k));
       for (size_t k = 0; k < m; ++k) {
-        io_l[k] = dry * io_l[k] + mix_ * (io_l[k] * gains[k]);
-        io_r[k] = dry * io_r[k] + mix_ * (io_r[k] * gains[k]);
+        const float wet = mixes[k], dry = 1.0f - wet;
+        io_l[k] = dry * io_l[k] + wet * (io_l[k] * gains[k]);
+        io_r[k] = dry * io_r[k] + wet * (io_r[k] * gains[k]);
       }
     }
     for (size_t k = 0; k < m; ++k) output_peaks[k] = peak_of(io_l[k], io_r[k]);
@@ -132,6 +137,8 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
 
 void Compressor::reset() {
   envelope_ = 0.0f;
+  makeup_.settle();
+  mix_.settle();
   key_filters_.reset();
 }
 

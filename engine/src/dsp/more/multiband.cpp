@@ -44,6 +44,7 @@ Multiband::Multiband() { set_params({}); }
 void Multiband::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
   traces_.prepare(sample_rate);
+  for (GainGlide& g : gains_) g.prepare(sample_rate);
 }
 
 void Multiband::set_params(const ParamMap& params) {
@@ -58,7 +59,7 @@ void Multiband::set_params(const ParamMap& params) {
     thresholds_[b] = v[BAND_PARAMS[b][0]];
     const float ratio = v[BAND_PARAMS[b][1]];
     ratios_[b] = ratio > 1.0f ? ratio : 1.0f;
-    gains_[b] = db_to_linear(v[BAND_PARAMS[b][2]]);
+    gains_[b].set(db_to_linear(v[BAND_PARAMS[b][2]]));
   }
   attack_coef_ = ms_coef(v[MULTIBAND_ATTACK], sample_rate_);
   release_coef_ = ms_coef(v[MULTIBAND_RELEASE], sample_rate_);
@@ -126,8 +127,11 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
     for (float& e : envelopes) e = recovered(e);
     for (size_t b = 0; b < BANDS; ++b) {
       std::fill(reductions[b] + m, reductions[b] + lanes, 0.0f);
+      float output_gains[TRACE_RUN] = {};
+      gains_[b].fill(output_gains, m);
       for (size_t k = 0; k < lanes; k += 4)
-        store_lanes(band_gains[b] + k, db_to_linear(-load_lanes(reductions[b] + k)) * gains_[b]);
+        store_lanes(band_gains[b] + k,
+                    db_to_linear(-load_lanes(reductions[b] + k)) * load_lanes(output_gains + k));
     }
 
     for (size_t k = 0; k < m; ++k) {
@@ -162,6 +166,7 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
 
 void Multiband::reset() {
   for (auto& e : envelopes_) e = 0.0f;
+  for (GainGlide& g : gains_) g.settle();
   for (Crossover* c : {&low_split_, &high_split_, &low_allpass_, &key_low_split_, &key_high_split_})
     c->reset();
 }

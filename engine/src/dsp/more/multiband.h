@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dsp/crossover.h"
+#include "dsp/glide.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -41,8 +42,8 @@ class Multiband final : public Processor {
   // Settings, from the parameter list's defaults until set_params.
   float thresholds_[BANDS] = {};  // dB
   float ratios_[BANDS] = {};
-  float gains_[BANDS] = {};                  // linear
-  float envelopes_[BANDS] = {};              // smoothed reduction, positive dB
+  GainGlide gains_[BANDS];       // linear
+  float envelopes_[BANDS] = {};  // smoothed reduction, positive dB
   float attack_coef_ = 0.0f;
   float release_coef_ = 0.0f;
 };
