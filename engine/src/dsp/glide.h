@@ -18,8 +18,10 @@ struct GainGlide {
   uint32_t length = 240;
   bool running = false;  // set by the first fill: until then a new target applies at once
 
-  // The glide's length at the sample rate (at least one frame); a glide under way finishes first.
+  // The glide's length at the sample rate (at least one frame). The settings that follow apply at
+  // once, as at the start.
   void prepare(float sample_rate) {
+    running = false;
     const float frames = sample_rate * SECONDS + 0.5f;
     length = frames >= 1.0f ? static_cast<uint32_t>(frames) : 1u;
   }
