@@ -26,4 +26,20 @@ inline float peak_of(float a, float b) {
   return fb != fb ? fa : larger;
 }
 
+// peak_of four pairs at a time, with the same results.
+inline Lanes peak_of(Lanes a, Lanes b) {
+  const LaneMask magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  const Lanes fa = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(a) & magnitude);
+  const Lanes fb = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(b) & magnitude);
+  const Lanes larger = fa > fb ? fa : fb;
+  return fb != fb ? fa : larger;
+}
+
+// out[k] = peak_of(a[k], b[k]) over a run of frames.
+inline void peaks_of(const float* a, const float* b, float* out, size_t n) {
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) store_lanes(out + k, peak_of(load_lanes(a + k), load_lanes(b + k)));
+  for (; k < n; ++k) out[k] = peak_of(a[k], b[k]);
+}
+
 }  // namespace plenvor::dsp
