@@ -32,11 +32,22 @@ std::vector<float> material(unsigned seed) {
   return v;
 }
 
-void run(benchmark::State& state, const std::string& id, const ParamMap& params, bool with_key) {
+// White noise at about -25 dBFS RMS: the side-by-side runs against other plug-ins use the same.
+std::vector<float> noise(unsigned seed) {
+  std::vector<float> v(BLOCK * BLOCKS);
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.2f;
+  }
+  return v;
+}
+
+void run(benchmark::State& state, const std::string& id, const ParamMap& params, bool with_key,
+         std::vector<float> (*source)(unsigned) = material) {
   auto p = plenvor::dsp::create(id);
   p->prepare(SR, 1024);
   p->set_params(params);
-  const auto in_l = material(1), in_r = material(2), key_l = material(3), key_r = material(4);
+  const auto in_l = source(1), in_r = source(2), key_l = source(3), key_r = source(4);
   std::vector<float> l(BLOCK), r(BLOCK);
   plenvor::dsp::ProcessCtx ctx;
   size_t block = 0;
@@ -89,6 +100,18 @@ void multiband_worst(benchmark::State& s) {
       true);
 }
 
+// The default settings on noise, without and with a sidechain key (the gate's are in bench_gate).
+void compressor_noise(benchmark::State& s) { run(s, "compressor", {}, false, noise); }
+void compressor_noise_key(benchmark::State& s) { run(s, "compressor", {}, true, noise); }
+void deesser_noise(benchmark::State& s) { run(s, "deesser", {}, false, noise); }
+void multiband_noise(benchmark::State& s) { run(s, "multiband", {}, false, noise); }
+void multiband_noise_key(benchmark::State& s) { run(s, "multiband", {}, true, noise); }
+
+BENCHMARK(compressor_noise);
+BENCHMARK(compressor_noise_key);
+BENCHMARK(deesser_noise);
+BENCHMARK(multiband_noise);
+BENCHMARK(multiband_noise_key);
 BENCHMARK(compressor_default);
 BENCHMARK(compressor_worst);
 BENCHMARK(deesser_default);
