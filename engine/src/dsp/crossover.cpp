@@ -16,4 +16,13 @@ void Crossover::set(float sample_rate, float freq_hz, float q) {
   }
 }
 
+Biquad crossover_allpass(float sample_rate, float freq_hz, float q) {
+  Biquad section;
+  section.set(FilterKind::LowPass, sample_rate, freq_hz, q, 0.0f);
+  section.b0 = section.a2;
+  section.b1 = section.a1;
+  section.b2 = 1.0f;
+  return section;
+}
+
 }  // namespace plenvor::dsp

@@ -29,6 +29,11 @@ struct Crossover {
   }
 };
 
+// What a split's low and high parts sum to (LP² + HP², an all-pass) as one second-order section:
+// the Butterworth poles over their mirror-image zeros, b0 = a2, b1 = a1, b2 = 1. The same response
+// at a quarter of the work.
+Biquad crossover_allpass(float sample_rate, float freq_hz, float q);
+
 // (a0, a1, a0, a1) and (a2, a3, a2, a3): one part of a split, laid out as the input of another.
 inline Lanes low_pair(Lanes a) { return __builtin_shuffle(a, LaneMask{0, 1, 0, 1}); }
 inline Lanes high_pair(Lanes a) { return __builtin_shuffle(a, LaneMask{2, 3, 2, 3}); }

@@ -82,8 +82,8 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
     const size_t m = std::min(TRACE_RUN, n - at), lanes = whole_lanes(m);
     const auto io_l = left.subspan(at, m), io_r = right.subspan(at, m);
     float filtered_l[TRACE_RUN], filtered_r[TRACE_RUN], targets[TRACE_RUN], gains[TRACE_RUN],
-        makeups[TRACE_RUN] = {}, mixes[TRACE_RUN];
-    float input_peaks[TRACE_RUN], output_peaks[TRACE_RUN], key_peaks[TRACE_RUN], envelopes[TRACE_RUN] = {};
+        makeups[TRACE_RUN], mixes[TRACE_RUN];
+    float input_peaks[TRACE_RUN], output_peaks[TRACE_RUN], key_peaks[TRACE_RUN], envelopes[TRACE_RUN];
 
     const float* det_l = key ? key->left.data() + at : io_l.data();
     const float* det_r = key ? key->right.data() + at : io_r.data();
@@ -122,10 +122,14 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
         envelopes[k] = envelope;
       }
       envelope = recovered(envelope);
+      std::fill(envelopes + m, envelopes + lanes, 0.0f);
+    } else {
+      std::fill_n(envelopes, lanes, 0.0f);
     }
 
     makeup_.fill(makeups, m);  // the glides run on while the key is heard
     mix_.fill(mixes, m);
+    std::fill(makeups + m, makeups + lanes, 0.0f);
     if (key_listen_) {
       if (det_l != io_l.data()) {  // without key and filter the detector is the input itself
         std::copy_n(det_l, m, io_l.begin());

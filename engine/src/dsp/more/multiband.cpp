@@ -31,12 +31,11 @@ struct BandRun {
 
 // The low part of `first` passed through the upper crossover's all-pass (its LP plus its HP), and
 // the upper part of `first` split there into mid and high.
-void signal_bands(Crossover& low_split, Crossover& allpass, Crossover& high_split, const float* left,
+void signal_bands(Crossover& low_split, BiquadLanes& allpass, Crossover& high_split, const float* left,
                   const float* right, size_t m, BandRun& out) {
   for (size_t k = 0; k < m; ++k) {
     const Lanes first = low_split.split(left[k], right[k]);
-    const Lanes matched = allpass.split(low_pair(first));
-    const Lanes low = matched + high_pair(matched);
+    const Lanes low = allpass.tick(first);  // lanes 0 and 1: the low parts
     const Lanes upper = high_split.split(high_pair(first));
     out.v[0][0][k] = low[0];
     out.v[0][1][k] = low[1];
@@ -74,17 +73,21 @@ void crossfade(BandRun& into, const BandRun& old, const float* w, size_t m) {
 
 void Multiband::Splits::design(float sample_rate, float low_hz, float high_hz) {
   for (Crossover* c : {&low, &key_low}) c->set(sample_rate, low_hz, CROSSOVER_Q);
-  for (Crossover* c : {&high, &allpass, &key_high}) c->set(sample_rate, high_hz, CROSSOVER_Q);
+  for (Crossover* c : {&high, &key_high}) c->set(sample_rate, high_hz, CROSSOVER_Q);
+  const Biquad matched = crossover_allpass(sample_rate, high_hz, CROSSOVER_Q);
+  for (int lane = 0; lane < 4; ++lane) allpass.set_lane(lane, matched);
   low_freq = low_hz;
   high_freq = high_hz;
 }
 
 void Multiband::Splits::reset() {
-  for (Crossover* c : {&low, &high, &allpass, &key_low, &key_high}) c->reset();
+  for (Crossover* c : {&low, &high, &key_low, &key_high}) c->reset();
+  allpass.reset();
 }
 
 void Multiband::Splits::recover() {
-  for (Crossover* c : {&low, &high, &allpass, &key_low, &key_high}) c->recover();
+  for (Crossover* c : {&low, &high, &key_low, &key_high}) c->recover();
+  allpass.recover();
 }
 
 Multiband::Multiband() { set_params({}); }
@@ -131,8 +134,13 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
   const Sidechain* key = block_key(ctx, n);
   running_ = true;
   float block_peaks[BANDS] = {};
-  float slopes[BANDS];
-  for (size_t b = 0; b < BANDS; ++b) slopes[b] = 1.0f - 1.0f / ratios_[b];
+  float slopes[BANDS], quiet[BANDS];
+  for (size_t b = 0; b < BANDS; ++b) {
+    slopes[b] = 1.0f - 1.0f / ratios_[b];
+    // A level a thousandth below the threshold gives exactly 0 whatever the logarithm's last bit.
+    quiet[b] = db_to_linear(thresholds_[b]) * 0.999f;
+  }
+  const Lanes unity = db_to_linear(-Lanes{});  // the gain of no reduction, as the powers give it
 
   // Runs of frames in passes: the splits and detector levels, the target reductions four frames
   // at a time, the three envelopes (the recursions, side by side), the gains four at a time, then
@@ -179,8 +187,13 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
       for (size_t k = 0; k < m; ++k)
         block_peaks[b] = block_peaks[b] > levels[b][k] ? block_peaks[b] : levels[b][k];
       for (size_t k = 0; k < lanes; k += 4) {
+        const Lanes level = load_lanes(levels[b] + k);
+        if (all_below(level, quiet[b])) {
+          store_lanes(targets[b] + k, Lanes{});
+          continue;
+        }
         const Lanes zero = {};
-        const Lanes over = linear_to_db(load_lanes(levels[b] + k)) - thresholds_[b];
+        const Lanes over = linear_to_db(level) - thresholds_[b];
         store_lanes(targets[b] + k, (over > zero ? over : zero) * slopes[b]);  // a hard knee, no cap
       }
     }
@@ -193,11 +206,14 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
     for (float& e : envelopes) e = recovered(e);
     for (size_t b = 0; b < BANDS; ++b) {
       std::fill(reductions[b] + m, reductions[b] + lanes, 0.0f);
-      float output_gains[TRACE_RUN] = {};
+      float output_gains[TRACE_RUN];
       gains_[b].fill(output_gains, m);
-      for (size_t k = 0; k < lanes; k += 4)
-        store_lanes(band_gains[b] + k,
-                    db_to_linear(-load_lanes(reductions[b] + k)) * load_lanes(output_gains + k));
+      std::fill(output_gains + m, output_gains + lanes, 0.0f);
+      for (size_t k = 0; k < lanes; k += 4) {
+        const Lanes reduction = load_lanes(reductions[b] + k);
+        const Lanes gain = all_zero(reduction) ? unity : db_to_linear(-reduction);
+        store_lanes(band_gains[b] + k, gain * load_lanes(output_gains + k));
+      }
     }
 
     for (size_t k = 0; k < m; ++k) {

@@ -33,11 +33,11 @@ class Multiband final : public Processor {
  private:
   // Every crossover runs both channels as lanes (low left, low right, high left, high right).
   struct Splits {
-    Crossover low;       // at the low crossover: low part and upper part
-    Crossover high;      // at the high crossover: the upper part into mid and high
-    Crossover allpass;   // at the high crossover: LP + HP of the low part matches its phase
-    Crossover key_low;   // the same splits for the sidechain key
-    Crossover key_high;  //
+    Crossover low;        // at the low crossover: low part and upper part
+    Crossover high;       // at the high crossover: the upper part into mid and high
+    BiquadLanes allpass;  // lanes left, right: the high crossover's all-pass matches the low band's phase
+    Crossover key_low;    // the same splits for the sidechain key
+    Crossover key_high;   //
     float low_freq = 0.0f, high_freq = 0.0f;  // as designed
 
     void design(float sample_rate, float low_hz, float high_hz);
