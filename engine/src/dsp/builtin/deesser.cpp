@@ -51,13 +51,17 @@ void DeEsser::process(std::span<float> left, std::span<float> right, const Proce
     float low_l[TRACE_RUN], low_r[TRACE_RUN], targets[TRACE_RUN], gains[TRACE_RUN];
     float inputs[TRACE_RUN], outputs[TRACE_RUN], envelopes[TRACE_RUN] = {}, reductions[TRACE_RUN] = {};
 
+    Lanes bands[TRACE_RUN];
+    split_run(split, io_l.data(), io_r.data(), m, bands);
+    float highs[TRACE_RUN];
     for (size_t k = 0; k < m; ++k) {
       // Low parts for the output, high parts for the detector only.
-      const Lanes bands = split.split(io_l[k], io_r[k]);
-      low_l[k] = bands[Crossover::LOW_LEFT];
-      low_r[k] = bands[Crossover::LOW_RIGHT];
-      envelope = follow(envelope, peak_of(bands[Crossover::HIGH_LEFT], bands[Crossover::HIGH_RIGHT]), attack,
-                        release);
+      low_l[k] = bands[k][Crossover::LOW_LEFT];
+      low_r[k] = bands[k][Crossover::LOW_RIGHT];
+      highs[k] = peak_of(bands[k][Crossover::HIGH_LEFT], bands[k][Crossover::HIGH_RIGHT]);
+    }
+    for (size_t k = 0; k < m; ++k) {
+      envelope = follow(envelope, highs[k], attack, release);
       envelopes[k] = envelope;
     }
     split.recover();

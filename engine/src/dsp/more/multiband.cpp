@@ -29,35 +29,34 @@ struct BandRun {
   float v[Multiband::BANDS][2][TRACE_RUN];
 };
 
-// The low part of `first` passed through the upper crossover's all-pass (its LP plus its HP), and
-// the upper part of `first` split there into mid and high.
+// The low part of each frame passed through the upper crossover's all-pass, and its upper part
+// split there into mid and high.
 void signal_bands(Crossover& low_split, BiquadLanes& allpass, Crossover& high_split, const float* left,
                   const float* right, size_t m, BandRun& out) {
+  Lanes first[TRACE_RUN], low[TRACE_RUN], upper[TRACE_RUN];
+  three_band_run(low_split, &allpass, high_split, left, right, m, first, low, upper);
   for (size_t k = 0; k < m; ++k) {
-    const Lanes first = low_split.split(left[k], right[k]);
-    const Lanes low = allpass.tick(first);  // lanes 0 and 1: the low parts
-    const Lanes upper = high_split.split(high_pair(first));
-    out.v[0][0][k] = low[0];
-    out.v[0][1][k] = low[1];
-    out.v[1][0][k] = upper[Crossover::LOW_LEFT];
-    out.v[1][1][k] = upper[Crossover::LOW_RIGHT];
-    out.v[2][0][k] = upper[Crossover::HIGH_LEFT];
-    out.v[2][1][k] = upper[Crossover::HIGH_RIGHT];
+    out.v[0][0][k] = low[k][0];  // the all-pass of the low parts, lanes 0 and 1
+    out.v[0][1][k] = low[k][1];
+    out.v[1][0][k] = upper[k][Crossover::LOW_LEFT];
+    out.v[1][1][k] = upper[k][Crossover::LOW_RIGHT];
+    out.v[2][0][k] = upper[k][Crossover::HIGH_LEFT];
+    out.v[2][1][k] = upper[k][Crossover::HIGH_RIGHT];
   }
 }
 
 // The key's bands for its detectors (no all-pass: only their levels count).
 void key_bands(Crossover& low_split, Crossover& high_split, const float* left, const float* right, size_t m,
                BandRun& out) {
+  Lanes first[TRACE_RUN], upper[TRACE_RUN];
+  three_band_run(low_split, nullptr, high_split, left, right, m, first, nullptr, upper);
   for (size_t k = 0; k < m; ++k) {
-    const Lanes first = low_split.split(left[k], right[k]);
-    const Lanes upper = high_split.split(high_pair(first));
-    out.v[0][0][k] = first[Crossover::LOW_LEFT];
-    out.v[0][1][k] = first[Crossover::LOW_RIGHT];
-    out.v[1][0][k] = upper[Crossover::LOW_LEFT];
-    out.v[1][1][k] = upper[Crossover::LOW_RIGHT];
-    out.v[2][0][k] = upper[Crossover::HIGH_LEFT];
-    out.v[2][1][k] = upper[Crossover::HIGH_RIGHT];
+    out.v[0][0][k] = first[k][Crossover::LOW_LEFT];
+    out.v[0][1][k] = first[k][Crossover::LOW_RIGHT];
+    out.v[1][0][k] = upper[k][Crossover::LOW_LEFT];
+    out.v[1][1][k] = upper[k][Crossover::LOW_RIGHT];
+    out.v[2][0][k] = upper[k][Crossover::HIGH_LEFT];
+    out.v[2][1][k] = upper[k][Crossover::HIGH_RIGHT];
   }
 }
 
