@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "dsp/lanes.h"
 
@@ -25,14 +26,25 @@ inline float follow(float value, float target, float rise, float fall) {
   return target + c * (value - target);
 }
 
-// follow() four values at a time, for recursions that run frame after frame: without a branch and
-// with a short serial chain. The step is taken as c x value + (1 - c) x target, both candidates
-// computed and the one for the target's side kept; (1 - c) x target does not wait for the previous
-// step. Agrees with follow() to within rounding; a value at 0 with a target of 0 stays exactly 0.
-inline Lanes follow(Lanes value, Lanes target, Lanes rise, Lanes fall) {
-  const Lanes up = rise * value + (1.0f - rise) * target;
-  const Lanes down = fall * value + (1.0f - fall) * target;
-  return target > value ? up : down;
+// A one-pole smoother with one fixed coefficient over a run: out[k] = targets[k] + c x (out[k - 1] -
+// targets[k]), from `value` before the run; answers the last value. The recursion is linear, so it
+// runs four frames at a time as a prefix sum (out = c^(j+1) x value + the sum of c^(j-i) (1 - c)
+// targets[i]): the serial chain is one multiply-add per four frames instead of per frame. Agrees with
+// the frame-by-frame form to within rounding; a value and targets of 0 stay exactly 0.
+inline float smooth_run(float value, const float* targets, float* out, size_t n, float c) {
+  const float c2 = c * c;
+  const Lanes powers = {c, c2, c2 * c, c2 * c2};
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Lanes x = (1.0f - c) * load_lanes(targets + k);
+    x += c * __builtin_shuffle(x, Lanes{}, LaneMask{4, 0, 1, 2});
+    x += c2 * __builtin_shuffle(x, Lanes{}, LaneMask{4, 4, 0, 1});
+    const Lanes y = x + powers * value;
+    store_lanes(out + k, y);
+    value = y[3];
+  }
+  for (; k < n; ++k) out[k] = value = targets[k] + c * (value - targets[k]);
+  return value;
 }
 
 }  // namespace plenvor::dsp
