@@ -1,5 +1,6 @@
 #include "dsp/crossover.h"
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace plenvor::dsp {
@@ -27,9 +28,12 @@ Biquad crossover_allpass(float sample_rate, float freq_hz, float q) {
 
 namespace kernels {
 
+// PLENVOR_PLAIN_KERNELS set (to anything) keeps the plain bodies, so that tests can run both on one
+// machine.
 const bool fused_available = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+         !std::getenv("PLENVOR_PLAIN_KERNELS");
 }();
 
 void split_run_plain(Crossover& c, const float* left, const float* right, size_t n, Lanes* out) {

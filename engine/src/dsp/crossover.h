@@ -46,7 +46,8 @@ void three_band_run(Crossover& low_split, BiquadLanes* allpass, Crossover& high_
 
 namespace kernels {
 // The two bodies, for tests that hold them to each other; `fused_available` says whether the
-// processor runs the fused ones (calling them elsewhere is an illegal instruction).
+// processor runs the fused ones (calling them elsewhere is an illegal instruction) and they are in
+// use: the environment variable PLENVOR_PLAIN_KERNELS keeps the plain ones.
 extern const bool fused_available;
 void split_run_plain(Crossover& c, const float* left, const float* right, size_t n, Lanes* out);
 void split_run_fused(Crossover& c, const float* left, const float* right, size_t n, Lanes* out);

@@ -26,6 +26,16 @@ inline float follow(float value, float target, float rise, float fall) {
   return target + c * (value - target);
 }
 
+// follow() over a run: out[k] is the value after target k, from `value` before the run; answers
+// the last value. Built for AVX2 with FMA where the processor has them (the step's multiply-add
+// fused: a shorter serial chain, rounding within a unit in the last place), else follow() itself.
+float follow_run(float value, const float* targets, float* out, size_t n, float rise, float fall);
+
+namespace kernels {
+float follow_run_plain(float value, const float* targets, float* out, size_t n, float rise, float fall);
+float follow_run_fused(float value, const float* targets, float* out, size_t n, float rise, float fall);
+}  // namespace kernels
+
 // A one-pole smoother with one fixed coefficient over a run: out[k] = targets[k] + c x (out[k - 1] -
 // targets[k]), from `value` before the run; answers the last value. The recursion is linear, so it
 // runs four frames at a time as a prefix sum (out = c^(j+1) x value + the sum of c^(j-i) (1 - c)

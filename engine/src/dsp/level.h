@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "dsp/lanes.h"
 
@@ -38,6 +39,26 @@ inline bool all_zero(Lanes v) {
   const LaneMask zero = v == Lanes{};
   return (zero[0] & zero[1] & zero[2] & zero[3]) != 0;
 }
+
+// linear_to_db and db_to_linear over a run of n values, n a multiple of 4 (the caller's arrays hold
+// them): eight at a time through glibc's AVX2 vector maths where the processor has AVX2 and FMA,
+// else four at a time. Every value of a run takes the same path, so a result never depends on
+// where a run starts.
+void linear_to_db_run(const float* in, float* out, size_t n);
+void db_to_linear_run(const float* in, float* out, size_t n);
+
+// The shortcuts of the dynamics processors' static curves, over runs of n values (a multiple of 4):
+// levels_db_if_loud takes the logarithms only when some level is at or above `quiet` (answering
+// whether it did; a caller still treats each group of four wholly below `quiet` as silent), and
+// gains_of_reductions writes 10^(-r/20) for every reduction r, skipping the powers when all are 0
+// (the result is the same).
+bool levels_db_if_loud(const float* levels, float* db, size_t n, float quiet);
+void gains_of_reductions(const float* reductions, float* gains, size_t n);
+
+namespace kernels {
+void linear_to_db_run_fused(const float* in, float* out, size_t n);
+void db_to_linear_run_fused(const float* in, float* out, size_t n);
+}  // namespace kernels
 
 // peak_of four pairs at a time, with the same results.
 inline Lanes peak_of(Lanes a, Lanes b) {

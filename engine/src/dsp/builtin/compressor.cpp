@@ -68,7 +68,6 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
   // Below the knee's start (the threshold with a hard knee) the static curve gives exactly 0; a
   // level a thousandth under that level reaches it whatever the logarithm's last bit.
   const float quiet = db_to_linear(knee_ > 0.0f ? threshold_ - half_knee : threshold_) * 0.999f;
-  const Lanes unity = db_to_linear(-Lanes{});  // the gain of no reduction, as the powers give it
 
   // Runs of frames in passes: the detector of every frame (independent but for the key filters),
   // the peaks, the static curve four frames at a time, the envelope (the one recursion of the gain
@@ -101,27 +100,23 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
     peaks_of(det_l, det_r, key_peaks, m);
     std::fill(key_peaks + m, key_peaks + lanes, 0.0f);
 
-    bool reducing = envelope != 0.0f;
+    float levels[TRACE_RUN];
+    const bool loud = levels_db_if_loud(key_peaks, levels, lanes, quiet);
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes peaks = load_lanes(key_peaks + k);
-      if (all_below(peaks, quiet)) {
+      if (!loud || all_below(load_lanes(key_peaks + k), quiet)) {
         store_lanes(targets + k, Lanes{});
         continue;
       }
-      const Lanes over = linear_to_db(peaks) - threshold_;
-      const Lanes reduction = reduction_db(over, slope, knee_, half_knee, double_knee);
+      const Lanes reduction =
+          reduction_db(load_lanes(levels + k) - threshold_, slope, knee_, half_knee, double_knee);
       store_lanes(targets + k, reduction < range_ ? reduction : splat(range_));
-      reducing = true;
     }
+    const bool reducing = loud || envelope != 0.0f;
     if (!key) std::fill_n(key_peaks, m, 0.0f);
 
     // With no reduction now or ahead the envelope stays exactly 0.
     if (reducing) {
-      for (size_t k = 0; k < m; ++k) {
-        envelope = follow(envelope, targets[k], attack_coef_, release_coef_);
-        envelopes[k] = envelope;
-      }
-      envelope = recovered(envelope);
+      envelope = recovered(follow_run(envelope, targets, envelopes, m, attack_coef_, release_coef_));
       std::fill(envelopes + m, envelopes + lanes, 0.0f);
     } else {
       std::fill_n(envelopes, lanes, 0.0f);
@@ -136,11 +131,8 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
         std::copy_n(det_r, m, io_r.begin());
       }
     } else {
-      for (size_t k = 0; k < lanes; k += 4) {
-        const Lanes reduction = load_lanes(envelopes + k);
-        const Lanes gain = all_zero(reduction) ? unity : db_to_linear(-reduction);
-        store_lanes(gains + k, gain * load_lanes(makeups + k));
-      }
+      gains_of_reductions(envelopes, gains, lanes);
+      for (size_t k = 0; k < lanes; ++k) gains[k] *= makeups[k];
       for (size_t k = 0; k < m; ++k) {
         const float wet = mixes[k], dry = 1.0f - wet;
         io_l[k] = dry * io_l[k] + wet * (io_l[k] * gains[k]);

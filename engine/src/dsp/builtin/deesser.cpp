@@ -39,7 +39,6 @@ void DeEsser::process(std::span<float> left, std::span<float> right, const Proce
   const float release = time_coef(RELEASE_S, sample_rate_);
   // An envelope a thousandth below the threshold gives exactly 0 whatever the logarithm's last bit.
   const float quiet = db_to_linear(threshold_) * 0.999f;
-  const Lanes unity = db_to_linear(-Lanes{});  // the gain of no reduction, as the powers give it
 
   // Runs of frames in passes: the split with the envelope that follows its high band, the target
   // reductions four frames at a time, the smoothed reduction, the gains four at a time, then the
@@ -63,30 +62,24 @@ void DeEsser::process(std::span<float> left, std::span<float> right, const Proce
       low_r[k] = bands[k][Crossover::LOW_RIGHT];
       highs[k] = peak_of(bands[k][Crossover::HIGH_LEFT], bands[k][Crossover::HIGH_RIGHT]);
     }
-    for (size_t k = 0; k < m; ++k) {
-      envelope = follow(envelope, highs[k], attack, release);
-      envelopes[k] = envelope;
-    }
+    envelope = recovered(follow_run(envelope, highs, envelopes, m, attack, release));
     split.recover();
-    envelope = recovered(envelope);
     std::fill(envelopes + m, envelopes + lanes, 0.0f);
+    float levels[TRACE_RUN];
+    const bool loud = levels_db_if_loud(envelopes, levels, lanes, quiet);
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes level = load_lanes(envelopes + k);
-      if (all_below(level, quiet)) {
+      if (!loud || all_below(load_lanes(envelopes + k), quiet)) {
         store_lanes(targets + k, Lanes{});
         continue;
       }
       const Lanes zero = {};
-      const Lanes over = linear_to_db(level) - threshold_;
+      const Lanes over = load_lanes(levels + k) - threshold_;
       const Lanes above = over > zero ? over : zero;
       store_lanes(targets + k, above < amount_ ? above : splat(amount_));
     }
     reduction = recovered(smooth_run(reduction, targets, reductions, m, REDUCTION_SMOOTHING));
     std::fill(reductions + m, reductions + lanes, 0.0f);
-    for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes r = load_lanes(reductions + k);
-      store_lanes(gains + k, all_zero(r) ? unity : db_to_linear(-r));
-    }
+    gains_of_reductions(reductions, gains, lanes);
     for (size_t k = 0; k < m; ++k) {
       const float xl = io_l[k], xr = io_r[k];
       // What is turned down is the input minus its low band, so that at g = 1 the output is the input.

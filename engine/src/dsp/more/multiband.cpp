@@ -139,7 +139,6 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
     // A level a thousandth below the threshold gives exactly 0 whatever the logarithm's last bit.
     quiet[b] = db_to_linear(thresholds_[b]) * 0.999f;
   }
-  const Lanes unity = db_to_linear(-Lanes{});  // the gain of no reduction, as the powers give it
 
   // Runs of frames in passes: the splits and detector levels, the target reductions four frames
   // at a time, the three envelopes (the recursions, side by side), the gains four at a time, then
@@ -185,14 +184,15 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
       std::fill(levels[b] + m, levels[b] + lanes, 0.0f);
       for (size_t k = 0; k < m; ++k)
         block_peaks[b] = block_peaks[b] > levels[b][k] ? block_peaks[b] : levels[b][k];
+      float db[TRACE_RUN];
+      const bool loud = levels_db_if_loud(levels[b], db, lanes, quiet[b]);
       for (size_t k = 0; k < lanes; k += 4) {
-        const Lanes level = load_lanes(levels[b] + k);
-        if (all_below(level, quiet[b])) {
+        if (!loud || all_below(load_lanes(levels[b] + k), quiet[b])) {
           store_lanes(targets[b] + k, Lanes{});
           continue;
         }
         const Lanes zero = {};
-        const Lanes over = linear_to_db(level) - thresholds_[b];
+        const Lanes over = load_lanes(db + k) - thresholds_[b];
         store_lanes(targets[b] + k, (over > zero ? over : zero) * slopes[b]);  // a hard knee, no cap
       }
     }
@@ -208,11 +208,8 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
       float output_gains[TRACE_RUN];
       gains_[b].fill(output_gains, m);
       std::fill(output_gains + m, output_gains + lanes, 0.0f);
-      for (size_t k = 0; k < lanes; k += 4) {
-        const Lanes reduction = load_lanes(reductions[b] + k);
-        const Lanes gain = all_zero(reduction) ? unity : db_to_linear(-reduction);
-        store_lanes(band_gains[b] + k, gain * load_lanes(output_gains + k));
-      }
+      gains_of_reductions(reductions[b], band_gains[b], lanes);
+      for (size_t k = 0; k < lanes; ++k) band_gains[b][k] *= output_gains[k];
     }
 
     for (size_t k = 0; k < m; ++k) {
