@@ -7,11 +7,13 @@ packages=(
   # build
   g++ cmake ninja-build ccache make pkg-config binutils
   # engine
-  nlohmann-json3-dev libutf8proc-dev libfftw3-dev
+  nlohmann-json3-dev libutf8proc-dev libfftw3-dev libavformat-dev libavcodec-dev libavutil-dev
   # tests, benchmarks and the test host
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
   python3-numpy python3-scipy libebur128-dev
+  # audio file fixtures made at test time, and the reference decoder they are checked against
+  ffmpeg sox flac lame vorbis-tools
 )
 
 missing=()
