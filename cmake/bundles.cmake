@@ -17,4 +17,5 @@ set(PLENVOR_BUNDLE_ROWS
   tremolo
   synth
   drums
+  tune
 )
