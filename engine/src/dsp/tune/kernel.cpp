@@ -21,11 +21,4 @@ SincKernel::SincKernel() {
   }
 }
 
-float SincKernel::read(const float* around, size_t q) const {
-  const float* h = phase(q);
-  float y = 0.0f;
-  for (size_t k = 0; k < TAPS; ++k) y += h[k] * around[k];
-  return y;
-}
-
 }  // namespace plenvor::dsp::tune

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+#include "dsp/lanes.h"
+
 namespace plenvor::dsp::tune {
 
 struct SincKernel {
@@ -14,8 +16,13 @@ struct SincKernel {
   SincKernel();
 
   const float* phase(size_t q) const { return taps.data() + q * TAPS; }
-  // The value between samples: x[-3] ... x[4] around the read position's integer part i.
-  float read(const float* around, size_t q) const;
+  // The value between samples: around[0 ... 7] hold x[i - 3] ... x[i + 4] for the read position's
+  // integer part i.
+  float read(const float* around, size_t q) const {
+    const float* h = phase(q);
+    const Lanes y = load_lanes(h) * load_lanes(around) + load_lanes(h + 4) * load_lanes(around + 4);
+    return (y[0] + y[1]) + (y[2] + y[3]);
+  }
 
   std::array<float, PHASES * TAPS> taps{};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/tune/dot.h"
 #include "dsp/tune/peak.h"
 
 namespace plenvor::dsp::tune {
@@ -122,23 +123,16 @@ std::optional<PeriodFound> MarkTracker::period_at(int64_t position, int directio
   const int64_t s = (span + 127) / 128;
   const size_t points = size_t(span / s);
   float* ref = scratch.data();
-  float* sims = scratch.data() + MAX_POINTS;
-  double c = 0.0;
-  for (size_t j = 0; j < points; ++j) {
-    ref[j] = mono.at(position - 1 - int64_t(j) * s);
-    c += double(ref[j]) * ref[j];
-  }
-  const size_t candidates = std::min<size_t>(size_t(2 * w + 1), SCRATCH - MAX_POINTS);
+  float* seg = ref + MAX_POINTS;
+  float* sims = seg + MAX_POINTS;
+  for (size_t j = 0; j < points; ++j) ref[j] = mono.at(position - 1 - int64_t(j) * s);
+  const double c = dot(ref, ref, points);
+  const size_t candidates = std::min<size_t>(size_t(2 * w + 1), SCRATCH - 2 * MAX_POINTS);
   size_t best = 0;
   for (size_t k = 0; k < candidates; ++k) {
     const int64_t mark = position + direction * (r - w + int64_t(k));
-    double cross = 0.0, energy = 0.0;
-    for (size_t j = 0; j < points; ++j) {
-      const float v = mono.at(mark - 1 - int64_t(j) * s);
-      cross += double(ref[j]) * v;
-      energy += double(v) * v;
-    }
-    sims[k] = float(2.0 * cross / (c + energy + 1e-12));
+    for (size_t j = 0; j < points; ++j) seg[j] = mono.at(mark - 1 - int64_t(j) * s);
+    sims[k] = float(2.0 * dot(ref, seg, points) / (c + dot(seg, seg, points) + 1e-12));
     if (sims[k] > sims[best]) best = k;
   }
   float refinement = 0.0f;

@@ -351,8 +351,10 @@ float Tune::read(const std::vector<float>& buffer, double position) const {
     const float b = buffer[uint64_t(std::min(i + 1, now)) & mask_];
     return a + float(f) * (b - a);
   }
-  float around[SincKernel::TAPS];
-  for (size_t k = 0; k < SincKernel::TAPS; ++k) around[k] = buffer[uint64_t(i - 3 + int64_t(k)) & mask_];
+  const uint64_t first = uint64_t(i - 3) & mask_;
+  if (first + SincKernel::TAPS <= buffer.size()) return kernel_.read(buffer.data() + first, size_t(q));
+  float around[SincKernel::TAPS];  // the eight samples wrap around the buffer's end
+  for (size_t k = 0; k < SincKernel::TAPS; ++k) around[k] = buffer[(first + k) & mask_];
   return kernel_.read(around, size_t(q));
 }
 
