@@ -18,4 +18,5 @@ set(PLENVOR_BUNDLE_ROWS
   synth
   drums
   eq
+  tune
 )

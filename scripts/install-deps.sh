@@ -17,7 +17,7 @@ packages=(
   # plenvor-host: notes from Standard MIDI Files
   libsmf-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
-  python3-numpy python3-scipy libebur128-dev
+  python3-numpy python3-scipy libebur128-dev aubio-tools espeak-ng
   # audio file fixtures made at test time, and the reference decoder they are checked against
   ffmpeg sox flac lame vorbis-tools
 )

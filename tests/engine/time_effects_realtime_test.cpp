@@ -1,6 +1,6 @@
-// What the echo, the reverb and the modulation effects share as plug-in processors: built by the
-// factory with one tap, finite output and no allocation on the audio thread at every corner of
-// their ranges, at every rate and block size a host may use.
+// What the echo, the reverb, the modulation effects and the vocal tune share as plug-in processors: built by
+// the factory with one tap, finite output and no allocation on the audio thread at every corner of their
+// ranges, at every rate and block size a host may use.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,7 +21,7 @@ using plenvor::dsp::ParamMap;
 using plenvor::dsp::ProcessCtx;
 using namespace plenvor::test;
 
-const char* const IDS[] = {"delay", "reverb", "phaser", "flanger", "tremolo"};
+const char* const IDS[] = {"delay", "reverb", "phaser", "flanger", "tremolo", "tune"};
 
 // Every parameter of the row at its minimum (or maximum); feedback, where there is one, at its top.
 ParamMap corner(const std::string& id, bool maximum) {

@@ -55,6 +55,15 @@ void add_events(const std::vector<ParamSetting>& settings, InputEvents& events) 
   for (const auto& s : settings) events.add(0, s.id, s.value);
 }
 
+std::string flush_params(const Args& args, Session& session) {
+  std::vector<ParamSetting> settings;
+  if (auto err = read_params(args, session, settings); !err.empty()) return err;
+  if (settings.empty()) return {};
+  InputEvents events;
+  add_events(settings, events);
+  return session.flush(events.queue());
+}
+
 std::string read_count(const Args& args, const std::string& name, long lo, long hi, long fallback,
                        long& out) {
   if (!args.has(name)) {

@@ -26,6 +26,10 @@ std::string read_params(const Args& args, const Session& session, std::vector<Pa
 // The settings as value events at frame 0.
 void add_events(const std::vector<ParamSetting>& settings, InputEvents& events);
 
+// Every --param of the command line flushed into the created, inactive instance; on failure
+// returns a message.
+std::string flush_params(const Args& args, Session& session);
+
 // The option --`name` as a whole number in [lo, hi], `fallback` when absent; on failure returns a
 // message.
 std::string read_count(const Args& args, const std::string& name, long lo, long hi, long fallback, long& out);

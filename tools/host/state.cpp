@@ -28,13 +28,7 @@ struct Loaded {
 std::string create(const Bundle& bundle, const Args& args, Loaded& l, bool with_params) {
   if (auto err = l.session.create(bundle); !err.empty()) return err;
   if (!l.session.extension(CLAP_EXT_STATE)) return "the plug-in offers no state extension";
-  if (!with_params) return {};
-  std::vector<ParamSetting> settings;
-  if (auto err = read_params(args, l.session, settings); !err.empty()) return err;
-  if (settings.empty()) return {};
-  InputEvents events;
-  add_events(settings, events);
-  return l.session.flush(events.queue());
+  return with_params ? flush_params(args, l.session) : std::string();
 }
 
 // Bytes per stream call: --chunk, or as many as asked for.

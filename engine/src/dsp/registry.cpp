@@ -22,6 +22,7 @@
 #include "dsp/space/echo_params.h"
 #include "dsp/space/reverb_params.h"
 #include "dsp/synth/synth_params.h"
+#include "dsp/tune/tune_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -101,12 +102,10 @@ constexpr BuiltinInfo TABLE[] = {
      "thickens pads and backing vocals.",
      {},
      false},
-    {"tune",
-     "Vocal Tune",
+    {"tune", "Vocal Tune",
      "Real-time pitch correction for a lead vocal or any monophonic line, to sing through while tracking or "
      "to leave on in the mix.",
-     {},
-     false},
+     tune::TUNE_PARAMS, false},
     {"synth", "Basic Synth", "16-voice subtractive synth.", synth::SYNTH_PARAMS, true},
     {"ulvo",
      "Ulvo",
