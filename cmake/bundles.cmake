@@ -5,4 +5,6 @@ set(PLENVOR_BUNDLE_ROWS
   compressor
   deesser
   multiband
+  saturator
+  amp
 )

@@ -4,6 +4,7 @@
 
 #include "dsp/builtin/factory.h"
 #include "dsp/classic/factory.h"
+#include "dsp/color/saturator/factory.h"
 #include "dsp/more/factory.h"
 
 namespace plenvor::dsp {
@@ -12,7 +13,7 @@ std::atomic<Maker> test_maker{nullptr};
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
 // colour, vocal/rhythm and stand-alone rack modules close the chain as they land.
-constexpr Maker MODULES[] = {builtin::create, classic::create, more::create};
+constexpr Maker MODULES[] = {builtin::create, classic::create, more::create, color::saturator::create};
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 

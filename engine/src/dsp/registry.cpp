@@ -7,6 +7,8 @@
 #include "dsp/builtin/compressor_params.h"
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
+#include "dsp/color/saturator/saturator_params.h"
+#include "dsp/more/amp_params.h"
 #include "dsp/more/multiband_params.h"
 
 namespace plenvor::dsp {
@@ -44,7 +46,7 @@ constexpr BuiltinInfo TABLE[] = {
      "and tone_hz (high cut). mix below 1 for parallel saturation. auto_gain keeps the loudness about the "
      "same as drive changes, so judge the colour, not the volume. Oversampled 2x (oversample 0) or 4x "
      "(oversample 1).",
-     {},
+     color::saturator::SATURATOR_PARAMS,
      false},
     {"limiter",
      "Limiter",
@@ -69,7 +71,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Amp",
      "Guitar/bass amp simulator with cabinet. model 0 clean, 1 crunch, 2 high gain. Put it first on a DI "
      "guitar or bass; also useful subtly on vocals or keys for grit.",
-     {},
+     more::AMP_PARAMS,
      false},
     {"tovrin", "Tovrin", "Tovrin: an amp and cabinet matched to a recording.", {}, false},
     {"multiband", "Multiband Compressor",
