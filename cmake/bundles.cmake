@@ -7,4 +7,5 @@ set(PLENVOR_BUNDLE_ROWS
   multiband
   saturator
   amp
+  limiter
 )

@@ -3,6 +3,7 @@
 #include "dsp/builtin/compressor.h"
 #include "dsp/builtin/deesser.h"
 #include "dsp/builtin/gate.h"
+#include "dsp/builtin/limiter.h"
 #include "dsp/module_factory.h"
 
 namespace plenvor::dsp::builtin {
@@ -12,6 +13,7 @@ constexpr ModuleEntry ENTRIES[] = {
     {"gate", make_processor<Gate>},
     {"compressor", make_processor<Compressor>},
     {"deesser", make_processor<DeEsser>},
+    {"limiter", make_processor<Limiter>},
 };
 }  // namespace
 
