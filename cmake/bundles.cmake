@@ -8,4 +8,15 @@ set(PLENVOR_BUNDLE_ROWS
   saturator
   amp
   limiter
+  fet
+  opto
+  buscomp
+  clipper
+  delay
+  reverb
+  phaser
+  flanger
+  tremolo
+  synth
+  drums
 )

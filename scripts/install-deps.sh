@@ -14,6 +14,8 @@ packages=(
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libspng-dev
   # tests, benchmarks and the test host
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+  # plenvor-host: notes from Standard MIDI Files
+  libsmf-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
   python3-numpy python3-scipy libebur128-dev
 )

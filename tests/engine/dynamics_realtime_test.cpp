@@ -1,5 +1,5 @@
-// What the compressor, the de-esser and the multiband share as plug-in processors: built by the
-// factory with one tap, stereo-linked gain, no allocation on the audio thread, finite output.
+// What the dynamics processors share as plug-in processors: built by the factory with one tap,
+// stereo-linked gain, no allocation on the audio thread, finite output, recovery from a bad sample.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +20,13 @@ using plenvor::dsp::ParamMap;
 using plenvor::dsp::ProcessCtx;
 using namespace plenvor::test;
 
-const char* const IDS[] = {"compressor", "deesser", "multiband"};
+// The compressors whose output is their input times one gain for both channels (the FET and opto
+// colour each channel after their linked gain).
+const char* const IDS[] = {"compressor", "deesser", "multiband", "buscomp"};
+// The classic module's processors.
+const char* const CLASSIC_IDS[] = {"fet", "opto", "buscomp", "clipper"};
+// Every dynamics processor.
+const char* const ALL_IDS[] = {"compressor", "deesser", "multiband", "fet", "opto", "buscomp", "clipper"};
 
 plenvor::dsp::ProcessorBox prepared(const std::string& id, const ParamMap& params, float sr = 48000.0f) {
   auto p = plenvor::dsp::create(id);
@@ -45,13 +51,15 @@ TEST(Dynamics, FactoryBuildsEachWithOneTap) {
     const char* first;
   };
   for (auto r :
-       {Row{"compressor", 10, "threshold_db"}, Row{"deesser", 3, "freq"}, Row{"multiband", 13, "low_freq"}}) {
+       {Row{"compressor", 10, "threshold_db"}, Row{"deesser", 3, "freq"}, Row{"multiband", 13, "low_freq"},
+        Row{"fet", 7, "input_db"}, Row{"opto", 5, "peak_reduction"}, Row{"buscomp", 8, "threshold_db"},
+        Row{"clipper", 5, "input_db"}}) {
     const auto* info = plenvor::dsp::builtin_info(r.id);
     ASSERT_NE(info, nullptr) << r.id;
     ASSERT_EQ(info->params.size(), r.params) << r.id;
     EXPECT_EQ(info->params[0].name, r.first) << r.id;
   }
-  for (std::string id : IDS) {
+  for (std::string id : ALL_IDS) {
     auto p = plenvor::dsp::create(id);
     ASSERT_NE(p, nullptr) << id;
     auto tap = p->tap();
@@ -60,7 +68,7 @@ TEST(Dynamics, FactoryBuildsEachWithOneTap) {
     p->prepare(44100.0f, 1024);
     EXPECT_EQ(tap->sr(), 44100.0f) << id;
     EXPECT_FLOAT_EQ(tap->hist_rate(), 44100.0f / 368.0f) << id;
-    EXPECT_EQ(p->latency(), 0u) << id;
+    EXPECT_EQ(p->latency(), id == "clipper" ? 48u : 0u) << id;
   }
 }
 
@@ -78,7 +86,7 @@ TEST(Dynamics, GainIsStereoLinked) {
 }
 
 TEST(Dynamics, AudioThreadOperationsDoNotAllocate) {
-  for (std::string id : IDS) {
+  for (std::string id : ALL_IDS) {
     for (bool maximum : {false, true}) {
       const ParamMap params = corner(id, maximum);
       auto p = prepared(id, params);
@@ -101,7 +109,7 @@ TEST(Dynamics, AudioThreadOperationsDoNotAllocate) {
 TEST(Dynamics, OutputsStayFiniteAndSilenceStaysSilent) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-8.0f, 8.0f);
-  for (std::string id : IDS) {
+  for (std::string id : ALL_IDS) {
     for (float sr : {44100.0f, 96000.0f}) {
       for (bool maximum : {false, true}) {
         auto p = prepared(id, corner(id, maximum), sr);
@@ -116,6 +124,30 @@ TEST(Dynamics, OutputsStayFiniteAndSilenceStaysSilent) {
         EXPECT_LT(quiet, 1e-20f) << id << " " << sr << " " << maximum;
         for (size_t m = 0; m < 6; ++m) EXPECT_TRUE(std::isfinite(p->tap()->meter(m))) << id << " meter " << m;
       }
+    }
+  }
+}
+
+// One NaN or infinite sample costs only its own moment: every later output sample is finite, and
+// soon the output is what it would have been had the sample been silent.
+TEST(Dynamics, RecoverAtOnceFromANonFiniteSample) {
+  for (std::string id : CLASSIC_IDS) {
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+      auto p = prepared(id, {}), reference = prepared(id, {});
+      Stereo s = stereo(sine(220, 48000, 24000, 0.5)), t = s;
+      const size_t at = 1000;
+      s.left[at] = s.right[at] = bad;
+      t.left[at] = t.right[at] = 0.0f;
+      run(*p, s, 48000.0f);
+      run(*reference, t, 48000.0f);
+      const size_t moment = at + p->latency();
+      for (size_t i = 0; i < s.size(); ++i) {
+        if (i == moment) continue;
+        ASSERT_TRUE(std::isfinite(s.left[i]) && std::isfinite(s.right[i]))
+            << id << " " << bad << " frame " << i;
+      }
+      for (size_t i = s.size() - 4800; i < s.size(); ++i)
+        ASSERT_NEAR(s.left[i], t.left[i], 1e-4) << id << " " << bad << " frame " << i;
     }
   }
 }

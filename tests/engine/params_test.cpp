@@ -1,9 +1,11 @@
 #include "dsp/params.h"
+#include "dsp/param_list.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "support/alloc_guard.h"
 
@@ -156,3 +158,19 @@ TEST(Get, ValueNarrowedOrFallback) {
 }
 
 }  // namespace
+
+TEST(ParamValues, ChoiceRoundsHalfAwayFromZeroThenHolds) {
+  static constexpr plenvor::dsp::ParamSpec LIST[] = {{"mode", "enum", "", 0.0, 3.0, 2.0}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::optional<double> value;
+    int want;
+  };
+  const Case cases[] = {{std::nullopt, 2}, {0.49, 0}, {0.5, 1}, {2.5, 3},  {-0.5, 0},
+                        {-7.0, 0},         {3.4, 3},  {9.0, 3}, {1e30, 3}, {nan, 0}};
+  for (const auto& c : cases) {
+    plenvor::dsp::ParamMap map;
+    if (c.value) map["mode"] = *c.value;
+    EXPECT_EQ(plenvor::dsp::ParamValues(map, LIST).choice(0, 0, 3), c.want) << (c.value ? *c.value : -1);
+  }
+}

@@ -39,7 +39,7 @@ int cmd_bench(const Args& args) {
   if (auto err = session.activate(RATE, BLOCK, BLOCK); !err.empty()) return fail(err);
 
   BlockIo io(BLOCK, 2, 0, 2);
-  ParamEvents none;
+  InputEvents none;
   OutputSink sink;
   uint64_t frames = 0;
   double elapsed_ns = 0;

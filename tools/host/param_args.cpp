@@ -51,7 +51,7 @@ std::string read_params(const Args& args, const Session& session, std::vector<Pa
   return {};
 }
 
-void add_events(const std::vector<ParamSetting>& settings, ParamEvents& events) {
+void add_events(const std::vector<ParamSetting>& settings, InputEvents& events) {
   for (const auto& s : settings) events.add(0, s.id, s.value);
 }
 

@@ -24,7 +24,7 @@ clap_id param_id(const std::string& name);
 std::string read_params(const Args& args, const Session& session, std::vector<ParamSetting>& out);
 
 // The settings as value events at frame 0.
-void add_events(const std::vector<ParamSetting>& settings, ParamEvents& events);
+void add_events(const std::vector<ParamSetting>& settings, InputEvents& events);
 
 // The option --`name` as a whole number in [lo, hi], `fallback` when absent; on failure returns a
 // message.

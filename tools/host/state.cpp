@@ -32,7 +32,7 @@ std::string create(const Bundle& bundle, const Args& args, Loaded& l, bool with_
   std::vector<ParamSetting> settings;
   if (auto err = read_params(args, l.session, settings); !err.empty()) return err;
   if (settings.empty()) return {};
-  ParamEvents events;
+  InputEvents events;
   add_events(settings, events);
   return l.session.flush(events.queue());
 }

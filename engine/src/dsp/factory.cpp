@@ -4,8 +4,13 @@
 
 #include "dsp/builtin/factory.h"
 #include "dsp/classic/factory.h"
+#include "dsp/click/factory.h"
 #include "dsp/color/saturator/factory.h"
+#include "dsp/drums/factory.h"
+#include "dsp/modfx/factory.h"
 #include "dsp/more/factory.h"
+#include "dsp/space/factory.h"
+#include "dsp/synth/factory.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -13,7 +18,9 @@ std::atomic<Maker> test_maker{nullptr};
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
 // colour, vocal/rhythm and stand-alone rack modules close the chain as they land.
-constexpr Maker MODULES[] = {builtin::create, classic::create, more::create, color::saturator::create};
+constexpr Maker MODULES[] = {builtin::create, classic::create, more::create,
+                             space::create,   modfx::create,   synth::create,
+                             drums::create,   click::create,   color::saturator::create};
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 

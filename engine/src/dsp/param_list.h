@@ -2,6 +2,7 @@
 // and the processor reads them by constants derived from the list, with the list's defaults.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -40,6 +41,11 @@ class ParamValues {
   // For the few processors whose value for an absent name differs from the declared default
   // (embedded uses hand them partial maps; the plug-in always hands the full map).
   float or_absent(size_t index, float fallback) const { return get(map_, list_[index].name, fallback); }
+  // A choice: rounded half away from zero, then held to [lo, hi]; NaN gives lo.
+  int choice(size_t index, int lo, int hi) const {
+    const float v = std::round((*this)[index]);
+    return v >= static_cast<float>(hi) ? hi : v > static_cast<float>(lo) ? static_cast<int>(v) : lo;
+  }
 
  private:
   const ParamMap& map_;
