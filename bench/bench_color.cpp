@@ -18,8 +18,8 @@ void run(benchmark::State& state, std::string_view id, const ParamMap& changes) 
 }
 
 // Worst cases: every filter after the curve in use, the costliest curves.
-const ParamMap SATURATOR_BUSY = {{"mode", 5}, {"drive_db", 36}, {"tilt_db", 3}, {"low_cut_hz", 120},
-                                 {"tone_hz", 8000}, {"mix", 0.5}};
+const ParamMap SATURATOR_BUSY = {{"mode", 5},         {"drive_db", 36},  {"tilt_db", 3},
+                                 {"low_cut_hz", 120}, {"tone_hz", 8000}, {"mix", 0.5}};
 
 void saturator_default_2x(benchmark::State& s) { run(s, "saturator", {}); }
 void saturator_default_4x(benchmark::State& s) { run(s, "saturator", {{"oversample", 1}}); }

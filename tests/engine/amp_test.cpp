@@ -81,8 +81,8 @@ TEST(Amp, StaysFiniteAtExtremesAndAllocatesNothing) {
   Amp a;
   a.prepare(48000.0f, 1024);
   std::vector<float> l = plenvor::test::sine(80.0, 48000.0, 1024, 1.0), r = l;
-  const ParamMap loud = {{"model", 2}, {"gain_db", 48}, {"bass", 12}, {"mid", 12}, {"treble", 12},
-                         {"presence", 12}, {"level_db", 12}};
+  const ParamMap loud = {{"model", 2},   {"gain_db", 48},  {"bass", 12},    {"mid", 12},
+                         {"treble", 12}, {"presence", 12}, {"level_db", 12}};
   EXPECT_NO_ALLOC(a.set_params(loud); a.process(l, r, {}); a.reset());
   EXPECT_TRUE(plenvor::test::all_finite(l));
   EXPECT_FALSE(plenvor::test::any_subnormal(l));

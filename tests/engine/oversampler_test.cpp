@@ -17,7 +17,8 @@ double cascade_db(const Oversampler& o, double rate, double f) {
   const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / rate), z2 = z1 * z1;
   std::complex<double> h = 1.0;
   for (const auto& s : o.up_sections)
-    h *= (double(s.b0) + double(s.b1) * z1 + double(s.b2) * z2) / (1.0 + double(s.a1) * z1 + double(s.a2) * z2);
+    h *= (double(s.b0) + double(s.b1) * z1 + double(s.b2) * z2) /
+         (1.0 + double(s.a1) * z1 + double(s.a2) * z2);
   return 20.0 * std::log10(std::abs(h));
 }
 
@@ -59,7 +60,8 @@ TEST(Oversampler, FactorAndRateRules) {
     float rate;
     uint64_t want_factor;
   };
-  for (const Case c : {Case{0, 48000.0f, 1}, Case{1, 48000.0f, 1}, Case{9, 48000.0f, 4}, Case{3, 44100.0f, 3}}) {
+  for (const Case c :
+       {Case{0, 48000.0f, 1}, Case{1, 48000.0f, 1}, Case{9, 48000.0f, 4}, Case{3, 44100.0f, 3}}) {
     Oversampler o;
     o.set(c.factor, c.rate);
     EXPECT_EQ(o.factor, c.want_factor) << c.factor;

@@ -32,6 +32,18 @@ TEST(SaturatorShape, CurvesMatchTheirClosedForms) {
   }
 }
 
+TEST(SaturatorShape, RunsGiveTheSameCurves) {
+  std::vector<float> x;
+  for (int i = -2000; i <= 2000; ++i) x.push_back(float(i) * 0.01f);
+  x.push_back(NAN);
+  std::vector<float> y(x.size());
+  for (uint8_t mode = 0; mode <= 9; ++mode) {
+    plenvor::dsp::color::saturator::shape_run(mode, x, y.data());
+    for (size_t i = 0; i + 1 < x.size(); ++i)
+      ASSERT_NEAR(y[i], shape(mode, x[i]), 1e-6f + 1e-6f * std::fabs(y[i])) << int(mode) << " x " << x[i];
+  }
+}
+
 TEST(SaturatorShape, ZeroAndUnitSlopeAtTheOrigin) {
   for (uint8_t mode = 0; mode <= 7; ++mode) EXPECT_NEAR(shape(mode, 0.0f), 0.0f, 1e-7f) << int(mode);
   for (uint8_t mode : {0, 1, 2, 4, 5, 6, 7}) {
@@ -103,7 +115,8 @@ TEST(Saturator, FourTimesOversamplingRemovesTheAliasesOfASmoothCurveDrivenHard) 
       const double naive_aliases = alias_power(naive_settled, f0, RATE, 12000.0);
       const double oversampled_aliases = alias_power(settled, f0, RATE, 12000.0) * scale * scale;
       ASSERT_GT(naive_aliases, 0.0);
-      EXPECT_LT(10.0 * std::log10(oversampled_aliases / naive_aliases), -40.0) << int(mode) << " at " << f0 << " Hz";
+      EXPECT_LT(10.0 * std::log10(oversampled_aliases / naive_aliases), -40.0)
+          << int(mode) << " at " << f0 << " Hz";
     }
   }
 }

@@ -7,8 +7,8 @@ namespace plenvor::dsp::color {
 namespace {
 // Pole-pair qualities of a 12th-order Butterworth low-pass, 1 / (2 sin((2k - 1) pi / 24)),
 // highest first.
-constexpr float BUTTERWORTH_Q[Oversampler::SECTIONS] = {3.8306487f, 1.3065629f, 0.8213397f,
-                                                         0.63023615f, 0.5411961f, 0.5043145f};
+constexpr float BUTTERWORTH_Q[Oversampler::SECTIONS] = {3.8306487f,  1.3065629f, 0.8213397f,
+                                                        0.63023615f, 0.5411961f, 0.5043145f};
 }  // namespace
 
 void Oversampler::set(uint64_t new_factor, float new_sample_rate) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
+#include "dsp/lanes.h"
 #include "dsp/level.h"
 #include "dsp/more/amp_params.h"
+#include "dsp/tanh_lanes.h"
 
 namespace plenvor::dsp::more {
 
@@ -30,8 +33,8 @@ std::array<AmpFilter, 4> tone_stack(float bass, float mid, float treble, float p
            {FilterKind::Peak, 4200.0f, 0.9f, presence}}};
 }
 
-// Frames whose output mix goes to the audio ring at once.
-constexpr size_t RING_RUN = 64;
+// Frames run through each pass at once.
+constexpr size_t RUN = 64;
 
 }  // namespace
 
@@ -53,60 +56,96 @@ void Amp::prepare(float sample_rate, uint32_t) {
 
 void Amp::set_params(const ParamMap& params) {
   const ParamValues v(params, AMP_PARAMS);
-  const float model = std::round(v[AMP_MODEL]);
-  model_ = static_cast<uint8_t>(model >= 0.0f ? std::min(model, 2.0f) : 0.0f);
+  model_ = static_cast<uint8_t>(v.choice(AMP_MODEL, 0, 2));
   drive_ = db_to_linear(v[AMP_GAIN]);
   cab_on_ = v.on(AMP_CAB);
   level_ = db_to_linear(v.or_absent(AMP_LEVEL, -6.0f));  // an absent level falls back to -6 dB
   const auto stack = tone_stack(v[AMP_BASS], v[AMP_MID], v[AMP_TREBLE], v[AMP_PRESENCE]);
   const float sr = sample_rate_;
-  for (Channel& ch : channels_) {
-    ch.input_high_pass.set(FilterKind::HighPass, sr, INPUT_HIGH_PASS_HZ[model_], 0.707f, 0.0f);
-    ch.voicing.set(FilterKind::Peak, sr, 750.0f, 0.6f, VOICING_DB[model_]);
-    ch.post_high_pass.set(FilterKind::HighPass, sr, 160.0f, 0.707f, 0.0f);
-    ch.post_low_pass.set(FilterKind::LowPass, sr, POST_LOW_PASS_HZ[model_], 0.707f, 0.0f);
-    ch.second_high_pass.set(FilterKind::HighPass, sr, 60.0f, 0.707f, 0.0f);
-    for (size_t i = 0; i < TONE_STACK; ++i) ch.tone_stack[i].set(stack[i].kind, sr, stack[i].hz, stack[i].q, stack[i].db);
-    for (size_t i = 0; i < CABINET; ++i) {
-      const AmpFilter& f = CABINET_FILTERS[i];
-      ch.cabinet[i].set(f.kind, sr, f.hz, f.q, f.db);
-    }
+  auto design = [sr](BiquadLanes& lanes, FilterKind kind, float hz, float q, float db) {
+    Biquad b;
+    b.set(kind, sr, hz, q, db);
+    lanes.set_lane(0, b);
+    lanes.set_lane(1, b);
+  };
+  Sections& s = sections_;
+  design(s.input_high_pass, FilterKind::HighPass, INPUT_HIGH_PASS_HZ[model_], 0.707f, 0.0f);
+  design(s.voicing, FilterKind::Peak, 750.0f, 0.6f, VOICING_DB[model_]);
+  design(s.post_high_pass, FilterKind::HighPass, 160.0f, 0.707f, 0.0f);
+  design(s.post_low_pass, FilterKind::LowPass, POST_LOW_PASS_HZ[model_], 0.707f, 0.0f);
+  design(s.second_high_pass, FilterKind::HighPass, 60.0f, 0.707f, 0.0f);
+  for (size_t i = 0; i < TONE_STACK; ++i)
+    design(s.tone_stack[i], stack[i].kind, stack[i].hz, stack[i].q, stack[i].db);
+  for (size_t i = 0; i < CABINET; ++i) {
+    const AmpFilter& f = CABINET_FILTERS[i];
+    design(s.cabinet[i], f.kind, f.hz, f.q, f.db);
   }
 }
 
-void Amp::run_channel(Channel& ch, std::span<float> io, float& input_peak, float& drive_peak, float& output_peak) {
-  const float second_gain = SECOND_STAGE_GAIN[model_];
-  const bool high_gain = model_ == MODEL_HIGH_GAIN;
-  for (float& sample : io) {
-    const float x = sample;
-    const float p = drive_ * ch.voicing.tick(ch.input_high_pass.tick(x));
-    float y = std::tanh(p + 0.15f) - 0.14888504f;  // amp_tube(p, 0.15)
-    y = ch.post_low_pass.tick(ch.post_high_pass.tick(y));
-    if (second_gain > 0.0f) {
-      y = std::tanh(second_gain * y - 0.1f) + 0.0996680f;  // amp_tube(k y, -0.1)
-      y = ch.second_high_pass.tick(y);
-      if (high_gain) y = std::tanh(2.5f * y);
-    }
-    for (Biquad& b : ch.tone_stack) y = b.tick(y);
-    if (cab_on_)
-      for (Biquad& b : ch.cabinet) y = b.tick(y);
-    const float out = level_ * y;
-    sample = out;
-    input_peak = std::max(input_peak, std::fabs(x));
-    drive_peak = std::max(drive_peak, std::fabs(p));
-    output_peak = std::max(output_peak, std::fabs(out));
-  }
-}
-
+// Runs of frames in passes, both channels at once in the lanes of the filters: the input stage,
+// the preamp curve four frames at a time, the post-tube filters, the second stage, then the tone
+// stack and cabinet. Each sample meets the same operations in the same order as in a
+// sample-by-sample loop.
 void Amp::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
   const size_t n = std::min(left.size(), right.size());
+  const float second_gain = SECOND_STAGE_GAIN[model_];
+  const bool high_gain = model_ == MODEL_HIGH_GAIN;
+  Sections& s = sections_;
   float input_peak = 0.0f, drive_peak = 0.0f, output_peak = 0.0f;
-  run_channel(channels_[0], left.first(n), input_peak, drive_peak, output_peak);
-  run_channel(channels_[1], right.first(n), input_peak, drive_peak, output_peak);
-  float mono[RING_RUN];
-  for (size_t at = 0; at < n; at += RING_RUN) {
-    const size_t m = std::min(RING_RUN, n - at);
-    for (size_t k = 0; k < m; ++k) mono[k] = (left[at + k] + right[at + k]) * 0.5f;
+  float ch[2][RUN] = {}, mono[RUN];
+
+  // A tanh pass over both channels' values of the run: a x + bias, then tanh, plus offset.
+  auto curve = [&](size_t m, float a, float bias, float offset) {
+    for (int c = 0; c < 2; ++c)
+      for (size_t k = 0; k < m; k += 4)
+        store_lanes(ch[c] + k, tanh_lanes(a * load_lanes(ch[c] + k) + bias) + offset);
+  };
+  // An IIR pass over the run through the given sections, in order.
+  auto filter = [&](size_t m, std::initializer_list<BiquadLanes*> chain) {
+    for (size_t k = 0; k < m; ++k) {
+      Lanes y = {ch[0][k], ch[1][k], 0.0f, 0.0f};
+      for (BiquadLanes* b : chain) y = b->tick(y);
+      ch[0][k] = y[0];
+      ch[1][k] = y[1];
+    }
+  };
+
+  for (size_t at = 0; at < n; at += RUN) {
+    const size_t m = std::min(RUN, n - at);
+    for (size_t k = 0; k < m; ++k) {
+      const Lanes x = {left[at + k], right[at + k], 0.0f, 0.0f};
+      input_peak = std::max({input_peak, std::fabs(x[0]), std::fabs(x[1])});
+      const Lanes p = drive_ * s.voicing.tick(s.input_high_pass.tick(x));
+      drive_peak = std::max({drive_peak, std::fabs(p[0]), std::fabs(p[1])});
+      ch[0][k] = p[0];
+      ch[1][k] = p[1];
+    }
+    curve(m, 1.0f, 0.15f, -0.14888504f);  // amp_tube(p, 0.15)
+    if (second_gain > 0.0f) {
+      filter(m, {&s.post_high_pass, &s.post_low_pass});
+      curve(m, second_gain, -0.1f, 0.0996680f);  // amp_tube(k y, -0.1)
+      filter(m, {&s.second_high_pass});
+      if (high_gain) curve(m, 2.5f, 0.0f, 0.0f);
+      if (cab_on_)
+        filter(m, {&s.tone_stack[0], &s.tone_stack[1], &s.tone_stack[2], &s.tone_stack[3], &s.cabinet[0],
+                   &s.cabinet[1], &s.cabinet[2], &s.cabinet[3], &s.cabinet[4], &s.cabinet[5]});
+      else
+        filter(m, {&s.tone_stack[0], &s.tone_stack[1], &s.tone_stack[2], &s.tone_stack[3]});
+    } else if (cab_on_) {
+      filter(m, {&s.post_high_pass, &s.post_low_pass, &s.tone_stack[0], &s.tone_stack[1], &s.tone_stack[2],
+                 &s.tone_stack[3], &s.cabinet[0], &s.cabinet[1], &s.cabinet[2], &s.cabinet[3], &s.cabinet[4],
+                 &s.cabinet[5]});
+    } else {
+      filter(m, {&s.post_high_pass, &s.post_low_pass, &s.tone_stack[0], &s.tone_stack[1], &s.tone_stack[2],
+                 &s.tone_stack[3]});
+    }
+    for (size_t k = 0; k < m; ++k) {
+      const float ol = level_ * ch[0][k], orr = level_ * ch[1][k];
+      left[at + k] = ol;
+      right[at + k] = orr;
+      output_peak = std::max({output_peak, std::fabs(ol), std::fabs(orr)});
+      mono[k] = (ol + orr) * 0.5f;
+    }
     traces_.push_audio_block(0, {mono, m});
   }
   traces_.set_meter(METER_INPUT, input_peak);
@@ -115,12 +154,12 @@ void Amp::process(std::span<float> left, std::span<float> right, const ProcessCt
 }
 
 void Amp::reset() {
-  for (Channel& ch : channels_) {
-    for (Biquad& b : ch.cabinet) b.reset();
-    for (Biquad& b : ch.tone_stack) b.reset();
-    for (Biquad* b : {&ch.input_high_pass, &ch.voicing, &ch.post_high_pass, &ch.post_low_pass, &ch.second_high_pass})
-      b->reset();
-  }
+  Sections& s = sections_;
+  for (BiquadLanes& b : s.cabinet) b.reset();
+  for (BiquadLanes& b : s.tone_stack) b.reset();
+  for (BiquadLanes* b :
+       {&s.input_high_pass, &s.voicing, &s.post_high_pass, &s.post_low_pass, &s.second_high_pass})
+    b->reset();
 }
 
 }  // namespace plenvor::dsp::more

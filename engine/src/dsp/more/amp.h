@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/biquad.h"
+#include "dsp/biquad_lanes.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -42,17 +43,15 @@ class Amp final : public Processor {
 
  private:
   static constexpr size_t CABINET = 6, TONE_STACK = 4;
-  struct Channel {
-    Biquad cabinet[CABINET];
-    Biquad input_high_pass, voicing, post_high_pass, post_low_pass, second_high_pass;
-    Biquad tone_stack[TONE_STACK];
+  // Both channels' sections side by side: lane 0 left, lane 1 right.
+  struct Sections {
+    BiquadLanes cabinet[CABINET];
+    BiquadLanes input_high_pass, voicing, post_high_pass, post_low_pass, second_high_pass;
+    BiquadLanes tone_stack[TONE_STACK];
   };
 
-  // One channel in place; answers its input, drive and output peaks through the references.
-  void run_channel(Channel& ch, std::span<float> io, float& input_peak, float& drive_peak, float& output_peak);
-
   Traces traces_{0, 1};
-  Channel channels_[2];
+  Sections sections_;
   float sample_rate_ = 48000.0f;
   float drive_ = 4.0f;
   float level_ = 1.0f;

@@ -5,13 +5,14 @@
 
 #include "dsp/color/saturator/saturator_params.h"
 #include "dsp/color/saturator/shape.h"
+#include "dsp/lanes.h"
 #include "dsp/level.h"
 
 namespace plenvor::dsp::color::saturator {
 
 namespace {
 constexpr float BUTTERWORTH_Q = 0.70710677f;
-constexpr size_t CONTROL_RUN = 32;  // frames between two steps of the filter glides
+constexpr size_t CONTROL_RUN = 32;          // frames between two steps of the filter glides
 constexpr float TONE_OFF_LOG2 = 14.28048f;  // log2(19900 Hz): the tone filter is skipped above
 constexpr float TILT_FLAT_DB = 0.01f;
 
@@ -30,6 +31,7 @@ Saturator::Saturator() {
 void Saturator::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
   for (Channel& ch : channels_) ch.oversampler.set(factor_, sample_rate);
+  clear_oversampling();
   const float per_frame = glide_coef(sample_rate, 0.015f);
   for (Smoother* s : {&drive_, &makeup_, &mix_, &output_}) s->coef = per_frame;
   const float per_run = glide_coef(sample_rate * 0.03125f, 0.02f);
@@ -62,6 +64,7 @@ void Saturator::set_character() {
       ch.dc_blocker.b1 = ch.dc_blocker.b2 = ch.dc_blocker.a1 = ch.dc_blocker.a2 = 0.0f;
     }
   }
+  sync_running();
 }
 
 void Saturator::update_filters(bool force) {
@@ -82,6 +85,7 @@ void Saturator::update_filters(bool force) {
     ch.low_cut.set(FilterKind::HighPass, osr, lc, BUTTERWORTH_Q, 0.0f);
     ch.tone.set(FilterKind::LowPass, osr, tone_hz, BUTTERWORTH_Q, 0.0f);
   }
+  sync_running();
 }
 
 void Saturator::set_params(const ParamMap& params) {
@@ -101,6 +105,7 @@ void Saturator::set_params(const ParamMap& params) {
   if (factor_changed) {
     factor_ = factor;
     for (Channel& ch : channels_) ch.oversampler.set(factor_, sample_rate_);
+    clear_oversampling();
     cached_tilt_ = cached_low_cut_ = cached_tone_ = NAN;
   }
   if (mode_changed) {
@@ -125,47 +130,107 @@ void Saturator::set_params(const ParamMap& params) {
   }
 }
 
-float Saturator::run_channel(Channel& ch, float x, float drive, float makeup, float mix, float xf,
-                             float& curve_peak) {
-  const bool tilted = std::fabs(tilt_.present) > TILT_FLAT_DB;
-  const bool toned = tone_.present < TONE_OFF_LOG2;
-  float kept = 0.0f;
-  for (uint64_t k = 0; k < factor_; ++k) {
-    const float u = ch.oversampler.up(x, k);
-    const float p = ch.pre_emphasis.tick(drive * u);
-    float s = shape(mode_, p);
-    if (xf > 0.0f) s = (1.0f - xf) * s + xf * shape(previous_mode_, p);
-    s = ch.head_bump.tick(ch.de_emphasis.tick(s));
-    if (low_cut_on_) s = ch.low_cut.tick(s);
-    if (tilted) s = ch.tilt_high.tick(ch.tilt_low.tick(s));
-    if (toned) s = ch.tone.tick(s);
-    const float w = (1.0f - mix) * u + mix * (makeup * s);
-    const float d = ch.oversampler.down(w);
-    if (k == 0) kept = d;
-    curve_peak = std::max(curve_peak, std::fabs(p));
+void Saturator::sync_running() {
+  Running& r = running_;
+  for (int lane = 0; lane < 2; ++lane) {
+    const Channel& ch = channels_[lane];
+    for (int k = 0; k < Oversampler::SECTIONS; ++k) {
+      r.up[k].set_lane(lane, ch.oversampler.up_sections[k]);
+      r.down[k].set_lane(lane, ch.oversampler.down_sections[k]);
+    }
+    r.tilt_low.set_lane(lane, ch.tilt_low);
+    r.tilt_high.set_lane(lane, ch.tilt_high);
+    r.pre_emphasis.set_lane(lane, ch.pre_emphasis);
+    r.de_emphasis.set_lane(lane, ch.de_emphasis);
+    r.head_bump.set_lane(lane, ch.head_bump);
+    r.low_cut.set_lane(lane, ch.low_cut);
+    r.tone.set_lane(lane, ch.tone);
+    r.dc_blocker.set_lane(lane, ch.dc_blocker);
   }
-  return ch.dc_blocker.tick(kept);
 }
 
+void Saturator::clear_oversampling() {
+  for (BiquadLanes& b : running_.up) b.reset();
+  for (BiquadLanes& b : running_.down) b.reset();
+}
+
+// Runs of 32 frames in passes, both channels at once in the lanes of the filters: the glides, the
+// oversampled input through the anti-image filter and the pre-emphasis, the curve four
+// sub-samples at a time, the filters after the curve with the mix and the anti-alias filter, then
+// the DC blocker and the output gain. Every sub-sample meets the same operations in the same order
+// as in a sample-by-sample loop.
 void Saturator::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
+  constexpr size_t MAX_SUB = CONTROL_RUN * 4;
   const size_t n = std::min(left.size(), right.size());
+  const size_t f = factor_;
+  const float oversample_gain = static_cast<float>(f);
+  Running& r = running_;
   float input_peak = 0.0f, output_peak = 0.0f, curve_peak = 0.0f;
-  float mono[CONTROL_RUN];
+  float drive[CONTROL_RUN], makeup[CONTROL_RUN], mix[CONTROL_RUN], out_gain[CONTROL_RUN], xfade[CONTROL_RUN];
+  float u[2][MAX_SUB], p[2][MAX_SUB], shaped[2][MAX_SUB], mono[CONTROL_RUN];
   for (size_t at = 0; at < n; at += CONTROL_RUN) {
-    const size_t m = std::min(CONTROL_RUN, n - at);
+    const size_t m = std::min(CONTROL_RUN, n - at), subs = m * f;
     update_filters(false);
+    const bool tilted = std::fabs(tilt_.present) > TILT_FLAT_DB;
+    const bool toned = tone_.present < TONE_OFF_LOG2;
+    bool fading = false;
     for (size_t k = 0; k < m; ++k) {
-      const float drive = drive_.step(), makeup = makeup_.step(), mix = mix_.step(), out = output_.step();
-      const float xf = crossfade_;
+      drive[k] = drive_.step();
+      makeup[k] = makeup_.step();
+      mix[k] = mix_.step();
+      out_gain[k] = output_.step();
+      xfade[k] = crossfade_;
+      fading |= crossfade_ > 0.0f;
       if (crossfade_ > 0.0f) crossfade_ = std::max(crossfade_ - crossfade_step_, 0.0f);
+    }
+    // The oversampled input and the pre-emphasis.
+    for (size_t k = 0, i = 0; k < m; ++k) {
       const float xl = left[at + k], xr = right[at + k];
-      const float ol = run_channel(channels_[0], xl, drive, makeup, mix, xf, curve_peak) * out;
-      const float orr = run_channel(channels_[1], xr, drive, makeup, mix, xf, curve_peak) * out;
-      left[at + k] = ol;
-      right[at + k] = orr;
       input_peak = std::max({input_peak, std::fabs(xl), std::fabs(xr)});
-      output_peak = std::max({output_peak, std::fabs(ol), std::fabs(orr)});
-      mono[k] = (ol + orr) * 0.5f;
+      for (size_t j = 0; j < f; ++j, ++i) {
+        Lanes v = j == 0 ? Lanes{xl, xr, 0.0f, 0.0f} : Lanes{};
+        if (f >= 2) {
+          v = v * oversample_gain + 1e-20f;
+          for (BiquadLanes& b : r.up) v = b.tick(v);
+        }
+        const Lanes pv = r.pre_emphasis.tick(drive[k] * v);
+        u[0][i] = v[0];
+        u[1][i] = v[1];
+        p[0][i] = pv[0];
+        p[1][i] = pv[1];
+      }
+    }
+    // The curve, with the previous one while a mode change fades.
+    for (int c = 0; c < 2; ++c) {
+      shape_run(mode_, {p[c], subs}, shaped[c]);
+      for (size_t i = 0; i < subs; ++i) curve_peak = std::max(curve_peak, std::fabs(p[c][i]));
+      if (fading) {
+        for (size_t i = 0; i < subs; ++i) {
+          const float xf = xfade[i / f];
+          if (xf > 0.0f) shaped[c][i] = (1.0f - xf) * shaped[c][i] + xf * shape(previous_mode_, p[c][i]);
+        }
+      }
+    }
+    // The filters after the curve, the mix and the anti-alias filter; one sample of every f kept.
+    for (size_t k = 0, i = 0; k < m; ++k) {
+      Lanes kept = {};
+      for (size_t j = 0; j < f; ++j, ++i) {
+        Lanes s = r.head_bump.tick(r.de_emphasis.tick(Lanes{shaped[0][i], shaped[1][i], 0.0f, 0.0f}));
+        if (low_cut_on_) s = r.low_cut.tick(s);
+        if (tilted) s = r.tilt_high.tick(r.tilt_low.tick(s));
+        if (toned) s = r.tone.tick(s);
+        Lanes w = (1.0f - mix[k]) * Lanes{u[0][i], u[1][i], 0.0f, 0.0f} + mix[k] * (makeup[k] * s);
+        if (f >= 2) {
+          w = w + 1e-20f;
+          for (BiquadLanes& b : r.down) w = b.tick(w);
+        }
+        if (j == 0) kept = w;
+      }
+      const Lanes o = r.dc_blocker.tick(kept) * out_gain[k];
+      left[at + k] = o[0];
+      right[at + k] = o[1];
+      output_peak = std::max({output_peak, std::fabs(o[0]), std::fabs(o[1])});
+      mono[k] = (o[0] + o[1]) * 0.5f;
     }
     traces_.push_audio_block(0, {mono, m});
   }
@@ -176,12 +241,11 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
 }
 
 void Saturator::reset() {
-  for (Channel& ch : channels_) {
-    ch.oversampler.clear();
-    for (Biquad* b : {&ch.tilt_low, &ch.tilt_high, &ch.pre_emphasis, &ch.de_emphasis, &ch.head_bump, &ch.low_cut,
-                      &ch.tone, &ch.dc_blocker})
-      b->reset();
-  }
+  clear_oversampling();
+  Running& r = running_;
+  for (BiquadLanes* b : {&r.tilt_low, &r.tilt_high, &r.pre_emphasis, &r.de_emphasis, &r.head_bump, &r.low_cut,
+                         &r.tone, &r.dc_blocker})
+    b->reset();
   crossfade_ = 0.0f;
 }
 

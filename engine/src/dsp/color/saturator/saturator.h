@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dsp/biquad.h"
+#include "dsp/biquad_lanes.h"
 #include "dsp/color/oversampler.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
@@ -54,12 +55,20 @@ class Saturator final : public Processor {
     Biquad tilt_low, tilt_high, pre_emphasis, de_emphasis, head_bump, low_cut, tone, dc_blocker;
   };
 
-  float run_channel(Channel& ch, float x, float drive, float makeup, float mix, float xf, float& curve_peak);
+  // The running filters: both channels side by side (lane 0 left, lane 1 right), their
+  // coefficients copied from the two channels' designs.
+  struct Running {
+    BiquadLanes up[Oversampler::SECTIONS], down[Oversampler::SECTIONS];
+    BiquadLanes tilt_low, tilt_high, pre_emphasis, de_emphasis, head_bump, low_cut, tone, dc_blocker;
+  };
+  void sync_running();
+  void clear_oversampling();
 
   Traces traces_{0, 1};
   Smoother drive_, makeup_, mix_, output_, tilt_, low_cut_, tone_;
   uint64_t factor_ = 2;
-  Channel channels_[2];
+  Channel channels_[2];  // the designs
+  Running running_;
   float sample_rate_ = 48000.0f;
   float crossfade_ = 0.0f;
   float crossfade_step_ = 0.01f;

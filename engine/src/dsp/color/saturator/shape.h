@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace plenvor::dsp::color::saturator {
 
@@ -20,6 +21,10 @@ enum Mode : uint8_t {
 
 // The curve of `mode` at x.
 float shape(uint8_t mode, float x);
+
+// The curve of `mode` over a run of values: the same values as `shape`, with the hyperbolic
+// tangents four at a time (within a few units in the last place of the scalar ones).
+void shape_run(uint8_t mode, std::span<const float> in, float* out);
 
 // The make-up gain of a mode at a linear drive: 1/sqrt(drive) without auto gain, else the gain
 // that brings two test sines' shaped RMS back to their input RMS, within [0.05, 4].
