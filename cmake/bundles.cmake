@@ -5,6 +5,8 @@ set(PLENVOR_BUNDLE_ROWS
   compressor
   deesser
   multiband
+  saturator
+  amp
   limiter
   fet
   opto

@@ -21,6 +21,13 @@ consteval size_t param_index(const ParamSpec (&list)[N], std::string_view name) 
   throw "the parameter list has no entry of that name";
 }
 
+// Every entry of a list at its declared default.
+inline ParamMap defaults_of(std::span<const ParamSpec> list) {
+  ParamMap map;
+  for (const ParamSpec& spec : list) map.emplace(spec.name, spec.def);
+  return map;
+}
+
 // A parameter map read through a list: a name the map lacks takes the list's default.
 class ParamValues {
  public:
@@ -31,6 +38,9 @@ class ParamValues {
     return get(map_, spec.name, static_cast<float>(spec.def));
   }
   bool on(size_t index) const { return (*this)[index] > 0.5f; }
+  // For the few processors whose value for an absent name differs from the declared default
+  // (embedded uses hand them partial maps; the plug-in always hands the full map).
+  float or_absent(size_t index, float fallback) const { return get(map_, list_[index].name, fallback); }
   // A choice: rounded half away from zero, then held to [lo, hi]; NaN gives lo.
   int choice(size_t index, int lo, int hi) const {
     const float v = std::round((*this)[index]);

@@ -13,11 +13,13 @@
 #include "dsp/classic/fet_params.h"
 #include "dsp/classic/opto_params.h"
 #include "dsp/click/click_params.h"
+#include "dsp/color/saturator/saturator_params.h"
 #include "dsp/drums/drums_params.h"
 #include "dsp/eq/eq_params.h"
 #include "dsp/modfx/flanger_params.h"
 #include "dsp/modfx/phaser_params.h"
 #include "dsp/modfx/tremolo_params.h"
+#include "dsp/more/amp_params.h"
 #include "dsp/more/multiband_params.h"
 #include "dsp/space/echo_params.h"
 #include "dsp/space/reverb_params.h"
@@ -47,8 +49,7 @@ constexpr BuiltinInfo TABLE[] = {
     {"deesser", "De-esser",
      "Split-band de-esser: compresses only the band above `freq` when sibilance crosses the threshold.",
      builtin::DEESSER_PARAMS, false},
-    {"saturator",
-     "Saturator",
+    {"saturator", "Saturator",
      "Saturation and distortion with nine characters (mode): 0 soft (smooth, the original tape curve), 1 "
      "warm (asymmetric, the original tube curve), 2 hard clip, 3 fuzz, 4 tube preamp (even harmonics, rounds "
      "the top), 5 console (transformer weight, the lows saturate first), 6 tape (soft top, head bump, "
@@ -57,8 +58,7 @@ constexpr BuiltinInfo TABLE[] = {
      "and tone_hz (high cut). mix below 1 for parallel saturation. auto_gain keeps the loudness about the "
      "same as drive changes, so judge the colour, not the volume. Oversampled 2x (oversample 0) or 4x "
      "(oversample 1).",
-     {},
-     false},
+     color::saturator::SATURATOR_PARAMS, false},
     {"limiter", "Limiter",
      "Look-ahead brickwall limiter (5 ms). Push `gain_db` into `ceiling_db` for loudness.",
      builtin::LIMITER_PARAMS, false},
@@ -72,12 +72,10 @@ constexpr BuiltinInfo TABLE[] = {
      "chamber (dense and warm), 5 space (huge, slowly evolving tails up to 100 s, for pads and ambient "
      "washes), 0 classic (the original).",
      space::REVERB_PARAMS, false},
-    {"amp",
-     "Amp",
+    {"amp", "Amp",
      "Guitar/bass amp simulator with cabinet. model 0 clean, 1 crunch, 2 high gain. Put it first on a DI "
      "guitar or bass; also useful subtly on vocals or keys for grit.",
-     {},
-     false},
+     more::AMP_PARAMS, false},
     {"tovrin", "Tovrin", "Tovrin: an amp and cabinet matched to a recording.", {}, false},
     {"multiband", "Multiband Compressor",
      "Three-band compressor (crossovers at low_freq and high_freq). For controlling low end on a bass or the "

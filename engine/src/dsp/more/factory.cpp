@@ -1,6 +1,7 @@
 #include "dsp/more/factory.h"
 
 #include "dsp/module_factory.h"
+#include "dsp/more/amp.h"
 #include "dsp/more/multiband.h"
 
 namespace plenvor::dsp::more {
@@ -8,6 +9,7 @@ namespace plenvor::dsp::more {
 namespace {
 constexpr ModuleEntry ENTRIES[] = {
     {"multiband", make_processor<Multiband>},
+    {"amp", make_processor<Amp>},
 };
 }  // namespace
 

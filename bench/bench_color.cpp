@@ -1,0 +1,44 @@
+// Cost per frame of the saturator (2x and 4x oversampling) and the amp simulator, in stereo blocks
+// of 256 frames at 48 kHz, at default and at worst-case settings.
+#include "processor_bench.h"
+
+namespace {
+
+using plenvor::dsp::ParamMap;
+
+// The registry's defaults with some values changed.
+ParamMap with_defaults(std::string_view id, const ParamMap& changes) {
+  ParamMap map = plenvor::dsp::default_params(id);
+  for (const auto& [name, value] : changes) map[name] = value;
+  return map;
+}
+
+void run(benchmark::State& state, std::string_view id, const ParamMap& changes) {
+  plenvor::bench::run_processor(state, id, with_defaults(id, changes), 48000.0f, false);
+}
+
+// Worst cases: every filter after the curve in use, the costliest curves.
+const ParamMap SATURATOR_BUSY = {{"mode", 5},         {"drive_db", 36},  {"tilt_db", 3},
+                                 {"low_cut_hz", 120}, {"tone_hz", 8000}, {"mix", 0.5}};
+
+void saturator_default_2x(benchmark::State& s) { run(s, "saturator", {}); }
+void saturator_default_4x(benchmark::State& s) { run(s, "saturator", {{"oversample", 1}}); }
+void saturator_worst_2x(benchmark::State& s) { run(s, "saturator", SATURATOR_BUSY); }
+void saturator_worst_4x(benchmark::State& s) {
+  ParamMap busy = SATURATOR_BUSY;
+  busy["oversample"] = 1;
+  run(s, "saturator", busy);
+}
+void amp_default(benchmark::State& s) { run(s, "amp", {}); }
+void amp_high_gain(benchmark::State& s) { run(s, "amp", {{"model", 2}, {"gain_db", 48}}); }
+
+BENCHMARK(saturator_default_2x);
+BENCHMARK(saturator_default_4x);
+BENCHMARK(saturator_worst_2x);
+BENCHMARK(saturator_worst_4x);
+BENCHMARK(amp_default);
+BENCHMARK(amp_high_gain);
+
+}  // namespace
+
+BENCHMARK_MAIN();

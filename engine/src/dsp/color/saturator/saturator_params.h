@@ -1,0 +1,36 @@
+// Parameter list of the saturator, in engine-index order.
+#pragma once
+
+#include "dsp/param_list.h"
+
+namespace plenvor::dsp::color::saturator {
+
+inline constexpr ParamSpec SATURATOR_PARAMS[] = {
+    {"drive_db", "dB", "input drive into the curve", 0.0, 36.0, 6.0},
+    {"mode", "enum",
+     "0 soft, 1 warm, 2 hard clip, 3 fuzz, 4 tube preamp, 5 console, 6 tape, 7 pentode, 8 transistor", 0.0,
+     8.0, 4.0},
+    {"tone_hz", "Hz", "high cut on the saturated signal", 500.0, 20000.0, 20000.0},
+    {"mix", "", "dry/wet (parallel saturation below 1)", 0.0, 1.0, 1.0},
+    {"output_db", "dB", "output trim", -24.0, 12.0, 0.0},
+    {"tilt_db", "dB", "tone tilt around 700 Hz on the saturated signal: negative darker, positive brighter",
+     -6.0, 6.0, 0.0},
+    {"low_cut_hz", "Hz", "low cut on the saturated signal; 20 = off", 20.0, 1000.0, 20.0},
+    {"punish", "bool", "18 dB of extra drive, for crushed and destroyed sounds", 0.0, 1.0, 0.0},
+    {"auto_gain", "bool", "keep the output about as loud as the input whatever the drive", 0.0, 1.0, 1.0},
+    {"oversample", "enum", "0 = 2x, 1 = 4x (cleaner top end on hard modes, more CPU)", 0.0, 1.0, 0.0},
+};
+
+// Positions in the list, by name.
+inline constexpr size_t SATURATOR_DRIVE = param_index(SATURATOR_PARAMS, "drive_db");
+inline constexpr size_t SATURATOR_MODE = param_index(SATURATOR_PARAMS, "mode");
+inline constexpr size_t SATURATOR_TONE = param_index(SATURATOR_PARAMS, "tone_hz");
+inline constexpr size_t SATURATOR_MIX = param_index(SATURATOR_PARAMS, "mix");
+inline constexpr size_t SATURATOR_OUTPUT = param_index(SATURATOR_PARAMS, "output_db");
+inline constexpr size_t SATURATOR_TILT = param_index(SATURATOR_PARAMS, "tilt_db");
+inline constexpr size_t SATURATOR_LOW_CUT = param_index(SATURATOR_PARAMS, "low_cut_hz");
+inline constexpr size_t SATURATOR_PUNISH = param_index(SATURATOR_PARAMS, "punish");
+inline constexpr size_t SATURATOR_AUTO_GAIN = param_index(SATURATOR_PARAMS, "auto_gain");
+inline constexpr size_t SATURATOR_OVERSAMPLE = param_index(SATURATOR_PARAMS, "oversample");
+
+}  // namespace plenvor::dsp::color::saturator
