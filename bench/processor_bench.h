@@ -31,9 +31,10 @@ inline std::vector<float> material(unsigned seed, float rate) {
   return v;
 }
 
-// Times the processor of `id` at `rate` with the parameters, optionally keyed by other material.
+// Times the processor of `id` at `rate` with the parameters, optionally keyed by other material
+// and with the transport playing (the song position advancing block by block).
 inline void run_processor(benchmark::State& state, std::string_view id, const dsp::ParamMap& params,
-                          float rate, bool with_key) {
+                          float rate, bool with_key, bool playing = false) {
   auto p = dsp::create(id);
   p->prepare(rate, 1024);
   p->set_params(params);
@@ -42,6 +43,7 @@ inline void run_processor(benchmark::State& state, std::string_view id, const ds
   std::vector<float> l(BLOCK), r(BLOCK);
   dsp::ProcessCtx ctx;
   ctx.sample_rate = rate;
+  ctx.playing = playing;
   size_t block = 0;
   for (auto _ : state) {
     const size_t at = block * BLOCK;
@@ -54,6 +56,7 @@ inline void run_processor(benchmark::State& state, std::string_view id, const ds
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
     block = (block + 1) % BLOCKS;
+    ctx.position += BLOCK;
   }
   const double frames = double(state.iterations()) * BLOCK;
   state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);

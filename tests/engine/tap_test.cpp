@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -105,7 +107,9 @@ TEST(Traces, BlockPushesMatchSinglePushes) {
   one.signed_trace(1).prepare(48000);
   block.signed_trace(1).prepare(48000);
   std::vector<float> values(1000);
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>((i * 37) % 101) - 50.0f;
+  // Now and then a NaN, which a peak trace ignores whichever way it arrives.
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = i % 97 == 5 ? std::nanf("") : static_cast<float>((i * 37) % 101) - 50.0f;
   for (size_t at = 0; at < values.size(); at += 123) {
     auto run = std::span(values).subspan(at, std::min<size_t>(123, values.size() - at));
     for (size_t t = 0; t < 2; ++t) {
@@ -122,7 +126,7 @@ TEST(Traces, BlockPushesMatchSinglePushes) {
     std::vector<float> va(a.capacity()), vb(b.capacity());
     a.latest(va);
     b.latest(vb);
-    EXPECT_EQ(va, vb) << r;
+    EXPECT_EQ(std::memcmp(va.data(), vb.data(), va.size() * sizeof(float)), 0) << r;  // NaN too
   }
   EXPECT_EQ(one.tap()->ring(0).written(), 2u);  // two full periods of 400
   EXPECT_EQ(one.decims()[0].count, block.decims()[0].count);

@@ -12,7 +12,8 @@ namespace plenvor::dsp {
 inline constexpr float FLUSH_BELOW = 1e-20f;
 
 inline float flush_small(float v) {
-  return (v < FLUSH_BELOW && v > -FLUSH_BELOW) || v - v != 0.0f ? 0.0f : v;  // v - v: NaN unless finite
+  const float a = v < 0.0f ? -v : v;
+  return a >= FLUSH_BELOW && a <= 3.40282347e38f ? v : 0.0f;  // NaN fails both tests
 }
 
 inline Lanes flush_small(Lanes v) {

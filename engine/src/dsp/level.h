@@ -26,4 +26,11 @@ inline float peak_of(float a, float b) {
   return fb != fb ? fa : larger;
 }
 
+// The same, lane by lane.
+inline Lanes peak_of(Lanes a, Lanes b) {
+  const Lanes fa = abs_lanes(a), fb = abs_lanes(b);
+  const Lanes larger = fa > fb ? fa : fb;
+  return fb != fb ? fa : larger;
+}
+
 }  // namespace plenvor::dsp

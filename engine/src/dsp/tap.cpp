@@ -1,7 +1,10 @@
 #include "dsp/tap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+
+#include "dsp/lanes.h"
 
 namespace plenvor::dsp {
 
@@ -44,11 +47,39 @@ Traces& Traces::signed_trace(size_t i) {
   return *this;
 }
 
+namespace {
+// The largest (or smallest) of n values, four lanes at a time; a NaN never wins, as in step().
+template <bool LARGEST>
+float extreme(const float* v, size_t n) {
+  const float none =
+      LARGEST ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  auto pick = [](auto a, auto b) {
+    if constexpr (LARGEST)
+      return a > b ? a : b;
+    else
+      return a < b ? a : b;
+  };
+  Lanes m = splat(none);
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) m = pick(load_lanes(v + k), m);
+  float r = none;
+  for (int lane = 0; lane < 4; ++lane) r = pick(m[lane], r);
+  for (; k < n; ++k) r = pick(v[k], r);
+  return r;
+}
+}  // namespace
+
+// Each stretch up to the end of a period is summarised by a plain loop the compiler can
+// vectorise, then reaches the decimator as one summary: the same values step() would publish.
 void Traces::push_block(size_t i, std::span<const float> values) {
-  Decim d = decims_[i];
-  TapRing& ring = ring_ptr_[i];
-  for (float v : values) step(d, ring, v);
-  decims_[i] = d;
+  const Decim& d = decims_[i];
+  for (size_t at = 0; at < values.size();) {
+    const size_t n = std::min<size_t>(values.size() - at, d.factor - d.count);
+    const float* v = values.data() + at;
+    const float summary = d.is_signed() ? v[n - 1] : d.keep_max ? extreme<true>(v, n) : extreme<false>(v, n);
+    push_summary(i, static_cast<uint32_t>(n), summary);
+    at += n;
+  }
 }
 
 void Traces::prepare(float sample_rate) {
