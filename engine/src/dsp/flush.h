@@ -17,7 +17,9 @@ inline float flush_small(float v) {
 }
 
 inline Lanes flush_small(Lanes v) {
-  return ((v < FLUSH_BELOW) & (v > -FLUSH_BELOW)) | (v - v != 0.0f) ? Lanes{} : v;
+  const Lanes a = abs_lanes(v);
+  const LaneMask keep = (a >= FLUSH_BELOW) & (a <= 3.40282347e38f);  // NaN fails both tests
+  return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & keep);
 }
 
 // A section whose two state values are both that small is cleared (at block end).
