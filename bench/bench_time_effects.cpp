@@ -1,60 +1,14 @@
 // Cost per frame of the echo, the reverb and the modulation effects at 48 kHz, stereo blocks of
 // 256 frames, at default and at worst-case settings. ns/frame is shown as "s/frame" (9.5n: 9.5 ns).
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <cstring>
-#include <random>
-#include <string>
-#include <vector>
-
-#include "dsp/factory.h"
-#include "dsp/params.h"
+#include "processor_bench.h"
 
 namespace {
 
 using plenvor::dsp::ParamMap;
 
-constexpr float SR = 48000.0f;
-constexpr size_t BLOCK = 256;
-constexpr size_t BLOCKS = 64;  // a few blocks of varied material, cycled
-
-// Bursts of noise over a low tone, with gaps: the loops and tails always have something to do.
-std::vector<float> material(unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  std::vector<float> v(BLOCK * BLOCKS);
-  for (size_t i = 0; i < v.size(); ++i) {
-    const float burst = (i / 4096) % 2 ? 0.5f : 0.02f;
-    v[i] = burst * u(rng) + 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 110.0 * double(i) / SR));
-  }
-  return v;
-}
-
-void run(benchmark::State& state, const std::string& id, const ParamMap& params) {
-  auto p = plenvor::dsp::create(id);
-  p->prepare(SR, 1024);
-  p->set_params(params);
-  p->reset();
-  const auto in_l = material(1), in_r = material(2);
-  std::vector<float> l(BLOCK), r(BLOCK);
-  plenvor::dsp::ProcessCtx ctx;
-  ctx.playing = true;
-  size_t block = 0;
-  for (auto _ : state) {
-    const size_t at = block * BLOCK;
-    std::memcpy(l.data(), in_l.data() + at, BLOCK * sizeof(float));
-    std::memcpy(r.data(), in_r.data() + at, BLOCK * sizeof(float));
-    p->process(l, r, ctx);
-    ctx.position += BLOCK;
-    benchmark::DoNotOptimize(l.data());
-    benchmark::DoNotOptimize(r.data());
-    block = (block + 1) % BLOCKS;
-  }
-  const double frames = double(state.iterations()) * BLOCK;
-  state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  state.counters["s/frame"] =
-      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// The transport plays, so that synced settings follow the song position.
+void run(benchmark::State& state, const char* id, const ParamMap& params) {
+  plenvor::bench::run_processor(state, id, params, 48000.0f, false, plenvor::bench::material, true);
 }
 
 // Delay: each style at its defaults, and with every optional stage working (saturation, wobble,

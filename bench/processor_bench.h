@@ -44,15 +44,18 @@ inline std::vector<float> noise(unsigned seed, float /*rate*/) {
 
 using Source = std::vector<float> (*)(unsigned seed, float rate);
 
-// Times the processor of `id` at `rate` with the parameters, optionally keyed by other material.
+// Times the processor of `id` at `rate` with the parameters, optionally keyed by other material
+// and with the transport playing.
 inline void run_processor(benchmark::State& state, std::string_view id, const dsp::ParamMap& params,
-                          float rate, bool with_key, Source source = material) {
+                          float rate, bool with_key, Source source = material, bool playing = false) {
   auto p = dsp::create(id);
   p->prepare(rate, 1024);
   p->set_params(params);
   const auto in_l = source(1, rate), in_r = source(2, rate), key_l = source(3, rate), key_r = source(4, rate);
   run_blocks(state, *p, in_l, in_r, BLOCK, [&](size_t at, dsp::ProcessCtx& ctx) {
     ctx.sample_rate = rate;
+    ctx.playing = playing;  // with the transport playing, the song position advances block by block
+    ctx.position = playing ? static_cast<uint64_t>(at) : 0;
     if (with_key)
       ctx.sidechain =
           dsp::Sidechain{std::span(key_l).subspan(at, BLOCK), std::span(key_r).subspan(at, BLOCK)};

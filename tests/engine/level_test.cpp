@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "dsp/flush.h"
+
 namespace {
 
 using plenvor::dsp::db_to_linear;
@@ -46,6 +48,29 @@ TEST(Level, PeakIgnoresANaNOperand) {
   EXPECT_EQ(peak_of(NaN, -0.75f), 0.75f);
   EXPECT_EQ(peak_of(0.3f, NaN), 0.3f);
   EXPECT_TRUE(std::isnan(peak_of(NaN, NaN)));
+  // Four at a time, lane by lane the same.
+  const Lanes p = peak_of(Lanes{-0.5f, NaN, 0.3f, NaN}, Lanes{0.25f, -0.75f, NaN, NaN});
+  EXPECT_EQ(p[0], 0.5f);
+  EXPECT_EQ(p[1], 0.75f);
+  EXPECT_EQ(p[2], 0.3f);
+  EXPECT_TRUE(std::isnan(p[3]));
+}
+
+// Decayed values (below 1e-20) and values that are not finite become exact zeros; the rest pass
+// untouched, one at a time and four at a time alike.
+TEST(Flush, SmallAndNonFiniteValuesBecomeZero) {
+  using plenvor::dsp::flush_small;
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float in, out;
+  } cases[] = {{0.0f, 0.0f},       {9.9e-21f, 0.0f}, {-9.9e-21f, 0.0f}, {1e-40f, 0.0f},     {1e-20f, 1e-20f},
+               {-1e-20f, -1e-20f}, {0.5f, 0.5f},     {-3.0f, -3.0f},    {3.4e38f, 3.4e38f}, {inf, 0.0f},
+               {-inf, 0.0f},       {NaN, 0.0f},      {-NaN, 0.0f}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(flush_small(c.in), c.out) << c.in;
+    EXPECT_EQ(flush_small(Lanes{c.in, 1.0f, c.in, -1.0f})[2], c.out) << c.in;
+    EXPECT_EQ(flush_small(Lanes{c.in, 1.0f, c.in, -1.0f})[1], 1.0f) << c.in;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 
 namespace plenvor::dsp {
 
+// x - floor(x): a phase in turns moved into [0, 1), for |x| < 2^31.
+inline Lanes wrap_turns(Lanes x) {
+  x -= __builtin_convertvector(__builtin_convertvector(x, LaneMask), Lanes);
+  return x < 0.0f ? x + 1.0f : x;
+}
+
 // sin(2 pi x) for |x| < 2^31: the phase is folded into a quarter wave and a degree-11 odd
 // polynomial does the rest (error below 2e-7).
 inline Lanes sin_turns(Lanes x) {

@@ -3,6 +3,9 @@
 // not finite becomes zero too: one bad input sample must not circulate in a loop for ever.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "dsp/biquad.h"
 #include "dsp/biquad_lanes.h"
 #include "dsp/lanes.h"
@@ -12,11 +15,18 @@ namespace plenvor::dsp {
 inline constexpr float FLUSH_BELOW = 1e-20f;
 
 inline float flush_small(float v) {
-  return (v < FLUSH_BELOW && v > -FLUSH_BELOW) || v - v != 0.0f ? 0.0f : v;  // v - v: NaN unless finite
+  // On the magnitude's bits (ordered as the values are) one unsigned range test, branch free:
+  // kept when 1e-20 <= |v| < infinity; NaN lies above infinity.
+  constexpr uint32_t LOW = std::bit_cast<uint32_t>(FLUSH_BELOW), INF = 0x7f800000u;
+  const uint32_t bits = std::bit_cast<uint32_t>(v);
+  const uint32_t keep = (bits & 0x7fffffffu) - LOW < INF - LOW ? ~0u : 0u;
+  return std::bit_cast<float>(bits & keep);
 }
 
 inline Lanes flush_small(Lanes v) {
-  return ((v < FLUSH_BELOW) & (v > -FLUSH_BELOW)) | (v - v != 0.0f) ? Lanes{} : v;
+  const Lanes a = abs_lanes(v);
+  const LaneMask keep = (a >= FLUSH_BELOW) & (a <= 3.40282347e38f);  // NaN fails both tests
+  return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & keep);
 }
 
 // A section whose two state values are both that small is cleared (at block end).

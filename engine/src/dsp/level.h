@@ -62,9 +62,7 @@ void db_to_linear_run_fused(const float* in, float* out, size_t n);
 
 // peak_of four pairs at a time, with the same results.
 inline Lanes peak_of(Lanes a, Lanes b) {
-  const LaneMask magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-  const Lanes fa = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(a) & magnitude);
-  const Lanes fb = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(b) & magnitude);
+  const Lanes fa = abs_lanes(a), fb = abs_lanes(b);
   const Lanes larger = fa > fb ? fa : fb;
   return fb != fb ? fa : larger;
 }

@@ -30,8 +30,6 @@ bool state_is_finite(const BiquadLanes& sections) {
 // The larger of two values; a NaN operand is ignored in favour of the other.
 float larger(float a, float b) { return b > a || a != a ? b : a; }
 
-Lanes abs_lanes(Lanes v) { return v < 0.0f ? -v : v; }
-
 // Lane by lane, b where it is larger than a; a NaN in b is ignored.
 Lanes larger_lanes(Lanes a, Lanes b) { return b > a ? b : a; }
 

@@ -28,7 +28,8 @@ struct Smoothed {
   // it, so that a settled value costs a fill instead of a recursion.
   const float* ramp(float* out, size_t n) {
     if (value == target) {
-      for (size_t i = 0; i < n; ++i) out[i] = value;
+      const float settled = value;  // a local, so that the fill is not read back through `this`
+      for (size_t i = 0; i < n; ++i) out[i] = settled;
       return out;
     }
     float v = value;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dsp/lanes.h"
 #include "tempo/tempo_map.h"
 
 namespace plenvor::dsp::modfx {
@@ -43,6 +44,17 @@ ClockBlock Clock::block(const ProcessCtx& ctx, size_t frames, float sample_rate,
   phase = wrap(b.start + static_cast<double>(frames) * b.step);
   b.rate_hz = static_cast<float>(sample_rate * b.step);
   return b;
+}
+
+void ClockBlock::phases(float* out, size_t first, size_t n) const {
+  // Four indices at a time as doubles (exact for any block), so every value is exactly at(first + i).
+  using Doubles = double __attribute__((vector_size(32)));
+  const double f = static_cast<double>(first);
+  Doubles index = {f, f + 1.0, f + 2.0, f + 3.0};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4, index += 4.0)
+    store_lanes(out + i, __builtin_convertvector(start + step * index, Lanes));
+  for (; i < n; ++i) out[i] = at(first + i);
 }
 
 std::string note_name(double beats) {

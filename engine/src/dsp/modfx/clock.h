@@ -16,6 +16,8 @@ struct ClockBlock {
 
   // The phase of sample i, in cycles (not wrapped).
   float at(size_t i) const { return static_cast<float>(start + step * static_cast<double>(i)); }
+  // at(first), at(first + 1), ... for n samples, into out.
+  void phases(float* out, size_t first, size_t n) const;
 };
 
 struct Clock {

@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/approx.h"
 #include "dsp/flush.h"
+#include "dsp/level.h"
 #include "dsp/modfx/flanger_params.h"
 
 namespace plenvor::dsp::modfx {
 
 namespace {
-// A line of n samples read `d` samples before `at` (0.5 <= d <= n - 3), interpolating linearly.
-float read(const std::vector<float>& line, size_t at, float d) {
-  const size_t n = line.size();
-  const size_t whole = static_cast<size_t>(d);
-  const float frac = d - static_cast<float>(whole);
-  size_t later = at + n - whole;
-  if (later >= n) later -= n;
-  const size_t earlier = later == 0 ? n - 1 : later - 1;
-  return line[later] + frac * (line[earlier] - line[later]);
+// A mirrored line read `whole + frac` samples back (0 <= whole <= n - 3) from the write position
+// `w`, interpolating linearly toward the sample before: the copy at w + n means no wrapping.
+float read_line(const float* line, ptrdiff_t n, ptrdiff_t w, ptrdiff_t whole, float frac) {
+  const float* later = line + (w + n - whole);
+  return later[0] + frac * (later[-1] - later[0]);
 }
 }  // namespace
 
@@ -42,7 +40,8 @@ void Flanger::set_params(const ParamMap& params) {
 void Flanger::prepare(float sample_rate, uint32_t /*max_block*/) {
   sample_rate_ = sample_rate;
   const size_t n = static_cast<size_t>(0.03f * sample_rate) + 4;
-  for (auto& line : lines_) std::vector<float>(n, 0.0f).swap(line);
+  length_ = n;
+  for (auto& line : lines_) std::vector<float>(2 * n, 0.0f).swap(line);
   for (Smoothed* s : smoothed()) s->set_time(0.025f, sample_rate);
   traces_.prepare(sample_rate);
   clear();
@@ -64,14 +63,40 @@ uint32_t Flanger::latency() const {
   return through_zero_ ? static_cast<uint32_t>(std::lround(0.01f * sample_rate_)) : 0;
 }
 
+// One side's line over a run: the input and the feedback written, then the swept read (and in
+// through-zero mode the read at the reference); returns the last feedback sample.
+template <bool THROUGH_ZERO>
+float Flanger::run_line(int c, const float* x, const float* feedback, const float* delays, float reference,
+                        float* wets, float* drys, size_t frames) {
+  float* line = lines_[c].data();
+  const ptrdiff_t n = static_cast<ptrdiff_t>(length_);
+  const ptrdiff_t ref_whole = static_cast<ptrdiff_t>(reference);
+  const float ref_frac = reference - static_cast<float>(ref_whole);
+  float fed = fed_[c];
+  ptrdiff_t w = static_cast<ptrdiff_t>(write_);
+  for (size_t i = 0; i < frames; ++i) {
+    // The input is written before the reads, so a delay under one sample interpolates toward the
+    // current input rather than a sample a whole line old.
+    line[w] = line[w + n] = flush_small(x[i] + feedback[i] * fed);
+    const float d = delays[i];
+    const ptrdiff_t whole = static_cast<ptrdiff_t>(d);
+    const float wet = read_line(line, n, w, whole, d - static_cast<float>(whole));
+    if constexpr (THROUGH_ZERO) drys[i] = read_line(line, n, w, ref_whole, ref_frac);
+    wets[i] = wet;
+    fed = flush_small(wet);
+    w = w + 1 == n ? 0 : w + 1;
+  }
+  return fed;
+}
+
 void Flanger::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   if (lines_[0].empty()) return;
   const ClockBlock clock = clock_.block(ctx, left.size(), sample_rate_, rate_hz_, sync_);
-  const size_t n = lines_[0].size();
   const float reference = 0.01f * sample_rate_, per_ms = sample_rate_ / 1000.0f;
-  const float top = static_cast<float>(n - 3);
+  const float top = static_cast<float>(length_ - 3);
   float last_delay = 0.0f, last_zero = 0.0f;
-  float ramps[6][CHUNK], in_peak[CHUNK], out_peak[CHUNK];
+  float ramps[6][CHUNK], phases[CHUNK], delays[2][CHUNK], wets[2][CHUNK], drys[2][CHUNK];
+  float in_peak[CHUNK], out_peak[CHUNK];
   float* io[2] = {left.data(), right.data()};
   for (size_t at = 0; at < left.size(); at += CHUNK) {
     const size_t frames = std::min(CHUNK, left.size() - at);
@@ -81,33 +106,59 @@ void Flanger::process(std::span<float> left, std::span<float> right, const Proce
     const float* feedback = feedback_.ramp(ramps[3], frames);
     const float* spread = spread_.ramp(ramps[4], frames);
     const float* mix = mix_.ramp(ramps[5], frames);
-    for (size_t i = 0; i < frames; ++i) {
-      const float p = clock.at(at + i), z = zero[i];
-      float peak_in = 0.0f, peak_out = 0.0f;
+    clock.phases(phases, at, frames);
+    // Each side's delay in samples, four frames at a time (the tail padded with the last frame).
+    for (float* v : {ramps[0], ramps[1], ramps[2], ramps[4], phases}) pad_lanes(v, frames);
+    for (size_t i = 0; i < frames; i += 4) {
+      const Lanes p = load_lanes(phases + i), z = load_lanes(zero + i), d_ms = load_lanes(delay_ms + i),
+                  k = load_lanes(depth + i), s = load_lanes(spread + i);
       for (int c = 0; c < 2; ++c) {
-        std::vector<float>& line = lines_[c];
-        float& x = io[c][at + i];
-        const float q0 = p + spread[i] * static_cast<float>(c);
-        const float q = q0 - std::floor(q0);
-        const float o = 1.0f - 4.0f * std::fabs(q - 0.5f);  // triangle, -1 at q = 0
-        const float normal = std::max(delay_ms[i] * (1.0f - depth[i] * (0.5f + 0.5f * o)), 0.02f) * per_ms;
-        const float zero_delay = reference + depth[i] * delay_ms[i] * o * per_ms;
-        const float d = std::clamp(z * zero_delay + (1.0f - z) * normal, 0.5f, top);
-        // The input is written before the reads, so a delay under one sample interpolates
-        // toward the current input rather than a sample a whole line old.
-        line[write_] = flush_small(x + feedback[i] * fed_[c]);
-        const float dry = z > 0.0f ? (1.0f - z) * x + z * read(line, write_, reference) : x;
-        const float wet = read(line, write_, d);
-        fed_[c] = flush_small(wet);
-        peak_in = std::max(peak_in, std::fabs(x));
-        x = (1.0f - mix[i]) * dry + mix[i] * (1.0f - 2.0f * z) * wet;
-        peak_out = std::max(peak_out, std::fabs(x));
-        if (c == 0) last_delay = d / per_ms, last_zero = z;
+        const Lanes q = wrap_turns(c == 0 ? p : p + s);
+        const Lanes o = 1.0f - 4.0f * abs_lanes(q - 0.5f);  // triangle, -1 at q = 0
+        Lanes normal = d_ms * (1.0f - k * (0.5f + 0.5f * o));
+        normal = (normal > 0.02f ? normal : splat(0.02f)) * per_ms;
+        const Lanes zero_delay = reference + k * d_ms * o * per_ms;
+        Lanes d = z * zero_delay + (1.0f - z) * normal;
+        d = d > 0.5f ? d : splat(0.5f);  // NaN reads as the shortest delay
+        store_lanes(delays[c] + i, d < top ? d : splat(top));
       }
-      in_peak[i] = peak_in;
-      out_peak[i] = peak_out;
-      if (++write_ == n) write_ = 0;
     }
+    // The lines, one side at a time: the only frame-by-frame recursion.
+    const bool through_zero = zero[0] > 0.0f || zero[frames - 1] > 0.0f;
+    for (int c = 0; c < 2; ++c) {
+      if (through_zero) {
+        fed_[c] = run_line<true>(c, io[c] + at, feedback, delays[c], reference, wets[c], drys[c], frames);
+      } else {
+        fed_[c] = run_line<false>(c, io[c] + at, feedback, delays[c], reference, wets[c], drys[c], frames);
+      }
+    }
+    write_ = (write_ + frames) % length_;
+    // The mix, four frames at a time over padded copies: in through-zero mode the wet signal is
+    // inverted against the delayed dry one.
+    float xs[2][CHUNK];
+    for (int c = 0; c < 2; ++c) {
+      std::copy_n(io[c] + at, frames, xs[c]);
+      pad_lanes(xs[c], frames);
+      pad_lanes(wets[c], frames);
+      if (through_zero) pad_lanes(drys[c], frames);
+    }
+    pad_lanes(ramps[5], frames);
+    for (size_t i = 0; i < frames; i += 4) {
+      const Lanes z = load_lanes(zero + i), m = load_lanes(mix + i), w = m * (1.0f - 2.0f * z);
+      Lanes out[2];
+      for (int c = 0; c < 2; ++c) {
+        const Lanes x = load_lanes(xs[c] + i);
+        const Lanes dry = through_zero ? (z > 0.0f ? (1.0f - z) * x + z * load_lanes(drys[c] + i) : x) : x;
+        out[c] = (1.0f - m) * dry + w * load_lanes(wets[c] + i);
+      }
+      store_lanes(in_peak + i, peak_of(load_lanes(xs[0] + i), load_lanes(xs[1] + i)));
+      store_lanes(out_peak + i, peak_of(out[0], out[1]));
+      store_lanes(xs[0] + i, out[0]);
+      store_lanes(xs[1] + i, out[1]);
+    }
+    for (int c = 0; c < 2; ++c) std::copy_n(xs[c], frames, io[c] + at);
+    last_delay = delays[0][frames - 1] / per_ms;
+    last_zero = zero[frames - 1];
     traces_.push_block(TRACE_INPUT, {in_peak, frames});
     traces_.push_block(TRACE_OUTPUT, {out_peak, frames});
   }

@@ -33,8 +33,14 @@ class Flanger final : public Processor {
   static constexpr size_t CHUNK = 256;
   std::array<Smoothed*, 6> smoothed() { return {&zero_, &delay_ms_, &depth_, &feedback_, &spread_, &mix_}; }
   void clear();
+  template <bool THROUGH_ZERO>
+  float run_line(int c, const float* x, const float* feedback, const float* delays, float reference,
+                 float* wets, float* drys, size_t frames);
 
-  std::vector<float> lines_[2];  // left, right
+  // Left and right, each of length_ samples stored twice over (every write goes to w and w +
+  // length_), so that a read never wraps.
+  std::vector<float> lines_[2];
+  size_t length_ = 0;
   Traces traces_{2, 0};
   Smoothed zero_, delay_ms_, depth_, feedback_, spread_, mix_;  // zero_: the through-zero amount
   size_t write_ = 0;

@@ -6,6 +6,7 @@
 #include "dsp/approx.h"
 #include "dsp/choice.h"
 #include "dsp/flush.h"
+#include "dsp/level.h"
 #include "dsp/modfx/phaser_params.h"
 
 namespace plenvor::dsp::modfx {
@@ -68,16 +69,26 @@ void Phaser::process(std::span<float> left, std::span<float> right, const Proces
     const float* mix = mix_.ramp(ramps[4], n);
     float* l = left.data() + at;
     float* r = right.data() + at;
+    // Each side's all-pass frequency and coefficient, four frames at a time (tail padded).
+    float phases[CHUNK], coefs[2][CHUNK], freqs[CHUNK];
+    clock.phases(phases, at, n);
+    for (float* v : {ramps[0], ramps[2], ramps[3], phases}) pad_lanes(v, n);
+    for (size_t i = 0; i < n; i += 4) {
+      const Lanes p = load_lanes(phases + i), k = 2.5f * load_lanes(depth + i), fc = load_lanes(centre + i);
+      for (int c = 0; c < 2; ++c) {
+        const Lanes o = sin_turns((c == 0 ? p : p + load_lanes(spread + i)) - 0.25f);  // -1 at phase 0
+        Lanes f = fc * exp2_lanes(k * o);
+        f = f < 20.0f ? splat(20.0f) : f;
+        f = f > top ? splat(top) : f;
+        if (c == 0) store_lanes(freqs + i, f);
+        // (tan(pi f / rate) - 1) / (tan(pi f / rate) + 1) = tan(pi f / rate - pi / 4)
+        const Lanes turns = f * half_turn;
+        store_lanes(coefs[c] + i, sin_turns(turns - 0.125f) / sin_turns(turns + 0.125f));
+      }
+    }
     for (size_t i = 0; i < n; ++i) {
       fade_ = std::max(fade_ - fade_step, 0.0f);
-      const float p = clock.at(at + i);
-      const Lanes o = sin_turns(Lanes{p, p + spread[i], 0.0f, 0.0f} - 0.25f);  // -1 at phase 0
-      Lanes f = centre[i] * exp2_lanes(2.5f * depth[i] * o);
-      f = f < 20.0f ? splat(20.0f) : f;
-      f = f > top ? splat(top) : f;
-      // (tan(pi f / rate) - 1) / (tan(pi f / rate) + 1) = tan(pi f / rate - pi / 4)
-      const Lanes turns = f * half_turn;
-      const Lanes a = sin_turns(turns - 0.125f) / sin_turns(turns + 0.125f);
+      const Lanes a = {coefs[0][i], coefs[1][i], 0.0f, 0.0f};
       const Lanes x = {l[i], r[i], 0.0f, 0.0f};
       // A non-finite input is dropped here, so that it cannot settle in the sections.
       Lanes in = flush_small(x + feedback[i] * fed);
@@ -93,10 +104,10 @@ void Phaser::process(std::span<float> left, std::span<float> right, const Proces
       const Lanes out = (1.0f - mix[i]) * x + mix[i] * y;
       l[i] = out[0];
       r[i] = out[1];
-      in_peak[i] = std::max(std::fabs(x[0]), std::fabs(x[1]));
-      out_peak[i] = std::max(std::fabs(out[0]), std::fabs(out[1]));
-      last_freq = f[0];
+      in_peak[i] = peak_of(x[0], x[1]);
+      out_peak[i] = peak_of(out[0], out[1]);
     }
+    if (n > 0) last_freq = freqs[n - 1];
     traces_.push_block(TRACE_INPUT, {in_peak, n});
     traces_.push_block(TRACE_OUTPUT, {out_peak, n});
   }

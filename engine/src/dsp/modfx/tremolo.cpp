@@ -5,7 +5,9 @@
 
 #include "dsp/approx.h"
 #include "dsp/choice.h"
+#include "dsp/level.h"
 #include "dsp/modfx/tremolo_params.h"
+#include "dsp/one_pole_run.h"
 
 namespace plenvor::dsp::modfx {
 
@@ -56,26 +58,41 @@ static Lanes wave(Lanes q) {
 
 template <unsigned S>
 void Tremolo::run(float* left, float* right, size_t n, const ClockBlock& clock, size_t first) {
-  float ramps[3][CHUNK], in_peak[CHUNK], out_peak[CHUNK];
+  float ramps[3][CHUNK], phases[CHUNK], gains[2][CHUNK], in_peak[CHUNK], out_peak[CHUNK];
   const float* offset = offset_.ramp(ramps[0], n);
   const float* depth = depth_.ramp(ramps[1], n);
   const float* mix = mix_.ramp(ramps[2], n);
-  Lanes gain = {gains_[0], gains_[1], 1.0f, 1.0f};
-  for (size_t i = 0; i < n; ++i) {
-    const float p = clock.at(first + i);
-    Lanes q = Lanes{p, p + offset[i], 0.0f, 0.0f};
-    q -= __builtin_convertvector(__builtin_convertvector(q, LaneMask), Lanes);
-    q = q < 0.0f ? q + 1.0f : q;  // [0, 1)
-    const Lanes target = 1.0f - depth[i] * (0.5f - 0.5f * wave<S>(q));
-    gain += (target - gain) * gain_coef_;
-    const float level = (1.0f - mix[i]);
-    in_peak[i] = std::max(std::fabs(left[i]), std::fabs(right[i]));
-    left[i] *= level + mix[i] * gain[0];
-    right[i] *= level + mix[i] * gain[1];
-    out_peak[i] = std::max(std::fabs(left[i]), std::fabs(right[i]));
+  clock.phases(phases, first, n);
+  // Each side's target gain, four frames at a time; the tail is padded with the last frame.
+  const size_t whole = whole_lanes(n);
+  for (float* v : {ramps[0], ramps[1], phases}) pad_lanes(v, n);
+  for (size_t i = 0; i < whole; i += 4) {
+    const Lanes p = load_lanes(phases + i), d = load_lanes(depth + i);
+    const Lanes q[2] = {p, p + load_lanes(offset + i)};
+    for (int c = 0; c < 2; ++c)
+      store_lanes(gains[c] + i, 1.0f - d * (0.5f - 0.5f * wave<S>(wrap_turns(q[c]))));
   }
-  gains_[0] = gain[0];
-  gains_[1] = gain[1];
+  const OnePoleRun glide(gain_coef_);
+  for (int c = 0; c < 2; ++c) gains_[c] = glide.run(gains_[c], gains[c], gains[c], n);
+  // Gains applied four frames at a time, then any last frames one by one.
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Lanes l = load_lanes(left + i), r = load_lanes(right + i), m = load_lanes(mix + i);
+    const Lanes dry = 1.0f - m;
+    const Lanes out_l = l * (dry + m * load_lanes(gains[0] + i)),
+                out_r = r * (dry + m * load_lanes(gains[1] + i));
+    store_lanes(in_peak + i, peak_of(l, r));
+    store_lanes(left + i, out_l);
+    store_lanes(right + i, out_r);
+    store_lanes(out_peak + i, peak_of(out_l, out_r));
+  }
+  for (; i < n; ++i) {
+    in_peak[i] = peak_of(left[i], right[i]);
+    const float dry = 1.0f - mix[i];
+    left[i] *= dry + mix[i] * gains[0][i];
+    right[i] *= dry + mix[i] * gains[1][i];
+    out_peak[i] = peak_of(left[i], right[i]);
+  }
   traces_.push_block(TRACE_INPUT, {in_peak, n});
   traces_.push_block(TRACE_OUTPUT, {out_peak, n});
 }

@@ -85,14 +85,14 @@ void Echo::reset() {
   for (Smoothed* s : smoothed()) s->jump();
 }
 
-// The four lines read at four delays (samples, within [1, length - 2]), interpolating linearly
-// between the two samples around each.
-inline Lanes Echo::read(Lanes delay) const {
+// The four lines read at four delays (samples, within [1, length - 2]) from write position w,
+// interpolating linearly between the two samples around each.
+inline Lanes Echo::read(Lanes delay, size_t w) const {
   const LaneMask whole = __builtin_convertvector(delay, LaneMask);
   const Lanes frac = delay - __builtin_convertvector(whole, Lanes);
   Lanes later, earlier;  // the samples `whole` and `whole + 1` back
   for (int lane = 0; lane < 4; ++lane) {
-    size_t at = write_ + length_ - static_cast<size_t>(whole[lane]);
+    size_t at = w + length_ - static_cast<size_t>(whole[lane]);
     if (at >= length_) at -= length_;
     const size_t before = at == 0 ? length_ - 1 : at - 1;
     later[lane] = lines_[at * 4 + lane];
@@ -108,22 +108,25 @@ struct LoopFilters {
   bool coloured;
   bool analog;
 
-  Lanes run(Lanes y, float saturation) {
-    y = low_pass.tick(high_pass.tick(y));
-    if (coloured) y = colour.tick(y);
+  // The filters over a stretch of frames, in order (out may be in).
+  void filter(const Lanes* in, Lanes* out, size_t n) {
+    if (coloured) {
+      for (size_t i = 0; i < n; ++i) out[i] = colour.tick(low_pass.tick(high_pass.tick(in[i])));
+    } else {
+      for (size_t i = 0; i < n; ++i) out[i] = low_pass.tick(high_pass.tick(in[i]));
+    }
+  }
+  Lanes saturate(Lanes y, float saturation) const {
     if (saturation <= 0.0001f) return y;
     const float k = 1.0f + 5.0f * saturation;
     if (analog) return (tanh_lanes(k * y + 0.15f) - 0.14888504f) / k;  // an offset curve
     return tanh_lanes(k * y) / k;
   }
   // Ping-pong and space echo use only the first lines: the others' sections hold still.
-  Lanes run_first_lines(Lanes y, float saturation) {
-    const LoopFilters before = *this;
-    const Lanes out = run(y, saturation);
+  void hold_second_lines(const LoopFilters& before) {
     hold_unused_lanes(high_pass, before.high_pass);
     hold_unused_lanes(low_pass, before.low_pass);
     hold_unused_lanes(colour, before.colour);
-    return out;
   }
 };
 
@@ -140,63 +143,129 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   const float* feels = feel_.ramp(buffers[2], n);
   const float* drives = saturation_.ramp(buffers[3], n);
   const float* wobbles = wobble_.ramp(buffers[4], n);
-  float* lines = lines_.data();
-  LoopFilters loop{high_pass_, low_pass_, colour_, colour_hz_ > 0.0f, style_ == ANALOG};
+
+  // Pass 1: the crossfade weights and the wobble, frame by frame only while they run; then the
+  // read delays four frames at a time (new first, new second, old first, old second; space echo:
+  // the delay of a head multiple of 1 and the wobble) and the shortest delay of the run.
+  float weights[CHUNK], wobble[CHUNK], firsts[CHUNK], seconds[CHUNK], old_firsts[CHUNK], old_seconds[CHUNK];
+  const bool fading = fade_ < 1.0f;
   for (size_t i = 0; i < n; ++i) {
-    const float actual = delays[i], g = gains[i], u = feels[i], b = wobbles[i];
     float c = 1.0f;
     if (fade_ < 1.0f) {
       fade_ = std::min(fade_ + fade_step_, 1.0f);
       c = 0.5f - 0.5f * sin_turns(0.25f + 0.5f * fade_);  // 0.5 - 0.5 cos(pi fade)
     }
+    weights[i] = c;
+  }
+  for (size_t i = 0; i < n; ++i) {
     float m = 0.0f;
-    if (b > 0.0001f) {
+    if (wobbles[i] > 0.0001f) {
       slow_ += slow_step;
       fast_ += fast_step;
       slow_ -= slow_ >= 1.0f ? 1.0f : 0.0f;
       fast_ -= fast_ >= 1.0f ? 1.0f : 0.0f;
       const Lanes s = sin_turns(Lanes{slow_, fast_, 2.71f * fast_, 0.0f});
-      m = b * wobble_span * (2.0f * s[0] + 0.12f * s[1] + 0.05f * s[2]);
+      m = wobbles[i] * wobble_span * (2.0f * s[0] + 0.12f * s[1] + 0.05f * s[2]);
     }
-    float* frame = lines + write_ * 4;
-    Lanes y = {}, fed, wet;
+    wobble[i] = m;
+  }
+  for (float* v : {buffers[0], buffers[2], wobble}) pad_lanes(v, n);
+  const auto held = [top](Lanes x) {
+    x = x > 1.0f ? x : splat(1.0f);  // NaN reads as 1
+    return x < top ? x : splat(top);
+  };
+  const float first_head = heads[0];  // the smallest multiple
+  Lanes least = splat(top);
+  for (size_t i = 0; i < n; i += 4) {
+    const Lanes actual = load_lanes(delays + i), u = load_lanes(feels + i), m = load_lanes(wobble + i);
     if constexpr (R == Routing::SpaceEcho) {
-      Lanes tap = {};
-      for (float h : heads) tap += (y = read(splat(hold(h * actual + m, 1.0f, top))));
-      // The largest multiple comes last: y holds the loop's read.
-      fed = g * loop.run_first_lines(y, drives[i]);
-      fed = keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + fed, load_lanes(frame));
-      wet = tap * head_norm;
+      const Lanes d = held(first_head * actual + m);
+      least = least < d ? least : d;
     } else {
-      const float da = hold(actual * (1.0f + u) + m, 1.0f, top);
-      const float db = hold(actual * (1.0f - u) + 0.8f * m, 1.0f, top);
-      // Stereo reads each channel's first line at the first delay and its second at the second;
-      // ping-pong reads the left first line at the first delay, the right first at the second.
-      constexpr bool stereo = R == Routing::Stereo;
-      y = read(stereo ? Lanes{da, db, da, db} : Lanes{da, da, db, db});
-      if (c < 1.0f) {
-        const float oa = hold(previous_ * (1.0f + u), 1.0f, top),
-                    ob = hold(previous_ * (1.0f - u), 1.0f, top);
-        y = (1.0f - c) * read(stereo ? Lanes{oa, ob, oa, ob} : Lanes{oa, oa, ob, ob}) + c * y;
+      const Lanes da = held(actual * (1.0f + u) + m), db = held(actual * (1.0f - u) + 0.8f * m);
+      store_lanes(firsts + i, da);
+      store_lanes(seconds + i, db);
+      Lanes shortest = da < db ? da : db;
+      if (fading) {
+        const Lanes oa = held(previous_ * (1.0f + u)), ob = held(previous_ * (1.0f - u));
+        store_lanes(old_firsts + i, oa);
+        store_lanes(old_seconds + i, ob);
+        shortest = shortest < oa ? shortest : oa;
+        shortest = shortest < ob ? shortest : ob;
       }
-      if constexpr (stereo) {
-        const Lanes f = g * loop.run(y, drives[i]);
+      least = least < shortest ? least : shortest;
+    }
+  }
+  float shortest = top;
+  for (int lane = 0; lane < 4; ++lane) shortest = std::min(shortest, least[lane]);
+  // Every read of a stretch shorter than the shortest delay comes from before its first write:
+  // the stretch reads first, then runs the loop, then writes.
+  const size_t stretch = std::max<size_t>(static_cast<size_t>(shortest), 1);
+  LoopFilters loop{high_pass_, low_pass_, colour_, colour_hz_ > 0.0f, style_ == ANALOG};
+  Lanes ys[CHUNK], fs[CHUNK];
+  for (size_t at = 0; at < n; at += stretch) {
+    const size_t m = std::min(stretch, n - at);
+    // Pass 2: the reads.
+    for (size_t k = 0; k < m; ++k) {
+      const size_t i = at + k;
+      size_t w = write_ + k;
+      w -= w >= length_ ? length_ : 0;
+      if constexpr (R == Routing::SpaceEcho) {
+        Lanes tap = {}, y = {};
+        for (float h : heads) tap += (y = read(splat(hold(h * delays[i] + wobble[i], 1.0f, top)), w));
+        ys[i] = y;  // the largest multiple comes last: the loop's read
+        fs[i] = tap * head_norm;
+      } else {
+        // Stereo reads each channel's first line at the first delay and its second at the second;
+        // ping-pong reads the left first line at the first delay, the right first at the second.
+        constexpr bool stereo = R == Routing::Stereo;
+        const float da = firsts[i], db = seconds[i];
+        Lanes y = read(stereo ? Lanes{da, db, da, db} : Lanes{da, da, db, db}, w);
+        const float c = weights[i];
+        if (fading && c < 1.0f) {
+          const float oa = old_firsts[i], ob = old_seconds[i];
+          y = (1.0f - c) * read(stereo ? Lanes{oa, ob, oa, ob} : Lanes{oa, oa, ob, ob}, w) + c * y;
+        }
+        ys[i] = y;
+      }
+    }
+    // Pass 3: the loop's filters, the one frame-by-frame recursion (ping-pong and space echo use
+    // only the first lines: the others' sections hold still).
+    const LoopFilters before = loop;
+    loop.filter(ys + at, R == Routing::SpaceEcho ? ys + at : fs + at, m);
+    if constexpr (R != Routing::Stereo) loop.hold_second_lines(before);
+    // Pass 4: saturation, feedback and the writes.
+    float* lines = lines_.data();
+    for (size_t k = 0; k < m; ++k) {
+      const size_t i = at + k;
+      size_t w = write_ + k;
+      w -= w >= length_ ? length_ : 0;
+      float* frame = lines + w * 4;
+      const float g = gains[i];
+      Lanes fed, wet;
+      if constexpr (R == Routing::SpaceEcho) {
+        fed = keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * loop.saturate(ys[i], drives[i]),
+                               load_lanes(frame));
+        wet = fs[i];
+      } else if constexpr (R == Routing::Stereo) {
+        const Lanes f = g * loop.saturate(fs[i], drives[i]);
         // Each line takes the other line of its channel: repeats alternate between the two delays.
         fed = Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + __builtin_shufflevector(f, f, 1, 0, 3, 2);
+        const Lanes y = ys[i];
         wet = Lanes{y[0] + y[1], 0.0f, y[2] + y[3], 0.0f};
       } else {
         // Ping-pong: the left line takes the mono input and the right's repeats, the right line the left's.
-        const Lanes f = g * loop.run_first_lines(y, drives[i]);
+        const Lanes f = g * loop.saturate(fs[i], drives[i]);
         const Lanes crossed = __builtin_shufflevector(f, f, 2, 1, 0, 3);
         fed = keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed,
                                load_lanes(frame));
-        wet = y;
+        wet = ys[i];
       }
+      store_lanes(frame, flush_small(fed));
+      wet_l[i] = wet[0];
+      wet_r[i] = wet[2];
     }
-    store_lanes(frame, flush_small(fed));
-    wet_l[i] = wet[0];
-    wet_r[i] = wet[2];
-    if (++write_ == length_) write_ = 0;
+    write_ = (write_ + m) % length_;
   }
   high_pass_ = loop.high_pass;
   low_pass_ = loop.low_pass;
@@ -232,18 +301,28 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
       wet_r[i] *= gain;
     }
   }
-  for (size_t i = 0; i < n; ++i) {
-    const float v = widths[i], mix = mixes[i];
-    float wl = wet_l[i], wr = wet_r[i];
-    if (std::fabs(v - 1.0f) > 0.00001f) {
-      const float mid = (wl + wr) * 0.5f, side = (wl - wr) * 0.5f * v;
-      wl = mid + side;
-      wr = mid - side;
-    }
-    wet_peak[i] = std::max(std::fabs(wl), std::fabs(wr));
-    left[i] = (1.0f - mix) * left[i] + mix * wl;
-    right[i] = (1.0f - mix) * right[i] + mix * wr;
+  // Width and the mix, four frames at a time; the padding of the scratch runs is never written back.
+  float* io[2] = {left, right};
+  float* wets[2] = {wet_l, wet_r};
+  float outs[2][CHUNK];
+  for (int c = 0; c < 2; ++c) {
+    std::copy_n(io[c], n, outs[c]);
+    pad_lanes(outs[c], n);
+    pad_lanes(wets[c], n);
   }
+  for (float* v : {ramps[1], ramps[2]}) pad_lanes(v, n);
+  for (size_t i = 0; i < n; i += 4) {
+    const Lanes v = load_lanes(widths + i), mix = load_lanes(mixes + i);
+    Lanes wl = load_lanes(wet_l + i), wr = load_lanes(wet_r + i);
+    const Lanes mid = (wl + wr) * 0.5f, side = (wl - wr) * 0.5f * v;
+    const LaneMask as_is = abs_lanes(v - 1.0f) <= 0.00001f;
+    wl = as_is ? wl : mid + side;
+    wr = as_is ? wr : mid - side;
+    store_lanes(wet_peak + i, peak_of(wl, wr));
+    store_lanes(outs[0] + i, (1.0f - mix) * load_lanes(outs[0] + i) + mix * wl);
+    store_lanes(outs[1] + i, (1.0f - mix) * load_lanes(outs[1] + i) + mix * wr);
+  }
+  for (int c = 0; c < 2; ++c) std::copy_n(outs[c], n, io[c]);
   traces_.push_block(TRACE_INPUT, {level, n});
   traces_.push_block(TRACE_WET, {wet_peak, n});
 }

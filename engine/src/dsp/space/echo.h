@@ -36,7 +36,7 @@ class Echo final : public Processor {
 
   template <Routing R>
   void run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n);
-  Lanes read(Lanes delay) const;
+  Lanes read(Lanes delay, size_t w) const;
   std::array<Smoothed*, 7> smoothed() {
     return {&feedback_, &mix_, &feel_, &saturation_, &wobble_, &duck_, &width_};
   }

@@ -114,8 +114,8 @@ void Reverb::prepare(float sample_rate, uint32_t /*max_block*/) {
 
 void Reverb::start_phasors() {
   for (size_t k = 0; k < LINES; ++k) {
-    phasors_[k][0] = std::cos(0.77f * float(k));
-    phasors_[k][1] = std::sin(0.77f * float(k));
+    phasor_cos_[k] = std::cos(0.77f * float(k));
+    phasor_sin_[k] = std::sin(0.77f * float(k));
   }
 }
 
@@ -178,30 +178,47 @@ void Reverb::network(float in_l, float in_r, const Block& b, float& out_l, float
       x[c] = d - row.diffuser_gain * v;
     }
   }
-  // The eight lines.
+  // The eight lines, four at a time: the delays, the reads, the line all-passes, the damping.
   const float depth = rate * row.mod_depth_ms / 1000.0f * mod_depth_.value;
-  float outs[LINES], sum = 0.0f;
-  for (size_t j = 0; j < LINES; ++j) {
-    const float c = phasors_[j][0], s = phasors_[j][1];
-    float y = read(tails_[j], tail_at_, hold(lengths_[j] + depth * s * (1.0f + 0.25f * c), tn));
-    if (row.line_allpass_ms > 0.0f) {
-      const float delay =
-          rate * std::min(ss, 1.0f) * row.line_allpass_ms * (0.8f + 0.05f * float(j)) / 1000.0f +
-          0.3f * depth * c;
-      const float d = read(line_allpasses_[j], tail_at_, hold(delay, tn));
-      const float v = flush_small(y + 0.6f * d);
-      line_allpasses_[j][tail_at_] = v;
+  const float top = static_cast<float>(tn - 2);
+  const float allpass_base = rate * std::min(ss, 1.0f) * row.line_allpass_ms / 1000.0f;
+  const bool line_allpass = row.line_allpass_ms > 0.0f;
+  Lanes outs[2];
+  for (size_t h = 0; h < LINES; h += 4) {
+    const Lanes c = load_lanes(phasor_cos_ + h), s = load_lanes(phasor_sin_ + h);
+    Lanes delay = load_lanes(lengths_ + h) + depth * s * (1.0f + 0.25f * c);
+    delay = delay > 1.0f ? (delay < top ? delay : splat(top)) : splat(1.0f);
+    Lanes y;
+    for (int k = 0; k < 4; ++k) y[k] = read(tails_[h + k], tail_at_, delay[k]);
+    if (line_allpass) {
+      const Lanes spread = h == 0 ? Lanes{0.8f, 0.85f, 0.9f, 0.95f} : Lanes{1.0f, 1.05f, 1.1f, 1.15f};
+      Lanes ad = allpass_base * spread + 0.3f * depth * c;
+      ad = ad > 1.0f ? (ad < top ? ad : splat(top)) : splat(1.0f);
+      Lanes d;
+      for (int k = 0; k < 4; ++k) d[k] = read(line_allpasses_[h + k], tail_at_, ad[k]);
+      const Lanes v = flush_small(y + 0.6f * d);
+      for (int k = 0; k < 4; ++k) line_allpasses_[h + k][tail_at_] = v[k];
       y = d - 0.6f * v;
     }
-    y = (1.0f - damp_coefs_[j]) * y + damp_coefs_[j] * damp_states_[j];
-    damp_states_[j] = y = flush_small(y);
-    outs[j] = y * gains_[j];
-    sum += outs[j];
+    const Lanes coef = load_lanes(damp_coefs_ + h);
+    y = flush_small((1.0f - coef) * y + coef * load_lanes(damp_states_ + h));
+    store_lanes(damp_states_ + h, y);
+    outs[h / 4] = y * load_lanes(gains_ + h);
   }
   // Feedback through the Householder matrix: lossless mixing, so the gains alone set the decay.
-  for (size_t j = 0; j < LINES; ++j) tails_[j][tail_at_] = flush_small(x[j % 2] + outs[j] - 0.25f * sum);
-  const float tl = outs[0] + outs[1] - outs[2] + outs[3] - outs[4] - outs[5] + outs[6] - outs[7];
-  const float tr = outs[0] - outs[1] + outs[2] + outs[3] - outs[4] + outs[5] - outs[6] - outs[7];
+  const Lanes both = outs[0] + outs[1];
+  const float sum = (both[0] + both[1]) + (both[2] + both[3]);
+  const Lanes fed_in = {x[0], x[1], x[0], x[1]};
+  for (size_t h = 0; h < LINES; h += 4) {
+    const Lanes v = flush_small(fed_in + outs[h / 4] - 0.25f * sum);
+    for (int k = 0; k < 4; ++k) tails_[h + k][tail_at_] = v[k];
+  }
+  const Lanes left_signs[2] = {{1, 1, -1, 1}, {-1, -1, 1, -1}},
+              right_signs[2] = {{1, -1, 1, 1}, {-1, 1, -1, -1}};
+  const Lanes tl_lanes = outs[0] * left_signs[0] + outs[1] * left_signs[1];
+  const Lanes tr_lanes = outs[0] * right_signs[0] + outs[1] * right_signs[1];
+  const float tl = (tl_lanes[0] + tl_lanes[1]) + (tl_lanes[2] + tl_lanes[3]);
+  const float tr = (tr_lanes[0] + tr_lanes[1]) + (tr_lanes[2] + tr_lanes[3]);
   const float tail_part = std::min(2.0f * (1.0f - e), 1.0f),
               early_part = row.early_level * std::min(2.0f * e, 1.0f);
   float wl = low_cut_[0].tick(0.5f * row.output_gain * (tl * tail_part + early[0] * early_part));
@@ -210,17 +227,19 @@ void Reverb::network(float in_l, float in_r, const Block& b, float& out_l, float
   out_l = wl * (0.5f + w / 2) + wr * (0.5f - w / 2);
   out_r = wr * (0.5f + w / 2) + wl * (0.5f - w / 2);
   // Rotate the modulation phasors (odd ones a little faster), renormalised now and then.
-  for (size_t j = 0; j < LINES; ++j) {
-    const float s = j % 2 ? 1.13f * b.rot_s : b.rot_s;
-    const float c = phasors_[j][0], sn = phasors_[j][1];
-    phasors_[j][0] = c * b.rot_c - sn * s;
-    phasors_[j][1] = c * s + sn * b.rot_c;
+  const Lanes rot_s = {b.rot_s, 1.13f * b.rot_s, b.rot_s, 1.13f * b.rot_s};
+  for (size_t h = 0; h < LINES; h += 4) {
+    const Lanes c = load_lanes(phasor_cos_ + h), sn = load_lanes(phasor_sin_ + h);
+    store_lanes(phasor_cos_ + h, c * b.rot_c - sn * rot_s);
+    store_lanes(phasor_sin_ + h, c * rot_s + sn * b.rot_c);
   }
   if (++renormalise_ >= 256) {
     renormalise_ = 0;
-    for (auto& p : phasors_) {
-      const float len = std::max(std::sqrt(p[0] * p[0] + p[1] * p[1]), 0.000001f);
-      p[0] /= len, p[1] /= len;
+    for (size_t j = 0; j < LINES; ++j) {
+      float& c = phasor_cos_[j];
+      float& sn = phasor_sin_[j];
+      const float len = std::max(std::sqrt(c * c + sn * sn), 0.000001f);
+      c /= len, sn /= len;
     }
   }
   if (++predelay_at_ == pn) predelay_at_ = 0;
@@ -314,14 +333,21 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
   b.fade_step = 1.0f / (0.015f * rate);
   const float length_coef = 0.12f * base_coef_;
 
+  constexpr size_t TRACE_RUN = 256;
+  float levels[TRACE_RUN], wet_peaks[TRACE_RUN];
+  size_t kept = 0;
   for (size_t i = 0; i < left.size(); ++i) {
     const float in_l = left[i], in_r = right[i];
     predelay_.tick();
     size_.tick();
-    for (size_t j = 0; j < LINES; ++j) {
-      lengths_[j] += (targets.length[j] - lengths_[j]) * length_coef;
-      gains_[j] += (targets.gain[j] - gains_[j]) * base_coef_;
-      damp_coefs_[j] += (targets.coef[j] - damp_coefs_[j]) * base_coef_;
+    for (size_t h = 0; h < LINES; h += 4) {
+      const auto glide = [h](float* v, const float* target, float coef) {
+        const Lanes now = load_lanes(v + h);
+        store_lanes(v + h, now + (load_lanes(target + h) - now) * coef);
+      };
+      glide(lengths_, targets.length, length_coef);
+      glide(gains_, targets.gain, base_coef_);
+      glide(damp_coefs_, targets.coef, base_coef_);
     }
     mod_depth_.tick(), early_.tick(), width_.tick(), mix_.tick(), duck_.tick();
     if (fade_ < 1.0f) {
@@ -356,8 +382,13 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
     }
     const float gain = std::min(fade_, 1.0f) * duck_gain;
     const float wl = flush_small(out_l * gain), wr = flush_small(out_r * gain);
-    traces_.push(TRACE_INPUT, level);
-    traces_.push(TRACE_WET, std::max(std::fabs(wl), std::fabs(wr)));
+    levels[kept] = level;
+    wet_peaks[kept] = std::max(std::fabs(wl), std::fabs(wr));
+    if (++kept == TRACE_RUN || i + 1 == left.size()) {  // the traces take the frames a run at a time
+      traces_.push_block(TRACE_INPUT, {levels, kept});
+      traces_.push_block(TRACE_WET, {wet_peaks, kept});
+      kept = 0;
+    }
     const float mix = mix_.value;
     left[i] = mix * wl + (1.0f - mix) * in_l;
     right[i] = mix * wr + (1.0f - mix) * in_r;
@@ -373,7 +404,7 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
   for (Biquad* s : {&low_cut_[0], &low_cut_[1], &high_cut_[0], &high_cut_[1]}) flush_state(*s);
   traces_.set_meter(METER_DUCK_DB, duck_db_);
   traces_.set_meter(METER_MOD_PHASE,
-                    std::atan2(phasors_[0][1], phasors_[0][0]) / (2.0f * float(M_PI)) + 0.5f);
+                    std::atan2(phasor_sin_[0], phasor_cos_[0]) / (2.0f * float(M_PI)) + 0.5f);
   traces_.set_meter(METER_ALGO, static_cast<float>(active_));
   traces_.set_meter(METER_DECAY_S,
                     active_ == CLASSIC ? classic_rt60(size_.target, damping_, rate, 500.0f) : decay_s_);

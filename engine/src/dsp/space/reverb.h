@@ -67,7 +67,7 @@ class Reverb final : public Processor {
   float damp_states_[LINES] = {};
   float lengths_[LINES] = {}, gains_[LINES] = {}, damp_coefs_[LINES] = {};
   size_t tail_at_ = 0, predelay_at_ = 0;
-  float phasors_[LINES][2] = {};  // cosine, sine
+  float phasor_cos_[LINES] = {}, phasor_sin_[LINES] = {};  // the modulation phasors' parts
   Biquad low_cut_[2], high_cut_[2];
   float duck_level_ = 0.0f, duck_db_ = 0.0f;
   float duck_level_attack_ = 0.0f, duck_level_release_ = 0.0f;
