@@ -80,8 +80,12 @@ Loudness::Loudness() {
     taps[m % PHASES][m / PHASES] = window * sinc;
     sums[m % PHASES] += window * sinc;
   }
-  for (size_t j = 0; j < TAPS; ++j)
-    for (size_t p = 0; p < PHASES; ++p) interp_[j][p] = static_cast<float>(taps[p][j] / sums[p]);
+  for (size_t pair = 0; pair < 2; ++pair)
+    for (size_t j = 0; j < TAPS / 2; ++j) {
+      const double newer = taps[pair][j] / sums[pair], older = taps[pair][TAPS - 1 - j] / sums[pair];
+      std::fill_n(folded_[2 * pair][j], 8, static_cast<float>(0.5 * (newer + older)));
+      std::fill_n(folded_[2 * pair + 1][j], 8, static_cast<float>(0.5 * (newer - older)));
+    }
 }
 
 void Loudness::prepare(float sample_rate) {
@@ -114,33 +118,18 @@ float Loudness::loudness_of(double mean_square) {
 }
 
 void Loudness::measure(std::span<const float> left, std::span<const float> right) {
-  const size_t n = std::min(left.size(), right.size());
-  for (size_t at = 0; at < n;) {
-    const size_t m = std::min<size_t>(n - at, block_len_ - count_);
-    weigh(left.subspan(at, m), right.subspan(at, m));
-    at += m;
-    if (count_ >= block_len_) close_block();
-  }
-  track_peaks(left.first(n), right.first(n));
+  measure_produced(left, right, [&](size_t k) { return Frame{left[k], right[k]}; });
 }
 
-// K-weights a run of frames within one block and adds their energy. The two cascaded sections of
-// both channels run side by side in the lanes, the high-passes one frame behind the shelves, so
-// each frame costs one four-lane step; the run's first and last steps fill and drain that lag.
+Lanes Loudness::tick_shelves(BiquadLanes& sections, Lanes x) { return tick_only(sections, x, SHELVES); }
+
+Lanes Loudness::tick_high_passes(BiquadLanes& sections, Lanes x) {
+  return tick_only(sections, x, HIGH_PASSES);
+}
+
 // A run whose filters or energy stop being finite is counted as silence and the filters start
 // afresh.
-void Loudness::weigh(std::span<const float> left, std::span<const float> right) {
-  const size_t m = left.size();
-  if (m == 0) return;
-  BiquadLanes sections = weighting_;
-  double energy = energy_;
-  Lanes y = tick_only(sections, Lanes{left[0], right[0], 0.0f, 0.0f}, SHELVES);
-  for (size_t t = 1; t < m; ++t) {
-    y = sections.tick(Lanes{left[t], right[t], y[0], y[1]});
-    energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
-  }
-  y = tick_only(sections, Lanes{0.0f, 0.0f, y[0], y[1]}, HIGH_PASSES);
-  energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
+void Loudness::settle(const BiquadLanes& sections, double energy, size_t m) {
   if (std::isfinite(energy) && state_is_finite(sections)) {
     weighting_ = sections;
     energy_ = energy;
@@ -167,27 +156,26 @@ void Loudness::close_block() {
 
 // True peak, in chunks of frames. A frame is interpolated only when the largest of a channel's 12
 // newest samples reaches 0.6 of the held or the highest true peak; both only grow within a chunk, so
-// when no frame of the chunk reaches 0.6 of them at its start, none is interpolated. Otherwise the
-// four phases of every frame are computed side by side, four frames at a time, and a short
-// sequential pass applies the test frame by frame in order, left before right.
+// when no sample the chunk's windows hold reaches 0.6 of them at its start, none is interpolated.
+// Otherwise every frame's window maximum and interpolated peak are computed side by side, eight
+// frames at a time, and a short pass applies the test frame by frame in order, left before right.
 void Loudness::track_peaks(std::span<const float> left, std::span<const float> right) {
   const std::span<const float> channels[2] = {left, right};
   for (size_t at = 0; at < left.size(); at += PEAK_CHUNK) {
     const size_t m = std::min(PEAK_CHUNK, left.size() - at);
-    // Per channel: the 12 samples before the chunk, then the chunk, padded to whole lanes. The
-    // window of chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
+    // Per channel: the 12 samples before the chunk, then the chunk, padded with zeros. The window
+    // of chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
     alignas(16) float ext[2][TAPS + PEAK_CHUNK + 8] = {};
-    alignas(16) float quick[2][PEAK_CHUNK + 8];
     float chunk_quick = 0.0f;
     for (int c = 0; c < 2; ++c) {
       std::copy_n(hist_[c], TAPS, ext[c]);
       std::copy_n(channels[c].data() + at, m, ext[c] + TAPS);
       std::copy_n(ext[c] + m, TAPS, hist_[c]);
-      chunk_quick = larger(chunk_quick, window_peaks(ext[c], quick[c], m));
+      chunk_quick = larger(chunk_quick, largest_magnitude(ext[c] + 1, m + TAPS - 1));
     }
     if (!(chunk_quick >= 0.6f * std::min(tp_hold_, tp_max_))) continue;
-    alignas(16) float peaks[2][PEAK_CHUNK + 8];
-    for (int c = 0; c < 2; ++c) interpolate(ext[c], peaks[c], m);
+    alignas(16) float quick[2][PEAK_CHUNK + 8], peaks[2][PEAK_CHUNK + 8];
+    for (int c = 0; c < 2; ++c) scan_frames(folded_, ext[c], quick[c], peaks[c], m);
     float hold = tp_hold_, highest = tp_max_;
     if (!take_peaks(quick, peaks, m, hold, highest)) {
       for (size_t t = 0; t < m; ++t)
@@ -233,60 +221,64 @@ bool Loudness::take_peaks(const float (*quick)[PEAK_CHUNK + 8], const float (*pe
   return true;
 }
 
-// quick[t] = the largest magnitude among ext[t + 1] ... ext[t + 12] (NaN samples ignored), for t
-// below m and the lanes after it; answers the largest for t below m.
-float Loudness::window_peaks(const float* ext, float* quick, size_t m) {
-  constexpr size_t SPAN = PEAK_CHUNK + 16;
-  alignas(16) float mags[SPAN], pairs[SPAN], fours[SPAN];
-  const size_t n = whole_lanes(m);
-  for (size_t i = 0; i < n + 16; i += 4)
-    store_lanes(mags + i, larger_lanes(Lanes{}, abs_lanes(load_lanes(ext + 1 + i))));
-  for (size_t i = 0; i < n + 12; i += 4)
-    store_lanes(pairs + i, larger_lanes(load_lanes(mags + i), load_lanes(mags + i + 1)));
-  for (size_t i = 0; i < n + 8; i += 4)
-    store_lanes(fours + i, larger_lanes(load_lanes(pairs + i), load_lanes(pairs + i + 2)));
-  // The lanes past m hold windows of the chunk's last samples and zeros: never more than at m - 1.
-  Lanes most = {};
-  for (size_t t = 0; t < n; t += 4) {
-    const Lanes eight = larger_lanes(load_lanes(fours + t), load_lanes(fours + t + 4));
-    const Lanes twelve = larger_lanes(eight, load_lanes(fours + t + 8));
-    store_lanes(quick + t, twelve);
-    most = larger_lanes(most, twelve);
-  }
-  const float most_of_pairs[2] = {std::max(most[0], most[1]), std::max(most[2], most[3])};
-  return std::max(most_of_pairs[0], most_of_pairs[1]);
-}
-
 namespace {
 
 // Eight frames side by side: two 128-bit halves on baseline x86-64, one 256-bit register where
 // AVX2 is there (chosen at load time). The operations and their order are the same either way, so
 // both give the same bits.
 using Frames8 = float __attribute__((vector_size(32)));
+using Bits8 = int __attribute__((vector_size(32)));
 
-__attribute__((target_clones("avx2", "default"))) void interpolate_frames(
-    const float (*taps)[Loudness::PHASES], const float* ext, float* peaks, size_t m) {
-  constexpr size_t TAPS = Loudness::TAPS;
+}  // namespace
+
+// For t below m rounded up to 8, over the 12 samples ext[t + 1] ... ext[t + 12] (the newest
+// taking tap 0): quick[t] = their largest magnitude, NaN ignored, and peaks[t] = the largest
+// magnitude of the four interpolation phases. Of two mirrored phases with half sum s and half
+// difference d, the larger magnitude is |s| + |d|.
+__attribute__((target_clones("avx2", "default"))) void Loudness::scan_frames(const FoldedTaps& folded,
+                                                                             const float* ext, float* quick,
+                                                                             float* peaks, size_t m) {
+  constexpr size_t HALF = TAPS / 2;
+  // Magnitudes by clearing the sign bit: a NaN stays a NaN, which the maxima below then ignore.
+  const Bits8 no_sign = Bits8{} + 0x7fffffff;
   for (size_t t = 0; t < m; t += 8) {
     Frames8 x[TAPS];
     for (size_t j = 0; j < TAPS; ++j) std::memcpy(&x[j], ext + t + TAPS - j, sizeof(Frames8));
-    Frames8 best = {};
-    for (size_t p = 0; p < Loudness::PHASES; ++p) {
-      Frames8 acc = taps[0][p] * x[0];
-      for (size_t j = 1; j < TAPS; ++j) acc = acc + taps[j][p] * x[j];
-      const Frames8 magnitude = acc < 0.0f ? -acc : acc;
-      best = magnitude > best ? magnitude : best;
+    Frames8 most = {};
+    for (size_t j = 0; j < TAPS; ++j) {
+      const Frames8 a = reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(x[j]) & no_sign);
+      most = a > most ? a : most;
     }
+    Frames8 sums[HALF], differences[HALF];
+    for (size_t j = 0; j < HALF; ++j) {
+      sums[j] = x[j] + x[TAPS - 1 - j];
+      differences[j] = x[j] - x[TAPS - 1 - j];
+    }
+    Frames8 best = {};
+    for (size_t pair = 0; pair < 2; ++pair) {
+      Frames8 s = {}, d = {};
+      for (size_t j = 0; j < HALF; ++j) {
+        Frames8 half_sum, half_difference;
+        std::memcpy(&half_sum, folded[2 * pair][j], sizeof half_sum);
+        std::memcpy(&half_difference, folded[2 * pair + 1][j], sizeof half_difference);
+        s = j == 0 ? half_sum * sums[j] : s + half_sum * sums[j];
+        d = j == 0 ? half_difference * differences[j] : d + half_difference * differences[j];
+      }
+      const Frames8 peak = reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(s) & no_sign) +
+                           reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(d) & no_sign);
+      best = peak > best ? peak : best;
+    }
+    std::memcpy(quick + t, &most, sizeof(Frames8));
     std::memcpy(peaks + t, &best, sizeof(Frames8));
   }
 }
 
-}  // namespace
-
-// peaks[t] = the largest magnitude of the four phases between the 12 samples ending at
-// ext[t + 12], the newest taking tap 0, for t below m rounded up to 8.
-void Loudness::interpolate(const float* ext, float* peaks, size_t m) {
-  interpolate_frames(interp_, ext, peaks, m);
+// The largest magnitude of n samples, NaN ignored; the samples are read in whole lanes, the
+// places after n being zeros.
+float Loudness::largest_magnitude(const float* x, size_t n) {
+  Lanes most = {};
+  for (size_t i = 0; i < n; i += 4) most = larger_lanes(most, abs_lanes(load_lanes(x + i)));
+  return std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
 }
 
 Loudness::Readings Loudness::publish(size_t frames) {

@@ -3,6 +3,7 @@
 // the true peak from 4-times oversampling. It runs on the audio thread inside its owner's process.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -42,8 +43,19 @@ class Loudness {
   // Clears the filters, histories, blocks, counters and readings; the design stays.
   void reset();
 
+  // One stereo frame handed to the meter.
+  struct Frame {
+    float left, right;
+  };
+
   // The measuring step for a run of output frames (both spans of the same length).
   void measure(std::span<const float> left, std::span<const float> right);
+  // The same for frames that the owner makes one at a time: `produce(k)` (k = 0, 1, ... in order,
+  // each once) writes frame k to left[k] and right[k] and answers it. The K-weighting runs in the
+  // producer's loop, so that the producer's own recursion and the filters' overlap in the
+  // processor instead of following each other; the true peak follows over the written frames.
+  template <class Produce>
+  void measure_produced(std::span<const float> left, std::span<const float> right, Produce&& produce);
   // The publishing step after a processing block of `frames` frames: the readings, then the
   // live true peak falls by 20 dB per second of those frames.
   Readings publish(size_t frames);
@@ -57,16 +69,27 @@ class Loudness {
   static float loudness_of(double mean_square);
 
  private:
-  void weigh(std::span<const float> left, std::span<const float> right);
+  template <class Produce>
+  void weigh(size_t first, size_t frames, Produce& produce);
+  // The first and last steps of a run of the weighting, where the high-passes lag one frame.
+  static Lanes tick_shelves(BiquadLanes& sections, Lanes x);
+  static Lanes tick_high_passes(BiquadLanes& sections, Lanes x);
+  // Keeps a run's filters and energy when they stayed finite, else starts the filters afresh.
+  void settle(const BiquadLanes& sections, double energy, size_t frames);
   void close_block();
   void track_peaks(std::span<const float> left, std::span<const float> right);
-  static float window_peaks(const float* ext, float* quick, size_t m);
+  static float largest_magnitude(const float* x, size_t n);
+  using FoldedTaps = float[4][TAPS / 2][8];
+  static void scan_frames(const FoldedTaps& folded, const float* ext, float* quick, float* peaks, size_t m);
   static bool take_peaks(const float (*quick)[PEAK_CHUNK + 8], const float (*peaks)[PEAK_CHUNK + 8], size_t m,
                          float& hold, float& highest);
-  void interpolate(const float* ext, float* peaks, size_t m);
 
-  // Interpolation taps by tap index j (newest sample first) and phase.
-  float interp_[TAPS][PHASES] = {};
+  // The interpolation taps folded by their symmetry: phase 3 - p is phase p reversed, so the half
+  // sum and half difference of the two phases each take six taps over the sums and differences
+  // of the samples paired from both ends of the history. Rows: half sum and half difference of
+  // phases 0 and 3, the same for phases 1 and 2; taps by index j (newest sample first), each
+  // repeated for eight frames side by side.
+  alignas(32) FoldedTaps folded_ = {};
   // Per channel the 12 newest samples, oldest first.
   float hist_[2][TAPS] = {};
   // Lanes: left shelf, right shelf, left high-pass, right high-pass.
@@ -83,5 +106,40 @@ class Loudness {
   float tp_max_ = 0.0f;
   float sample_rate_ = 48000.0f;
 };
+
+template <class Produce>
+void Loudness::measure_produced(std::span<const float> left, std::span<const float> right,
+                                Produce&& produce) {
+  const size_t n = std::min(left.size(), right.size());
+  for (size_t at = 0; at < n;) {
+    const size_t m = std::min<size_t>(n - at, block_len_ - count_);
+    weigh(at, m, produce);
+    at += m;
+    if (count_ >= block_len_) close_block();
+  }
+  track_peaks(left.first(n), right.first(n));
+}
+
+// K-weights a run of frames within one block and adds their energy. The two cascaded sections of
+// both channels run side by side in the lanes, the high-passes one frame behind the shelves, so
+// each frame costs one four-lane step; the run's first and last steps fill and drain that lag.
+template <class Produce>
+void Loudness::weigh(size_t first, size_t m, Produce& produce) {
+  if (m == 0) return;
+  BiquadLanes sections = weighting_;
+  double energy = energy_;
+  Frame f = produce(first);
+  Lanes y = tick_shelves(sections, Lanes{f.left, f.right, 0.0f, 0.0f});
+  BiquadLanes steps = sections;  // a copy whose address stays here, so that it lives in registers
+  for (size_t t = 1; t < m; ++t) {
+    f = produce(first + t);
+    y = steps.tick(Lanes{f.left, f.right, y[0], y[1]});
+    energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
+  }
+  sections = steps;
+  y = tick_high_passes(sections, Lanes{0.0f, 0.0f, y[0], y[1]});
+  energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
+  settle(sections, energy, m);
+}
 
 }  // namespace plenvor::dsp

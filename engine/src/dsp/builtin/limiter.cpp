@@ -5,6 +5,7 @@
 
 #include "dsp/builtin/limiter_params.h"
 #include "dsp/envelope.h"
+#include "dsp/lanes.h"
 #include "dsp/level.h"
 
 namespace plenvor::dsp::builtin {
@@ -16,6 +17,13 @@ constexpr float GAIN_GLIDE_S = 0.005f;
 
 float smaller(float a, float b) { return b < a ? b : a; }
 float larger(float a, float b) { return b > a ? b : a; }
+
+// peak_of, four frames at a time.
+Lanes peak_lanes(Lanes a, Lanes b) {
+  const Lanes fa = a < 0.0f ? -a : a, fb = b < 0.0f ? -b : b;
+  const Lanes larger = fa > fb ? fa : fb;
+  return fb != fb ? fa : larger;
+}
 
 }  // namespace
 
@@ -69,12 +77,13 @@ void Limiter::process(std::span<float> left, std::span<float> right, const Proce
   traces_.set_meter(METER_TRUE_PEAK_MAX, r.max_db);
 }
 
-// One run in passes: input gain and needed gains, the window minimum, the gain's recursion, then
-// the delay, the gains and the clamp; the traces and the meter take the run at once.
+// One run in passes: input gain, needed gains and the input peak four frames at a time, the
+// window minimum, then one loop that steps the gain's recursion, swaps the run into the delay
+// lines, applies the gains and clamps, while the meter K-weights each frame as it leaves; the
+// traces and the meter's true peak take the run at once.
 void Limiter::limit_run(float* left, float* right, size_t m) {
   float* needs = needs_;
   float* targets = targets_;
-  float* applied = applied_;
 
   if (input_gain_.steady()) {
     const float g = input_gain_.value();
@@ -90,48 +99,76 @@ void Limiter::limit_run(float* left, float* right, size_t m) {
       right[k] *= gains[k];
     }
   }
-  // The detector ignores a NaN channel in favour of the other and a sample that is not finite
-  // altogether: such a sample only costs its own moment at the output.
-  float input_peak = 0.0f;
+  const float input_peak = find_needs(left, right, needs, m);
+  window_targets(needs, targets, m);
+
+  const size_t length = latency_;
+  const float attack = attack_coef_, release = release_coef_, hi = ceiling_, lo = -ceiling_;
+  float* dl = delay_l_.data();
+  float* dr = delay_r_.data();
+  size_t pos = position_;
+  float gain = gain_, least = 1.0f;
+  // The samples of `latency` frames ago leave the delay; a NaN among them leaves as 0.
+  meter_.measure_produced({left, m}, {right, m}, [&](size_t k) {
+    const float t = targets[k];
+    const float c = t < gain ? attack : release;
+    gain = t + c * (gain - t);
+    const float g = smaller(gain, t);
+    least = smaller(least, g);
+    const float out_l = dl[pos] * g, out_r = dr[pos] * g;
+    dl[pos] = left[k];
+    dr[pos] = right[k];
+    pos = pos + 1 == length ? 0 : pos + 1;
+    const Loudness::Frame out{out_l == out_l ? std::clamp(out_l, lo, hi) : 0.0f,
+                              out_r == out_r ? std::clamp(out_r, lo, hi) : 0.0f};
+    left[k] = out.left;
+    right[k] = out.right;
+    return out;
+  });
+  gain_ = gain;
+  position_ = pos;
+
+  const auto frames = static_cast<uint32_t>(m);
+  traces_.push_summary(TRACE_INPUT, frames, input_peak);
+  traces_.push_summary(TRACE_OUTPUT, frames, output_peak(left, right, m));
+  traces_.push_summary(TRACE_REDUCTION, frames, -linear_to_db(least));
+}
+
+// needs[k] = the gain frame k needs to stay under the ceiling (1 when it is under already);
+// answers the run's largest input peak. The detector ignores a NaN channel in favour of the
+// other and a sample that is not finite altogether: such a sample only costs its own moment at
+// the output.
+float Limiter::find_needs(const float* left, const float* right, float* needs, size_t m) const {
   const float ceiling = ceiling_;
-  for (size_t k = 0; k < m; ++k) {
+  Lanes most = {};
+  size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Lanes p = peak_lanes(load_lanes(left + k), load_lanes(right + k));
+    const LaneMask finite = p <= 3.4028235e38f;
+    store_lanes(needs + k, finite & (p > ceiling) ? ceiling / p : splat(1.0f));
+    most = finite & (p > most) ? p : most;
+  }
+  float input_peak = larger(larger(most[0], most[1]), larger(most[2], most[3]));
+  for (; k < m; ++k) {
     const float p = peak_of(left[k], right[k]);
     const bool finite = p <= 3.4028235e38f;
     needs[k] = finite && p > ceiling ? ceiling / p : 1.0f;
     input_peak = finite ? larger(input_peak, p) : input_peak;
   }
+  return input_peak;
+}
 
-  window_targets(needs, targets, m);
-
-  // At rest (gain 1 and nothing to limit) every step of the recursion gives 1 again.
-  float least_target = 1.0f;
-  for (size_t k = 0; k < m; ++k) least_target = smaller(least_target, targets[k]);
-  if (gain_ == 1.0f && least_target == 1.0f) {
-    std::fill_n(applied, m, 1.0f);
-  } else {
-    float gain = gain_;
-    const float attack = attack_coef_, release = release_coef_;
-    for (size_t k = 0; k < m; ++k) {
-      const float t = targets[k];
-      const float c = t < gain ? attack : release;
-      gain = t + c * (gain - t);
-      applied[k] = smaller(gain, t);
-    }
-    gain_ = gain;
+// The largest output magnitude of the run (the output is clamped, never NaN).
+float Limiter::output_peak(const float* left, const float* right, size_t m) {
+  Lanes most = {};
+  size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Lanes p = peak_lanes(load_lanes(left + k), load_lanes(right + k));
+    most = p > most ? p : most;
   }
-
-  delay_and_apply(left, right, applied, m);
-
-  float output_peak = 0.0f, least = 1.0f;
-  for (size_t k = 0; k < m; ++k) {
-    output_peak = larger(output_peak, peak_of(left[k], right[k]));
-    least = smaller(least, applied[k]);
-  }
-  const auto frames = static_cast<uint32_t>(m);
-  traces_.push_summary(TRACE_INPUT, frames, input_peak);
-  traces_.push_summary(TRACE_OUTPUT, frames, output_peak);
-  traces_.push_summary(TRACE_REDUCTION, frames, -linear_to_db(least));
-  meter_.measure({left, m}, {right, m});
+  float peak = larger(larger(most[0], most[1]), larger(most[2], most[3]));
+  for (; k < m; ++k) peak = larger(peak, peak_of(left[k], right[k]));
+  return peak;
 }
 
 // The smallest need of the last `latency` frames, 1 at most, for each frame of the run: the
@@ -159,30 +196,6 @@ void Limiter::window_targets(const float* needs, float* targets, size_t m) {
     }
   }
   cycle_min_ = cycle_min;
-}
-
-// Swaps the run into the delay lines (the samples of `latency` frames ago come out), applies the
-// gains and clamps to the ceiling. A NaN that comes out of the delay leaves as 0.
-void Limiter::delay_and_apply(float* left, float* right, const float* applied, size_t m) {
-  const size_t length = latency_;
-  const float hi = ceiling_, lo = -ceiling_;
-  size_t pos = position_;
-  for (size_t k = 0; k < m;) {
-    const size_t span = std::min(m - k, length - pos);
-    float* dl = delay_l_.data() + pos;
-    float* dr = delay_r_.data() + pos;
-    for (size_t j = 0; j < span; ++j) {
-      const float g = applied[k + j];
-      const float out_l = dl[j] * g, out_r = dr[j] * g;
-      dl[j] = left[k + j];
-      dr[j] = right[k + j];
-      left[k + j] = out_l == out_l ? std::clamp(out_l, lo, hi) : 0.0f;
-      right[k + j] = out_r == out_r ? std::clamp(out_r, lo, hi) : 0.0f;
-    }
-    k += span;
-    pos = pos + span == length ? 0 : pos + span;
-  }
-  position_ = pos;
 }
 
 }  // namespace plenvor::dsp::builtin

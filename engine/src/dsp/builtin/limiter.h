@@ -33,8 +33,9 @@ class Limiter final : public Processor {
 
  private:
   void limit_run(float* left, float* right, size_t frames);
+  float find_needs(const float* left, const float* right, float* needs, size_t frames) const;
   void window_targets(const float* needs, float* targets, size_t frames);
-  void delay_and_apply(float* left, float* right, const float* applied, size_t frames);
+  static float output_peak(const float* left, const float* right, size_t frames);
 
   // Frames processed pass by pass before the traces and the meter take them.
   static constexpr size_t RUN = 64;
@@ -56,7 +57,7 @@ class Limiter final : public Processor {
   float gain_ = 1.0f;
   float cycle_min_ = 1.0f;  // the smallest need since the position last passed 0
   // Scratch of one run's passes.
-  float needs_[RUN], targets_[RUN], applied_[RUN];
+  float needs_[RUN], targets_[RUN];
 };
 
 }  // namespace plenvor::dsp::builtin
