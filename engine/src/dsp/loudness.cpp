@@ -118,7 +118,7 @@ float Loudness::loudness_of(double mean_square) {
 }
 
 void Loudness::measure(std::span<const float> left, std::span<const float> right) {
-  measure_produced(left, right, [&](size_t k) { return Frame{left[k], right[k]}; });
+  measure_alongside(left, right, [](size_t) {});
 }
 
 Lanes Loudness::tick_shelves(BiquadLanes& sections, Lanes x) { return tick_only(sections, x, SHELVES); }

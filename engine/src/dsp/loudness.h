@@ -43,19 +43,13 @@ class Loudness {
   // Clears the filters, histories, blocks, counters and readings; the design stays.
   void reset();
 
-  // One stereo frame handed to the meter.
-  struct Frame {
-    float left, right;
-  };
-
   // The measuring step for a run of output frames (both spans of the same length).
   void measure(std::span<const float> left, std::span<const float> right);
-  // The same for frames that the owner makes one at a time: `produce(k)` (k = 0, 1, ... in order,
-  // each once) writes frame k to left[k] and right[k] and answers it. The K-weighting runs in the
-  // producer's loop, so that the producer's own recursion and the filters' overlap in the
-  // processor instead of following each other; the true peak follows over the written frames.
-  template <class Produce>
-  void measure_produced(std::span<const float> left, std::span<const float> right, Produce&& produce);
+  // The same, calling `alongside(k)` for each frame k in order within the weighting's loop, so that
+  // an owner's own recursion, independent of these frames, overlaps the filters' instead of
+  // following them.
+  template <class Step>
+  void measure_alongside(std::span<const float> left, std::span<const float> right, Step&& alongside);
   // The publishing step after a processing block of `frames` frames: the readings, then the
   // live true peak falls by 20 dB per second of those frames.
   Readings publish(size_t frames);
@@ -69,8 +63,9 @@ class Loudness {
   static float loudness_of(double mean_square);
 
  private:
-  template <class Produce>
-  void weigh(size_t first, size_t frames, Produce& produce);
+  template <class Step>
+  void weigh(std::span<const float> left, std::span<const float> right, size_t first, size_t frames,
+             Step& alongside);
   // The first and last steps of a run of the weighting, where the high-passes lag one frame.
   static Lanes tick_shelves(BiquadLanes& sections, Lanes x);
   static Lanes tick_high_passes(BiquadLanes& sections, Lanes x);
@@ -107,33 +102,35 @@ class Loudness {
   float sample_rate_ = 48000.0f;
 };
 
-template <class Produce>
-void Loudness::measure_produced(std::span<const float> left, std::span<const float> right,
-                                Produce&& produce) {
+template <class Step>
+void Loudness::measure_alongside(std::span<const float> left, std::span<const float> right,
+                                 Step&& alongside) {
   const size_t n = std::min(left.size(), right.size());
   for (size_t at = 0; at < n;) {
     const size_t m = std::min<size_t>(n - at, block_len_ - count_);
-    weigh(at, m, produce);
+    weigh(left, right, at, m, alongside);
     at += m;
     if (count_ >= block_len_) close_block();
   }
   track_peaks(left.first(n), right.first(n));
 }
 
-// K-weights a run of frames within one block and adds their energy. The two cascaded sections of
-// both channels run side by side in the lanes, the high-passes one frame behind the shelves, so
-// each frame costs one four-lane step; the run's first and last steps fill and drain that lag.
-template <class Produce>
-void Loudness::weigh(size_t first, size_t m, Produce& produce) {
+// K-weights frames first ... first + m - 1, all within one block, and adds their energy. The two
+// cascaded sections of both channels run side by side in the lanes, the high-passes one frame
+// behind the shelves, so each frame costs one four-lane step; the run's first and last steps fill
+// and drain that lag.
+template <class Step>
+void Loudness::weigh(std::span<const float> left, std::span<const float> right, size_t first, size_t m,
+                     Step& alongside) {
   if (m == 0) return;
   BiquadLanes sections = weighting_;
   double energy = energy_;
-  Frame f = produce(first);
-  Lanes y = tick_shelves(sections, Lanes{f.left, f.right, 0.0f, 0.0f});
+  alongside(first);
+  Lanes y = tick_shelves(sections, Lanes{left[first], right[first], 0.0f, 0.0f});
   BiquadLanes steps = sections;  // a copy whose address stays here, so that it lives in registers
-  for (size_t t = 1; t < m; ++t) {
-    f = produce(first + t);
-    y = steps.tick(Lanes{f.left, f.right, y[0], y[1]});
+  for (size_t t = first + 1; t < first + m; ++t) {
+    alongside(t);
+    y = steps.tick(Lanes{left[t], right[t], y[0], y[1]});
     energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
   }
   sections = steps;

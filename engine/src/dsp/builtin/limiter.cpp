@@ -60,31 +60,62 @@ void Limiter::reset() {
   meter_.reset();
 }
 
+// The block in runs, each in passes: the input gain, needed gains and window minimum; the gain's
+// recursion; the delay, gains and clamp. The meter's K-weighting of a run's output, the other
+// recursion, runs in one loop with the gain recursion of the next run, so that the two overlap.
 void Limiter::process(std::span<float> left, std::span<float> right, const ProcessCtx& /*ctx*/) {
   if (latency_ == 0 || delay_l_.size() != latency_) return;  // under 200 Hz, or never prepared
   const size_t n = std::min(left.size(), right.size());
-  for (size_t at = 0; at < n;) {
+  const float attack = attack_coef_, release = release_coef_;
+  float gain = gain_;
+  auto step = [&](float t) {
+    const float c = t < gain ? attack : release;
+    gain = t + c * (gain - t);
+    return smaller(gain, t);
+  };
+  size_t done = 0, finished = 0;  // frames limited, and of those the frames measured
+  const float* last_applied = applied_[0];
+  for (size_t run = 0; done < n; ++run) {
     // Runs never cross a trace period, so each run reaches the traces as one summary.
-    const size_t m = std::min({RUN, n - at, size_t{traces_.period_left(TRACE_INPUT)}});
-    limit_run(left.data() + at, right.data() + at, m);
-    at += m;
+    const size_t m = std::min({RUN, n - done, size_t{traces_.period_left(TRACE_INPUT)}});
+    float* l = left.data() + done;
+    float* r = right.data() + done;
+    float* targets = targets_[run % 2];
+    float* applied = applied_[run % 2];
+    prepare_run(l, r, targets, m);
+    size_t k = 0;
+    if (finished < done) {
+      const size_t last = done - finished;
+      meter_.measure_alongside({left.data() + finished, last}, {right.data() + finished, last},
+                               [&](size_t j) {
+                                 if (j < m) applied[j] = step(targets[j]);
+                               });
+      finish_run(left.data() + finished, right.data() + finished, last_applied, last);
+      finished = done;
+      k = std::min(last, m);
+    }
+    for (; k < m; ++k) applied[k] = step(targets[k]);
+    delay_and_apply(l, r, applied, m);
+    last_applied = applied;
+    done += m;
   }
+  if (finished < n) {
+    const size_t last = n - finished;
+    meter_.measure({left.data() + finished, last}, {right.data() + finished, last});
+    finish_run(left.data() + finished, right.data() + finished, last_applied, last);
+  }
+  gain_ = gain;
   traces_.set_meter(METER_REDUCTION, -linear_to_db(gain_));
-  const Loudness::Readings r = meter_.publish(n);
-  traces_.set_meter(METER_TRUE_PEAK, r.hold_db);
-  traces_.set_meter(METER_MOMENTARY, r.momentary);
-  traces_.set_meter(METER_SHORT_TERM, r.short_term);
-  traces_.set_meter(METER_TRUE_PEAK_MAX, r.max_db);
+  const Loudness::Readings readings = meter_.publish(n);
+  traces_.set_meter(METER_TRUE_PEAK, readings.hold_db);
+  traces_.set_meter(METER_MOMENTARY, readings.momentary);
+  traces_.set_meter(METER_SHORT_TERM, readings.short_term);
+  traces_.set_meter(METER_TRUE_PEAK_MAX, readings.max_db);
 }
 
-// One run in passes: input gain, needed gains and the input peak four frames at a time, the
-// window minimum, then one loop that steps the gain's recursion, swaps the run into the delay
-// lines, applies the gains and clamps, while the meter K-weights each frame as it leaves; the
-// traces and the meter's true peak take the run at once.
-void Limiter::limit_run(float* left, float* right, size_t m) {
-  float* needs = needs_;
-  float* targets = targets_;
-
+// The passes that need only the input: the input gain, the needed gains and the input trace, and
+// the smallest need of the window for each frame.
+void Limiter::prepare_run(float* left, float* right, float* targets, size_t m) {
   if (input_gain_.steady()) {
     const float g = input_gain_.value();
     for (size_t k = 0; k < m; ++k) {
@@ -99,39 +130,64 @@ void Limiter::limit_run(float* left, float* right, size_t m) {
       right[k] *= gains[k];
     }
   }
-  const float input_peak = find_needs(left, right, needs, m);
-  window_targets(needs, targets, m);
+  traces_.push_summary(TRACE_INPUT, static_cast<uint32_t>(m), find_needs(left, right, needs_, m));
+  window_targets(needs_, targets, m);
+}
 
-  const size_t length = latency_;
-  const float attack = attack_coef_, release = release_coef_, hi = ceiling_, lo = -ceiling_;
-  float* dl = delay_l_.data();
-  float* dr = delay_r_.data();
-  size_t pos = position_;
-  float gain = gain_, least = 1.0f;
-  // The samples of `latency` frames ago leave the delay; a NaN among them leaves as 0.
-  meter_.measure_produced({left, m}, {right, m}, [&](size_t k) {
-    const float t = targets[k];
-    const float c = t < gain ? attack : release;
-    gain = t + c * (gain - t);
-    const float g = smaller(gain, t);
-    least = smaller(least, g);
-    const float out_l = dl[pos] * g, out_r = dr[pos] * g;
-    dl[pos] = left[k];
-    dr[pos] = right[k];
-    pos = pos + 1 == length ? 0 : pos + 1;
-    const Loudness::Frame out{out_l == out_l ? std::clamp(out_l, lo, hi) : 0.0f,
-                              out_r == out_r ? std::clamp(out_r, lo, hi) : 0.0f};
-    left[k] = out.left;
-    right[k] = out.right;
-    return out;
-  });
-  gain_ = gain;
-  position_ = pos;
-
+// The output and gain-reduction traces of a limited and measured run.
+void Limiter::finish_run(const float* left, const float* right, const float* applied, size_t m) {
+  Lanes least_lanes = splat(1.0f);
+  size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Lanes g = load_lanes(applied + k);
+    least_lanes = g < least_lanes ? g : least_lanes;
+  }
+  float least = smaller(smaller(least_lanes[0], least_lanes[1]), smaller(least_lanes[2], least_lanes[3]));
+  for (; k < m; ++k) least = smaller(least, applied[k]);
   const auto frames = static_cast<uint32_t>(m);
-  traces_.push_summary(TRACE_INPUT, frames, input_peak);
   traces_.push_summary(TRACE_OUTPUT, frames, output_peak(left, right, m));
   traces_.push_summary(TRACE_REDUCTION, frames, -linear_to_db(least));
+}
+
+// Swaps the run into the delay lines (the samples of `latency` frames ago come out), applies the
+// gains and clamps to the ceiling, four frames at a time. A NaN that comes out of the delay leaves
+// as 0.
+void Limiter::delay_and_apply(float* left, float* right, const float* applied, size_t m) {
+  const size_t length = latency_;
+  const float hi = ceiling_, lo = -ceiling_;
+  auto limit = [&](Lanes out) {
+    Lanes c = out < lo ? splat(lo) : out;
+    c = hi < out ? splat(hi) : c;
+    return out == out ? c : Lanes{};
+  };
+  size_t pos = position_;
+  for (size_t k = 0; k < m;) {
+    const size_t span = std::min(m - k, length - pos);
+    float* dl = delay_l_.data() + pos;
+    float* dr = delay_r_.data() + pos;
+    float* l = left + k;
+    float* r = right + k;
+    const float* g = applied + k;
+    size_t j = 0;
+    for (; j + 4 <= span; j += 4) {
+      const Lanes gains = load_lanes(g + j);
+      const Lanes out_l = load_lanes(dl + j) * gains, out_r = load_lanes(dr + j) * gains;
+      store_lanes(dl + j, load_lanes(l + j));
+      store_lanes(dr + j, load_lanes(r + j));
+      store_lanes(l + j, limit(out_l));
+      store_lanes(r + j, limit(out_r));
+    }
+    for (; j < span; ++j) {
+      const float out_l = dl[j] * g[j], out_r = dr[j] * g[j];
+      dl[j] = l[j];
+      dr[j] = r[j];
+      l[j] = out_l == out_l ? std::clamp(out_l, lo, hi) : 0.0f;
+      r[j] = out_r == out_r ? std::clamp(out_r, lo, hi) : 0.0f;
+    }
+    k += span;
+    pos = pos + span == length ? 0 : pos + span;
+  }
+  position_ = pos;
 }
 
 // needs[k] = the gain frame k needs to stay under the ceiling (1 when it is under already);
