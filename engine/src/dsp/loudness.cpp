@@ -16,7 +16,7 @@ constexpr LaneMask HIGH_PASSES = {0, 0, -1, -1};
 // One tick in which only the chosen lanes' sections advance; the others keep their state.
 Lanes tick_only(BiquadLanes& sections, Lanes x, LaneMask chosen) {
   const Lanes s1 = sections.s1, s2 = sections.s2;
-  const Lanes y = sections.tick(x);
+  const Lanes y = k_weighting_tick(sections, x);
   sections.s1 = chosen ? sections.s1 : s1;
   sections.s2 = chosen ? sections.s2 : s2;
   return y;
@@ -83,8 +83,8 @@ Loudness::Loudness() {
   for (size_t pair = 0; pair < 2; ++pair)
     for (size_t j = 0; j < TAPS / 2; ++j) {
       const double newer = taps[pair][j] / sums[pair], older = taps[pair][TAPS - 1 - j] / sums[pair];
-      std::fill_n(folded_[2 * pair][j], 8, static_cast<float>(0.5 * (newer + older)));
-      std::fill_n(folded_[2 * pair + 1][j], 8, static_cast<float>(0.5 * (newer - older)));
+      std::fill_n(folded_[2 * pair][j], FOLDED_WIDTH, static_cast<float>(0.5 * (newer + older)));
+      std::fill_n(folded_[2 * pair + 1][j], FOLDED_WIDTH, static_cast<float>(0.5 * (newer - older)));
     }
 }
 
@@ -157,27 +157,36 @@ void Loudness::close_block() {
 // True peak, in chunks of frames. A frame is interpolated only when the largest of a channel's 12
 // newest samples reaches 0.6 of the held or the highest true peak; both only grow within a chunk, so
 // when no sample the chunk's windows hold reaches 0.6 of them at its start, none is interpolated.
-// Otherwise every frame's window maximum and interpolated peak are computed side by side, eight
-// frames at a time, and a short pass applies the test frame by frame in order, left before right.
+// Otherwise every frame's window maximum and interpolated peak are computed side by side, and the
+// frames that pass the test against the hold at the chunk's start are taken at once (see
+// `Scan`); only in the rare case that this could differ from the test frame by frame, in order,
+// left before right, is that done instead.
 void Loudness::track_peaks(std::span<const float> left, std::span<const float> right) {
   const std::span<const float> channels[2] = {left, right};
   for (size_t at = 0; at < left.size(); at += PEAK_CHUNK) {
     const size_t m = std::min(PEAK_CHUNK, left.size() - at);
-    // Per channel: the 12 samples before the chunk, then the chunk, padded with zeros. The window
-    // of chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
-    alignas(16) float ext[2][TAPS + PEAK_CHUNK + 8] = {};
+    // Per channel: the 12 samples before the chunk, then the chunk, then zeros. The window of
+    // chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
+    alignas(64) float ext[2][EXTENDED];
     float chunk_quick = 0.0f;
     for (int c = 0; c < 2; ++c) {
       std::copy_n(hist_[c], TAPS, ext[c]);
       std::copy_n(channels[c].data() + at, m, ext[c] + TAPS);
+      std::fill(ext[c] + TAPS + m, ext[c] + EXTENDED, 0.0f);
       std::copy_n(ext[c] + m, TAPS, hist_[c]);
       chunk_quick = larger(chunk_quick, largest_magnitude(ext[c] + 1, m + TAPS - 1));
     }
     if (!(chunk_quick >= 0.6f * std::min(tp_hold_, tp_max_))) continue;
-    alignas(16) float quick[2][PEAK_CHUNK + 8], peaks[2][PEAK_CHUNK + 8];
-    for (int c = 0; c < 2; ++c) scan_frames(folded_, ext[c], quick[c], peaks[c], m);
+    alignas(64) float quick[2][PEAK_CHUNK], peaks[2][PEAK_CHUNK];
+    const float threshold = 0.6f * std::min(tp_hold_, tp_max_);
+    Scan scans[2];
+    for (int c = 0; c < 2; ++c) scan_frames(folded_, ext[c], m, threshold, quick[c], peaks[c], scans[c]);
     float hold = tp_hold_, highest = tp_max_;
-    if (!take_peaks(quick, peaks, m, hold, highest)) {
+    if (!scans[0].unusual && !scans[1].unusual) {
+      const float most = std::max(scans[0].best, scans[1].best);
+      hold = std::max(hold, most);
+      highest = std::max(highest, most);
+    } else {
       for (size_t t = 0; t < m; ++t)
         for (int c = 0; c < 2; ++c) {
           const float q = quick[c][t], peak = peaks[c][t];
@@ -193,34 +202,6 @@ void Loudness::track_peaks(std::span<const float> left, std::span<const float> r
   }
 }
 
-// The frame-by-frame test without its serial chain. Taking every frame that passes against the
-// hold at the chunk's start gives the same hold and maximum as testing frame by frame, unless some
-// such frame's peak exceeds its window's largest sample by more than 1/0.6 (possible only for rare
-// sample patterns): only then can a frame that the growing hold would skip have raised it. Answers
-// false, changing nothing, in that case. The hold never exceeds the maximum (both take the same
-// peaks and only the hold falls), so the test against the smaller of them is the test against
-// the hold.
-bool Loudness::take_peaks(const float (*quick)[PEAK_CHUNK + 8], const float (*peaks)[PEAK_CHUNK + 8],
-                          size_t m, float& hold, float& highest) {
-  const float threshold = 0.6f * std::min(hold, highest);
-  const size_t n = whole_lanes(m);
-  LaneMask unusual = {};
-  Lanes best = {};
-  for (int c = 0; c < 2; ++c)
-    for (size_t t = 0; t < n; t += 4) {
-      const Lanes q = load_lanes(quick[c] + t), peak = load_lanes(peaks[c] + t);
-      const LaneMask in_chunk = (LaneMask{0, 1, 2, 3} + static_cast<int>(t)) < static_cast<int>(m);
-      const LaneMask counted = in_chunk & (q >= threshold) & (peak <= 3.4028235e38f);
-      unusual |= counted & (0.6f * peak > q);
-      best = counted ? larger_lanes(best, peak) : best;
-    }
-  if (unusual[0] | unusual[1] | unusual[2] | unusual[3]) return false;
-  const float most = std::max(std::max(best[0], best[1]), std::max(best[2], best[3]));
-  hold = std::max(hold, most);
-  highest = std::max(highest, most);
-  return true;
-}
-
 namespace {
 
 // Eight frames side by side: two 128-bit halves on baseline x86-64, one 256-bit register where
@@ -228,48 +209,77 @@ namespace {
 // both give the same bits.
 using Frames8 = float __attribute__((vector_size(32)));
 using Bits8 = int __attribute__((vector_size(32)));
+constexpr int LANE_INDEX[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 }  // namespace
 
-// For t below m rounded up to 8, over the 12 samples ext[t + 1] ... ext[t + 12] (the newest
-// taking tap 0): quick[t] = their largest magnitude, NaN ignored, and peaks[t] = the largest
-// magnitude of the four interpolation phases. Of two mirrored phases with half sum s and half
-// difference d, the larger magnitude is |s| + |d|.
+// The window maxima and peaks of a chunk's frames, and the frames that pass the test against the
+// hold at the chunk's start (`threshold`) taken at once. That gives the same hold and maximum as
+// the test frame by frame, unless some such frame's peak exceeds its window's largest sample by
+// more than 1/0.6 (possible only for rare sample patterns): only then can a frame that the
+// growing hold would skip have raised it, and `unusual` says so. The hold never exceeds the
+// maximum (both take the same peaks and only the hold falls), so the test against the smaller of
+// them is the test against the hold.
+//
+// For the frames t below m, over the 12 samples ext[t + 1] ... ext[t + 12] (the newest taking
+// tap 0): quick[t] = their largest magnitude, NaN ignored, and peaks[t] = the largest magnitude
+// of the four interpolation phases (of two mirrored phases with half sum s and half difference
+// d, the larger magnitude is |s| + |d|). Frames up to the next whole vector are computed too.
 __attribute__((target_clones("avx2", "default"))) void Loudness::scan_frames(const FoldedTaps& folded,
-                                                                             const float* ext, float* quick,
-                                                                             float* peaks, size_t m) {
-  constexpr size_t HALF = TAPS / 2;
+                                                                             const float* ext, size_t m,
+                                                                             float threshold, float* quick,
+                                                                             float* peaks, Scan& scan) {
+  using Frames = Frames8;
+  using Bits = Bits8;
+  constexpr size_t WIDTH = 8, HALF = TAPS / 2;
   // Magnitudes by clearing the sign bit: a NaN stays a NaN, which the maxima below then ignore.
-  const Bits8 no_sign = Bits8{} + 0x7fffffff;
-  for (size_t t = 0; t < m; t += 8) {
-    Frames8 x[TAPS];
-    for (size_t j = 0; j < TAPS; ++j) std::memcpy(&x[j], ext + t + TAPS - j, sizeof(Frames8));
-    Frames8 most = {};
+  const Bits no_sign = Bits{} + 0x7fffffff;
+  Bits lane;
+  std::memcpy(&lane, LANE_INDEX, sizeof lane);
+  Frames best = {};
+  Bits unusual = {};
+  for (size_t t = 0; t < m; t += WIDTH) {
+    Frames x[TAPS];
+    for (size_t j = 0; j < TAPS; ++j) std::memcpy(&x[j], ext + t + TAPS - j, sizeof(Frames));
+    Frames most = {};
     for (size_t j = 0; j < TAPS; ++j) {
-      const Frames8 a = reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(x[j]) & no_sign);
+      const Frames a = reinterpret_cast<Frames>(reinterpret_cast<Bits>(x[j]) & no_sign);
       most = a > most ? a : most;
     }
-    Frames8 sums[HALF], differences[HALF];
+    Frames sums[HALF], differences[HALF];
     for (size_t j = 0; j < HALF; ++j) {
       sums[j] = x[j] + x[TAPS - 1 - j];
       differences[j] = x[j] - x[TAPS - 1 - j];
     }
-    Frames8 best = {};
+    Frames peak = {};
     for (size_t pair = 0; pair < 2; ++pair) {
-      Frames8 s = {}, d = {};
+      Frames s = {}, d = {};
       for (size_t j = 0; j < HALF; ++j) {
-        Frames8 half_sum, half_difference;
+        Frames half_sum, half_difference;
         std::memcpy(&half_sum, folded[2 * pair][j], sizeof half_sum);
         std::memcpy(&half_difference, folded[2 * pair + 1][j], sizeof half_difference);
         s = j == 0 ? half_sum * sums[j] : s + half_sum * sums[j];
         d = j == 0 ? half_difference * differences[j] : d + half_difference * differences[j];
       }
-      const Frames8 peak = reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(s) & no_sign) +
-                           reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(d) & no_sign);
-      best = peak > best ? peak : best;
+      const Frames pair_peak = reinterpret_cast<Frames>(reinterpret_cast<Bits>(s) & no_sign) +
+                               reinterpret_cast<Frames>(reinterpret_cast<Bits>(d) & no_sign);
+      peak = pair_peak > peak ? pair_peak : peak;
     }
-    std::memcpy(quick + t, &most, sizeof(Frames8));
-    std::memcpy(peaks + t, &best, sizeof(Frames8));
+    std::memcpy(quick + t, &most, sizeof(Frames));
+    std::memcpy(peaks + t, &peak, sizeof(Frames));
+    const Bits counted =
+        (lane + static_cast<int>(t) < static_cast<int>(m)) & (most >= threshold) & (peak <= 3.4028235e38f);
+    unusual |= counted & (0.6f * peak > most);
+    best = counted & (peak > best) ? peak : best;
+  }
+  float best_of[WIDTH];
+  int unusual_of[WIDTH];
+  std::memcpy(best_of, &best, sizeof best_of);
+  std::memcpy(unusual_of, &unusual, sizeof unusual_of);
+  scan = {};
+  for (size_t i = 0; i < WIDTH; ++i) {
+    scan.best = std::max(scan.best, best_of[i]);
+    scan.unusual = scan.unusual || unusual_of[i] != 0;
   }
 }
 

@@ -18,6 +18,16 @@ namespace plenvor::dsp {
 Biquad k_weighting_shelf(float sample_rate);
 Biquad k_weighting_high_pass(float sample_rate);
 
+// One step of four K-weighting sections side by side, in the transposed direct form II with the
+// first state's feedback taken last, so that each frame's dependent chain is one multiplication
+// and two additions.
+inline Lanes k_weighting_tick(BiquadLanes& s, Lanes x) {
+  const Lanes y = s.b0 * x + s.s1;
+  s.s1 = (s.b1 * x + s.s2) - s.a1 * y;
+  s.s2 = s.b2 * x - s.a2 * y;
+  return y;
+}
+
 class Loudness {
  public:
   static constexpr size_t TAPS = 12;      // interpolation taps per phase
@@ -26,6 +36,19 @@ class Loudness {
   static constexpr size_t MOMENTARY = 4;  // blocks in the momentary loudness: 400 ms
   static constexpr float SILENT_LUFS = -120.0f;
   static constexpr size_t PEAK_CHUNK = 64;  // frames of the true peak's passes
+
+  // The interpolation taps folded by their symmetry: phase 3 - p is phase p reversed, so the half
+  // sum and half difference of the two phases each take six taps over the sums and differences
+  // of the samples paired from both ends of the history. Rows: half sum and half difference of
+  // phases 0 and 3, the same for phases 1 and 2; taps by index j (newest sample first), each
+  // repeated for the frames computed side by side.
+  static constexpr size_t FOLDED_WIDTH = 8;
+  using FoldedTaps = float[4][TAPS / 2][FOLDED_WIDTH];
+  // What the scan of one channel's chunk found among the frames that pass the test.
+  struct Scan {
+    float best = 0.0f;     // their largest peak
+    bool unusual = false;  // whether taking them at once could differ from the test in order
+  };
 
   // What the publishing step hands over after a processing block.
   struct Readings {
@@ -74,16 +97,11 @@ class Loudness {
   void close_block();
   void track_peaks(std::span<const float> left, std::span<const float> right);
   static float largest_magnitude(const float* x, size_t n);
-  using FoldedTaps = float[4][TAPS / 2][8];
-  static void scan_frames(const FoldedTaps& folded, const float* ext, float* quick, float* peaks, size_t m);
-  static bool take_peaks(const float (*quick)[PEAK_CHUNK + 8], const float (*peaks)[PEAK_CHUNK + 8], size_t m,
-                         float& hold, float& highest);
+  // A chunk's samples with the history before them and the zeros the vectors read past the end.
+  static constexpr size_t EXTENDED = TAPS + PEAK_CHUNK + 8;
+  static void scan_frames(const FoldedTaps& folded, const float* ext, size_t m, float threshold, float* quick,
+                          float* peaks, Scan& scan);
 
-  // The interpolation taps folded by their symmetry: phase 3 - p is phase p reversed, so the half
-  // sum and half difference of the two phases each take six taps over the sums and differences
-  // of the samples paired from both ends of the history. Rows: half sum and half difference of
-  // phases 0 and 3, the same for phases 1 and 2; taps by index j (newest sample first), each
-  // repeated for eight frames side by side.
   alignas(32) FoldedTaps folded_ = {};
   // Per channel the 12 newest samples, oldest first.
   float hist_[2][TAPS] = {};
@@ -130,7 +148,7 @@ void Loudness::weigh(std::span<const float> left, std::span<const float> right, 
   BiquadLanes steps = sections;  // a copy whose address stays here, so that it lives in registers
   for (size_t t = first + 1; t < first + m; ++t) {
     alongside(t);
-    y = steps.tick(Lanes{left[t], right[t], y[0], y[1]});
+    y = k_weighting_tick(steps, __builtin_shufflevector(Lanes{left[t], right[t]}, y, 0, 1, 4, 5));
     energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
   }
   sections = steps;
