@@ -157,17 +157,17 @@ void Loudness::close_block() {
 // True peak, in chunks of frames. A frame is interpolated only when the largest of a channel's 12
 // newest samples reaches 0.6 of the held or the highest true peak; both only grow within a chunk, so
 // when no sample the chunk's windows hold reaches 0.6 of them at its start, none is interpolated.
-// Otherwise every frame's window maximum and interpolated peak are computed side by side, and the
-// frames that pass the test against the hold at the chunk's start are taken at once (see
-// `Scan`); only in the rare case that this could differ from the test frame by frame, in order,
-// left before right, is that done instead.
+// Otherwise the peaks of all the chunk's frames are computed side by side. A frame whose peak is
+// not above the hold changes nothing whether it passes the test or not (the hold never exceeds
+// the maximum: both take the same peaks and only the hold falls), so only the frames above it are
+// tested, in order, left before right.
 void Loudness::track_peaks(std::span<const float> left, std::span<const float> right) {
   const std::span<const float> channels[2] = {left, right};
   for (size_t at = 0; at < left.size(); at += PEAK_CHUNK) {
     const size_t m = std::min(PEAK_CHUNK, left.size() - at);
     // Per channel: the 12 samples before the chunk, then the chunk, then zeros. The window of
     // chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
-    alignas(64) float ext[2][EXTENDED];
+    alignas(32) float ext[2][EXTENDED];
     float chunk_quick = 0.0f;
     for (int c = 0; c < 2; ++c) {
       std::copy_n(hist_[c], TAPS, ext[c]);
@@ -177,29 +177,35 @@ void Loudness::track_peaks(std::span<const float> left, std::span<const float> r
       chunk_quick = larger(chunk_quick, largest_magnitude(ext[c] + 1, m + TAPS - 1));
     }
     if (!(chunk_quick >= 0.6f * std::min(tp_hold_, tp_max_))) continue;
-    alignas(64) float quick[2][PEAK_CHUNK], peaks[2][PEAK_CHUNK];
-    const float threshold = 0.6f * std::min(tp_hold_, tp_max_);
-    Scan scans[2];
-    for (int c = 0; c < 2; ++c) scan_frames(folded_, ext[c], m, threshold, quick[c], peaks[c], scans[c]);
-    float hold = tp_hold_, highest = tp_max_;
-    if (!scans[0].unusual && !scans[1].unusual) {
-      const float most = std::max(scans[0].best, scans[1].best);
-      hold = std::max(hold, most);
-      highest = std::max(highest, most);
-    } else {
-      for (size_t t = 0; t < m; ++t)
-        for (int c = 0; c < 2; ++c) {
-          const float q = quick[c][t], peak = peaks[c][t];
-          // A peak that is not finite is left out, so one bad sample cannot stop the hold falling.
-          if ((q >= 0.6f * hold || q >= 0.6f * highest) && peak <= 3.4028235e38f) {
-            hold = std::max(hold, peak);
-            highest = std::max(highest, peak);
-          }
-        }
-    }
-    tp_hold_ = hold;
-    tp_max_ = highest;
+    alignas(32) float peaks[2][PEAK_CHUNK];
+    const float best =
+        std::max(interpolate(folded_, ext[0], m, peaks[0]), interpolate(folded_, ext[1], m, peaks[1]));
+    if (best > tp_hold_) raise_hold(ext, peaks, m);
   }
+}
+
+// The test frame by frame for the frames whose peak is above the hold, four frames at a time
+// skipped while none is.
+void Loudness::raise_hold(const float (*ext)[EXTENDED], const float (*peaks)[PEAK_CHUNK], size_t m) {
+  float hold = tp_hold_, highest = tp_max_;
+  for (size_t t = 0; t < m; t += 4) {
+    const LaneMask above = (load_lanes(peaks[0] + t) > hold) | (load_lanes(peaks[1] + t) > hold);
+    if (!(above[0] | above[1] | above[2] | above[3])) continue;
+    for (size_t u = t; u < std::min(t + 4, m); ++u)
+      for (int c = 0; c < 2; ++c) {
+        // A peak that is not finite is left out, so one bad sample cannot stop the hold falling.
+        const float peak = peaks[c][u];
+        if (!(peak > hold && peak <= 3.4028235e38f)) continue;
+        float quick = 0.0f;
+        for (size_t j = 1; j <= TAPS; ++j) quick = larger(quick, std::fabs(ext[c][u + j]));
+        if (quick >= 0.6f * hold || quick >= 0.6f * highest) {
+          hold = peak;
+          highest = std::max(highest, peak);
+        }
+      }
+  }
+  tp_hold_ = hold;
+  tp_max_ = highest;
 }
 
 namespace {
@@ -213,74 +219,54 @@ constexpr int LANE_INDEX[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 }  // namespace
 
-// The window maxima and peaks of a chunk's frames, and the frames that pass the test against the
-// hold at the chunk's start (`threshold`) taken at once. That gives the same hold and maximum as
-// the test frame by frame, unless some such frame's peak exceeds its window's largest sample by
-// more than 1/0.6 (possible only for rare sample patterns): only then can a frame that the
-// growing hold would skip have raised it, and `unusual` says so. The hold never exceeds the
-// maximum (both take the same peaks and only the hold falls), so the test against the smaller of
-// them is the test against the hold.
-//
-// For the frames t below m, over the 12 samples ext[t + 1] ... ext[t + 12] (the newest taking
-// tap 0): quick[t] = their largest magnitude, NaN ignored, and peaks[t] = the largest magnitude
-// of the four interpolation phases (of two mirrored phases with half sum s and half difference
-// d, the larger magnitude is |s| + |d|). Frames up to the next whole vector are computed too.
-__attribute__((target_clones("avx2", "default"))) void Loudness::scan_frames(const FoldedTaps& folded,
-                                                                             const float* ext, size_t m,
-                                                                             float threshold, float* quick,
-                                                                             float* peaks, Scan& scan) {
-  using Frames = Frames8;
-  using Bits = Bits8;
+// peaks[t] = the largest magnitude of the four interpolation phases over the 12 samples
+// ext[t + 1] ... ext[t + 12] (the newest taking tap 0), for t below m and up to the next whole
+// vector; answers the largest finite peak below m. Of two mirrored phases with half sum s and
+// half difference d, the larger magnitude is |s| + |d|.
+__attribute__((target_clones("avx2", "default"))) float Loudness::interpolate(const FoldedTaps& folded,
+                                                                              const float* ext, size_t m,
+                                                                              float* peaks) {
   constexpr size_t WIDTH = 8, HALF = TAPS / 2;
-  // Magnitudes by clearing the sign bit: a NaN stays a NaN, which the maxima below then ignore.
-  const Bits no_sign = Bits{} + 0x7fffffff;
-  Bits lane;
+  const Bits8 no_sign = Bits8{} + 0x7fffffff;
+  Bits8 lane;
   std::memcpy(&lane, LANE_INDEX, sizeof lane);
-  Frames best = {};
-  Bits unusual = {};
+  Frames8 best = {};
   for (size_t t = 0; t < m; t += WIDTH) {
-    Frames x[TAPS];
-    for (size_t j = 0; j < TAPS; ++j) std::memcpy(&x[j], ext + t + TAPS - j, sizeof(Frames));
-    Frames most = {};
-    for (size_t j = 0; j < TAPS; ++j) {
-      const Frames a = reinterpret_cast<Frames>(reinterpret_cast<Bits>(x[j]) & no_sign);
-      most = a > most ? a : most;
-    }
-    Frames sums[HALF], differences[HALF];
+    // The loops are unrolled so that their arrays live in registers.
+    Frames8 sums[HALF], differences[HALF];
+#pragma GCC unroll 6
     for (size_t j = 0; j < HALF; ++j) {
-      sums[j] = x[j] + x[TAPS - 1 - j];
-      differences[j] = x[j] - x[TAPS - 1 - j];
+      Frames8 newer, older;  // samples j and 11 - j back from the newest
+      std::memcpy(&newer, ext + t + TAPS - j, sizeof newer);
+      std::memcpy(&older, ext + t + 1 + j, sizeof older);
+      sums[j] = newer + older;
+      differences[j] = newer - older;
     }
-    Frames peak = {};
+    Frames8 peak = {};
+#pragma GCC unroll 2
     for (size_t pair = 0; pair < 2; ++pair) {
-      Frames s = {}, d = {};
+      Frames8 s = {}, d = {};
+#pragma GCC unroll 6
       for (size_t j = 0; j < HALF; ++j) {
-        Frames half_sum, half_difference;
+        Frames8 half_sum, half_difference;
         std::memcpy(&half_sum, folded[2 * pair][j], sizeof half_sum);
         std::memcpy(&half_difference, folded[2 * pair + 1][j], sizeof half_difference);
         s = j == 0 ? half_sum * sums[j] : s + half_sum * sums[j];
         d = j == 0 ? half_difference * differences[j] : d + half_difference * differences[j];
       }
-      const Frames pair_peak = reinterpret_cast<Frames>(reinterpret_cast<Bits>(s) & no_sign) +
-                               reinterpret_cast<Frames>(reinterpret_cast<Bits>(d) & no_sign);
+      const Frames8 pair_peak = reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(s) & no_sign) +
+                                reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(d) & no_sign);
       peak = pair_peak > peak ? pair_peak : peak;
     }
-    std::memcpy(quick + t, &most, sizeof(Frames));
-    std::memcpy(peaks + t, &peak, sizeof(Frames));
-    const Bits counted =
-        (lane + static_cast<int>(t) < static_cast<int>(m)) & (most >= threshold) & (peak <= 3.4028235e38f);
-    unusual |= counted & (0.6f * peak > most);
+    std::memcpy(peaks + t, &peak, sizeof(Frames8));
+    const Bits8 counted = (lane + static_cast<int>(t) < static_cast<int>(m)) & (peak <= 3.4028235e38f);
     best = counted & (peak > best) ? peak : best;
   }
   float best_of[WIDTH];
-  int unusual_of[WIDTH];
   std::memcpy(best_of, &best, sizeof best_of);
-  std::memcpy(unusual_of, &unusual, sizeof unusual_of);
-  scan = {};
-  for (size_t i = 0; i < WIDTH; ++i) {
-    scan.best = std::max(scan.best, best_of[i]);
-    scan.unusual = scan.unusual || unusual_of[i] != 0;
-  }
+  float most = 0.0f;
+  for (float b : best_of) most = std::max(most, b);
+  return most;
 }
 
 // The largest magnitude of n samples, NaN ignored; the samples are read in whole lanes, the

@@ -37,19 +37,6 @@ class Loudness {
   static constexpr float SILENT_LUFS = -120.0f;
   static constexpr size_t PEAK_CHUNK = 64;  // frames of the true peak's passes
 
-  // The interpolation taps folded by their symmetry: phase 3 - p is phase p reversed, so the half
-  // sum and half difference of the two phases each take six taps over the sums and differences
-  // of the samples paired from both ends of the history. Rows: half sum and half difference of
-  // phases 0 and 3, the same for phases 1 and 2; taps by index j (newest sample first), each
-  // repeated for the frames computed side by side.
-  static constexpr size_t FOLDED_WIDTH = 8;
-  using FoldedTaps = float[4][TAPS / 2][FOLDED_WIDTH];
-  // What the scan of one channel's chunk found among the frames that pass the test.
-  struct Scan {
-    float best = 0.0f;     // their largest peak
-    bool unusual = false;  // whether taking them at once could differ from the test in order
-  };
-
   // What the publishing step hands over after a processing block.
   struct Readings {
     float hold_db;     // live true peak, taken before this block's decay, dBTP
@@ -99,8 +86,15 @@ class Loudness {
   static float largest_magnitude(const float* x, size_t n);
   // A chunk's samples with the history before them and the zeros the vectors read past the end.
   static constexpr size_t EXTENDED = TAPS + PEAK_CHUNK + 8;
-  static void scan_frames(const FoldedTaps& folded, const float* ext, size_t m, float threshold, float* quick,
-                          float* peaks, Scan& scan);
+  // The interpolation taps folded by their symmetry: phase 3 - p is phase p reversed, so the half
+  // sum and half difference of the two phases each take six taps over the sums and differences
+  // of the samples paired from both ends of the history. Rows: half sum and half difference of
+  // phases 0 and 3, the same for phases 1 and 2; taps by index j (newest sample first), each
+  // repeated for the frames computed side by side.
+  static constexpr size_t FOLDED_WIDTH = 8;
+  using FoldedTaps = float[4][TAPS / 2][FOLDED_WIDTH];
+  static float interpolate(const FoldedTaps& folded, const float* ext, size_t m, float* peaks);
+  void raise_hold(const float (*ext)[EXTENDED], const float (*peaks)[PEAK_CHUNK], size_t m);
 
   alignas(32) FoldedTaps folded_ = {};
   // Per channel the 12 newest samples, oldest first.
