@@ -18,6 +18,27 @@ constexpr float GAIN_GLIDE_S = 0.005f;
 float smaller(float a, float b) { return b < a ? b : a; }
 float larger(float a, float b) { return b > a ? b : a; }
 
+constexpr Lanes ONES = {1.0f, 1.0f, 1.0f, 1.0f};
+
+Lanes min_lanes(Lanes a, Lanes b) { return b < a ? b : a; }
+
+// w[j] = the smallest of w[j] ... w[length - 1], for the places before length - 1: from the end,
+// four places at a time, the running minimum going through the lanes in two steps.
+void suffix_minima(float* w, size_t length) {
+  size_t j = length - 1;  // w[j] and everything after it are done
+  float after = w[j];
+  while (j >= 4) {
+    j -= 4;
+    Lanes least = load_lanes(w + j);
+    least = min_lanes(least, __builtin_shufflevector(least, ONES, 1, 2, 3, 4));
+    least = min_lanes(least, __builtin_shufflevector(least, ONES, 2, 3, 4, 4));
+    least = min_lanes(least, splat(after));
+    store_lanes(w + j, least);
+    after = least[0];
+  }
+  while (j-- > 0) w[j] = after = smaller(w[j], after);
+}
+
 // peak_of, four frames at a time.
 Lanes peak_lanes(Lanes a, Lanes b) {
   const Lanes fa = a < 0.0f ? -a : a, fb = b < 0.0f ? -b : b;
@@ -242,7 +263,20 @@ void Limiter::window_targets(const float* needs, float* targets, size_t m) {
   float cycle_min = cycle_min_;
   for (size_t k = 0; k < m;) {
     const size_t span = std::min(m - k, length - pos);
-    for (size_t j = 0; j < span; ++j) {
+    size_t j = 0;
+    for (; j + 4 <= span; j += 4) {
+      // The previous cycle's minima from the next place on are read before this cycle's needs
+      // overwrite them; the running minimum goes through the four lanes in two steps.
+      const Lanes later = load_lanes(w + pos + j + 1);
+      const Lanes need = load_lanes(needs + k + j);
+      store_lanes(w + pos + j, need);
+      Lanes least = min_lanes(need, __builtin_shufflevector(need, ONES, 4, 0, 1, 2));
+      least = min_lanes(least, __builtin_shufflevector(least, ONES, 4, 4, 0, 1));
+      least = min_lanes(least, splat(cycle_min));
+      cycle_min = least[3];
+      store_lanes(targets + k + j, min_lanes(least, later));
+    }
+    for (; j < span; ++j) {
       const float need = needs[k + j];
       w[pos + j] = need;
       cycle_min = smaller(cycle_min, need);
@@ -251,7 +285,7 @@ void Limiter::window_targets(const float* needs, float* targets, size_t m) {
     k += span;
     pos += span;
     if (pos == length) {
-      for (size_t j = length - 1; j-- > 0;) w[j] = smaller(w[j], w[j + 1]);
+      suffix_minima(w, length);
       pos = 0;
       cycle_min = 1.0f;
     }
