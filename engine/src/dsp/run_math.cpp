@@ -1,15 +1,17 @@
 #include "dsp/run_math.h"
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <cstring>
 
 #include "dsp/lanes.h"
 
-// glibc's vector math library: four-lane functions for the SSE2 calling convention.
+// glibc's vector math library: four-lane functions for the SSE2 calling convention, and the
+// eight-lane tanh for the AVX2 one.
 extern "C" __m128 _ZGVbN4v_sinf(__m128);
 extern "C" __m128 _ZGVbN4v_expf(__m128);
 extern "C" __m128 _ZGVbN4v_tanhf(__m128);
+extern "C" __m256 _ZGVdN8v_tanhf(__m256);
 
 namespace plenvor::dsp {
 namespace {
@@ -32,10 +34,22 @@ void apply(std::span<float> x, float scale) {
   std::memcpy(x.data() + i, part, (x.size() - i) * sizeof(float));
 }
 
+// Eight values at a time where the processor has AVX2 (decided once, at load time); the rest,
+// and everything elsewhere, through the four-lane form.
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+__attribute__((target("avx2"))) void tanh_eights(float* x, size_t n) {
+  for (size_t i = 0; i + 8 <= n; i += 8) _mm256_storeu_ps(x + i, _ZGVdN8v_tanhf(_mm256_loadu_ps(x + i)));
+}
+
 }  // namespace
 
 void sin_turns(std::span<float> x) { apply<_ZGVbN4v_sinf>(x, 6.28318530717958647692f); }
 void exp_run(std::span<float> x) { apply<_ZGVbN4v_expf>(x, 1.0f); }
-void tanh_run(std::span<float> x) { apply<_ZGVbN4v_tanhf>(x, 1.0f); }
+void tanh_run(std::span<float> x) {
+  const size_t wide = HAS_AVX2 ? x.size() & ~size_t{7} : 0;
+  tanh_eights(x.data(), wide);
+  apply<_ZGVbN4v_tanhf>(x.subspan(wide), 1.0f);
+}
 
 }  // namespace plenvor::dsp

@@ -5,6 +5,7 @@
 
 #include "dsp/builtin/limiter_params.h"
 #include "dsp/envelope.h"
+#include "dsp/follow_step.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
 
@@ -89,14 +90,9 @@ void Limiter::process(std::span<float> left, std::span<float> right, const Proce
   const size_t n = std::min(left.size(), right.size());
   const float attack = attack_coef_, release = release_coef_;
   float gain = gain_;
-  // gain = t + c (gain - t), c the attack coefficient while the gain is above the target, else the
-  // release's. That product is the smaller of the two products when the attack's coefficient is
-  // the smaller (the larger otherwise), so the step need not wait for the comparison.
-  const bool attack_smaller = attack <= release;
+  // The gain falls toward a lower target with the attack and rises with the release.
   auto step = [&](float t) {
-    const float distance = gain - t;
-    const float by_attack = attack * distance, by_release = release * distance;
-    gain = t + (attack_smaller ? smaller(by_attack, by_release) : larger(by_attack, by_release));
+    gain = follow_step(gain, t, release, attack);
     return smaller(gain, t);
   };
   size_t done = 0, finished = 0;  // frames limited, and of those the frames measured

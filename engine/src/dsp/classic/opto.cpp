@@ -6,10 +6,12 @@
 #include "dsp/classic/opto_params.h"
 #include "dsp/classic/wet_mix.h"
 #include "dsp/envelope.h"
+#include "dsp/follow_step.h"
 #include "dsp/knee.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
-#include "dsp/tanh_lanes.h"
+#include "dsp/run_largest.h"
+#include "dsp/run_math.h"
 
 namespace plenvor::dsp::classic {
 
@@ -62,8 +64,10 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
   // Runs of frames in passes: the glides and input peaks; the cell (a recursion); the static
   // curve four frames at a time; the two release stages and the memory (recursions); the gains
   // and the tube stage four at a time; the DC blockers and the mix.
-  for (size_t at = 0; at < n; at += RUN) {
-    const size_t m = std::min(RUN, n - at), lanes = whole_lanes(m);
+  for (size_t at = 0; at < n;) {
+    // Runs never cross a trace period, so each run reaches the traces as one summary.
+    const size_t m = std::min({RUN, n - at, size_t{traces_.period_left(TRACE_INPUT)}});
+    const size_t lanes = whole_lanes(m);
     float* io_l = left.data() + at;
     float* io_r = right.data() + at;
     float threshold[RUN], makeup[RUN] = {}, mix[RUN], warmth[RUN] = {}, limit[RUN] = {};
@@ -86,7 +90,7 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     for (size_t k = 0; k < m; ++k) {
       // A non-finite sample does not reach the cell, so it cannot hold the reduction.
       const float p = peaks[k] <= FLT_MAX ? peaks[k] : 0.0f;
-      cell = follow(cell, p, cell_attack_, cell_release_);
+      cell = follow_step(cell, p, cell_attack_, cell_release_);
       if (!(cell >= 1e-9f)) cell = 0.0f;
       cells[k] = cell;
     }
@@ -101,9 +105,9 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     float fast = fast_, slow = slow_, memory = memory_;
     for (size_t k = 0; k < m; ++k) {
       const float t = targets[k];
-      fast = follow(fast, t, fast_attack_, fast_release_);
+      fast = follow_step(fast, t, fast_attack_, fast_release_);
       if (fast < 0.000001f) fast = 0.0f;
-      slow = follow(slow, t, slow_attack_, slow_release);
+      slow = follow_step(slow, t, slow_attack_, slow_release);
       if (slow < 0.000001f) slow = 0.0f;
       if (t > 1.0f) {
         const float worn = std::min(t / 12.0f, 1.0f);
@@ -119,23 +123,32 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     memory_ = memory;
     reduction_ = reductions[m - 1];
 
+    // The tube curve's arguments, left at [0, lanes) and right at [lanes, 2 lanes), then all their
+    // tanh values in one call.
+    alignas(16) float curve[2 * RUN];
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes g = load_lanes(makeup + k) * db_to_linear(-load_lanes(reductions + k));
       const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + k);
+      store_lanes(curve + k, TUBE_BIAS + 2.0f * drive * (load_lanes(wet_l + k) * g));
+      store_lanes(curve + lanes + k, TUBE_BIAS + 2.0f * drive * (load_lanes(wet_r + k) * g));
+    }
+    tanh_run({curve, 2 * lanes});
+    for (size_t k = 0; k < lanes; k += 4) {
+      const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + k);
       const Lanes scale = (0.5f / drive) * UNIT_SLOPE;
-      store_lanes(wet_l + k,
-                  (tanh_lanes(TUBE_BIAS + 2.0f * drive * (load_lanes(wet_l + k) * g)) - TANH_BIAS) * scale);
-      store_lanes(wet_r + k,
-                  (tanh_lanes(TUBE_BIAS + 2.0f * drive * (load_lanes(wet_r + k) * g)) - TANH_BIAS) * scale);
+      store_lanes(wet_l + k, (load_lanes(curve + k) - TANH_BIAS) * scale);
+      store_lanes(wet_r + k, (load_lanes(curve + lanes + k) - TANH_BIAS) * scale);
     }
 
     dc_[0].run(wet_l, m, dc_pole_);
     dc_[1].run(wet_r, m, dc_pole_);
     mix_wet(wet_l, wet_r, nullptr, mix, io_l, io_r, output_peaks, m);
 
-    traces_.push_block(TRACE_INPUT, {peaks, m});
-    traces_.push_block(TRACE_OUTPUT, {output_peaks, m});
-    traces_.push_block(TRACE_REDUCTION, {reductions, m});
+    const auto frames = static_cast<uint32_t>(m);
+    traces_.push_summary(TRACE_INPUT, frames, largest_of({peaks, m}));
+    traces_.push_summary(TRACE_OUTPUT, frames, largest_of({output_peaks, m}));
+    traces_.push_summary(TRACE_REDUCTION, frames, largest_of({reductions, m}));
+    at += m;
   }
   traces_.set_meter(METER_REDUCTION, reduction_);
   traces_.set_meter(METER_MEMORY, memory_);
