@@ -99,6 +99,8 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     std::copy_n(io_r, m, wet_r);
     const bool any_all = *std::max_element(blend, blend + m) > 0.0f;
 
+    // The driven levels in dB: linear_to_db over the run, its logarithms in one call.
+    float levels[RUN];
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes gain = load_lanes(in_gain + k);
       const Lanes dl = load_lanes(wet_l + k) * gain, dr = load_lanes(wet_r + k) * gain;
@@ -109,7 +111,11 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
       store_lanes(input_peaks + k, peak);
       // A non-finite sample is not heard by the detector, so it cannot hold the envelope.
       const Lanes heard = peak <= FLT_MAX ? peak : Lanes{};
-      const Lanes over = linear_to_db(heard) - THRESHOLD_DB;
+      store_lanes(levels + k, heard > 1e-9f ? heard : splat(1e-9f));
+    }
+    log2_run({levels, lanes});
+    for (size_t k = 0; k < lanes; k += 4) {
+      const Lanes over = 6.0205999f * load_lanes(levels + k) - THRESHOLD_DB;
       Lanes g = soft_knee_db(over, load_lanes(slope + k), load_lanes(knee + k));
       const Lanes b = load_lanes(blend + k);
       if (any_all) {
@@ -135,9 +141,12 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     // blend is settled, since then it is the same for every frame).
     alignas(16) float curve[3 * RUN + 4];
     float headroom_over_drive[RUN];
+    float gains[RUN];  // db_to_linear(-envelope), its powers of ten in one call
+    for (size_t k = 0; k < lanes; k += 4) store_lanes(gains + k, -load_lanes(envelopes + k) / 20.0f);
+    exp10_run({gains, lanes});
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes env = load_lanes(envelopes + k), b = load_lanes(blend + k);
-      const Lanes gain = db_to_linear(-env);
+      const Lanes gain = load_lanes(gains + k);
       const Lanes drive_k = colour_drive(env, b);
       const Lanes bias = 0.12f + 0.08f * b;
       const Lanes vl = load_lanes(wet_l + k) * gain, vr = load_lanes(wet_r + k) * gain;

@@ -96,9 +96,16 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     }
     cell_ = cell;
 
+    // The cell's level in dB: linear_to_db over the run, its logarithms in one call.
+    float levels[RUN];
+    for (size_t k = 0; k < lanes; k += 4) {
+      const Lanes cell_k = load_lanes(cells + k);
+      store_lanes(levels + k, cell_k > 1e-9f ? cell_k : splat(1e-9f));
+    }
+    log2_run({levels, lanes});
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes lambda = load_lanes(limit + k);
-      const Lanes over = linear_to_db(load_lanes(cells + k)) - load_lanes(threshold + k);
+      const Lanes over = 6.0205999f * load_lanes(levels + k) - load_lanes(threshold + k);
       store_lanes(targets + k, soft_knee_db(over, 0.667f + 0.25f * lambda, 12.0f - 7.0f * lambda));
     }
 
@@ -126,8 +133,11 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     // The tube curve's arguments, left at [0, lanes) and right at [lanes, 2 lanes), then all their
     // tanh values in one call.
     alignas(16) float curve[2 * RUN];
+    float gains[RUN];  // db_to_linear(-reduction), its powers of ten in one call
+    for (size_t k = 0; k < lanes; k += 4) store_lanes(gains + k, -load_lanes(reductions + k) / 20.0f);
+    exp10_run({gains, lanes});
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes g = load_lanes(makeup + k) * db_to_linear(-load_lanes(reductions + k));
+      const Lanes g = load_lanes(makeup + k) * load_lanes(gains + k);
       const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + k);
       store_lanes(curve + k, TUBE_BIAS + 2.0f * drive * (load_lanes(wet_l + k) * g));
       store_lanes(curve + lanes + k, TUBE_BIAS + 2.0f * drive * (load_lanes(wet_r + k) * g));
