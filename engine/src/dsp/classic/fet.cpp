@@ -85,7 +85,7 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     float* io_l = left.data() + at;
     float* io_r = right.data() + at;
     float in_gain[RUN], out_gain[RUN], mix[RUN], slope[RUN], knee[RUN], blend[RUN];
-    float wet_l[RUN] = {}, wet_r[RUN] = {}, targets[RUN], attack[RUN], release[RUN], envelopes[RUN] = {};
+    float wet_l[RUN], wet_r[RUN], targets[RUN], attack[RUN], release[RUN], envelopes[RUN];
     float input_peaks[RUN], output_peaks[RUN];
     input_.run(in_gain, m);
     output_.run(out_gain, m);
@@ -94,7 +94,9 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     slope_.run(slope, m);
     knee_.run(knee, m);
     all_.run(blend, m);
-    for (size_t k = m; k < lanes; ++k) in_gain[k] = slope[k] = knee[k] = blend[k] = 0.0f;
+    // The places after the run up to whole lanes hold zeros.
+    for (size_t k = m; k < lanes; ++k)
+      in_gain[k] = slope[k] = knee[k] = blend[k] = wet_l[k] = wet_r[k] = envelopes[k] = 0.0f;
     std::copy_n(io_l, m, wet_l);
     std::copy_n(io_r, m, wet_r);
     const bool any_all = *std::max_element(blend, blend + m) > 0.0f;

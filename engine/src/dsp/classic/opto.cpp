@@ -70,15 +70,17 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     const size_t lanes = whole_lanes(m);
     float* io_l = left.data() + at;
     float* io_r = right.data() + at;
-    float threshold[RUN], makeup[RUN] = {}, mix[RUN], warmth[RUN] = {}, limit[RUN] = {};
-    float peaks[RUN], cells[RUN] = {}, targets[RUN], reductions[RUN] = {}, wet_l[RUN] = {}, wet_r[RUN] = {};
+    float threshold[RUN], makeup[RUN], mix[RUN], warmth[RUN], limit[RUN];
+    float peaks[RUN], cells[RUN], targets[RUN], reductions[RUN], wet_l[RUN], wet_r[RUN];
     float output_peaks[RUN];
     threshold_.run(threshold, m);
     makeup_.run(makeup, m);
     mix_.run(mix, m);
     warmth_.run(warmth, m);
     limit_.run(limit, m);
-    for (size_t k = m; k < lanes; ++k) threshold[k] = 0.0f;
+    // The places after the run up to whole lanes hold zeros.
+    for (size_t k = m; k < lanes; ++k)
+      threshold[k] = makeup[k] = warmth[k] = limit[k] = cells[k] = reductions[k] = wet_l[k] = wet_r[k] = 0.0f;
     for (size_t k = 0; k < m; ++k) {
       limit[k] = std::clamp(limit[k], 0.0f, 1.0f);
       peaks[k] = peak_of(io_l[k], io_r[k]);
@@ -97,7 +99,7 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     cell_ = cell;
 
     // The cell's level in dB: linear_to_db over the run, its logarithms in one call.
-    float levels[RUN];
+    float levels[RUN], wear[RUN];
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes cell_k = load_lanes(cells + k);
       store_lanes(levels + k, cell_k > 1e-9f ? cell_k : splat(1e-9f));
@@ -106,7 +108,10 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes lambda = load_lanes(limit + k);
       const Lanes over = 6.0205999f * load_lanes(levels + k) - load_lanes(threshold + k);
-      store_lanes(targets + k, soft_knee_db(over, 0.667f + 0.25f * lambda, 12.0f - 7.0f * lambda));
+      const Lanes target = soft_knee_db(over, 0.667f + 0.25f * lambda, 12.0f - 7.0f * lambda);
+      store_lanes(targets + k, target);
+      const Lanes worn = target / 12.0f;
+      store_lanes(wear + k, 1.0f < worn ? splat(1.0f) : worn);
     }
 
     float fast = fast_, slow = slow_, memory = memory_;
@@ -116,13 +121,13 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
       if (fast < 0.000001f) fast = 0.0f;
       slow = follow_step(slow, t, slow_attack_, slow_release);
       if (slow < 0.000001f) slow = 0.0f;
-      if (t > 1.0f) {
-        const float worn = std::min(t / 12.0f, 1.0f);
-        if (worn > memory) memory = worn + memory_rise_ * (memory - worn);
-      } else {
-        memory *= memory_fall_;
-        if (memory < 0.000001f) memory = 0.0f;
-      }
+      // The memory rises toward the wear while the cell works (reduction above 1 dB), else falls;
+      // both are formed and one is chosen, which costs less than a branch that flips with the
+      // programme.
+      const float worn = wear[k];
+      const float risen = worn > memory ? worn + memory_rise_ * (memory - worn) : memory;
+      const float fallen = memory * memory_fall_;
+      memory = t > 1.0f ? risen : (fallen < 0.000001f ? 0.0f : fallen);
       reductions[k] = std::max(fast, 0.5f * slow);
     }
     fast_ = fast;
