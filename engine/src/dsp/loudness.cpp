@@ -30,7 +30,17 @@ bool state_is_finite(const BiquadLanes& sections) {
 // The larger of two values; a NaN operand is ignored in favour of the other.
 float larger(float a, float b) { return b > a || a != a ? b : a; }
 
-Lanes abs_lanes(Lanes v) { return v < 0.0f ? -v : v; }
+// Magnitudes by clearing the sign bit: a NaN stays a NaN.
+Lanes abs_lanes(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & 0x7fffffff); }
+
+// Copies the 12 samples of a history in three vectors (a string copy would take longer to start).
+void copy_history(const float* from, float* to) {
+  static_assert(Loudness::TAPS == 12);
+  const Lanes a = load_lanes(from), b = load_lanes(from + 4), c = load_lanes(from + 8);
+  store_lanes(to, a);
+  store_lanes(to + 4, b);
+  store_lanes(to + 8, c);
+}
 
 // Lane by lane, b where it is larger than a; a NaN in b is ignored.
 Lanes larger_lanes(Lanes a, Lanes b) { return b > a ? b : a; }
@@ -170,10 +180,12 @@ void Loudness::track_peaks(std::span<const float> left, std::span<const float> r
     alignas(32) float ext[2][EXTENDED];
     float chunk_quick = 0.0f;
     for (int c = 0; c < 2; ++c) {
-      std::copy_n(hist_[c], TAPS, ext[c]);
+      copy_history(hist_[c], ext[c]);
       std::copy_n(channels[c].data() + at, m, ext[c] + TAPS);
-      std::fill(ext[c] + TAPS + m, ext[c] + EXTENDED, 0.0f);
-      std::copy_n(ext[c] + m, TAPS, hist_[c]);
+      // The vectors read up to seven places past the chunk.
+      store_lanes(ext[c] + TAPS + m, Lanes{});
+      store_lanes(ext[c] + TAPS + m + 4, Lanes{});
+      copy_history(ext[c] + m, hist_[c]);
       chunk_quick = larger(chunk_quick, largest_magnitude(ext[c] + 1, m + TAPS - 1));
     }
     if (!(chunk_quick >= 0.6f * std::min(tp_hold_, tp_max_))) continue;
