@@ -193,6 +193,88 @@ TEST(Loudness, TruePeakSeesBetweenTheSamples) {
   EXPECT_GT(meter.true_peak_max(), 0.95f);
 }
 
+// The true peak frame by frame as the rule states it, in doubles: a circular history of 12
+// samples per channel, the interpolation only when the window's largest magnitude reaches 0.6 of
+// the hold or of the maximum, both raised by the largest of the four phases.
+struct FrameByFramePeak {
+  double taps[4][12] = {};
+  float hist[2][12] = {};
+  size_t pos = 0;
+  double hold = 0.0, highest = 0.0;
+
+  FrameByFramePeak() {
+    double sums[4] = {};
+    for (int m = 0; m < 48; ++m) {
+      const double x = (m - 23.5) / 4.0;
+      const double h =
+          (0.5 - 0.5 * std::cos(2.0 * M_PI * (m + 0.5) / 48.0)) * std::sin(M_PI * x) / (M_PI * x);
+      taps[m % 4][m / 4] = h;
+      sums[m % 4] += h;
+    }
+    for (auto p = 0; p < 4; ++p)
+      for (auto& t : taps[p]) t /= sums[p];
+  }
+
+  void frame(float l, float r) {
+    pos = (pos + 1) % 12;
+    const float x[2] = {l, r};
+    for (int c = 0; c < 2; ++c) {
+      hist[c][pos] = x[c];
+      double quick = 0.0;
+      for (float v : hist[c]) quick = std::max(quick, double(std::fabs(v)));
+      if (!(quick >= 0.6 * hold || quick >= 0.6 * highest)) continue;
+      double peak = 0.0;
+      for (const auto& phase : taps) {
+        double y = 0.0;
+        for (size_t j = 0; j < 12; ++j) y += phase[j] * hist[c][(pos + 12 - j) % 12];
+        peak = std::max(peak, std::fabs(y));
+      }
+      hold = std::max(hold, peak);
+      highest = std::max(highest, peak);
+    }
+  }
+};
+
+// The chunked true peak (interpolation skipped for whole chunks, and only the frames above the
+// hold tested in order) follows the rule frame by frame, on bursts that let the hold fall between
+// them and on windows shaped after an interpolation phase's signs, whose peaks stand far above
+// their samples.
+TEST(Loudness, TruePeakFollowsTheFrameByFrameRule) {
+  const FrameByFramePeak shape;
+  std::vector<float> l, r;
+  const std::vector<float> noise = pink_noise(12, 48000, 0.5);
+  for (size_t burst = 0; burst < 24; ++burst) {
+    const float level = 0.2f + 0.05f * static_cast<float>(burst % 9);
+    for (size_t i = 0; i < 700; ++i) {  // noise, then a window matching phase 1's taps' signs
+      l.push_back(level * noise[burst * 700 + i]);
+      r.push_back(burst % 2 ? 0.0f : -0.5f * level * noise[burst * 700 + i]);
+    }
+    for (size_t j = 0; j < 12; ++j) {
+      const float sign = shape.taps[1][11 - j] < 0.0 ? -1.0f : 1.0f;
+      l.push_back(0.55f * level * sign);
+      r.push_back(0.0f);
+    }
+    l.resize(l.size() + 3000, 0.0f);  // silence: the hold falls between bursts
+    r.resize(r.size() + 3000, 0.0f);
+  }
+  for (size_t run : {37, 64, 480}) {
+    Loudness meter;
+    meter.prepare(48000.0f);
+    FrameByFramePeak want;
+    for (size_t at = 0; at < l.size(); at += run) {
+      const size_t n = std::min(run, l.size() - at);
+      meter.measure(std::span(l).subspan(at, n), std::span(r).subspan(at, n));
+      for (size_t i = at; i < at + n; ++i) want.frame(l[i], r[i]);
+      // The hold falls only when published; both fall alike.
+      meter.publish(n);
+      want.hold *= std::pow(10.0, -static_cast<double>(n) / 48000.0);
+      ASSERT_NEAR(meter.true_peak_max(), want.highest, 2e-6 * want.highest) << "run " << run << " at " << at;
+      ASSERT_NEAR(meter.true_peak_hold(), want.hold, 2e-5 * want.hold + 1e-12)
+          << "run " << run << " at " << at;
+    }
+  }
+}
+
 // The readings do not depend on how the frames are split into runs (the filters' lag across runs,
 // the skipped true-peak interpolation and the block boundaries are all exact).
 TEST(Loudness, RunLengthsGiveTheSameReadings) {

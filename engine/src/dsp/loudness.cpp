@@ -16,7 +16,7 @@ constexpr LaneMask HIGH_PASSES = {0, 0, -1, -1};
 // One tick in which only the chosen lanes' sections advance; the others keep their state.
 Lanes tick_only(BiquadLanes& sections, Lanes x, LaneMask chosen) {
   const Lanes s1 = sections.s1, s2 = sections.s2;
-  const Lanes y = sections.tick(x);
+  const Lanes y = k_weighting_tick(sections, x);
   sections.s1 = chosen ? sections.s1 : s1;
   sections.s2 = chosen ? sections.s2 : s2;
   return y;
@@ -29,6 +29,15 @@ bool state_is_finite(const BiquadLanes& sections) {
 
 // The larger of two values; a NaN operand is ignored in favour of the other.
 float larger(float a, float b) { return b > a || a != a ? b : a; }
+
+// Copies the 12 samples of a history in three vectors (a string copy would take longer to start).
+void copy_history(const float* from, float* to) {
+  static_assert(Loudness::TAPS == 12);
+  const Lanes a = load_lanes(from), b = load_lanes(from + 4), c = load_lanes(from + 8);
+  store_lanes(to, a);
+  store_lanes(to + 4, b);
+  store_lanes(to + 8, c);
+}
 
 // Lane by lane, b where it is larger than a; a NaN in b is ignored.
 Lanes larger_lanes(Lanes a, Lanes b) { return b > a ? b : a; }
@@ -78,8 +87,12 @@ Loudness::Loudness() {
     taps[m % PHASES][m / PHASES] = window * sinc;
     sums[m % PHASES] += window * sinc;
   }
-  for (size_t j = 0; j < TAPS; ++j)
-    for (size_t p = 0; p < PHASES; ++p) interp_[j][p] = static_cast<float>(taps[p][j] / sums[p]);
+  for (size_t pair = 0; pair < 2; ++pair)
+    for (size_t j = 0; j < TAPS / 2; ++j) {
+      const double newer = taps[pair][j] / sums[pair], older = taps[pair][TAPS - 1 - j] / sums[pair];
+      std::fill_n(folded_[2 * pair][j], FOLDED_WIDTH, static_cast<float>(0.5 * (newer + older)));
+      std::fill_n(folded_[2 * pair + 1][j], FOLDED_WIDTH, static_cast<float>(0.5 * (newer - older)));
+    }
 }
 
 void Loudness::prepare(float sample_rate) {
@@ -112,33 +125,18 @@ float Loudness::loudness_of(double mean_square) {
 }
 
 void Loudness::measure(std::span<const float> left, std::span<const float> right) {
-  const size_t n = std::min(left.size(), right.size());
-  for (size_t at = 0; at < n;) {
-    const size_t m = std::min<size_t>(n - at, block_len_ - count_);
-    weigh(left.subspan(at, m), right.subspan(at, m));
-    at += m;
-    if (count_ >= block_len_) close_block();
-  }
-  track_peaks(left.first(n), right.first(n));
+  measure_alongside(left, right, [](size_t) {});
 }
 
-// K-weights a run of frames within one block and adds their energy. The two cascaded sections of
-// both channels run side by side in the lanes, the high-passes one frame behind the shelves, so
-// each frame costs one four-lane step; the run's first and last steps fill and drain that lag.
+Lanes Loudness::tick_shelves(BiquadLanes& sections, Lanes x) { return tick_only(sections, x, SHELVES); }
+
+Lanes Loudness::tick_high_passes(BiquadLanes& sections, Lanes x) {
+  return tick_only(sections, x, HIGH_PASSES);
+}
+
 // A run whose filters or energy stop being finite is counted as silence and the filters start
 // afresh.
-void Loudness::weigh(std::span<const float> left, std::span<const float> right) {
-  const size_t m = left.size();
-  if (m == 0) return;
-  BiquadLanes sections = weighting_;
-  double energy = energy_;
-  Lanes y = tick_only(sections, Lanes{left[0], right[0], 0.0f, 0.0f}, SHELVES);
-  for (size_t t = 1; t < m; ++t) {
-    y = sections.tick(Lanes{left[t], right[t], y[0], y[1]});
-    energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
-  }
-  y = tick_only(sections, Lanes{0.0f, 0.0f, y[0], y[1]}, HIGH_PASSES);
-  energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
+void Loudness::settle(const BiquadLanes& sections, double energy, size_t m) {
   if (std::isfinite(energy) && state_is_finite(sections)) {
     weighting_ = sections;
     energy_ = energy;
@@ -165,94 +163,58 @@ void Loudness::close_block() {
 
 // True peak, in chunks of frames. A frame is interpolated only when the largest of a channel's 12
 // newest samples reaches 0.6 of the held or the highest true peak; both only grow within a chunk, so
-// when no frame of the chunk reaches 0.6 of them at its start, none is interpolated. Otherwise the
-// four phases of every frame are computed side by side, four frames at a time, and a short
-// sequential pass applies the test frame by frame in order, left before right.
+// when no sample the chunk's windows hold reaches 0.6 of them at its start, none is interpolated.
+// Otherwise the peaks of all the chunk's frames are computed side by side. A frame whose peak is
+// not above the hold changes nothing whether it passes the test or not (the hold never exceeds
+// the maximum: both take the same peaks and only the hold falls), so only the frames above it are
+// tested, in order, left before right.
 void Loudness::track_peaks(std::span<const float> left, std::span<const float> right) {
   const std::span<const float> channels[2] = {left, right};
   for (size_t at = 0; at < left.size(); at += PEAK_CHUNK) {
     const size_t m = std::min(PEAK_CHUNK, left.size() - at);
-    // Per channel: the 12 samples before the chunk, then the chunk, padded to whole lanes. The
-    // window of chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
-    alignas(16) float ext[2][TAPS + PEAK_CHUNK + 8] = {};
-    alignas(16) float quick[2][PEAK_CHUNK + 8];
+    // Per channel: the 12 samples before the chunk, then the chunk, then zeros. The window of
+    // chunk frame t is ext[t + 1] ... ext[t + 12], the newest last.
+    alignas(32) float ext[2][EXTENDED];
     float chunk_quick = 0.0f;
     for (int c = 0; c < 2; ++c) {
-      std::copy_n(hist_[c], TAPS, ext[c]);
+      copy_history(hist_[c], ext[c]);
       std::copy_n(channels[c].data() + at, m, ext[c] + TAPS);
-      std::copy_n(ext[c] + m, TAPS, hist_[c]);
-      chunk_quick = larger(chunk_quick, window_peaks(ext[c], quick[c], m));
+      // The vectors read up to seven places past the chunk.
+      store_lanes(ext[c] + TAPS + m, Lanes{});
+      store_lanes(ext[c] + TAPS + m + 4, Lanes{});
+      copy_history(ext[c] + m, hist_[c]);
+      chunk_quick = larger(chunk_quick, largest_magnitude(ext[c] + 1, m + TAPS - 1));
     }
     if (!(chunk_quick >= 0.6f * std::min(tp_hold_, tp_max_))) continue;
-    alignas(16) float peaks[2][PEAK_CHUNK + 8];
-    for (int c = 0; c < 2; ++c) interpolate(ext[c], peaks[c], m);
-    float hold = tp_hold_, highest = tp_max_;
-    if (!take_peaks(quick, peaks, m, hold, highest)) {
-      for (size_t t = 0; t < m; ++t)
-        for (int c = 0; c < 2; ++c) {
-          const float q = quick[c][t], peak = peaks[c][t];
-          // A peak that is not finite is left out, so one bad sample cannot stop the hold falling.
-          if ((q >= 0.6f * hold || q >= 0.6f * highest) && peak <= 3.4028235e38f) {
-            hold = std::max(hold, peak);
-            highest = std::max(highest, peak);
-          }
+    alignas(32) float peaks[2][PEAK_CHUNK];
+    const float best =
+        std::max(interpolate(folded_, ext[0], m, peaks[0]), interpolate(folded_, ext[1], m, peaks[1]));
+    if (best > tp_hold_) raise_hold(ext, peaks, m);
+  }
+}
+
+// The test frame by frame for the frames whose peak is above the hold, four frames at a time
+// skipped while none is.
+void Loudness::raise_hold(const float (*ext)[EXTENDED], const float (*peaks)[PEAK_CHUNK], size_t m) {
+  float hold = tp_hold_, highest = tp_max_;
+  for (size_t t = 0; t < m; t += 4) {
+    const LaneMask above = (load_lanes(peaks[0] + t) > hold) | (load_lanes(peaks[1] + t) > hold);
+    if (!(above[0] | above[1] | above[2] | above[3])) continue;
+    for (size_t u = t; u < std::min(t + 4, m); ++u)
+      for (int c = 0; c < 2; ++c) {
+        // A peak that is not finite is left out, so one bad sample cannot stop the hold falling.
+        const float peak = peaks[c][u];
+        if (!(peak > hold && peak <= 3.4028235e38f)) continue;
+        float quick = 0.0f;
+        for (size_t j = 1; j <= TAPS; ++j) quick = larger(quick, std::fabs(ext[c][u + j]));
+        if (quick >= 0.6f * hold || quick >= 0.6f * highest) {
+          hold = peak;
+          highest = std::max(highest, peak);
         }
-    }
-    tp_hold_ = hold;
-    tp_max_ = highest;
+      }
   }
-}
-
-// The frame-by-frame test without its serial chain. Taking every frame that passes against the
-// hold at the chunk's start gives the same hold and maximum as testing frame by frame, unless some
-// such frame's peak exceeds its window's largest sample by more than 1/0.6 (possible only for rare
-// sample patterns): only then can a frame that the growing hold would skip have raised it. Answers
-// false, changing nothing, in that case. The hold never exceeds the maximum (both take the same
-// peaks and only the hold falls), so the test against the smaller of them is the test against
-// the hold.
-bool Loudness::take_peaks(const float (*quick)[PEAK_CHUNK + 8], const float (*peaks)[PEAK_CHUNK + 8],
-                          size_t m, float& hold, float& highest) {
-  const float threshold = 0.6f * std::min(hold, highest);
-  const size_t n = whole_lanes(m);
-  LaneMask unusual = {};
-  Lanes best = {};
-  for (int c = 0; c < 2; ++c)
-    for (size_t t = 0; t < n; t += 4) {
-      const Lanes q = load_lanes(quick[c] + t), peak = load_lanes(peaks[c] + t);
-      const LaneMask in_chunk = (LaneMask{0, 1, 2, 3} + static_cast<int>(t)) < static_cast<int>(m);
-      const LaneMask counted = in_chunk & (q >= threshold) & (peak <= 3.4028235e38f);
-      unusual |= counted & (0.6f * peak > q);
-      best = counted ? larger_lanes(best, peak) : best;
-    }
-  if (unusual[0] | unusual[1] | unusual[2] | unusual[3]) return false;
-  const float most = std::max(std::max(best[0], best[1]), std::max(best[2], best[3]));
-  hold = std::max(hold, most);
-  highest = std::max(highest, most);
-  return true;
-}
-
-// quick[t] = the largest magnitude among ext[t + 1] ... ext[t + 12] (NaN samples ignored), for t
-// below m and the lanes after it; answers the largest for t below m.
-float Loudness::window_peaks(const float* ext, float* quick, size_t m) {
-  constexpr size_t SPAN = PEAK_CHUNK + 16;
-  alignas(16) float mags[SPAN], pairs[SPAN], fours[SPAN];
-  const size_t n = whole_lanes(m);
-  for (size_t i = 0; i < n + 16; i += 4)
-    store_lanes(mags + i, larger_lanes(Lanes{}, abs_lanes(load_lanes(ext + 1 + i))));
-  for (size_t i = 0; i < n + 12; i += 4)
-    store_lanes(pairs + i, larger_lanes(load_lanes(mags + i), load_lanes(mags + i + 1)));
-  for (size_t i = 0; i < n + 8; i += 4)
-    store_lanes(fours + i, larger_lanes(load_lanes(pairs + i), load_lanes(pairs + i + 2)));
-  // The lanes past m hold windows of the chunk's last samples and zeros: never more than at m - 1.
-  Lanes most = {};
-  for (size_t t = 0; t < n; t += 4) {
-    const Lanes eight = larger_lanes(load_lanes(fours + t), load_lanes(fours + t + 4));
-    const Lanes twelve = larger_lanes(eight, load_lanes(fours + t + 8));
-    store_lanes(quick + t, twelve);
-    most = larger_lanes(most, twelve);
-  }
-  const float most_of_pairs[2] = {std::max(most[0], most[1]), std::max(most[2], most[3])};
-  return std::max(most_of_pairs[0], most_of_pairs[1]);
+  tp_hold_ = hold;
+  tp_max_ = highest;
 }
 
 namespace {
@@ -261,30 +223,67 @@ namespace {
 // AVX2 is there (chosen at load time). The operations and their order are the same either way, so
 // both give the same bits.
 using Frames8 = float __attribute__((vector_size(32)));
-
-__attribute__((target_clones("avx2", "default"))) void interpolate_frames(
-    const float (*taps)[Loudness::PHASES], const float* ext, float* peaks, size_t m) {
-  constexpr size_t TAPS = Loudness::TAPS;
-  for (size_t t = 0; t < m; t += 8) {
-    Frames8 x[TAPS];
-    for (size_t j = 0; j < TAPS; ++j) std::memcpy(&x[j], ext + t + TAPS - j, sizeof(Frames8));
-    Frames8 best = {};
-    for (size_t p = 0; p < Loudness::PHASES; ++p) {
-      Frames8 acc = taps[0][p] * x[0];
-      for (size_t j = 1; j < TAPS; ++j) acc = acc + taps[j][p] * x[j];
-      const Frames8 magnitude = acc < 0.0f ? -acc : acc;
-      best = magnitude > best ? magnitude : best;
-    }
-    std::memcpy(peaks + t, &best, sizeof(Frames8));
-  }
-}
+using Bits8 = int __attribute__((vector_size(32)));
+constexpr int LANE_INDEX[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 }  // namespace
 
-// peaks[t] = the largest magnitude of the four phases between the 12 samples ending at
-// ext[t + 12], the newest taking tap 0, for t below m rounded up to 8.
-void Loudness::interpolate(const float* ext, float* peaks, size_t m) {
-  interpolate_frames(interp_, ext, peaks, m);
+// peaks[t] = the largest magnitude of the four interpolation phases over the 12 samples
+// ext[t + 1] ... ext[t + 12] (the newest taking tap 0), for t below m and up to the next whole
+// vector; answers the largest finite peak below m. Of two mirrored phases with half sum s and
+// half difference d, the larger magnitude is |s| + |d|.
+__attribute__((target_clones("avx2", "default"))) float Loudness::interpolate(const FoldedTaps& folded,
+                                                                              const float* ext, size_t m,
+                                                                              float* peaks) {
+  constexpr size_t WIDTH = 8, HALF = TAPS / 2;
+  const Bits8 no_sign = Bits8{} + 0x7fffffff;
+  Bits8 lane;
+  std::memcpy(&lane, LANE_INDEX, sizeof lane);
+  Frames8 best = {};
+  for (size_t t = 0; t < m; t += WIDTH) {
+    // The loops are unrolled so that their arrays live in registers.
+    Frames8 sums[HALF], differences[HALF];
+#pragma GCC unroll 6
+    for (size_t j = 0; j < HALF; ++j) {
+      Frames8 newer, older;  // samples j and 11 - j back from the newest
+      std::memcpy(&newer, ext + t + TAPS - j, sizeof newer);
+      std::memcpy(&older, ext + t + 1 + j, sizeof older);
+      sums[j] = newer + older;
+      differences[j] = newer - older;
+    }
+    Frames8 peak = {};
+#pragma GCC unroll 2
+    for (size_t pair = 0; pair < 2; ++pair) {
+      Frames8 s = {}, d = {};
+#pragma GCC unroll 6
+      for (size_t j = 0; j < HALF; ++j) {
+        Frames8 half_sum, half_difference;
+        std::memcpy(&half_sum, folded[2 * pair][j], sizeof half_sum);
+        std::memcpy(&half_difference, folded[2 * pair + 1][j], sizeof half_difference);
+        s = j == 0 ? half_sum * sums[j] : s + half_sum * sums[j];
+        d = j == 0 ? half_difference * differences[j] : d + half_difference * differences[j];
+      }
+      const Frames8 pair_peak = reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(s) & no_sign) +
+                                reinterpret_cast<Frames8>(reinterpret_cast<Bits8>(d) & no_sign);
+      peak = pair_peak > peak ? pair_peak : peak;
+    }
+    std::memcpy(peaks + t, &peak, sizeof(Frames8));
+    const Bits8 counted = (lane + static_cast<int>(t) < static_cast<int>(m)) & (peak <= 3.4028235e38f);
+    best = counted & (peak > best) ? peak : best;
+  }
+  float best_of[WIDTH];
+  std::memcpy(best_of, &best, sizeof best_of);
+  float most = 0.0f;
+  for (float b : best_of) most = std::max(most, b);
+  return most;
+}
+
+// The largest magnitude of n samples, NaN ignored; the samples are read in whole lanes, the
+// places after n being zeros.
+float Loudness::largest_magnitude(const float* x, size_t n) {
+  Lanes most = {};
+  for (size_t i = 0; i < n; i += 4) most = larger_lanes(most, abs_lanes(load_lanes(x + i)));
+  return std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
 }
 
 Loudness::Readings Loudness::publish(size_t frames) {

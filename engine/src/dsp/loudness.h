@@ -3,6 +3,7 @@
 // the true peak from 4-times oversampling. It runs on the audio thread inside its owner's process.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,16 @@ namespace plenvor::dsp {
 // The K-weighting stages (shelf, then high-pass) designed for a sample rate.
 Biquad k_weighting_shelf(float sample_rate);
 Biquad k_weighting_high_pass(float sample_rate);
+
+// One step of four K-weighting sections side by side, in the transposed direct form II with the
+// first state's feedback taken last, so that each frame's dependent chain is one multiplication
+// and two additions.
+inline Lanes k_weighting_tick(BiquadLanes& s, Lanes x) {
+  const Lanes y = s.b0 * x + s.s1;
+  s.s1 = (s.b1 * x + s.s2) - s.a1 * y;
+  s.s2 = s.b2 * x - s.a2 * y;
+  return y;
+}
 
 class Loudness {
  public:
@@ -44,6 +55,11 @@ class Loudness {
 
   // The measuring step for a run of output frames (both spans of the same length).
   void measure(std::span<const float> left, std::span<const float> right);
+  // The same, calling `alongside(k)` for each frame k in order within the weighting's loop, so that
+  // an owner's own recursion, independent of these frames, overlaps the filters' instead of
+  // following them.
+  template <class Step>
+  void measure_alongside(std::span<const float> left, std::span<const float> right, Step&& alongside);
   // The publishing step after a processing block of `frames` frames: the readings, then the
   // live true peak falls by 20 dB per second of those frames.
   Readings publish(size_t frames);
@@ -57,16 +73,30 @@ class Loudness {
   static float loudness_of(double mean_square);
 
  private:
-  void weigh(std::span<const float> left, std::span<const float> right);
+  template <class Step>
+  void weigh(std::span<const float> left, std::span<const float> right, size_t first, size_t frames,
+             Step& alongside);
+  // The first and last steps of a run of the weighting, where the high-passes lag one frame.
+  static Lanes tick_shelves(BiquadLanes& sections, Lanes x);
+  static Lanes tick_high_passes(BiquadLanes& sections, Lanes x);
+  // Keeps a run's filters and energy when they stayed finite, else starts the filters afresh.
+  void settle(const BiquadLanes& sections, double energy, size_t frames);
   void close_block();
   void track_peaks(std::span<const float> left, std::span<const float> right);
-  static float window_peaks(const float* ext, float* quick, size_t m);
-  static bool take_peaks(const float (*quick)[PEAK_CHUNK + 8], const float (*peaks)[PEAK_CHUNK + 8], size_t m,
-                         float& hold, float& highest);
-  void interpolate(const float* ext, float* peaks, size_t m);
+  static float largest_magnitude(const float* x, size_t n);
+  // A chunk's samples with the history before them and the zeros the vectors read past the end.
+  static constexpr size_t EXTENDED = TAPS + PEAK_CHUNK + 8;
+  // The interpolation taps folded by their symmetry: phase 3 - p is phase p reversed, so the half
+  // sum and half difference of the two phases each take six taps over the sums and differences
+  // of the samples paired from both ends of the history. Rows: half sum and half difference of
+  // phases 0 and 3, the same for phases 1 and 2; taps by index j (newest sample first), each
+  // repeated for the frames computed side by side.
+  static constexpr size_t FOLDED_WIDTH = 8;
+  using FoldedTaps = float[4][TAPS / 2][FOLDED_WIDTH];
+  static float interpolate(const FoldedTaps& folded, const float* ext, size_t m, float* peaks);
+  void raise_hold(const float (*ext)[EXTENDED], const float (*peaks)[PEAK_CHUNK], size_t m);
 
-  // Interpolation taps by tap index j (newest sample first) and phase.
-  float interp_[TAPS][PHASES] = {};
+  alignas(32) FoldedTaps folded_ = {};
   // Per channel the 12 newest samples, oldest first.
   float hist_[2][TAPS] = {};
   // Lanes: left shelf, right shelf, left high-pass, right high-pass.
@@ -83,5 +113,42 @@ class Loudness {
   float tp_max_ = 0.0f;
   float sample_rate_ = 48000.0f;
 };
+
+template <class Step>
+void Loudness::measure_alongside(std::span<const float> left, std::span<const float> right,
+                                 Step&& alongside) {
+  const size_t n = std::min(left.size(), right.size());
+  for (size_t at = 0; at < n;) {
+    const size_t m = std::min<size_t>(n - at, block_len_ - count_);
+    weigh(left, right, at, m, alongside);
+    at += m;
+    if (count_ >= block_len_) close_block();
+  }
+  track_peaks(left.first(n), right.first(n));
+}
+
+// K-weights frames first ... first + m - 1, all within one block, and adds their energy. The two
+// cascaded sections of both channels run side by side in the lanes, the high-passes one frame
+// behind the shelves, so each frame costs one four-lane step; the run's first and last steps fill
+// and drain that lag.
+template <class Step>
+void Loudness::weigh(std::span<const float> left, std::span<const float> right, size_t first, size_t m,
+                     Step& alongside) {
+  if (m == 0) return;
+  BiquadLanes sections = weighting_;
+  double energy = energy_;
+  alongside(first);
+  Lanes y = tick_shelves(sections, Lanes{left[first], right[first], 0.0f, 0.0f});
+  BiquadLanes steps = sections;  // a copy whose address stays here, so that it lives in registers
+  for (size_t t = first + 1; t < first + m; ++t) {
+    alongside(t);
+    y = k_weighting_tick(steps, __builtin_shufflevector(Lanes{left[t], right[t]}, y, 0, 1, 4, 5));
+    energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
+  }
+  sections = steps;
+  y = tick_high_passes(sections, Lanes{0.0f, 0.0f, y[0], y[1]});
+  energy += static_cast<double>(y[2] * y[2] + y[3] * y[3]);
+  settle(sections, energy, m);
+}
 
 }  // namespace plenvor::dsp

@@ -1,6 +1,7 @@
-// Sine, exponential and tanh over runs of samples, four at a time through glibc's vector math
-// library, so that hot loops make no library call per sample. Results agree with the scalar
-// functions to within a few units in the last place.
+// Sine, exponentials, logarithm and tanh over runs of samples, four at a time through glibc's
+// vector math library (tanh, log2 and exp10 eight at a time where the processor has AVX2), so that
+// hot loops make no library call per sample. Results agree with the scalar functions to within a
+// few units in the last place.
 #pragma once
 
 #include <span>
@@ -13,5 +14,9 @@ void sin_turns(std::span<float> x);
 void exp_run(std::span<float> x);
 // x = tanh(x) for each value.
 void tanh_run(std::span<float> x);
+// x = log2(x) for each value.
+void log2_run(std::span<float> x);
+// x = 10^x for each value.
+void exp10_run(std::span<float> x);
 
 }  // namespace plenvor::dsp

@@ -5,6 +5,8 @@
 
 #include "dsp/builtin/limiter_params.h"
 #include "dsp/envelope.h"
+#include "dsp/follow_step.h"
+#include "dsp/lanes.h"
 #include "dsp/level.h"
 
 namespace plenvor::dsp::builtin {
@@ -15,6 +17,34 @@ constexpr float ATTACK_S = 0.0012f;
 
 float smaller(float a, float b) { return b < a ? b : a; }
 float larger(float a, float b) { return b > a ? b : a; }
+
+constexpr Lanes ONES = {1.0f, 1.0f, 1.0f, 1.0f};
+
+Lanes min_lanes(Lanes a, Lanes b) { return b < a ? b : a; }
+
+// w[j] = the smallest of w[j] ... w[length - 1], for the places before length - 1: from the end,
+// four places at a time, the running minimum going through the lanes in two steps.
+void suffix_minima(float* w, size_t length) {
+  size_t j = length - 1;  // w[j] and everything after it are done
+  float after = w[j];
+  while (j >= 4) {
+    j -= 4;
+    Lanes least = load_lanes(w + j);
+    least = min_lanes(least, __builtin_shufflevector(least, ONES, 1, 2, 3, 4));
+    least = min_lanes(least, __builtin_shufflevector(least, ONES, 2, 3, 4, 4));
+    least = min_lanes(least, splat(after));
+    store_lanes(w + j, least);
+    after = least[0];
+  }
+  while (j-- > 0) w[j] = after = smaller(w[j], after);
+}
+
+// peak_of, four frames at a time.
+Lanes peak_lanes(Lanes a, Lanes b) {
+  const Lanes fa = a < 0.0f ? -a : a, fb = b < 0.0f ? -b : b;
+  const Lanes larger = fa > fb ? fa : fb;
+  return fb != fb ? fa : larger;
+}
 
 }  // namespace
 
@@ -51,78 +81,165 @@ void Limiter::reset() {
   meter_.reset();
 }
 
+// The block in runs, each in passes: the input gain, needed gains and window minimum; the gain's
+// recursion; the delay, gains and clamp. The meter's K-weighting of a run's output, the other
+// recursion, runs in one loop with the gain recursion of the next run, so that the two overlap.
 void Limiter::process(std::span<float> left, std::span<float> right, const ProcessCtx& /*ctx*/) {
   if (latency_ == 0 || delay_l_.size() != latency_) return;  // under 200 Hz, or never prepared
   const size_t n = std::min(left.size(), right.size());
-  for (size_t at = 0; at < n;) {
+  const float attack = attack_coef_, release = release_coef_;
+  float gain = gain_;
+  // The gain falls toward a lower target with the attack and rises with the release.
+  auto step = [&](float t) {
+    gain = follow_step(gain, t, release, attack);
+    return smaller(gain, t);
+  };
+  size_t done = 0, finished = 0;  // frames limited, and of those the frames measured
+  const float* last_applied = applied_[0];
+  for (size_t run = 0; done < n; ++run) {
     // Runs never cross a trace period, so each run reaches the traces as one summary.
-    const size_t m = std::min({RUN, n - at, size_t{traces_.period_left(TRACE_INPUT)}});
-    limit_run(left.data() + at, right.data() + at, m);
-    at += m;
+    const size_t m = std::min({RUN, n - done, size_t{traces_.period_left(TRACE_INPUT)}});
+    float* l = left.data() + done;
+    float* r = right.data() + done;
+    float* targets = targets_[run % 2];
+    float* applied = applied_[run % 2];
+    prepare_run(l, r, targets, m);
+    size_t k = 0;
+    if (finished < done) {
+      const size_t last = done - finished;
+      meter_.measure_alongside({left.data() + finished, last}, {right.data() + finished, last},
+                               [&](size_t j) {
+                                 if (j < m) applied[j] = step(targets[j]);
+                               });
+      finish_run(left.data() + finished, right.data() + finished, last_applied, last);
+      finished = done;
+      k = std::min(last, m);
+    }
+    for (; k < m; ++k) applied[k] = step(targets[k]);
+    delay_and_apply(l, r, applied, m);
+    last_applied = applied;
+    done += m;
   }
+  if (finished < n) {
+    const size_t last = n - finished;
+    meter_.measure({left.data() + finished, last}, {right.data() + finished, last});
+    finish_run(left.data() + finished, right.data() + finished, last_applied, last);
+  }
+  gain_ = gain;
   traces_.set_meter(METER_REDUCTION, -linear_to_db(gain_));
-  const Loudness::Readings r = meter_.publish(n);
-  traces_.set_meter(METER_TRUE_PEAK, r.hold_db);
-  traces_.set_meter(METER_MOMENTARY, r.momentary);
-  traces_.set_meter(METER_SHORT_TERM, r.short_term);
-  traces_.set_meter(METER_TRUE_PEAK_MAX, r.max_db);
+  const Loudness::Readings readings = meter_.publish(n);
+  traces_.set_meter(METER_TRUE_PEAK, readings.hold_db);
+  traces_.set_meter(METER_MOMENTARY, readings.momentary);
+  traces_.set_meter(METER_SHORT_TERM, readings.short_term);
+  traces_.set_meter(METER_TRUE_PEAK_MAX, readings.max_db);
 }
 
-// One run in passes: input gain and needed gains, the window minimum, the gain's recursion, then
-// the delay, the gains and the clamp; the traces and the meter take the run at once.
-void Limiter::limit_run(float* left, float* right, size_t m) {
-  float* needs = needs_;
-  float* targets = targets_;
-  float* applied = applied_;
-
-  float gains[RUN];
-  input_gain_.fill(gains, m);
-  for (size_t k = 0; k < m; ++k) {
-    left[k] *= gains[k];
-    right[k] *= gains[k];
+// The passes that need only the input: the input gain, the needed gains and the input trace, and
+// the smallest need of the window for each frame.
+void Limiter::prepare_run(float* left, float* right, float* targets, size_t m) {
+  {
+    float gains[RUN];
+    input_gain_.fill(gains, m);
+    for (size_t k = 0; k < m; ++k) {
+      left[k] *= gains[k];
+      right[k] *= gains[k];
+    }
   }
-  // The detector ignores a NaN channel in favour of the other and a sample that is not finite
-  // altogether: such a sample only costs its own moment at the output.
-  float input_peak = 0.0f;
+  traces_.push_summary(TRACE_INPUT, static_cast<uint32_t>(m), find_needs(left, right, needs_, m));
+  window_targets(needs_, targets, m);
+}
+
+// The output and gain-reduction traces of a limited and measured run.
+void Limiter::finish_run(const float* left, const float* right, const float* applied, size_t m) {
+  Lanes least_lanes = splat(1.0f);
+  size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Lanes g = load_lanes(applied + k);
+    least_lanes = g < least_lanes ? g : least_lanes;
+  }
+  float least = smaller(smaller(least_lanes[0], least_lanes[1]), smaller(least_lanes[2], least_lanes[3]));
+  for (; k < m; ++k) least = smaller(least, applied[k]);
+  const auto frames = static_cast<uint32_t>(m);
+  traces_.push_summary(TRACE_OUTPUT, frames, output_peak(left, right, m));
+  traces_.push_summary(TRACE_REDUCTION, frames, -linear_to_db(least));
+}
+
+// Swaps the run into the delay lines (the samples of `latency` frames ago come out), applies the
+// gains and clamps to the ceiling, four frames at a time. A NaN that comes out of the delay leaves
+// as 0.
+void Limiter::delay_and_apply(float* left, float* right, const float* applied, size_t m) {
+  const size_t length = latency_;
+  const float hi = ceiling_, lo = -ceiling_;
+  auto limit = [&](Lanes out) {
+    Lanes c = out < lo ? splat(lo) : out;
+    c = hi < out ? splat(hi) : c;
+    return out == out ? c : Lanes{};
+  };
+  size_t pos = position_;
+  for (size_t k = 0; k < m;) {
+    const size_t span = std::min(m - k, length - pos);
+    float* dl = delay_l_.data() + pos;
+    float* dr = delay_r_.data() + pos;
+    float* l = left + k;
+    float* r = right + k;
+    const float* g = applied + k;
+    size_t j = 0;
+    for (; j + 4 <= span; j += 4) {
+      const Lanes gains = load_lanes(g + j);
+      const Lanes out_l = load_lanes(dl + j) * gains, out_r = load_lanes(dr + j) * gains;
+      store_lanes(dl + j, load_lanes(l + j));
+      store_lanes(dr + j, load_lanes(r + j));
+      store_lanes(l + j, limit(out_l));
+      store_lanes(r + j, limit(out_r));
+    }
+    for (; j < span; ++j) {
+      const float out_l = dl[j] * g[j], out_r = dr[j] * g[j];
+      dl[j] = l[j];
+      dr[j] = r[j];
+      l[j] = out_l == out_l ? std::clamp(out_l, lo, hi) : 0.0f;
+      r[j] = out_r == out_r ? std::clamp(out_r, lo, hi) : 0.0f;
+    }
+    k += span;
+    pos = pos + span == length ? 0 : pos + span;
+  }
+  position_ = pos;
+}
+
+// needs[k] = the gain frame k needs to stay under the ceiling (1 when it is under already);
+// answers the run's largest input peak. The detector ignores a NaN channel in favour of the
+// other and a sample that is not finite altogether: such a sample only costs its own moment at
+// the output.
+float Limiter::find_needs(const float* left, const float* right, float* needs, size_t m) const {
   const float ceiling = ceiling_;
-  for (size_t k = 0; k < m; ++k) {
+  Lanes most = {};
+  size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Lanes p = peak_lanes(load_lanes(left + k), load_lanes(right + k));
+    const LaneMask finite = p <= 3.4028235e38f;
+    store_lanes(needs + k, finite & (p > ceiling) ? ceiling / p : splat(1.0f));
+    most = finite & (p > most) ? p : most;
+  }
+  float input_peak = larger(larger(most[0], most[1]), larger(most[2], most[3]));
+  for (; k < m; ++k) {
     const float p = peak_of(left[k], right[k]);
     const bool finite = p <= 3.4028235e38f;
     needs[k] = finite && p > ceiling ? ceiling / p : 1.0f;
     input_peak = finite ? larger(input_peak, p) : input_peak;
   }
+  return input_peak;
+}
 
-  window_targets(needs, targets, m);
-
-  // At rest (gain 1 and nothing to limit) every step of the recursion gives 1 again.
-  float least_target = 1.0f;
-  for (size_t k = 0; k < m; ++k) least_target = smaller(least_target, targets[k]);
-  if (gain_ == 1.0f && least_target == 1.0f) {
-    std::fill_n(applied, m, 1.0f);
-  } else {
-    float gain = gain_;
-    const float attack = attack_coef_, release = release_coef_;
-    for (size_t k = 0; k < m; ++k) {
-      const float t = targets[k];
-      const float c = t < gain ? attack : release;
-      gain = t + c * (gain - t);
-      applied[k] = smaller(gain, t);
-    }
-    gain_ = gain;
+// The largest output magnitude of the run (the output is clamped, never NaN).
+float Limiter::output_peak(const float* left, const float* right, size_t m) {
+  Lanes most = {};
+  size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Lanes p = peak_lanes(load_lanes(left + k), load_lanes(right + k));
+    most = p > most ? p : most;
   }
-
-  delay_and_apply(left, right, applied, m);
-
-  float output_peak = 0.0f, least = 1.0f;
-  for (size_t k = 0; k < m; ++k) {
-    output_peak = larger(output_peak, peak_of(left[k], right[k]));
-    least = smaller(least, applied[k]);
-  }
-  const auto frames = static_cast<uint32_t>(m);
-  traces_.push_summary(TRACE_INPUT, frames, input_peak);
-  traces_.push_summary(TRACE_OUTPUT, frames, output_peak);
-  traces_.push_summary(TRACE_REDUCTION, frames, -linear_to_db(least));
-  meter_.measure({left, m}, {right, m});
+  float peak = larger(larger(most[0], most[1]), larger(most[2], most[3]));
+  for (; k < m; ++k) peak = larger(peak, peak_of(left[k], right[k]));
+  return peak;
 }
 
 // The smallest need of the last `latency` frames, 1 at most, for each frame of the run: the
@@ -135,7 +252,20 @@ void Limiter::window_targets(const float* needs, float* targets, size_t m) {
   float cycle_min = cycle_min_;
   for (size_t k = 0; k < m;) {
     const size_t span = std::min(m - k, length - pos);
-    for (size_t j = 0; j < span; ++j) {
+    size_t j = 0;
+    for (; j + 4 <= span; j += 4) {
+      // The previous cycle's minima from the next place on are read before this cycle's needs
+      // overwrite them; the running minimum goes through the four lanes in two steps.
+      const Lanes later = load_lanes(w + pos + j + 1);
+      const Lanes need = load_lanes(needs + k + j);
+      store_lanes(w + pos + j, need);
+      Lanes least = min_lanes(need, __builtin_shufflevector(need, ONES, 4, 0, 1, 2));
+      least = min_lanes(least, __builtin_shufflevector(least, ONES, 4, 4, 0, 1));
+      least = min_lanes(least, splat(cycle_min));
+      cycle_min = least[3];
+      store_lanes(targets + k + j, min_lanes(least, later));
+    }
+    for (; j < span; ++j) {
       const float need = needs[k + j];
       w[pos + j] = need;
       cycle_min = smaller(cycle_min, need);
@@ -144,36 +274,12 @@ void Limiter::window_targets(const float* needs, float* targets, size_t m) {
     k += span;
     pos += span;
     if (pos == length) {
-      for (size_t j = length - 1; j-- > 0;) w[j] = smaller(w[j], w[j + 1]);
+      suffix_minima(w, length);
       pos = 0;
       cycle_min = 1.0f;
     }
   }
   cycle_min_ = cycle_min;
-}
-
-// Swaps the run into the delay lines (the samples of `latency` frames ago come out), applies the
-// gains and clamps to the ceiling. A NaN that comes out of the delay leaves as 0.
-void Limiter::delay_and_apply(float* left, float* right, const float* applied, size_t m) {
-  const size_t length = latency_;
-  const float hi = ceiling_, lo = -ceiling_;
-  size_t pos = position_;
-  for (size_t k = 0; k < m;) {
-    const size_t span = std::min(m - k, length - pos);
-    float* dl = delay_l_.data() + pos;
-    float* dr = delay_r_.data() + pos;
-    for (size_t j = 0; j < span; ++j) {
-      const float g = applied[k + j];
-      const float out_l = dl[j] * g, out_r = dr[j] * g;
-      dl[j] = left[k + j];
-      dr[j] = right[k + j];
-      left[k + j] = out_l == out_l ? std::clamp(out_l, lo, hi) : 0.0f;
-      right[k + j] = out_r == out_r ? std::clamp(out_r, lo, hi) : 0.0f;
-    }
-    k += span;
-    pos = pos + span == length ? 0 : pos + span;
-  }
-  position_ = pos;
 }
 
 }  // namespace plenvor::dsp::builtin

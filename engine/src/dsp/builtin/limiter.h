@@ -32,9 +32,12 @@ class Limiter final : public Processor {
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
-  void limit_run(float* left, float* right, size_t frames);
+  void prepare_run(float* left, float* right, float* targets, size_t frames);
+  float find_needs(const float* left, const float* right, float* needs, size_t frames) const;
   void window_targets(const float* needs, float* targets, size_t frames);
   void delay_and_apply(float* left, float* right, const float* applied, size_t frames);
+  void finish_run(const float* left, const float* right, const float* applied, size_t frames);
+  static float output_peak(const float* left, const float* right, size_t frames);
 
   // Frames processed pass by pass before the traces and the meter take them.
   static constexpr size_t RUN = 64;
@@ -55,8 +58,9 @@ class Limiter final : public Processor {
   float attack_coef_ = 0.0f;
   float gain_ = 1.0f;
   float cycle_min_ = 1.0f;  // the smallest need since the position last passed 0
-  // Scratch of one run's passes.
-  float needs_[RUN], targets_[RUN], applied_[RUN];
+  // Scratch of the passes: needs of one run, targets and applied gains of two (the run being
+  // limited and the run being measured).
+  float needs_[RUN], targets_[2][RUN], applied_[2][RUN];
 };
 
 }  // namespace plenvor::dsp::builtin

@@ -8,10 +8,12 @@
 #include "dsp/classic/snap.h"
 #include "dsp/classic/wet_mix.h"
 #include "dsp/envelope.h"
+#include "dsp/follow_step.h"
 #include "dsp/knee.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
-#include "dsp/tanh_lanes.h"
+#include "dsp/run_largest.h"
+#include "dsp/run_math.h"
 
 namespace plenvor::dsp::classic {
 
@@ -76,26 +78,31 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
   // Runs of frames in passes: the glides, the driven detector and its static curve four frames at
   // a time, the envelope (the one recursion of the gain path), the gains and colour four at a
   // time, then the DC blockers (the other recursion) and the mix.
-  for (size_t at = 0; at < n; at += RUN) {
-    const size_t m = std::min(RUN, n - at), lanes = whole_lanes(m);
+  for (size_t at = 0; at < n;) {
+    // Runs never cross a trace period, so each run reaches the traces as one summary.
+    const size_t m = std::min({RUN, n - at, size_t{traces_.period_left(TRACE_INPUT)}});
+    const size_t lanes = whole_lanes(m);
     float* io_l = left.data() + at;
     float* io_r = right.data() + at;
     float in_gain[RUN], out_gain[RUN], mix[RUN], slope[RUN], knee[RUN], blend[RUN];
-    float wet_l[RUN] = {}, wet_r[RUN] = {}, targets[RUN], attack[RUN], release[RUN], envelopes[RUN] = {};
+    float wet_l[RUN], wet_r[RUN], targets[RUN], attack[RUN], release[RUN], envelopes[RUN];
     float input_peaks[RUN], output_peaks[RUN];
     input_.run(in_gain, m);
     output_.run(out_gain, m);
     mix_.run(mix, m);
     const bool steady_blend = all_.settled();
-    const Lanes steady_bias_tanh = tanh_lanes(splat(0.12f + 0.08f * all_.value));
     slope_.run(slope, m);
     knee_.run(knee, m);
     all_.run(blend, m);
-    for (size_t k = m; k < lanes; ++k) in_gain[k] = slope[k] = knee[k] = blend[k] = 0.0f;
+    // The places after the run up to whole lanes hold zeros.
+    for (size_t k = m; k < lanes; ++k)
+      in_gain[k] = slope[k] = knee[k] = blend[k] = wet_l[k] = wet_r[k] = envelopes[k] = 0.0f;
     std::copy_n(io_l, m, wet_l);
     std::copy_n(io_r, m, wet_r);
     const bool any_all = *std::max_element(blend, blend + m) > 0.0f;
 
+    // The driven levels in dB: linear_to_db over the run, its logarithms in one call.
+    float levels[RUN];
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes gain = load_lanes(in_gain + k);
       const Lanes dl = load_lanes(wet_l + k) * gain, dr = load_lanes(wet_r + k) * gain;
@@ -106,7 +113,11 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
       store_lanes(input_peaks + k, peak);
       // A non-finite sample is not heard by the detector, so it cannot hold the envelope.
       const Lanes heard = peak <= FLT_MAX ? peak : Lanes{};
-      const Lanes over = linear_to_db(heard) - THRESHOLD_DB;
+      store_lanes(levels + k, heard > 1e-9f ? heard : splat(1e-9f));
+    }
+    log2_run({levels, lanes});
+    for (size_t k = 0; k < lanes; k += 4) {
+      const Lanes over = 6.0205999f * load_lanes(levels + k) - THRESHOLD_DB;
       Lanes g = soft_knee_db(over, load_lanes(slope + k), load_lanes(knee + k));
       const Lanes b = load_lanes(blend + k);
       if (any_all) {
@@ -121,22 +132,37 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
 
     float envelope = envelope_;
     for (size_t k = 0; k < m; ++k) {
-      envelope = follow(envelope, targets[k], attack[k], release[k]);
+      envelope = follow_step(envelope, targets[k], attack[k], release[k]);
       if (!(envelope >= 0.000001f)) envelope = 0.0f;
       envelopes[k] = envelope;
     }
     envelope_ = envelope;
 
+    // The colour curve's arguments, then all its tanh values in one call: left at [0, lanes),
+    // right at [lanes, 2 lanes), the bias at [2 lanes, 3 lanes) (only its first value while the
+    // blend is settled, since then it is the same for every frame).
+    alignas(16) float curve[3 * RUN + 4];
+    float headroom_over_drive[RUN];
+    float gains[RUN];  // db_to_linear(-envelope), its powers of ten in one call
+    for (size_t k = 0; k < lanes; k += 4) store_lanes(gains + k, -load_lanes(envelopes + k) / 20.0f);
+    exp10_run({gains, lanes});
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes env = load_lanes(envelopes + k), b = load_lanes(blend + k);
-      const Lanes gain = db_to_linear(-env);
+      const Lanes gain = load_lanes(gains + k);
       const Lanes drive_k = colour_drive(env, b);
       const Lanes bias = 0.12f + 0.08f * b;
-      const Lanes tb = steady_blend ? steady_bias_tanh : tanh_lanes(bias);
-      const Lanes scale = (COLOUR_HEADROOM / drive_k) / (1.0f - tb * tb);
       const Lanes vl = load_lanes(wet_l + k) * gain, vr = load_lanes(wet_r + k) * gain;
-      store_lanes(wet_l + k, (tanh_lanes(bias + drive_k * vl / COLOUR_HEADROOM) - tb) * scale);
-      store_lanes(wet_r + k, (tanh_lanes(bias + drive_k * vr / COLOUR_HEADROOM) - tb) * scale);
+      store_lanes(curve + k, bias + drive_k * vl / COLOUR_HEADROOM);
+      store_lanes(curve + lanes + k, bias + drive_k * vr / COLOUR_HEADROOM);
+      store_lanes(curve + 2 * lanes + k, bias);
+      store_lanes(headroom_over_drive + k, COLOUR_HEADROOM / drive_k);
+    }
+    tanh_run({curve, steady_blend ? 2 * lanes + 1 : 3 * lanes});
+    for (size_t k = 0; k < lanes; k += 4) {
+      const Lanes tb = steady_blend ? splat(curve[2 * lanes]) : load_lanes(curve + 2 * lanes + k);
+      const Lanes scale = load_lanes(headroom_over_drive + k) / (1.0f - tb * tb);
+      store_lanes(wet_l + k, (load_lanes(curve + k) - tb) * scale);
+      store_lanes(wet_r + k, (load_lanes(curve + lanes + k) - tb) * scale);
     }
     drive = std::min(0.12f + 0.035f * envelopes[m - 1], 0.9f) + 0.5f * blend[m - 1];
 
@@ -144,9 +170,11 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     dc_[1].run(wet_r, m, dc_pole_);
     mix_wet(wet_l, wet_r, out_gain, mix, io_l, io_r, output_peaks, m);
 
-    traces_.push_block(TRACE_INPUT, {input_peaks, m});
-    traces_.push_block(TRACE_OUTPUT, {output_peaks, m});
-    traces_.push_block(TRACE_REDUCTION, {envelopes, m});
+    const auto frames = static_cast<uint32_t>(m);
+    traces_.push_summary(TRACE_INPUT, frames, largest_of({input_peaks, m}));
+    traces_.push_summary(TRACE_OUTPUT, frames, largest_of({output_peaks, m}));
+    traces_.push_summary(TRACE_REDUCTION, frames, largest_of({envelopes, m}));
+    at += m;
   }
   traces_.set_meter(METER_REDUCTION, envelope_);
   traces_.set_meter(METER_COLOUR, n ? std::clamp((drive - 0.12f) / 1.28f, 0.0f, 1.0f) : 0.0f);

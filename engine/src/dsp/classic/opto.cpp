@@ -6,10 +6,12 @@
 #include "dsp/classic/opto_params.h"
 #include "dsp/classic/wet_mix.h"
 #include "dsp/envelope.h"
+#include "dsp/follow_step.h"
 #include "dsp/knee.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
-#include "dsp/tanh_lanes.h"
+#include "dsp/run_largest.h"
+#include "dsp/run_math.h"
 
 namespace plenvor::dsp::classic {
 
@@ -62,19 +64,23 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
   // Runs of frames in passes: the glides and input peaks; the cell (a recursion); the static
   // curve four frames at a time; the two release stages and the memory (recursions); the gains
   // and the tube stage four at a time; the DC blockers and the mix.
-  for (size_t at = 0; at < n; at += RUN) {
-    const size_t m = std::min(RUN, n - at), lanes = whole_lanes(m);
+  for (size_t at = 0; at < n;) {
+    // Runs never cross a trace period, so each run reaches the traces as one summary.
+    const size_t m = std::min({RUN, n - at, size_t{traces_.period_left(TRACE_INPUT)}});
+    const size_t lanes = whole_lanes(m);
     float* io_l = left.data() + at;
     float* io_r = right.data() + at;
-    float threshold[RUN], makeup[RUN] = {}, mix[RUN], warmth[RUN] = {}, limit[RUN] = {};
-    float peaks[RUN], cells[RUN] = {}, targets[RUN], reductions[RUN] = {}, wet_l[RUN] = {}, wet_r[RUN] = {};
+    float threshold[RUN], makeup[RUN], mix[RUN], warmth[RUN], limit[RUN];
+    float peaks[RUN], cells[RUN], targets[RUN], reductions[RUN], wet_l[RUN], wet_r[RUN];
     float output_peaks[RUN];
     threshold_.run(threshold, m);
     makeup_.run(makeup, m);
     mix_.run(mix, m);
     warmth_.run(warmth, m);
     limit_.run(limit, m);
-    for (size_t k = m; k < lanes; ++k) threshold[k] = 0.0f;
+    // The places after the run up to whole lanes hold zeros.
+    for (size_t k = m; k < lanes; ++k)
+      threshold[k] = makeup[k] = warmth[k] = limit[k] = cells[k] = reductions[k] = wet_l[k] = wet_r[k] = 0.0f;
     for (size_t k = 0; k < m; ++k) {
       limit[k] = std::clamp(limit[k], 0.0f, 1.0f);
       peaks[k] = peak_of(io_l[k], io_r[k]);
@@ -86,32 +92,42 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     for (size_t k = 0; k < m; ++k) {
       // A non-finite sample does not reach the cell, so it cannot hold the reduction.
       const float p = peaks[k] <= FLT_MAX ? peaks[k] : 0.0f;
-      cell = follow(cell, p, cell_attack_, cell_release_);
+      cell = follow_step(cell, p, cell_attack_, cell_release_);
       if (!(cell >= 1e-9f)) cell = 0.0f;
       cells[k] = cell;
     }
     cell_ = cell;
 
+    // The cell's level in dB: linear_to_db over the run, its logarithms in one call.
+    float levels[RUN], wear[RUN];
+    for (size_t k = 0; k < lanes; k += 4) {
+      const Lanes cell_k = load_lanes(cells + k);
+      store_lanes(levels + k, cell_k > 1e-9f ? cell_k : splat(1e-9f));
+    }
+    log2_run({levels, lanes});
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes lambda = load_lanes(limit + k);
-      const Lanes over = linear_to_db(load_lanes(cells + k)) - load_lanes(threshold + k);
-      store_lanes(targets + k, soft_knee_db(over, 0.667f + 0.25f * lambda, 12.0f - 7.0f * lambda));
+      const Lanes over = 6.0205999f * load_lanes(levels + k) - load_lanes(threshold + k);
+      const Lanes target = soft_knee_db(over, 0.667f + 0.25f * lambda, 12.0f - 7.0f * lambda);
+      store_lanes(targets + k, target);
+      const Lanes worn = target / 12.0f;
+      store_lanes(wear + k, 1.0f < worn ? splat(1.0f) : worn);
     }
 
     float fast = fast_, slow = slow_, memory = memory_;
     for (size_t k = 0; k < m; ++k) {
       const float t = targets[k];
-      fast = follow(fast, t, fast_attack_, fast_release_);
+      fast = follow_step(fast, t, fast_attack_, fast_release_);
       if (fast < 0.000001f) fast = 0.0f;
-      slow = follow(slow, t, slow_attack_, slow_release);
+      slow = follow_step(slow, t, slow_attack_, slow_release);
       if (slow < 0.000001f) slow = 0.0f;
-      if (t > 1.0f) {
-        const float worn = std::min(t / 12.0f, 1.0f);
-        if (worn > memory) memory = worn + memory_rise_ * (memory - worn);
-      } else {
-        memory *= memory_fall_;
-        if (memory < 0.000001f) memory = 0.0f;
-      }
+      // The memory rises toward the wear while the cell works (reduction above 1 dB), else falls;
+      // both are formed and one is chosen, which costs less than a branch that flips with the
+      // programme.
+      const float worn = wear[k];
+      const float risen = worn > memory ? worn + memory_rise_ * (memory - worn) : memory;
+      const float fallen = memory * memory_fall_;
+      memory = t > 1.0f ? risen : (fallen < 0.000001f ? 0.0f : fallen);
       reductions[k] = std::max(fast, 0.5f * slow);
     }
     fast_ = fast;
@@ -119,23 +135,35 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     memory_ = memory;
     reduction_ = reductions[m - 1];
 
+    // The tube curve's arguments, left at [0, lanes) and right at [lanes, 2 lanes), then all their
+    // tanh values in one call.
+    alignas(16) float curve[2 * RUN];
+    float gains[RUN];  // db_to_linear(-reduction), its powers of ten in one call
+    for (size_t k = 0; k < lanes; k += 4) store_lanes(gains + k, -load_lanes(reductions + k) / 20.0f);
+    exp10_run({gains, lanes});
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes g = load_lanes(makeup + k) * db_to_linear(-load_lanes(reductions + k));
+      const Lanes g = load_lanes(makeup + k) * load_lanes(gains + k);
+      const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + k);
+      store_lanes(curve + k, TUBE_BIAS + 2.0f * drive * (load_lanes(wet_l + k) * g));
+      store_lanes(curve + lanes + k, TUBE_BIAS + 2.0f * drive * (load_lanes(wet_r + k) * g));
+    }
+    tanh_run({curve, 2 * lanes});
+    for (size_t k = 0; k < lanes; k += 4) {
       const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + k);
       const Lanes scale = (0.5f / drive) * UNIT_SLOPE;
-      store_lanes(wet_l + k,
-                  (tanh_lanes(TUBE_BIAS + 2.0f * drive * (load_lanes(wet_l + k) * g)) - TANH_BIAS) * scale);
-      store_lanes(wet_r + k,
-                  (tanh_lanes(TUBE_BIAS + 2.0f * drive * (load_lanes(wet_r + k) * g)) - TANH_BIAS) * scale);
+      store_lanes(wet_l + k, (load_lanes(curve + k) - TANH_BIAS) * scale);
+      store_lanes(wet_r + k, (load_lanes(curve + lanes + k) - TANH_BIAS) * scale);
     }
 
     dc_[0].run(wet_l, m, dc_pole_);
     dc_[1].run(wet_r, m, dc_pole_);
     mix_wet(wet_l, wet_r, nullptr, mix, io_l, io_r, output_peaks, m);
 
-    traces_.push_block(TRACE_INPUT, {peaks, m});
-    traces_.push_block(TRACE_OUTPUT, {output_peaks, m});
-    traces_.push_block(TRACE_REDUCTION, {reductions, m});
+    const auto frames = static_cast<uint32_t>(m);
+    traces_.push_summary(TRACE_INPUT, frames, largest_of({peaks, m}));
+    traces_.push_summary(TRACE_OUTPUT, frames, largest_of({output_peaks, m}));
+    traces_.push_summary(TRACE_REDUCTION, frames, largest_of({reductions, m}));
+    at += m;
   }
   traces_.set_meter(METER_REDUCTION, reduction_);
   traces_.set_meter(METER_MEMORY, memory_);

@@ -1,0 +1,73 @@
+// The comparison-free follower step against the plain one: the same bits for every input.
+#include "dsp/follow_step.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "dsp/denormals.h"
+#include "dsp/envelope.h"
+
+namespace {
+
+using plenvor::dsp::follow;
+using plenvor::dsp::follow_step;
+
+bool same_bits(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// Edges: equal value and target (both signs of zero), equal coefficients, rise above fall, a
+// coefficient of 0 or 1, subnormal distances, infinities and NaN. A coefficient of 0 times an
+// infinite distance is outside the step's domain (no time constant gives 0 while a follower
+// sees infinite values).
+TEST(FollowStep, EdgeCasesMatchTheComparingStep) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e-30f, tiny, -tiny, 3e38f, inf, -inf, nan};
+  const float coefs[] = {0.0f, 0.3f, 0.99f, 0.999999f, 1.0f};
+  for (float value : values)
+    for (float target : values)
+      for (float rise : coefs)
+        for (float fall : coefs) {
+          if ((rise == 0.0f || fall == 0.0f) && std::isinf(value - target)) continue;
+          ASSERT_TRUE(same_bits(follow_step(value, target, rise, fall), follow(value, target, rise, fall)))
+              << "value " << value << " target " << target << " rise " << rise << " fall " << fall;
+        }
+}
+
+// Random envelopes run both ways, with and without flush-to-zero (as on the audio thread), stay
+// identical step after step.
+TEST(FollowStep, LongRunsStayIdentical) {
+  struct Coefs {
+    float rise, fall;
+  };
+  for (bool flush : {false, true})
+    for (auto c : {Coefs{0.98f, 0.9998f}, Coefs{0.9998f, 0.98f}, Coefs{0.995f, 0.995f}}) {
+      std::mt19937 rng(7);
+      std::uniform_real_distribution<float> level(0.0f, 1.0f);
+      float a = 0.0f, b = 0.0f;
+      auto run = [&] {
+        for (int i = 0; i < 100000; ++i) {
+          // Loud and vanishingly quiet stretches, so the distances pass through the subnormals.
+          const float target = (i / 1000) % 2 ? level(rng) : level(rng) * 1e-36f;
+          a = follow(a, target, c.rise, c.fall);
+          b = follow_step(b, target, c.rise, c.fall);
+          ASSERT_TRUE(same_bits(a, b))
+              << "step " << i << " rise " << c.rise << " fall " << c.fall << (flush ? " with flush" : "");
+        }
+      };
+      if (flush) {
+        plenvor::dsp::FlushDenormals guard;
+        run();
+      } else {
+        run();
+      }
+    }
+}
+
+}  // namespace
