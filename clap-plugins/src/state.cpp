@@ -15,18 +15,32 @@ constexpr size_t READ_CHUNK = 16384;
 constexpr size_t MAX_STATE_BYTES = 268435456;  // 256 MiB
 
 // The whole stream, or none when it fails, breaks the stream contract or grows past the cap.
+// Read into blocks and joined once: twice the state's size allocated in all, where a text grown
+// by doubling would take up to four times.
 std::optional<std::string> read_all(const clap_istream* stream) {
-  std::string bytes;
-  char buffer[READ_CHUNK];
+  constexpr size_t BLOCK = 64 * READ_CHUNK;
+  std::vector<std::string> blocks;
+  size_t total = 0;
   for (;;) {
-    const int64_t n = stream->read(stream, buffer, READ_CHUNK);
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
+    if (blocks.empty() || blocks.back().size() + READ_CHUNK > BLOCK) blocks.emplace_back().reserve(BLOCK);
+    std::string& block = blocks.back();
+    const size_t before = block.size();
+    block.resize(before + READ_CHUNK);
+    const int64_t n = stream->read(stream, block.data() + before, READ_CHUNK);
     // A stream that claims more than it was asked for cannot be trusted with the buffer.
-    if (static_cast<uint64_t>(n) > READ_CHUNK) return std::nullopt;
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > MAX_STATE_BYTES) return std::nullopt;
+    if (n < 0 || static_cast<uint64_t>(n) > READ_CHUNK) return std::nullopt;
+    block.resize(before + static_cast<size_t>(n));
+    total += static_cast<size_t>(n);
+    if (total > MAX_STATE_BYTES) return std::nullopt;
+    if (n == 0) break;
   }
+  std::string bytes;
+  bytes.reserve(total);
+  for (std::string& block : blocks) {
+    bytes += block;
+    std::string().swap(block);
+  }
+  return bytes;
 }
 
 // Whether the table holds a parameter of this name: a hash lookup, since a state may name millions.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "driver.h"
@@ -93,10 +95,10 @@ TEST(State, LoadedValuesAreCleanedAndMissingOnesDefault) {
   d.shared().set_value(pos_of(d, "threshold_db"), -10.0);
   ASSERT_TRUE(load(d, R"({"format":"plenvor-plugin","version":0,"plugin":"com.plenvor.gate",)"
                       R"("params":{"range_db":12.0,"attack_ms":-5,"sc_external":0.6,"nonsense":3}})"));
-  EXPECT_EQ(d.shared().value(pos_of(d, "range_db")), 0.0);         // clamped to the maximum
-  EXPECT_EQ(d.shared().value(pos_of(d, "attack_ms")), 0.1);        // clamped to the minimum
-  EXPECT_EQ(d.shared().value(pos_of(d, "sc_external")), 1.0);      // a switch is rounded
-  EXPECT_EQ(d.shared().value(pos_of(d, "hold_ms")), 60.0);         // absent: default, not kept
+  EXPECT_EQ(d.shared().value(pos_of(d, "range_db")), 0.0);     // clamped to the maximum
+  EXPECT_EQ(d.shared().value(pos_of(d, "attack_ms")), 0.1);    // clamped to the minimum
+  EXPECT_EQ(d.shared().value(pos_of(d, "sc_external")), 1.0);  // a switch is rounded
+  EXPECT_EQ(d.shared().value(pos_of(d, "hold_ms")), 60.0);     // absent: default, not kept
   EXPECT_EQ(d.shared().value(pos_of(d, "threshold_db")), -45.0);
   EXPECT_EQ(d.inst().state, std::nullopt);
 }
@@ -180,6 +182,32 @@ TEST(State, LoadWhileActiveSendsACore) {
   EXPECT_FALSE(d.inst().rebuild_pending);
   d.run(64);  // the audio thread installs the new core
   EXPECT_EQ(d.rt().core->params.at("threshold_db"), -10.0);
+}
+
+// Host values a hair off a bound of 0, applied on the audio thread (where denormals read as zero),
+// land inside the range as exact zeros, so saving, loading and saving again gives the same bytes.
+TEST(State, SubnormalValuesNearZeroBoundsRoundTrip) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    const char* name;  // a parameter with 0 as its minimum or its maximum
+    double value;
+  };
+  const Case cases[] = {{"hold_ms", -tiny},     {"hold_ms", tiny},    {"hold_ms", -1e-310},
+                        {"threshold_db", tiny}, {"range_db", 1e-310}, {"range_db", -0.0}};
+  for (const auto& c : cases) {
+    Driver a("gate");
+    ASSERT_TRUE(a.activate());
+    plenvor::test::HostEvents events;
+    events.param(0, plenvor::clap::param_id(c.name), c.value);
+    a.run(64, &events);
+    const double stored = a.shared().value(pos_of(a, c.name));
+    EXPECT_EQ(stored, 0.0) << c.name << " " << c.value;
+    EXPECT_FALSE(std::signbit(stored)) << c.name << " " << c.value;
+    const std::string text = save(a);
+    Driver b("gate");
+    ASSERT_TRUE(load(b, text)) << text;
+    EXPECT_EQ(save(b), text) << c.name << " " << c.value;
+  }
 }
 
 }  // namespace
