@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev libutf8proc-dev
   # tests, benchmarks and the test host
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+  # fuzz targets (make fuzz): clang with libFuzzer and the sanitizer run-time
+  clang-14 libclang-rt-14-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
   python3-numpy python3-scipy
 )

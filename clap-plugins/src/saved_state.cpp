@@ -14,15 +14,19 @@ using json::Node;
 
 constexpr std::string_view RECORD_KEYS[] = {"format", "version", "plugin", "engine", "params", "state"};
 
+bool is_number_start(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
 // What of a saved text is kept while it is parsed: the record's own keys at the top and the
-// wanted entries of "params" inside it. Nothing deeper is kept; a value of the wrong type is then
+// wanted entries of "params" inside it. Entries not wanted are kept when they are no number, so
+// that their type is refused as any other's. Nothing deeper is kept: a value of the wrong type is
 // refused without having been built.
 json::Keep record_filter(const std::function<bool(std::string_view)>& wanted) {
   return [&wanted](std::span<const json::Step> path) {
     if (path[0].item) return false;
     if (path.size() == 1)
       return std::find(std::begin(RECORD_KEYS), std::end(RECORD_KEYS), path[0].key) != std::end(RECORD_KEYS);
-    return path.size() == 2 && path[0].key == "params" && !path[1].item && (!wanted || wanted(path[1].key));
+    if (path.size() != 2 || path[0].key != "params" || path[1].item) return false;
+    return !wanted || !is_number_start(path[1].first) || wanted(path[1].key);
   };
 }
 

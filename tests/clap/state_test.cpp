@@ -119,6 +119,11 @@ TEST(State, RefusedStatesChangeNothing) {
       head + R"("plugin":"com.plenvor.gate","params":{}})",
       head + R"("params":{"threshold_db":"-3"}})",
       head + R"("params":{"threshold_db":null}})",
+      // Names the gate does not have are dropped unread, but their values must be numbers too.
+      head + R"("params":{"no_such_name":null}})",
+      head + R"("params":{"no_such_name":[1,2]}})",
+      head + R"("params":{"no_such_name":"3"}})",
+      head + R"("params":{"no_such_name":1,"no_such_name":2}})",
       head + R"("params":{}} trailing)",
   };
   for (const auto& text : refused) {

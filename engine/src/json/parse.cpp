@@ -208,7 +208,7 @@ class Parser {
     bool more = false;
     if (!open(']', more)) return false;
     while (more) {
-      if (!out || !wanted(Step{{}, true})) {
+      if (!out || !wanted(Step{{}, true, text_[pos_]})) {
         if (!value(nullptr, depth, nullptr)) return false;
         if (out) path_.pop_back();
       } else {
@@ -272,7 +272,7 @@ class Parser {
       ++pos_;
       skip_space();
       if (at_end()) return cut();
-      if (!members || !wanted(Step{key, false})) {
+      if (!members || !wanted(Step{key, false, text_[pos_]})) {
         if (!value(nullptr, depth, nullptr)) return false;
         if (members) path_.pop_back();
       } else {

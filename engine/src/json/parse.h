@@ -22,6 +22,7 @@ enum class Duplicates {
 struct Step {
   std::string_view key;  // empty for an item
   bool item = false;
+  char first = 0;  // the first character of the value, which tells its type ('{', '[', '"', '-', '7', ...)
 };
 
 // Which values inside the root a reader wants, given the steps from the root down to the value.
