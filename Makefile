@@ -59,7 +59,7 @@ run: install
 
 bench:
 	$(MAKE) build PRESET=release
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
+	@set -e; for b in build/release/bench/bench_*; do if [ -x "$$b" ]; then "$$b" --benchmark_min_time=0.2; fi; done
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs -r clang-format -i

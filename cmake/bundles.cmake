@@ -5,4 +5,5 @@ set(PLENVOR_BUNDLE_ROWS
   compressor
   deesser
   multiband
+  limiter
 )

@@ -7,13 +7,17 @@ packages=(
   # build
   g++ cmake ninja-build ccache make pkg-config binutils
   # engine
-  nlohmann-json3-dev libutf8proc-dev
+  nlohmann-json3-dev libutf8proc-dev libfftw3-dev
+  # panel toolkit: Dear ImGui with its OpenGL3 and FreeType back ends, fonts
+  libimgui-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-inter fonts-dejavu-core
+  # headless drawing of panels: EGL on Mesa without a window, PNG files
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libspng-dev
   # tests, benchmarks and the test host
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
   # fuzz targets (make fuzz): clang with libFuzzer and the sanitizer run-time
   clang-14 libclang-rt-14-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
-  python3-numpy python3-scipy
+  python3-numpy python3-scipy libebur128-dev
 )
 
 missing=()

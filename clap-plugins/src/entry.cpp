@@ -13,13 +13,13 @@
 #include "guard.h"
 #include "instance.h"
 #include "text/utf8.h"
+#include "version.h"
 
 namespace plenvor::clap {
 namespace {
 
 constexpr const char* VENDOR = "Plenvor";
 constexpr const char* WEB_ADDRESS = "https://plenvor.audio";
-constexpr const char* VERSION = "1.0.0";
 constexpr clap_version CLAP_1_2_10 = {1, 2, 10};
 
 // ---- selection: a once-only cell, never cleared --------------------------------------
@@ -58,7 +58,7 @@ struct DescStore {
   DescStore() {
     const char* vendor = texts.add(VENDOR);
     const char* address = texts.add(WEB_ADDRESS);
-    const char* version = texts.add(VERSION);
+    const char* version = texts.add(plenvor::VERSION);
     descriptors.reserve(ROW_COUNT);
     for (const Def& def : defs()) {
       auto& list = features.emplace_back();

@@ -10,12 +10,13 @@
 
 #include "dsp/params.h"
 #include "result/result.h"
+#include "version.h"
 
 namespace plenvor::clap {
 
 inline constexpr std::string_view SAVED_FORMAT = "plenvor-plugin";
 inline constexpr uint32_t SAVED_VERSION = 1;
-inline constexpr std::string_view ENGINE_VERSION = "1.0.0";
+inline constexpr std::string_view ENGINE_VERSION = plenvor::VERSION;
 
 struct Saved {
   std::string format;

@@ -104,7 +104,7 @@ std::vector<LogLine> TestHost::log_lines() {
 }
 
 TestHost::TestHost() {
-  record.clap_version = {1, 2, 10};
+  record.clap_version = CLAP_VERSION;
   record.host_data = this;
   record.name = "driver";
   record.version = "1";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/signal.h"
 #include "wav.h"
 
 namespace {
@@ -34,10 +35,10 @@ Audio bursts() {
   std::mt19937 rng(7);
   const float width = static_cast<float>(std::sqrt(3.0) * std::pow(10.0, -50.0 / 20.0));
   std::uniform_real_distribution<float> noise(-width, width);
+  const std::vector<float> tone = plenvor::test::sine(440.0, RATE, 6 * SECOND, 0.5);
   for (size_t i = 0; i < 6 * SECOND; ++i) {
-    bool loud = (i / SECOND) % 2 == 0;
-    float tone = loud ? 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * i / RATE)) : 0.0f;
-    for (auto& ch : a.channels) ch[i] = tone + noise(rng);
+    const bool loud = (i / SECOND) % 2 == 0;
+    for (auto& ch : a.channels) ch[i] = (loud ? tone[i] : 0.0f) + noise(rng);
   }
   return a;
 }
@@ -45,9 +46,7 @@ Audio bursts() {
 Audio tone_everywhere() {
   Audio a;
   a.rate = RATE;
-  a.channels.assign(1, std::vector<float>(6 * SECOND));
-  for (size_t i = 0; i < 6 * SECOND; ++i)
-    a.channels[0][i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * i / RATE));
+  a.channels.assign(1, plenvor::test::sine(440.0, RATE, 6 * SECOND, 0.5));
   return a;
 }
 

@@ -18,6 +18,26 @@ std::vector<float> steady(size_t frames, float amplitude) {
   return v;
 }
 
+std::vector<float> pink_noise(uint32_t seed, size_t frames, double amplitude) {
+  static constexpr double B[4] = {0.049922035, -0.095993537, 0.050612699, -0.004408786};
+  static constexpr double A[4] = {1.0, -2.494956002, 2.017265875, -0.522189400};
+  std::vector<float> v(frames);
+  uint32_t x = seed;
+  double z[3] = {};  // transposed direct form II, as scipy.signal.lfilter runs it
+  for (size_t i = 0; i < frames; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const double white = static_cast<double>(static_cast<int32_t>(x)) / 2147483648.0;
+    const double y = B[0] * white + z[0];
+    z[0] = B[1] * white + z[1] - A[1] * y;
+    z[1] = B[2] * white + z[2] - A[2] * y;
+    z[2] = B[3] * white - A[3] * y;
+    v[i] = static_cast<float>(amplitude * y);
+  }
+  return v;
+}
+
 Stereo stereo(std::vector<float> mono) { return Stereo{mono, mono}; }
 
 std::vector<float> mix(const std::vector<float>& a, const std::vector<float>& b) {

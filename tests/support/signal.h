@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,6 +20,9 @@ struct Stereo {
 std::vector<float> sine(double freq, double sample_rate, size_t frames, double amplitude);
 // Alternating +a, -a: every sample has magnitude a, so a peak detector sees a steady level.
 std::vector<float> steady(size_t frames, float amplitude);
+// Pink noise: xorshift32 white noise from `seed` (the state as a signed 32-bit number / 2^31)
+// through a three-pole pink filter, in doubles, times `amplitude`; tools/oracles makes the same.
+std::vector<float> pink_noise(uint32_t seed, size_t frames, double amplitude);
 Stereo stereo(std::vector<float> mono);
 // a + b, sample by sample (the shorter one counts as zero beyond its end).
 std::vector<float> mix(const std::vector<float>& a, const std::vector<float>& b);

@@ -46,12 +46,12 @@ void ask_callback(const clap_host* h) { of(h).request_callback(); }
 }  // namespace
 
 Host::Host() {
-  record_.clap_version = {1, 2, 10};
+  record_.clap_version = CLAP_VERSION;
   record_.host_data = this;
   record_.name = "plenvor-host";
   record_.vendor = "Plenvor";
   record_.url = "https://plenvor.audio";
-  record_.version = "1.0.0";
+  record_.version = PLENVOR_VERSION;
   record_.get_extension = get_extension;
   record_.request_restart = request_restart;
   record_.request_process = request_process;

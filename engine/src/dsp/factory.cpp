@@ -2,27 +2,27 @@
 
 #include <atomic>
 
-#include "dsp/builtin/compressor.h"
-#include "dsp/builtin/deesser.h"
-#include "dsp/builtin/gate.h"
-#include "dsp/more/multiband.h"
+#include "dsp/builtin/factory.h"
+#include "dsp/classic/factory.h"
+#include "dsp/more/factory.h"
 
 namespace plenvor::dsp {
 namespace {
 std::atomic<Maker> test_maker{nullptr};
+
+// Asked in this order; each module's ids are its own, so the first answer is the only one. The
+// colour, vocal/rhythm and stand-alone rack modules close the chain as they land.
+constexpr Maker MODULES[] = {builtin::create, classic::create, more::create};
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 
 void set_test_maker(Maker maker) { test_maker.store(maker, std::memory_order_release); }
 
-// Each processor joins this table when its module lands; ids not built yet give no processor.
 ProcessorBox create(std::string_view id) {
   if (Maker m = test_maker.load(std::memory_order_acquire))
     if (ProcessorBox p = m(id)) return p;
-  if (id == "gate") return std::make_unique<builtin::Gate>();
-  if (id == "deesser") return std::make_unique<builtin::DeEsser>();
-  if (id == "multiband") return std::make_unique<more::Multiband>();
-  if (id == "compressor") return std::make_unique<builtin::Compressor>();
+  for (Maker module : MODULES)
+    if (ProcessorBox p = module(id)) return p;
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "dsp/builtin/compressor_params.h"
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
+#include "dsp/builtin/limiter_params.h"
 #include "dsp/more/multiband_params.h"
 
 namespace plenvor::dsp {
@@ -46,11 +47,8 @@ constexpr BuiltinInfo TABLE[] = {
      "(oversample 1).",
      {},
      false},
-    {"limiter",
-     "Limiter",
-     "Look-ahead brickwall limiter (5 ms). Push `gain_db` into `ceiling_db` for loudness.",
-     {},
-     false},
+    {"limiter", "Limiter", "Look-ahead brickwall limiter (5 ms). Push `gain_db` into `ceiling_db` for loudness.",
+     builtin::LIMITER_PARAMS, false},
     {"delay",
      "Delay",
      "Styled stereo echo: style 0 digital (clean), 1 tape (saturation, wow and flutter, repeats that "

@@ -109,6 +109,17 @@ class Traces {
   // Pushes consecutive samples into history trace i, as push() does one by one; the loop keeps
   // the decimator in registers, for processors that gather a trace's values over a run of frames.
   void push_block(size_t i, std::span<const float> values);
+  // Samples history trace i takes before it writes its next value.
+  uint32_t period_left(size_t i) const { return decims_[i].factor - decims_[i].count; }
+  // Pushes `frames` samples at once, as push() would one by one, for a processor that summarises
+  // its runs itself: `value` is their largest (for a keep-min trace their smallest, for a signed
+  // trace their last). The run must lie within the current period: at most period_left(i) frames.
+  void push_summary(size_t i, uint32_t frames, float value) {
+    if (frames == 0) return;
+    Decim& d = decims_[i];
+    d.count += frames - 1;
+    step(d, ring_ptr_[i], value);
+  }
   // Pushes one sample into audio ring j (after the history rings).
   void push_audio(size_t j, float v) { ring_ptr_[decims_.size() + j].write(v); }
   void push_audio_block(size_t j, std::span<const float> values) {

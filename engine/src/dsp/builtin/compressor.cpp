@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "dsp/builtin/compressor_params.h"
 #include "dsp/envelope.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
-#include "dsp/params.h"
 
 namespace plenvor::dsp::builtin {
 
@@ -29,29 +29,32 @@ Lanes reduction_db(Lanes over, float slope, float knee, float half_knee, float d
 
 }  // namespace
 
+Compressor::Compressor() { set_params({}); }
+
 void Compressor::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
   traces_.prepare(sample_rate);
 }
 
 void Compressor::set_params(const ParamMap& params) {
-  threshold_ = get(params, "threshold_db", -18.0f);
-  const float ratio = get(params, "ratio", 3.0f);
+  const ParamValues v(params, COMPRESSOR_PARAMS);
+  threshold_ = v[COMPRESSOR_THRESHOLD];
+  const float ratio = v[COMPRESSOR_RATIO];
   ratio_ = ratio > 1.0f ? ratio : 1.0f;
-  attack_coef_ = ms_coef(get(params, "attack_ms", 10.0f), sample_rate_);
-  release_coef_ = ms_coef(get(params, "release_ms", 120.0f), sample_rate_);
-  knee_ = get(params, "knee_db", 6.0f);
-  makeup_ = db_to_linear(get(params, "makeup_db", 0.0f));
-  mix_ = get(params, "mix", 1.0f);
-  const float range = get(params, "range_db", 60.0f);
+  attack_coef_ = ms_coef(v[COMPRESSOR_ATTACK], sample_rate_);
+  release_coef_ = ms_coef(v[COMPRESSOR_RELEASE], sample_rate_);
+  knee_ = v[COMPRESSOR_KNEE];
+  makeup_ = db_to_linear(v[COMPRESSOR_MAKEUP]);
+  mix_ = v[COMPRESSOR_MIX];
+  const float range = v[COMPRESSOR_RANGE];
   range_ = range > 0.0f ? range : 0.0f;
-  const float key_hpf = get(params, "key_hpf_hz", 20.0f);
+  const float key_hpf = v[COMPRESSOR_KEY_HPF];
   key_filter_on_ = key_hpf > 20.5f;
   Biquad high_pass;
   high_pass.set(FilterKind::HighPass, sample_rate_, key_hpf, 0.707f, 0.0f);
   key_filters_.set_lane(0, high_pass);
   key_filters_.set_lane(1, high_pass);
-  key_listen_ = get(params, "key_listen", 0.0f) > 0.5f;
+  key_listen_ = v.on(COMPRESSOR_KEY_LISTEN);
 }
 
 void Compressor::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {

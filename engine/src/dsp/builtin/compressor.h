@@ -19,6 +19,8 @@ class Compressor final : public Processor {
   // Meters: the gain reduction in dB, and 1 when the block ran on a sidechain key.
   static constexpr size_t METER_REDUCTION = 0, METER_KEY = 1;
 
+  Compressor();
+
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
@@ -29,15 +31,16 @@ class Compressor final : public Processor {
   Traces traces_{4, 0};
   BiquadLanes key_filters_;  // high-passes on the detector signal: lane 0 left, lane 1 right
   float sample_rate_ = 48000.0f;
-  float threshold_ = -18.0f;  // dB
-  float ratio_ = 3.0f;
-  float knee_ = 6.0f;  // dB, full width
+  // Settings, from the parameter list's defaults until set_params.
+  float threshold_ = 0.0f;  // dB
+  float ratio_ = 1.0f;
+  float knee_ = 0.0f;  // dB, full width
   float attack_coef_ = 0.0f;
   float release_coef_ = 0.0f;
   float makeup_ = 1.0f;    // linear
   float mix_ = 1.0f;       // wet share
   float envelope_ = 0.0f;  // smoothed gain reduction, positive dB
-  float range_ = 60.0f;    // largest reduction allowed, dB
+  float range_ = 0.0f;     // largest reduction allowed, dB
   bool key_filter_on_ = false;
   bool key_listen_ = false;
 };

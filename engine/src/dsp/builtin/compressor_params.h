@@ -1,7 +1,7 @@
 // Parameter list of the compressor, in engine-index order.
 #pragma once
 
-#include "dsp/registry.h"
+#include "dsp/param_list.h"
 
 namespace plenvor::dsp::builtin {
 
@@ -26,5 +26,17 @@ inline constexpr ParamSpec COMPRESSOR_PARAMS[] = {
      "filter",
      0.0, 1.0, 0.0},
 };
+
+// Positions in the list, by name.
+inline constexpr size_t COMPRESSOR_THRESHOLD = param_index(COMPRESSOR_PARAMS, "threshold_db");
+inline constexpr size_t COMPRESSOR_RATIO = param_index(COMPRESSOR_PARAMS, "ratio");
+inline constexpr size_t COMPRESSOR_ATTACK = param_index(COMPRESSOR_PARAMS, "attack_ms");
+inline constexpr size_t COMPRESSOR_RELEASE = param_index(COMPRESSOR_PARAMS, "release_ms");
+inline constexpr size_t COMPRESSOR_KNEE = param_index(COMPRESSOR_PARAMS, "knee_db");
+inline constexpr size_t COMPRESSOR_MAKEUP = param_index(COMPRESSOR_PARAMS, "makeup_db");
+inline constexpr size_t COMPRESSOR_MIX = param_index(COMPRESSOR_PARAMS, "mix");
+inline constexpr size_t COMPRESSOR_RANGE = param_index(COMPRESSOR_PARAMS, "range_db");
+inline constexpr size_t COMPRESSOR_KEY_HPF = param_index(COMPRESSOR_PARAMS, "key_hpf_hz");
+inline constexpr size_t COMPRESSOR_KEY_LISTEN = param_index(COMPRESSOR_PARAMS, "key_listen");
 
 }  // namespace plenvor::dsp::builtin

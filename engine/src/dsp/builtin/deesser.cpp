@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "dsp/builtin/deesser_params.h"
 #include "dsp/envelope.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
-#include "dsp/params.h"
 
 namespace plenvor::dsp::builtin {
 
@@ -19,15 +19,18 @@ constexpr float REDUCTION_SMOOTHING = 0.995f;
 constexpr size_t TRACE_RUN = 64;
 }  // namespace
 
+DeEsser::DeEsser() { set_params({}); }
+
 void DeEsser::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
   traces_.prepare(sample_rate);
 }
 
 void DeEsser::set_params(const ParamMap& params) {
-  split_.set(sample_rate_, get(params, "freq", 6000.0f), SPLIT_Q);
-  threshold_ = get(params, "threshold_db", -30.0f);
-  amount_ = get(params, "amount_db", 8.0f);
+  const ParamValues v(params, DEESSER_PARAMS);
+  split_.set(sample_rate_, v[DEESSER_FREQ], SPLIT_Q);
+  threshold_ = v[DEESSER_THRESHOLD];
+  amount_ = v[DEESSER_AMOUNT];
 }
 
 void DeEsser::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {

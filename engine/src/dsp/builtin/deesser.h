@@ -19,6 +19,8 @@ class DeEsser final : public Processor {
   // Meters: the reduction in dB, and the high-band envelope in dB.
   static constexpr size_t METER_REDUCTION = 0, METER_ENVELOPE = 1;
 
+  DeEsser();
+
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
@@ -29,8 +31,8 @@ class DeEsser final : public Processor {
   Traces traces_{2, 2};
   Crossover split_;  // cascaded low-pass and high-pass pairs of both channels
   float sample_rate_ = 48000.0f;
-  float threshold_ = -30.0f;  // dB
-  float amount_ = 8.0f;       // largest reduction, dB
+  float threshold_ = 0.0f;  // dB; settings from the parameter list's defaults until set_params
+  float amount_ = 0.0f;     // largest reduction, dB
   float envelope_ = 0.0f;     // follower of the high band's peak, linear
   float reduction_ = 0.0f;    // smoothed reduction, positive dB
 };

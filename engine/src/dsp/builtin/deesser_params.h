@@ -1,7 +1,7 @@
 // Parameter list of the de-esser, in engine-index order.
 #pragma once
 
-#include "dsp/registry.h"
+#include "dsp/param_list.h"
 
 namespace plenvor::dsp::builtin {
 
@@ -10,5 +10,10 @@ inline constexpr ParamSpec DEESSER_PARAMS[] = {
     {"threshold_db", "dB", "sibilance threshold", -60.0, 0.0, -30.0},
     {"amount_db", "dB", "maximum reduction", 0.0, 24.0, 8.0},
 };
+
+// Positions in the list, by name.
+inline constexpr size_t DEESSER_FREQ = param_index(DEESSER_PARAMS, "freq");
+inline constexpr size_t DEESSER_THRESHOLD = param_index(DEESSER_PARAMS, "threshold_db");
+inline constexpr size_t DEESSER_AMOUNT = param_index(DEESSER_PARAMS, "amount_db");
 
 }  // namespace plenvor::dsp::builtin

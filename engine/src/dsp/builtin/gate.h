@@ -15,6 +15,8 @@ class Gate final : public Processor {
   enum Trace : size_t { TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_KEY = 2 };
   enum Meter : size_t { METER_REDUCTION_DB = 0, METER_KEY = 1 };
 
+  Gate();
+
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
@@ -26,8 +28,8 @@ class Gate final : public Processor {
   uint64_t hold_length_ = 0;
   uint64_t hold_left_ = 0;
   float sample_rate_ = 48000.0f;
-  float threshold_ = 0.005f;
-  float range_ = 0.01f;
+  float threshold_ = 0.0f;  // linear; these four are set from the parameter list's defaults
+  float range_ = 0.0f;
   float attack_coef_ = 0.0f;
   float release_coef_ = 0.0f;
   float gain_ = 1.0f;

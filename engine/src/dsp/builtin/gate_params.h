@@ -1,7 +1,7 @@
 // Parameter list of the noise gate, in engine-index order.
 #pragma once
 
-#include "dsp/registry.h"
+#include "dsp/param_list.h"
 
 namespace plenvor::dsp::builtin {
 
@@ -12,5 +12,12 @@ inline constexpr ParamSpec GATE_PARAMS[] = {
     {"hold_ms", "ms", "hold before closing", 0.0, 500.0, 60.0},
     {"release_ms", "ms", "closing time", 5.0, 1000.0, 120.0},
 };
+
+// Positions in the list, by name.
+inline constexpr size_t GATE_THRESHOLD = param_index(GATE_PARAMS, "threshold_db");
+inline constexpr size_t GATE_RANGE = param_index(GATE_PARAMS, "range_db");
+inline constexpr size_t GATE_ATTACK = param_index(GATE_PARAMS, "attack_ms");
+inline constexpr size_t GATE_HOLD = param_index(GATE_PARAMS, "hold_ms");
+inline constexpr size_t GATE_RELEASE = param_index(GATE_PARAMS, "release_ms");
 
 }  // namespace plenvor::dsp::builtin

@@ -6,17 +6,18 @@
 #include "dsp/envelope.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
-#include "dsp/params.h"
+#include "dsp/more/multiband_params.h"
 
 namespace plenvor::dsp::more {
 
 namespace {
 
 constexpr float CROSSOVER_Q = 0.70710677f;
-constexpr const char* BAND_NAMES[Multiband::BANDS][3] = {
-    {"low_threshold_db", "low_ratio", "low_gain_db"},
-    {"mid_threshold_db", "mid_ratio", "mid_gain_db"},
-    {"high_threshold_db", "high_ratio", "high_gain_db"},
+// Each band's threshold, ratio and output gain.
+constexpr size_t BAND_PARAMS[Multiband::BANDS][3] = {
+    {MULTIBAND_LOW_THRESHOLD, MULTIBAND_LOW_RATIO, MULTIBAND_LOW_GAIN},
+    {MULTIBAND_MID_THRESHOLD, MULTIBAND_MID_RATIO, MULTIBAND_MID_GAIN},
+    {MULTIBAND_HIGH_THRESHOLD, MULTIBAND_HIGH_RATIO, MULTIBAND_HIGH_GAIN},
 };
 // Frames processed between two hand-overs to the traces.
 constexpr size_t TRACE_RUN = 64;
@@ -38,26 +39,29 @@ Bands three_bands(Lanes first, Crossover& allpass, Crossover& high_split) {
 
 }  // namespace
 
+Multiband::Multiband() { set_params({}); }
+
 void Multiband::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
   traces_.prepare(sample_rate);
 }
 
 void Multiband::set_params(const ParamMap& params) {
-  const float low_freq = get(params, "low_freq", 150.0f);
-  const float high_value = get(params, "high_freq", 3000.0f);
+  const ParamValues v(params, MULTIBAND_PARAMS);
+  const float low_freq = v[MULTIBAND_LOW_FREQ];
+  const float high_value = v[MULTIBAND_HIGH_FREQ];
   const float high_freq = high_value > 1.5f * low_freq ? high_value : 1.5f * low_freq;
   for (Crossover* c : {&low_split_, &key_low_split_}) c->set(sample_rate_, low_freq, CROSSOVER_Q);
   for (Crossover* c : {&high_split_, &low_allpass_, &key_high_split_})
     c->set(sample_rate_, high_freq, CROSSOVER_Q);
   for (size_t b = 0; b < BANDS; ++b) {
-    thresholds_[b] = get(params, BAND_NAMES[b][0], -20.0f);
-    const float ratio = get(params, BAND_NAMES[b][1], 2.0f);
+    thresholds_[b] = v[BAND_PARAMS[b][0]];
+    const float ratio = v[BAND_PARAMS[b][1]];
     ratios_[b] = ratio > 1.0f ? ratio : 1.0f;
-    gains_[b] = db_to_linear(get(params, BAND_NAMES[b][2], 0.0f));
+    gains_[b] = db_to_linear(v[BAND_PARAMS[b][2]]);
   }
-  attack_coef_ = ms_coef(get(params, "attack_ms", 15.0f), sample_rate_);
-  release_coef_ = ms_coef(get(params, "release_ms", 150.0f), sample_rate_);
+  attack_coef_ = ms_coef(v[MULTIBAND_ATTACK], sample_rate_);
+  release_coef_ = ms_coef(v[MULTIBAND_RELEASE], sample_rate_);
 }
 
 void Multiband::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {

@@ -21,6 +21,8 @@ class Multiband final : public Processor {
   // Meters b: reduction in dB; meters 3 + b: the block's largest detector level in dB.
   static constexpr size_t METER_REDUCTION = 0, METER_LEVEL = 3;
 
+  Multiband();
+
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
@@ -36,9 +38,10 @@ class Multiband final : public Processor {
   Crossover key_low_split_;  // the same splits for the sidechain key
   Crossover key_high_split_;
   float sample_rate_ = 48000.0f;
-  float thresholds_[BANDS] = {-20.0f, -20.0f, -20.0f};  // dB
-  float ratios_[BANDS] = {2.0f, 2.0f, 2.0f};
-  float gains_[BANDS] = {1.0f, 1.0f, 1.0f};  // linear
+  // Settings, from the parameter list's defaults until set_params.
+  float thresholds_[BANDS] = {};  // dB
+  float ratios_[BANDS] = {};
+  float gains_[BANDS] = {};                  // linear
   float envelopes_[BANDS] = {};              // smoothed reduction, positive dB
   float attack_coef_ = 0.0f;
   float release_coef_ = 0.0f;

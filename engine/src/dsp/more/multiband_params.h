@@ -1,7 +1,7 @@
 // Parameter list of the multiband compressor, in engine-index order.
 #pragma once
 
-#include "dsp/registry.h"
+#include "dsp/param_list.h"
 
 namespace plenvor::dsp::more {
 
@@ -20,5 +20,20 @@ inline constexpr ParamSpec MULTIBAND_PARAMS[] = {
     {"attack_ms", "ms", "attack (all bands)", 0.5, 200.0, 15.0},
     {"release_ms", "ms", "release (all bands)", 20.0, 1000.0, 150.0},
 };
+
+// Positions in the list, by name.
+inline constexpr size_t MULTIBAND_LOW_FREQ = param_index(MULTIBAND_PARAMS, "low_freq");
+inline constexpr size_t MULTIBAND_HIGH_FREQ = param_index(MULTIBAND_PARAMS, "high_freq");
+inline constexpr size_t MULTIBAND_LOW_THRESHOLD = param_index(MULTIBAND_PARAMS, "low_threshold_db");
+inline constexpr size_t MULTIBAND_LOW_RATIO = param_index(MULTIBAND_PARAMS, "low_ratio");
+inline constexpr size_t MULTIBAND_LOW_GAIN = param_index(MULTIBAND_PARAMS, "low_gain_db");
+inline constexpr size_t MULTIBAND_MID_THRESHOLD = param_index(MULTIBAND_PARAMS, "mid_threshold_db");
+inline constexpr size_t MULTIBAND_MID_RATIO = param_index(MULTIBAND_PARAMS, "mid_ratio");
+inline constexpr size_t MULTIBAND_MID_GAIN = param_index(MULTIBAND_PARAMS, "mid_gain_db");
+inline constexpr size_t MULTIBAND_HIGH_THRESHOLD = param_index(MULTIBAND_PARAMS, "high_threshold_db");
+inline constexpr size_t MULTIBAND_HIGH_RATIO = param_index(MULTIBAND_PARAMS, "high_ratio");
+inline constexpr size_t MULTIBAND_HIGH_GAIN = param_index(MULTIBAND_PARAMS, "high_gain_db");
+inline constexpr size_t MULTIBAND_ATTACK = param_index(MULTIBAND_PARAMS, "attack_ms");
+inline constexpr size_t MULTIBAND_RELEASE = param_index(MULTIBAND_PARAMS, "release_ms");
 
 }  // namespace plenvor::dsp::more

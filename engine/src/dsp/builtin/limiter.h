@@ -1,0 +1,62 @@
+// Stereo-linked look-ahead brickwall limiter: raises the input by a gain, delays it by 5 ms, turns
+// the delayed audio down so that its peaks stay under the ceiling and clips whatever would still
+// pass it. The look-ahead is its latency. It meters the loudness and true peak of its output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dsp/glide.h"
+#include "dsp/loudness.h"
+#include "dsp/processor.h"
+#include "dsp/tap.h"
+
+namespace plenvor::dsp::builtin {
+
+class Limiter final : public Processor {
+ public:
+  // History traces of the tap: input peak after the gain, output peak, gain reduction in dB.
+  static constexpr size_t TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_REDUCTION = 2;
+  // Meters: gain reduction of the smoothed gain (dB), live true peak (dBTP, before this block's
+  // fall), momentary and short-term loudness (LUFS), highest true peak since prepare or reset.
+  static constexpr size_t METER_REDUCTION = 0, METER_TRUE_PEAK = 1, METER_MOMENTARY = 2, METER_SHORT_TERM = 3,
+                          METER_TRUE_PEAK_MAX = 4;
+
+  Limiter();
+
+  void prepare(float sample_rate, uint32_t max_block) override;
+  void set_params(const ParamMap& params) override;
+  void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
+  void reset() override;
+  uint32_t latency() const override { return static_cast<uint32_t>(latency_); }
+  std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
+
+ private:
+  void limit_run(float* left, float* right, size_t frames);
+  void window_targets(const float* needs, float* targets, size_t frames);
+  void delay_and_apply(float* left, float* right, const float* applied, size_t frames);
+
+  // Frames processed pass by pass before the traces and the meter take them.
+  static constexpr size_t RUN = 64;
+
+  std::vector<float> delay_l_, delay_r_;
+  // The needed gains of the look-ahead, kept so that the smallest of the last `latency` is found in
+  // constant time: places up to the position hold this cycle's needs, the places after it the
+  // smallest need from there to the end of the previous cycle, and one more place holds 1.
+  std::vector<float> window_;
+  Traces traces_{3, 0};
+  uint64_t latency_ = 240;
+  uint64_t position_ = 0;
+  Loudness meter_;
+  GainGlide input_gain_;
+  float sample_rate_ = 48000.0f;
+  float ceiling_ = 1.0f;
+  float release_coef_ = 0.0f;
+  float attack_coef_ = 0.0f;
+  float gain_ = 1.0f;
+  float cycle_min_ = 1.0f;  // the smallest need since the position last passed 0
+  // Scratch of one run's passes.
+  float needs_[RUN], targets_[RUN], applied_[RUN];
+};
+
+}  // namespace plenvor::dsp::builtin

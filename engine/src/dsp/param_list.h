@@ -1,0 +1,39 @@
+// Reading a processor's settings through its parameter list: each list names its entries once,
+// and the processor reads them by constants derived from the list, with the list's defaults.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "dsp/params.h"
+#include "dsp/registry.h"
+
+namespace plenvor::dsp {
+
+// The position of `name` in a parameter list. Evaluated at compile time for the named constants
+// beside each list, where a name the list does not hold stops the build.
+template <size_t N>
+consteval size_t param_index(const ParamSpec (&list)[N], std::string_view name) {
+  for (size_t i = 0; i < N; ++i)
+    if (list[i].name == name) return i;
+  throw "the parameter list has no entry of that name";
+}
+
+// A parameter map read through a list: a name the map lacks takes the list's default.
+class ParamValues {
+ public:
+  ParamValues(const ParamMap& map, std::span<const ParamSpec> list) : map_(map), list_(list) {}
+
+  float operator[](size_t index) const {
+    const ParamSpec& spec = list_[index];
+    return get(map_, spec.name, static_cast<float>(spec.def));
+  }
+  bool on(size_t index) const { return (*this)[index] > 0.5f; }
+
+ private:
+  const ParamMap& map_;
+  std::span<const ParamSpec> list_;
+};
+
+}  // namespace plenvor::dsp

@@ -1,0 +1,83 @@
+#include "kit/dropdown.h"
+
+#include <string>
+
+#include "kit/paint.h"
+#include "theme/theme.h"
+#include "ui/response.h"
+#include "widgets/text_paint.h"
+
+namespace plenvor::panels::kit {
+
+namespace {
+
+using namespace theme::palette;
+
+// Whether the pop-up was open when the button went down: Dear ImGui shuts an open pop-up on that
+// press (outside the pop-up), and the release must not open it again.
+struct PressedWhileOpen {
+  bool open;
+};
+
+}  // namespace
+
+std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
+                               std::span<const std::string_view> items, size_t selected) {
+  const ImGuiID popup = ui::combine(id, "popup");
+  const ImGuiID open_key = ui::combine(id, "was_open");
+  const bool was_open = ui.cx.memory.get<bool>(open_key).value_or(false);
+  const ui::Response r = ui::interact(ui, rect, id, ui::kClickAndDrag);
+  if (r.drag_started) ui.cx.memory.put(ui::combine(id, "pressed"), PressedWhileOpen{was_open});
+
+  fill(ui.painter, rect, 3, r.hovered ? kHover : kIdle);
+  stroke_inside(ui.painter, rect, 3, 1, kEdge);
+  const std::string_view label = selected < items.size() ? items[selected] : std::string_view("\u2014");
+  widgets::text_clipped(ui.cx, ui.painter, ImRect(rect.Min.x + 7, rect.Min.y, rect.Max.x - 14, rect.Max.y),
+                        label, kText, 11);
+  const float cx = rect.Max.x - 9, cy = rect.GetCenter().y;
+  ui.painter->AddTriangleFilled(ImVec2(cx - 3, cy - 1.5f), ImVec2(cx + 3, cy - 1.5f), ImVec2(cx, cy + 2.5f),
+                                theme::to_im(kTextDim));
+  if (r.has_focus) focus_ring(ui.painter, rect);
+
+  if (r.clicked) {
+    const auto pressed = ui.cx.memory.get<PressedWhileOpen>(ui::combine(id, "pressed"));
+    if (ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None) || (pressed && pressed->open)) {
+      ImGui::ClosePopupToLevel(0, true);
+    } else {
+      ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
+    }
+    ui.cx.memory.remove(ui::combine(id, "pressed"));
+  }
+
+  std::optional<size_t> pick;
+  ImGui::SetNextWindowPos(ImVec2(rect.Min.x, rect.Max.y));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(rect.GetWidth(), 0), ImVec2(FLT_MAX, FLT_MAX));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(5, 5));
+  const bool open =
+      ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
+  ImGui::PopStyleVar();
+  if (open) {
+    ImGui::PushFont(ui.cx.fonts.get(theme::Family::Proportional, theme::kButton));
+    for (size_t i = 0; i < items.size(); ++i) {
+      const bool chosen = i == selected;
+      if (chosen) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::to_im(kAccent)));
+      ImGui::PushID(static_cast<int>(i));
+      const std::string row(items[i]);
+      if (ImGui::Selectable(row.c_str(), chosen)) pick = i;
+      ImGui::PopID();
+      if (chosen) ImGui::PopStyleColor();
+    }
+    ImGui::PopFont();
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    ImGui::EndPopup();
+    // The pop-up window draws after the panel, so its shadow goes into the panel's list.
+    ui.painter->PushClipRectFullScreen();
+    theme::paint_shadow(ui.painter, pos.x, pos.y, pos.x + size.x, pos.y + size.y, 5, theme::kPopupShadow);
+    ui.painter->PopClipRect();
+  }
+  ui.cx.memory.put(open_key, open && !pick);
+  return pick;
+}
+
+}  // namespace plenvor::panels::kit

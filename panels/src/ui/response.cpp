@@ -1,0 +1,90 @@
+#include "ui/response.h"
+
+#include <algorithm>
+#include <string>
+
+#include "theme/theme.h"
+
+namespace plenvor::panels::ui {
+
+namespace {
+
+struct DragMark {};
+
+struct AnimBool {
+  float value;
+  double at;
+};
+
+}  // namespace
+
+Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense) {
+  ImGuiContext& g = *ui.cx.imgui();
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  const bool was_active = g.ActiveIdPreviousFrame == id;
+  ImGui::KeepAliveID(id);  // our identities do not come from Dear ImGui's ID stack, which keeps its own alive
+  if (!ImGui::ItemAdd(rect, id)) return r;
+  if (sense == kHover) {
+    r.hovered = ImGui::ItemHoverable(rect, id);
+    return r;
+  }
+  bool hovered = false, held = false;
+  const bool pressed =
+      ImGui::ButtonBehavior(rect, id, &hovered, &held, ImGuiButtonFlags_PressedOnClickRelease);
+  const bool active = g.ActiveId == id;
+  const bool by_pointer = g.ActiveIdSource == ImGuiInputSource_Mouse;
+  r.hovered = hovered;
+  r.held = held && active && by_pointer;
+  if (sense & kDrag) {
+    // A mark in memory tells a drag that ends from keyboard activations, which also hold the item.
+    const ImGuiID mark = combine(id, "drag-mark");
+    r.drag_started = active && !was_active && by_pointer && g.IO.MouseDown[0];
+    r.dragged = active && by_pointer && g.IO.MouseDown[0];
+    const bool marked = ui.cx.memory.get<DragMark>(mark).has_value();
+    if (r.dragged && !marked) ui.cx.memory.put(mark, DragMark{});
+    if (!r.dragged && marked) {
+      r.drag_stopped = true;
+      ui.cx.memory.remove(mark);
+    }
+  }
+  if (sense & kClick) {
+    const float threshold = g.IO.MouseDragThreshold;
+    const bool moved = (sense & kDrag) && g.IO.MouseDragMaxDistanceSqr[0] > threshold * threshold;
+    r.clicked = pressed && !moved;
+  }
+  r.has_focus = g.NavId == id && !g.NavDisableHighlight && g.NavWindow == g.CurrentWindow;
+  return r;
+}
+
+float animate_bool(Context& cx, ImGuiID id, bool on, float duration) {
+  const float target = on ? 1.0f : 0.0f;
+  const double now = cx.time();
+  const auto st = cx.memory.get<AnimBool>(id);
+  if (!st) {
+    cx.memory.put(id, AnimBool{target, now});
+    return target;
+  }
+  float v = st->value;
+  if (v != target) {
+    const float step = duration > 0 ? static_cast<float>(now - st->at) / duration : 1.0f;
+    v = on ? std::min(target, v + step) : std::max(target, v - step);
+  }
+  cx.memory.put(id, AnimBool{v, now});
+  if (v != target) cx.request_repaint();
+  return v;
+}
+
+void tooltip(Ui& ui, const Response& r, std::string_view text) {
+  if (!r.hovered || r.held || text.empty()) return;
+  const double rested = ui.cx.time() - ui.cx.pointer_rest_since();
+  if (rested < theme::kTooltipDelay) {
+    ui.cx.request_repaint();
+    return;
+  }
+  const std::string t(text);
+  ImGui::SetTooltip("%s", t.c_str());
+}
+
+}  // namespace plenvor::panels::ui

@@ -1,0 +1,76 @@
+// The plug-in table, the registry, the processor factories and the list of bundles built must
+// agree: every row whose processor exists ships as a bundle with a parameter list, and no bundle
+// ships without a processor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "desc.h"
+#include "dsp/factory.h"
+#include "dsp/registry.h"
+
+namespace {
+
+std::set<std::string> split_list(std::string_view text) {
+  std::set<std::string> out;
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    out.emplace(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+  }
+  return out;
+}
+
+TEST(SuiteTable, BundlesFactoriesAndRegistryAgree) {
+  const std::set<std::string> bundle_rows = split_list(PLENVOR_BUNDLE_ROWS_LIST);
+  std::set<std::string> rows_with_processor;
+  for (const auto& def : plenvor::clap::defs()) {
+    const std::string id(def.id);
+    const auto processor = plenvor::dsp::create(def.id);
+    if (processor) rows_with_processor.insert(id);
+    EXPECT_EQ(processor != nullptr, bundle_rows.contains(id))
+        << id << (processor ? ": has a processor but no bundle" : ": has a bundle but no processor");
+    if (processor) {
+      EXPECT_FALSE(def.info().params.empty()) << id << ": processor without a parameter list";
+    }
+  }
+  for (const auto& id : bundle_rows) EXPECT_TRUE(rows_with_processor.contains(id)) << id << ": not a table row";
+}
+
+TEST(SuiteTable, EveryListedBundleIsBuilt) {
+  namespace fs = std::filesystem;
+  std::set<std::string> built;
+  for (const auto& entry : fs::directory_iterator(PLENVOR_BUNDLE_DIR))
+    if (entry.path().extension() == ".clap") built.insert(entry.path().stem().string());
+  std::set<std::string> listed;
+  for (const auto& id : split_list(PLENVOR_BUNDLE_ROWS_LIST)) listed.insert("plenvor-" + id);
+  EXPECT_EQ(built, listed);
+}
+
+TEST(SuiteTable, EveryProcessorKeepsOneTapAndStartsFromItsDefaults) {
+  for (const auto* row : plenvor::dsp::builtin_rows()) {
+    auto p = plenvor::dsp::create(row->id);
+    if (!p) continue;
+    EXPECT_EQ(p->tap(), p->tap()) << row->id;
+    // Setting the defaults explicitly changes nothing: a fresh processor already runs on them.
+    auto explicit_defaults = plenvor::dsp::create(row->id);
+    explicit_defaults->set_params(plenvor::dsp::default_params(row->id));
+    // A level sweep from -100 dBFS to 0 dBFS crosses every threshold a default could set.
+    constexpr int FRAMES = 1024;
+    static float a[2][FRAMES], b[2][FRAMES];
+    for (int i = 0; i < FRAMES; ++i)
+      a[0][i] = a[1][i] = b[0][i] = b[1][i] = (i % 2 ? -1.0f : 1.0f) * std::pow(10.0f, -5.0f + 5.0f * i / FRAMES);
+    plenvor::dsp::ProcessCtx ctx;
+    p->prepare(48000.0f, FRAMES);
+    explicit_defaults->prepare(48000.0f, FRAMES);
+    p->process(a[0], a[1], ctx);
+    explicit_defaults->process(b[0], b[1], ctx);
+    for (int i = 0; i < FRAMES; ++i) ASSERT_EQ(a[0][i], b[0][i]) << row->id << " frame " << i;
+  }
+}
+
+}  // namespace
