@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver.h"
+#include "memory_stream.h"
 #include "state.h"
 #include "support/alloc_guard.h"
 
@@ -19,30 +20,14 @@ using plenvor::clap::state_load;
 using plenvor::clap::state_save;
 using plenvor::test::Driver;
 using plenvor::test::FailAllocScope;
+using plenvor::test::MemoryStream;
 
 // Enough for any of the callbacks below: each loop ends when the callback first gets through.
 constexpr size_t MOST_ALLOCATIONS = 100000;
 
-struct Stream {
-  std::string data;
-  size_t pos = 0;
-  clap_istream in{this, &read};
-  clap_ostream out{this, &write};
-  static int64_t read(const clap_istream* s, void* buffer, uint64_t size) {
-    auto* m = static_cast<Stream*>(s->ctx);
-    size_t n = std::min<size_t>(size, m->data.size() - m->pos);
-    std::memcpy(buffer, m->data.data() + m->pos, n);
-    m->pos += n;
-    return static_cast<int64_t>(n);
-  }
-  static int64_t write(const clap_ostream* s, const void* buffer, uint64_t size) {
-    static_cast<Stream*>(s->ctx)->data.append(static_cast<const char*>(buffer), size);
-    return static_cast<int64_t>(size);
-  }
-};
 
 std::string save(Driver& d) {
-  Stream s;
+  MemoryStream s;
   EXPECT_TRUE(state_save(d.plugin, &s.out));
   return s.data;
 }
@@ -72,7 +57,7 @@ TEST(OutOfMemory, StateLoadIsRefusedAtEveryAllocation) {
   const uint64_t revision = d.inst().state_revision;
   size_t allowed = 0;
   for (; allowed < MOST_ALLOCATIONS; ++allowed) {
-    Stream s{text};
+    MemoryStream s(text);
     bool loaded;
     {
       FailAllocScope failing(allowed);
@@ -111,7 +96,7 @@ TEST(OutOfMemory, CallbacksAnswerFailure) {
       {"init", [](Driver& d) { return d.plugin->init(d.plugin); }, [](Driver&) { return true; }},
       {"state_save",
        [](Driver& d) {
-         Stream s;
+         MemoryStream s;
          return state_save(d.plugin, &s.out) && !s.data.empty();
        },
        [](Driver&) { return true; }},

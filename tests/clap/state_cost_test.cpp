@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver.h"
+#include "memory_stream.h"
 #include "state.h"
 #include "support/alloc_guard.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using plenvor::test::count_allocs;
 using plenvor::test::Driver;
+using plenvor::test::MemoryStream;
 
 constexpr size_t MiB = 1 << 20;
 // Bytes allocated while loading, in all (more than is ever held at once), per byte of the state:
@@ -22,19 +24,6 @@ constexpr size_t MiB = 1 << 20;
 constexpr size_t MOST_BYTES_PER_BYTE = 7;
 
 const std::string HEAD = R"({"format":"plenvor-plugin","version":1,"plugin":"com.plenvor.gate",)";
-
-struct Stream {
-  const std::string& data;
-  size_t pos = 0;
-  clap_istream in{this, &read};
-  static int64_t read(const clap_istream* s, void* buffer, uint64_t size) {
-    auto* m = static_cast<Stream*>(s->ctx);
-    size_t n = std::min<size_t>(size, m->data.size() - m->pos);
-    std::memcpy(buffer, m->data.data() + m->pos, n);
-    m->pos += n;
-    return static_cast<int64_t>(n);
-  }
-};
 
 // `count` copies of `piece`, the last without its trailing comma.
 std::string repeated(const std::string& piece, size_t count) {
@@ -65,7 +54,7 @@ std::string keys_object(size_t bytes, const std::string& value) {
 // Loads the state into a fresh gate; answers whether it was accepted, and checks the cost.
 bool load_measured(const std::string& text, const char* name) {
   Driver d("gate");
-  Stream s{text};
+  MemoryStream s(text);
   bool loaded = false;
   const auto start = std::chrono::steady_clock::now();
   const auto counts = count_allocs([&] { loaded = plenvor::clap::state_load(d.plugin, &s.in); });
