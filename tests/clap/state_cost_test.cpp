@@ -18,6 +18,12 @@ using plenvor::test::Driver;
 using plenvor::test::MemoryStream;
 
 constexpr size_t MiB = 1 << 20;
+// The sanitizer builds check the same bounds on states a quarter of the size: they run unoptimised.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t SCALE = 4;
+#else
+constexpr size_t SCALE = 1;
+#endif
 // Bytes allocated while loading, in all (more than is ever held at once), per byte of the state:
 // reading the stream takes two, and an object of many short keys up to four more while its keys
 // are checked for repeats (8 bytes a key in a table that doubles).
@@ -70,7 +76,7 @@ bool load_measured(const std::string& text, const char* name) {
 // 64 MiB states of many small values, built here: the values the state does not use cost nothing
 // to keep, and those it uses (the state text) no more than their size a few times.
 TEST(StateCost, ManySmallValuesLoadWithinASmallMultipleOfTheirSize) {
-  const size_t size = 64 * MiB;
+  const size_t size = 64 * MiB / SCALE;
   const std::string params = R"("params":{"threshold_db":-30.0})";
   struct Case {
     const char* name;
@@ -99,9 +105,9 @@ TEST(StateCost, ManySmallValuesLoadWithinASmallMultipleOfTheirSize) {
 }
 
 // Close to the largest accepted size: loaded, not aborted.
-TEST(StateCost, AStateOf250MiBLoads) {
+TEST(StateCost, AStateOf250MiBLoads) {  // a quarter of that under the sanitizers
   const std::string text =
-      HEAD + R"("params":{"threshold_db":-30.0},"junk":[)" + repeated("0,", 125 * MiB) + "]}";
+      HEAD + R"("params":{"threshold_db":-30.0},"junk":[)" + repeated("0,", 125 * MiB / SCALE) + "]}";
   EXPECT_TRUE(load_measured(text, "250 MiB"));
 }
 
