@@ -1,14 +1,16 @@
 // Cost per frame of the compressor, the de-esser and the multiband at 48 kHz, stereo blocks of
-// 256 frames, at default and at worst-case settings. The "frames/s" counter is the rate; ns/frame
-// is 1e9 divided by it, also shown directly as "s/frame" (for example 9.5n: 9.5 ns).
+// 256 frames, at default and at worst-case settings, on programme material and on noise.
 #include "processor_bench.h"
 
 namespace {
 
+using plenvor::bench::noise;
+using plenvor::bench::Source;
 using plenvor::dsp::ParamMap;
 
-void run(benchmark::State& state, const char* id, const ParamMap& params, bool with_key) {
-  plenvor::bench::run_processor(state, id, params, 48000.0f, with_key);
+void run(benchmark::State& state, const char* id, const ParamMap& params, bool with_key,
+         Source source = plenvor::bench::material) {
+  plenvor::bench::run_processor(state, id, params, 48000.0f, with_key, source);
 }
 
 void compressor_default(benchmark::State& s) { run(s, "compressor", {}, false); }
@@ -42,6 +44,18 @@ void multiband_worst(benchmark::State& s) {
       true);
 }
 
+// The default settings on noise, without and with a sidechain key (the gate's are in bench_gate).
+void compressor_noise(benchmark::State& s) { run(s, "compressor", {}, false, noise); }
+void compressor_noise_key(benchmark::State& s) { run(s, "compressor", {}, true, noise); }
+void deesser_noise(benchmark::State& s) { run(s, "deesser", {}, false, noise); }
+void multiband_noise(benchmark::State& s) { run(s, "multiband", {}, false, noise); }
+void multiband_noise_key(benchmark::State& s) { run(s, "multiband", {}, true, noise); }
+
+BENCHMARK(compressor_noise);
+BENCHMARK(compressor_noise_key);
+BENCHMARK(deesser_noise);
+BENCHMARK(multiband_noise);
+BENCHMARK(multiband_noise_key);
 BENCHMARK(compressor_default);
 BENCHMARK(compressor_worst);
 BENCHMARK(deesser_default);

@@ -13,14 +13,30 @@ using namespace plenvor::dsp;
 
 constexpr size_t BLOCK = 256;
 
-void run(benchmark::State& state, bool keyed, const ParamMap& params) {
-  builtin::Gate gate;
-  gate.prepare(48000.0f, 1024);
-  gate.set_params(params);
-  // Bursts above and below the threshold so the gate keeps opening and closing.
+// Bursts above and below the threshold so the gate keeps opening and closing.
+std::vector<float> bursts() {
   std::vector<float> source(BLOCK * 200);
   for (size_t i = 0; i < source.size(); ++i)
     source[i] = ((i / 2400) % 2 ? 0.5f : 0.001f) * std::sin(0.03f * static_cast<float>(i));
+  return source;
+}
+
+// White noise at about -25 dBFS RMS, as in the side-by-side runs against other plug-ins.
+std::vector<float> noise() {
+  std::vector<float> v(BLOCK * 200);
+  uint32_t seed = 1;
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.2f;
+  }
+  return v;
+}
+
+void run(benchmark::State& state, bool keyed, const ParamMap& params, std::vector<float> (*make)() = bursts) {
+  builtin::Gate gate;
+  gate.prepare(48000.0f, 1024);
+  gate.set_params(params);
+  const std::vector<float> source = make();
   std::vector<float> l(BLOCK), r(BLOCK), key(BLOCK, 0.2f);
   ProcessCtx ctx;
   if (keyed) ctx.sidechain = Sidechain{key, key};
@@ -39,6 +55,8 @@ void run(benchmark::State& state, bool keyed, const ParamMap& params) {
 
 void BM_Gate(benchmark::State& s) { run(s, false, {}); }
 void BM_GateKeyed(benchmark::State& s) { run(s, true, {}); }
+void BM_GateNoise(benchmark::State& s) { run(s, false, {}, noise); }
+void BM_GateNoiseKeyed(benchmark::State& s) { run(s, true, {}, noise); }
 void BM_GateFastest(benchmark::State& s) {
   run(s, false, {{"attack_ms", 0.1}, {"hold_ms", 0.0}, {"release_ms", 5.0}});
 }
@@ -48,4 +66,6 @@ void BM_GateFastest(benchmark::State& s) {
 BENCHMARK(BM_Gate);
 BENCHMARK(BM_GateKeyed);
 BENCHMARK(BM_GateFastest);
+BENCHMARK(BM_GateNoise);
+BENCHMARK(BM_GateNoiseKeyed);
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "block_run.h"
 #include "dsp/factory.h"
 #include "dsp/params.h"
 
@@ -31,34 +32,31 @@ inline std::vector<float> material(unsigned seed, float rate) {
   return v;
 }
 
+// White noise at about -25 dBFS RMS: the side-by-side runs against other plug-ins use the same.
+inline std::vector<float> noise(unsigned seed, float /*rate*/) {
+  std::vector<float> v(BLOCK * BLOCKS);
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.2f;
+  }
+  return v;
+}
+
+using Source = std::vector<float> (*)(unsigned seed, float rate);
+
 // Times the processor of `id` at `rate` with the parameters, optionally keyed by other material.
 inline void run_processor(benchmark::State& state, std::string_view id, const dsp::ParamMap& params,
-                          float rate, bool with_key) {
+                          float rate, bool with_key, Source source = material) {
   auto p = dsp::create(id);
   p->prepare(rate, 1024);
   p->set_params(params);
-  const auto in_l = material(1, rate), in_r = material(2, rate), key_l = material(3, rate),
-             key_r = material(4, rate);
-  std::vector<float> l(BLOCK), r(BLOCK);
-  dsp::ProcessCtx ctx;
-  ctx.sample_rate = rate;
-  size_t block = 0;
-  for (auto _ : state) {
-    const size_t at = block * BLOCK;
-    std::memcpy(l.data(), in_l.data() + at, BLOCK * sizeof(float));
-    std::memcpy(r.data(), in_r.data() + at, BLOCK * sizeof(float));
+  const auto in_l = source(1, rate), in_r = source(2, rate), key_l = source(3, rate), key_r = source(4, rate);
+  run_blocks(state, *p, in_l, in_r, BLOCK, [&](size_t at, dsp::ProcessCtx& ctx) {
+    ctx.sample_rate = rate;
     if (with_key)
       ctx.sidechain =
           dsp::Sidechain{std::span(key_l).subspan(at, BLOCK), std::span(key_r).subspan(at, BLOCK)};
-    p->process(l, r, ctx);
-    benchmark::DoNotOptimize(l.data());
-    benchmark::DoNotOptimize(r.data());
-    block = (block + 1) % BLOCKS;
-  }
-  const double frames = double(state.iterations()) * BLOCK;
-  state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  state.counters["s/frame"] =
-      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  });
 }
 
 }  // namespace plenvor::bench

@@ -6,4 +6,17 @@ set(PLENVOR_BUNDLE_ROWS
   deesser
   multiband
   limiter
+  fet
+  opto
+  buscomp
+  clipper
+  delay
+  reverb
+  phaser
+  flanger
+  tremolo
+  synth
+  drums
+  eq
+  tune
 )

@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build ccache make pkg-config binutils
   # engine
-  nlohmann-json3-dev libutf8proc-dev libfftw3-dev
+  nlohmann-json3-dev libutf8proc-dev libfftw3-dev libavformat-dev libavcodec-dev libavutil-dev
   # panel toolkit: Dear ImGui with its OpenGL3 and FreeType back ends, fonts
   libimgui-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   # headless drawing of panels: EGL on Mesa without a window, PNG files
@@ -16,8 +16,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
   # fuzz targets (make fuzz): clang with libFuzzer and the sanitizer run-time
   clang-14 libclang-rt-14-dev
+  # plenvor-host: notes from Standard MIDI Files
+  libsmf-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
-  python3-numpy python3-scipy libebur128-dev
+  python3-numpy python3-scipy libebur128-dev aubio-tools espeak-ng
+  # audio file fixtures made at test time, and the reference decoder they are checked against
+  ffmpeg sox flac lame vorbis-tools
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "instance.h"
 #include "text/utf8.h"
 #include "version.h"
+#include "workers.h"
 
 namespace plenvor::clap {
 namespace {
@@ -218,4 +219,5 @@ const void* plenvor_clap_get_factory(const char* factory_id) {
   return nullptr;
 }
 
-void plenvor_clap_deinit(void) {}
+// The host may unload the bundle after this: no worker thread may still run its code.
+void plenvor_clap_deinit(void) { workers::join_all(); }

@@ -6,6 +6,7 @@
 
 #include "dsp/factory.h"
 #include "dsp/tap.h"
+#include "dsp/tune/scales.h"
 #include "extensions.h"
 #include "main_thread.h"
 #include "process.h"
@@ -169,8 +170,10 @@ dsp::ParamMap Instance::param_map() const {
   dsp::ParamMap map;
   for (uint32_t i = 0; i < table.defs.size(); ++i)
     if (table.defs[i].processor_index) map.emplace(std::string(table.defs[i].name), shared->value(i));
-  // The vocoder, voice shifter and vocal tune add the project's key and scale here once the
-  // tune engine exists.
+  // The pitch effects read the project's key and scale from the map; a plug-in in a host knows
+  // neither, which they take as "no key" and the chromatic scale.
+  if (row.id == "vocoder" || row.id == "voice" || row.id == "tune")
+    return dsp::tune::with_project(map, "", "");
   return map;
 }
 

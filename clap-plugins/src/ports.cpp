@@ -7,13 +7,16 @@ namespace plenvor::clap {
 namespace {
 
 bool is_vocoder(const Def& row) { return row.id == "vocoder"; }
+// Audio effects that also take notes: the vocoder plays them, the vocal tune's MIDI targets are
+// the notes held.
+bool takes_notes(const Def& row) { return is_vocoder(row) || row.id == "tune"; }
 
 uint32_t audio_inputs(const Def& row) {
   return (row.kind == KIND_AUDIO_EFFECT ? 1u : 0u) + (row.sidechain() ? 1u : 0u);
 }
 uint32_t audio_outputs(const Def& row) { return row.kind == KIND_NOTE_EFFECT ? 0u : 1u; }
 
-uint32_t note_inputs(const Def& row) { return row.kind != KIND_AUDIO_EFFECT || is_vocoder(row) ? 1u : 0u; }
+uint32_t note_inputs(const Def& row) { return row.kind != KIND_AUDIO_EFFECT || takes_notes(row) ? 1u : 0u; }
 uint32_t note_outputs(const Def& row) { return row.kind == KIND_NOTE_EFFECT ? 1u : 0u; }
 
 void fill_audio(clap_audio_port_info* info, clap_id id, std::string_view name, uint32_t flags, clap_id pair) {

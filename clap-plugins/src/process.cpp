@@ -10,8 +10,6 @@
 namespace plenvor::clap {
 namespace {
 
-constexpr float SMALLEST_NORMAL = 1.17549435e-38f;  // 2^-126
-
 constexpr uint32_t boundary(uint32_t frame) { return frame & ~15u; }
 
 // Frames [pos, pos + n) of a host bus into two arrays: a one-channel bus feeds both; a missing
@@ -31,8 +29,6 @@ void read_bus(const clap_audio_buffer* bus, uint32_t pos, uint32_t n, float* lef
   }
 }
 
-float flush_subnormal(float v) { return std::fabs(v) < SMALLEST_NORMAL ? 0.0f : v; }
-
 // Frames [pos, pos + n) of the output bus: one channel gets the average, channels 0 and 1 get
 // left and right, any others silence.
 void write_bus(clap_audio_buffer* bus, uint32_t pos, uint32_t n, const float* left, const float* right) {
@@ -42,10 +38,10 @@ void write_bus(clap_audio_buffer* bus, uint32_t pos, uint32_t n, const float* le
     if (!dst) continue;
     dst += pos;
     if (bus->channel_count == 1) {
-      for (uint32_t i = 0; i < n; ++i) dst[i] = flush_subnormal((left[i] + right[i]) * 0.5f);
+      for (uint32_t i = 0; i < n; ++i) dst[i] = (left[i] + right[i]) * 0.5f;
+      dsp::copy_flushing_subnormals(dst, dst, n);
     } else if (c < 2) {
-      const float* src = c == 0 ? left : right;
-      for (uint32_t i = 0; i < n; ++i) dst[i] = flush_subnormal(src[i]);
+      dsp::copy_flushing_subnormals(c == 0 ? left : right, dst, n);
     } else {
       std::fill_n(dst, n, 0.0f);
     }

@@ -118,6 +118,7 @@ GlTarget::~GlTarget() {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::SetCurrentContext(previous);
   }
+  if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (colour_) glDeleteRenderbuffers(1, &colour_);
 }
@@ -135,6 +136,24 @@ void GlTarget::attach(ui::Context& cx) {
       ImGui_ImplOpenGL3_CreateFontsTexture();
     }
   });
+  cx.set_texture_maker(
+      [this](std::string_view, int w, int h, const uint8_t* rgba) -> std::optional<ImTextureID> {
+        if (w <= 0 || h <= 0 || !rgba) return std::nullopt;
+        eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context);
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        if (!tex) return std::nullopt;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        textures_.push_back(tex);
+        return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(tex));
+      });
 }
 
 void GlTarget::render(ImDrawData* data, theme::Rgba clear) {

@@ -26,7 +26,8 @@ class GlTarget {
   GlTarget& operator=(const GlTarget&) = delete;
 
   // Renders the frames of this GUI from now on: the renderer is set up on it and uploads the
-  // font texture whenever the atlas changes. Destroy the target before the GUI.
+  // font texture whenever the atlas changes; the GUI's textures are made here. Destroy the target
+  // before the GUI.
   void attach(ui::Context& cx);
 
   // Clears to `clear`, renders the draw data and reads the pixels back.
@@ -47,7 +48,8 @@ class GlTarget {
   int w_ = 0, h_ = 0;
   unsigned fbo_ = 0, colour_ = 0;
   bool renderer_ready_ = false;
-  std::vector<uint8_t> pixels_;  // rows top to bottom
+  std::vector<uint8_t> pixels_;     // rows top to bottom
+  std::vector<unsigned> textures_;  // made for the GUI; freed with the target
 };
 
 }  // namespace plenvor::panels::harness

@@ -1,9 +1,11 @@
-// The compressor, de-esser and multiband bundles driven by plenvor-host as a DAW drives them,
-// with the gain measured on the files it writes.
+// The dynamics bundles driven by plenvor-host as a DAW drives them, with the gain measured on the
+// files it writes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "support/process.h"
 #include "wav.h"
@@ -73,6 +75,12 @@ TEST(DynamicsBundles, RenderWithTheirParameters) {
       {"deesser", "--param threshold_db=-40 --param amount_db=0", 0.0},
       {"multiband", "--param high_threshold_db=-30 --param high_ratio=4", -18.0},
       {"multiband", "--param high_ratio=1 --param high_gain_db=6", 6.0},
+      // 4 dB over the bus compressor's -10 dB threshold: 3 dB at ratio 4. Its stepped controls
+      // snap on the way in: 6 is nearer 4 than 10 in log distance, 7 nearer 10.
+      {"buscomp", "", -3.0},
+      {"buscomp", "--param ratio=6", -3.0},
+      {"buscomp", "--param ratio=7", -3.6},
+      {"buscomp", "--param mix=0 --param makeup_db=12", 0.0},
   };
   for (const auto& c : cases)
     EXPECT_NEAR(settled_change_db(c.row, 0.5f, c.options), c.want_db, 0.02) << c.row << " " << c.options;
@@ -83,6 +91,29 @@ TEST(DynamicsBundles, CompressorDucksUnderTheSidechainKey) {
   const std::string duck = "--param threshold_db=-40 --param ratio=20 --param range_db=6";
   EXPECT_NEAR(settled_change_db("compressor", 0.001f, duck + " --param sc_external=1", &key), -6.0, 0.02);
   EXPECT_NEAR(settled_change_db("compressor", 0.001f, duck, &key), 0.0, 0.02);  // sidechain switched off
+}
+
+// The FET's ratio and all switch snap on the way in: renders with snapped-to values are identical.
+TEST(DynamicsBundles, FetSteppedControlsSnapThroughTheHost) {
+  struct Case {
+    std::string asked, used;
+  };
+  const Case cases[] = {{"--param ratio=6", "--param ratio=8"},
+                        {"--param ratio=15", "--param ratio=12"},
+                        {"--param all=0.5", "--param all=1"},
+                        {"--param all=0.49", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(settled_change_db("fet", 0.5f, c.asked), settled_change_db("fet", 0.5f, c.used)) << c.asked;
+  EXPECT_NE(settled_change_db("fet", 0.5f, "--param ratio=20"), settled_change_db("fet", 0.5f, ""));
+}
+
+// The clipper reports its 48 frames of latency to the host; the compressors report none.
+TEST(DynamicsBundles, LatencyReportedToTheHost) {
+  for (auto [row, frames] : {std::pair{"clipper", 48}, {"fet", 0}, {"opto", 0}, {"buscomp", 0}}) {
+    const auto o = run(std::string(PLENVOR_HOST_EXE) + " info " + bundle_path(row));
+    ASSERT_EQ(o.status, 0) << row;
+    EXPECT_EQ(nlohmann::json::parse(o.out).at("latency"), frames) << row;
+  }
 }
 
 }  // namespace

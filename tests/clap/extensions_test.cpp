@@ -29,7 +29,7 @@ TEST_F(Extensions, EachKindOffersItsExtensions) {
   for (const Def& row : defs()) {
     Driver d(row.id);
     const bool audio = row.kind != KIND_NOTE_EFFECT;
-    const bool notes = row.kind != KIND_AUDIO_EFFECT || row.id == "vocoder";
+    const bool notes = row.kind != KIND_AUDIO_EFFECT || row.id == "vocoder" || row.id == "tune";
     EXPECT_EQ(extension<void>(d, CLAP_EXT_AUDIO_PORTS) != nullptr, audio) << row.id;
     EXPECT_EQ(extension<void>(d, CLAP_EXT_NOTE_PORTS) != nullptr, notes) << row.id;
     for (const char* every :
@@ -68,6 +68,7 @@ TEST_F(Extensions, PortsOfEachKind) {
   const Ports cases[] = {
       {"gate", {input, {1, "Sidechain", 0, CLAP_INVALID_ID}}, {effect_out}, {}, {}},
       {"vocoder", {input, {1, "Carrier", 0, CLAP_INVALID_ID}}, {effect_out}, {notes}, {}},
+      {"tune", {input}, {effect_out}, {notes}, {}},
       {"lindell", {}, {}, {notes}, {{"Chords", CLAP_NOTE_DIALECT_MIDI, CLAP_NOTE_DIALECT_MIDI}}},
       {"synth", {}, {instrument_out}, {notes}, {}},
       {"eq", {input}, {effect_out}, {}, {}},

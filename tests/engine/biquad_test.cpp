@@ -162,4 +162,43 @@ TEST(BiquadLanes, EachLaneIsTheScalarSection) {
   for (int l = 0; l < 4; ++l) EXPECT_EQ(fresh.tick(x)[l], x[l]);
 }
 
+// After a NaN or an infinity a section's state is no longer finite and would stay so; recover clears such a
+// state, and only such a state: the section, and in lanes every other lane, runs on untouched.
+TEST(Biquad, RecoverClearsOnlyStateThatIsNotFinite) {
+  using plenvor::dsp::BiquadLanes;
+  using plenvor::dsp::Lanes;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (float bad : {nan, inf, -inf}) {
+    Biquad healthy, faulty;
+    for (Biquad* s : {&healthy, &faulty}) s->set(FilterKind::LowPass, 48000.0f, 500.0f, 0.7071f, 0.0f);
+    for (int i = 0; i < 32; ++i) healthy.tick(0.5f), faulty.tick(0.5f);
+    const Biquad before = healthy;
+    healthy.recover();
+    EXPECT_EQ(healthy.s1, before.s1);
+    EXPECT_EQ(healthy.s2, before.s2);
+    faulty.tick(bad);
+    ASSERT_FALSE(std::isfinite(faulty.s1) && std::isfinite(faulty.s2)) << bad;
+    faulty.recover();
+    Biquad fresh = faulty;
+    fresh.reset();
+    for (float x : {0.25f, -0.5f, 1.0f}) EXPECT_EQ(faulty.tick(x), fresh.tick(x)) << bad;
+
+    BiquadLanes lanes, reference;
+    Biquad design;
+    design.set(FilterKind::HighPass, 48000.0f, 900.0f, 0.7071f, 0.0f);
+    for (int l = 0; l < 4; ++l) lanes.set_lane(l, design), reference.set_lane(l, design);
+    for (int i = 0; i < 32; ++i)
+      lanes.tick(Lanes{0.5f, -0.5f, 0.25f, 1.0f}), reference.tick(Lanes{0.5f, -0.5f, 0.25f, 1.0f});
+    lanes.tick(Lanes{0.5f, bad, 0.25f, 1.0f});
+    reference.tick(Lanes{0.5f, 0.0f, 0.25f, 1.0f});
+    lanes.recover();
+    EXPECT_EQ(lanes.s1[1], 0.0f);
+    EXPECT_EQ(lanes.s2[1], 0.0f);
+    for (int l : {0, 2, 3}) {
+      EXPECT_EQ(lanes.s1[l], reference.s1[l]) << bad << " lane " << l;
+      EXPECT_EQ(lanes.s2[l], reference.s2[l]) << bad << " lane " << l;
+    }
+  }
+}
+
 }  // namespace

@@ -201,4 +201,36 @@ TEST(Multiband, AbsentNamesTakeTheRegistryDefaults) {
   EXPECT_EQ(render({}), render(defaults));
 }
 
+// Moving a crossover in one jump while a tone plays: the output never rises more than a fraction of
+// a dB above what the settled filters give (the idle bands sum to an all-pass, so: the tone's own
+// amplitude), and the tone comes out at that level once the crossover has arrived.
+TEST(Multiband, CrossoverJumpsDoNotOvershoot) {
+  const double sr = 48000, amp = 0.5;
+  struct Case {
+    const char* name;
+    double from, to, tone;
+  };
+  const Case cases[] = {
+      {"low_freq", 500, 40, 100},     {"low_freq", 40, 500, 100},      {"low_freq", 500, 40, 45},
+      {"low_freq", 40, 500, 450},     {"high_freq", 10000, 800, 2000}, {"high_freq", 800, 10000, 2000},
+      {"high_freq", 10000, 800, 900}, {"low_freq", 150, 500, 160},
+  };
+  for (const auto& c : cases) {
+    Multiband m = prepared<Multiband>(with(IDLE, {{c.name, c.from}}), float(sr));
+    const size_t n = 256 * 375;
+    Stereo s = stereo(sine(c.tone, sr, n, amp));
+    const size_t jump = 256 * 150;
+    plenvor::dsp::ProcessCtx ctx;
+    for (size_t at = 0; at < n; at += 256) {
+      if (at == jump) m.set_params(with(IDLE, {{c.name, c.to}}));
+      m.process(std::span(s.left).subspan(at, 256), std::span(s.right).subspan(at, 256), ctx);
+    }
+    float peak = 0.0f;
+    for (size_t i = jump; i < n; ++i) peak = std::max(peak, std::fabs(s.left[i]));
+    EXPECT_LT(to_db(peak / amp), 0.25)
+        << c.name << " " << c.from << " -> " << c.to << " on " << c.tone << " Hz";
+    EXPECT_NEAR(to_db(tone_amplitude(std::span(s.left).last(24000), c.tone, sr) / amp), 0.0, 0.01) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 #include "dsp/params.h"
+#include "dsp/param_list.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "support/alloc_guard.h"
 
@@ -87,9 +89,11 @@ TEST(MergeParams, UnknownIdChangesNothing) {
   }
 }
 
+// The EQ's own merge migrates a map of its earlier layout even when nothing comes in (see the EQ's
+// parameter operations); every other row leaves the map alone.
 TEST(MergeParams, EmptyIncomingSucceedsForAnyRow) {
   ParamMap map = {{"anything", 3.0}};
-  for (const char* id : {"gate", "compressor", "eq", "kavra", "sunfell", "ulvo"}) {
+  for (const char* id : {"gate", "compressor", "kavra", "sunfell", "ulvo"}) {
     EXPECT_TRUE(merge_params(id, map, {}).ok()) << id;
     EXPECT_EQ(map, (ParamMap{{"anything", 3.0}})) << id;
   }
@@ -159,3 +163,19 @@ TEST(Get, ValueNarrowedOrFallback) {
 }
 
 }  // namespace
+
+TEST(ParamValues, ChoiceRoundsHalfAwayFromZeroThenHolds) {
+  static constexpr plenvor::dsp::ParamSpec LIST[] = {{"mode", "enum", "", 0.0, 3.0, 2.0}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::optional<double> value;
+    int want;
+  };
+  const Case cases[] = {{std::nullopt, 2}, {0.49, 0}, {0.5, 1}, {2.5, 3},  {-0.5, 0},
+                        {-7.0, 0},         {3.4, 3},  {9.0, 3}, {1e30, 3}, {nan, 0}};
+  for (const auto& c : cases) {
+    plenvor::dsp::ParamMap map;
+    if (c.value) map["mode"] = *c.value;
+    EXPECT_EQ(plenvor::dsp::ParamValues(map, LIST).choice(0, 0, 3), c.want) << (c.value ? *c.value : -1);
+  }
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -99,14 +101,21 @@ TEST(Traces, SignedTracePublishesTheLatestSample) {
   EXPECT_FALSE(t.decims()[0].is_signed());
 }
 
-// Runs of samples pushed at once publish exactly what the same samples pushed one by one do.
+// Runs of samples pushed at once publish exactly what the same samples pushed one by one do, NaN
+// samples (passed over) and a new rate whose period is shorter than the count already taken included.
 TEST(Traces, BlockPushesMatchSinglePushes) {
   Traces one(2, 1), block(2, 1);
   one.signed_trace(1).prepare(48000);
   block.signed_trace(1).prepare(48000);
-  std::vector<float> values(1000);
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>((i * 37) % 101) - 50.0f;
+  std::vector<float> values(3000);
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] =
+        i % 97 == 5 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>((i * 37) % 101) - 50.0f;
   for (size_t at = 0; at < values.size(); at += 123) {
+    if (at == 123 * 11) {  // 1353 frames in: 153 into a period of 400, then periods of 100
+      one.prepare(12000);
+      block.prepare(12000);
+    }
     auto run = std::span(values).subspan(at, std::min<size_t>(123, values.size() - at));
     for (size_t t = 0; t < 2; ++t) {
       for (float v : run) one.push(t, v);
@@ -122,9 +131,11 @@ TEST(Traces, BlockPushesMatchSinglePushes) {
     std::vector<float> va(a.capacity()), vb(b.capacity());
     a.latest(va);
     b.latest(vb);
-    EXPECT_EQ(va, vb) << r;
+    for (size_t k = 0; k < va.size(); ++k)
+      ASSERT_EQ(std::bit_cast<uint32_t>(va[k]), std::bit_cast<uint32_t>(vb[k])) << r << " at " << k;
   }
-  EXPECT_EQ(one.tap()->ring(0).written(), 2u);  // two full periods of 400
+  // Three periods of 400; the next sample closes the fourth, already past 100; then sixteen of 100.
+  EXPECT_EQ(one.tap()->ring(0).written(), 3u + 1u + 16u);
   EXPECT_EQ(one.decims()[0].count, block.decims()[0].count);
   EXPECT_EQ(one.decims()[0].acc, block.decims()[0].acc);
 }

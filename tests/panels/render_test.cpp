@@ -9,7 +9,6 @@
 #include "kit/choice.h"
 #include "kit/dropdown.h"
 #include "kit/field.h"
-#include "kit/icon_hook.h"
 #include "kit/knob.h"
 #include "session.h"
 #include "theme/palette.h"

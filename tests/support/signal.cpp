@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/tap.h"
+
 namespace plenvor::test {
 
 std::vector<float> sine(double freq, double sample_rate, size_t frames, double amplitude) {
@@ -45,6 +47,31 @@ std::vector<float> mix(const std::vector<float>& a, const std::vector<float>& b)
   for (size_t i = 0; i < a.size(); ++i) v[i] += a[i];
   for (size_t i = 0; i < b.size(); ++i) v[i] += b[i];
   return v;
+}
+
+std::vector<float> meter_track(dsp::Processor& p, Stereo& signal, float sample_rate, size_t meter) {
+  dsp::ProcessCtx ctx;
+  ctx.sample_rate = sample_rate;
+  const auto tap = p.tap();
+  std::vector<float> track(signal.size());
+  for (size_t i = 0; i < signal.size(); ++i) {
+    p.process(std::span(signal.left).subspan(i, 1), std::span(signal.right).subspan(i, 1), ctx);
+    track[i] = tap->meter(meter);
+  }
+  return track;
+}
+
+size_t frames_to_reach(std::span<const float> track, size_t from, float level, bool rising) {
+  size_t i = from;
+  while (i < track.size() && (rising ? track[i] < level : track[i] > level)) ++i;
+  return i - from;
+}
+
+StepTimes step_time_constants(std::span<const float> track, size_t step, size_t fall) {
+  const float full = track[fall - 1];
+  const double up = double(frames_to_reach(track, step, float((1.0 - std::exp(-1.0)) * full), true)) + 1.0;
+  const double down = double(frames_to_reach(track, fall, float(std::exp(-1.0) * full), false)) + 1.0;
+  return {up, down, full};
 }
 
 void run(dsp::Processor& p, Stereo& signal, float sample_rate, size_t block, const Stereo* key) {

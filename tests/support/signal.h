@@ -32,6 +32,23 @@ std::vector<float> mix(const std::vector<float>& a, const std::vector<float>& b)
 void run(dsp::Processor& p, Stereo& signal, float sample_rate, size_t block = 256,
          const Stereo* key = nullptr);
 
+// Runs `signal` through the processor one frame at a time and answers the tap's meter `meter`
+// after each frame (meters are written at the end of every block).
+std::vector<float> meter_track(dsp::Processor& p, Stereo& signal, float sample_rate, size_t meter);
+
+// Frames from `from` until the track first reaches `level` (at or above it when `rising`, else at or
+// below it); the frames left when it never does.
+size_t frames_to_reach(std::span<const float> track, size_t from, float level, bool rising);
+
+// Time constants, in frames, of a track that steps up at `step` and back down at `fall`: when it
+// crosses 63.2 % of its travel each way. The first frame after a step already moves one step, so
+// the crossing comes one frame before the time constant; that frame is added back.
+struct StepTimes {
+  double up, down;
+  float full;  // the track's value just before the fall
+};
+StepTimes step_time_constants(std::span<const float> track, size_t step, size_t fall);
+
 // A processor of type P prepared for the rate and given the parameters.
 template <class P>
 P prepared(const dsp::ParamMap& params, float sample_rate = 48000.0f) {

@@ -39,7 +39,7 @@ int cmd_bench(const Args& args) {
   if (auto status = session.activate(RATE, BLOCK, BLOCK); !status) return fail(status.error());
 
   BlockIo io(BLOCK, 2, 0, 2);
-  ParamEvents none;
+  InputEvents none;
   OutputSink sink;
   uint64_t frames = 0;
   double elapsed_ns = 0;

@@ -4,33 +4,48 @@
 
 namespace plenvor::host {
 
-ParamEvents::ParamEvents() {
+InputEvents::InputEvents() {
   queue_.ctx = this;
   queue_.size = size;
   queue_.get = get;
 }
 
-void ParamEvents::add(uint32_t time, clap_id id, double value) {
-  clap_event_param_value e{};
-  e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  e.param_id = id;
-  e.cookie = nullptr;
-  e.note_id = -1;
-  e.port_index = -1;
-  e.channel = -1;
-  e.key = -1;
-  e.value = value;
-  auto at = std::upper_bound(events_.begin(), events_.end(), time,
-                             [](uint32_t t, const clap_event_param_value& x) { return t < x.header.time; });
+void InputEvents::add(uint32_t time, clap_id id, double value) {
+  Event e{};
+  e.param.header = {sizeof e.param, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+  e.param.param_id = id;
+  e.param.cookie = nullptr;
+  e.param.note_id = -1;
+  e.param.port_index = -1;
+  e.param.channel = -1;
+  e.param.key = -1;
+  e.param.value = value;
+  insert(e);
+}
+
+void InputEvents::add_note(uint32_t time, uint16_t type, int16_t key, int16_t channel, double velocity) {
+  Event e{};
+  e.note.header = {sizeof e.note, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+  e.note.note_id = -1;
+  e.note.port_index = 0;
+  e.note.channel = channel;
+  e.note.key = key;
+  e.note.velocity = velocity;
+  insert(e);
+}
+
+void InputEvents::insert(const Event& e) {
+  auto at = std::upper_bound(events_.begin(), events_.end(), e.header.time,
+                             [](uint32_t t, const Event& x) { return t < x.header.time; });
   events_.insert(at, e);
 }
 
-uint32_t ParamEvents::size(const clap_input_events* q) {
-  return static_cast<uint32_t>(static_cast<const ParamEvents*>(q->ctx)->events_.size());
+uint32_t InputEvents::size(const clap_input_events* q) {
+  return static_cast<uint32_t>(static_cast<const InputEvents*>(q->ctx)->events_.size());
 }
 
-const clap_event_header* ParamEvents::get(const clap_input_events* q, uint32_t index) {
-  const auto& events = static_cast<const ParamEvents*>(q->ctx)->events_;
+const clap_event_header* InputEvents::get(const clap_input_events* q, uint32_t index) {
+  const auto& events = static_cast<const InputEvents*>(q->ctx)->events_;
   return index < events.size() ? &events[index].header : nullptr;
 }
 

@@ -8,19 +8,28 @@
 
 namespace plenvor::host {
 
-// Parameter changes the host sends, kept sorted by time as CLAP requires.
-class ParamEvents {
+// Parameter changes and notes the host sends, kept sorted by time as CLAP requires (events of
+// the same time stay in the order they were added).
+class InputEvents {
  public:
-  ParamEvents();
+  InputEvents();
   void add(uint32_t time, clap_id id, double value);
+  // A note on or off (CLAP_EVENT_NOTE_ON / _OFF) on port 0, velocity 0..1, no note id.
+  void add_note(uint32_t time, uint16_t type, int16_t key, int16_t channel, double velocity);
   void clear() { events_.clear(); }
   const clap_input_events* queue() const { return &queue_; }
 
  private:
+  union Event {
+    clap_event_header header;
+    clap_event_param_value param;
+    clap_event_note note;
+  };
+  void insert(const Event& e);
   static uint32_t size(const clap_input_events* q);
   static const clap_event_header* get(const clap_input_events* q, uint32_t index);
 
-  std::vector<clap_event_param_value> events_;
+  std::vector<Event> events_;
   clap_input_events queue_{};
 };
 

@@ -1,6 +1,6 @@
-// `plenvor-host info BUNDLE`: what the bundle's first plug-in offers a host, as JSON: the
-// extensions it answers, its audio and note ports, parameters with their present values and
-// texts, tail, and the latency of an activation at 48 kHz.
+// `plenvor-host info BUNDLE [--param name=value ...]`: what the bundle's first plug-in offers a
+// host, as JSON: the extensions it answers, its audio and note ports, parameters with their present
+// values and texts, tail, and the latency of an activation at 48 kHz with the settings given.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +8,7 @@
 
 #include "bundle.h"
 #include "commands.h"
+#include "param_args.h"
 #include "session.h"
 
 namespace plenvor::host {
@@ -97,12 +98,14 @@ ordered_json params(const clap_plugin* p, const clap_plugin_params& ext) {
 }  // namespace
 
 int cmd_info(const Args& args) {
-  if (args.positional.size() != 1) return usage("info BUNDLE");
+  if (args.positional.size() != 1) return usage("info BUNDLE [--param name=value ...]");
   Bundle bundle;
   if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
   Host host;
   Session session(host);
   if (auto status = session.create(bundle); !status) return fail(status.error());
+  // Settings given on the command line count for the values and the latency shown.
+  if (auto status = flush_params(args, session); !status) return fail(status.error());
   const clap_plugin* p = session.plugin();
 
   ordered_json out;

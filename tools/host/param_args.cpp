@@ -54,8 +54,17 @@ Result<std::vector<ParamSetting>> read_params(const Args& args, const Session& s
   return out;
 }
 
-void add_events(const std::vector<ParamSetting>& settings, ParamEvents& events) {
+void add_events(const std::vector<ParamSetting>& settings, InputEvents& events) {
   for (const auto& s : settings) events.add(0, s.id, s.value);
+}
+
+Status flush_params(const Args& args, Session& session) {
+  auto settings = read_params(args, session);
+  if (!settings) return settings.error();
+  if (settings->empty()) return {};
+  InputEvents events;
+  add_events(*settings, events);
+  return session.flush(events.queue());
 }
 
 Result<long> read_count(const Args& args, const std::string& name, long lo, long hi, long fallback) {

@@ -24,7 +24,10 @@ clap_id param_id(const std::string& name);
 Result<std::vector<ParamSetting>> read_params(const Args& args, const Session& session);
 
 // The settings as value events at frame 0.
-void add_events(const std::vector<ParamSetting>& settings, ParamEvents& events);
+void add_events(const std::vector<ParamSetting>& settings, InputEvents& events);
+
+// Every --param of the command line flushed into the created, inactive instance.
+Status flush_params(const Args& args, Session& session);
 
 // The option --`name` as a whole number in [lo, hi], `fallback` when absent.
 Result<long> read_count(const Args& args, const std::string& name, long lo, long hi, long fallback);

@@ -28,13 +28,7 @@ struct Loaded {
 Status create(const Bundle& bundle, const Args& args, Loaded& l, bool with_params) {
   if (auto status = l.session.create(bundle); !status) return status.error();
   if (!l.session.extension(CLAP_EXT_STATE)) return Error{"the plug-in offers no state extension"};
-  if (!with_params) return {};
-  auto settings = read_params(args, l.session);
-  if (!settings) return settings.error();
-  if (settings->empty()) return {};
-  ParamEvents events;
-  add_events(*settings, events);
-  return l.session.flush(events.queue());
+  return with_params ? flush_params(args, l.session) : Status();
 }
 
 // Bytes per stream call: --chunk, or as many as asked for.

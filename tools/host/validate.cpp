@@ -77,7 +77,7 @@ std::vector<double> set_and_read(Fresh& fresh, const std::vector<std::pair<clap_
   std::vector<double> read(values.size(), NAN);
   auto* params = params_of(fresh, f);
   if (!params) return read;
-  ParamEvents events;
+  InputEvents events;
   for (size_t i = 0; i < values.size(); ++i) {
     events.clear();
     events.add(0, values[i].first, values[i].second);

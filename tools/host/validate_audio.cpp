@@ -92,7 +92,7 @@ Rendered render(Fresh& fresh, const Layout& layout, const Signal& signal, const 
   BlockIo io(MAX_BLOCK, layout.in_channels, layout.sidechain_channels, layout.out_channels, in_place);
   Rendered out(layout.out_channels, std::vector<float>(signal.frames()));
   auto* params = static_cast<const clap_plugin_params*>(fresh.session.extension(CLAP_EXT_PARAMS));
-  ParamEvents events, none;
+  InputEvents events, none;
   OutputSink sink;
   // One finding of each kind is enough to say what went wrong.
   std::string error, not_finite, input_changed, no_flush;

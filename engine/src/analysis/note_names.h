@@ -1,4 +1,5 @@
-// Pitch-class names and note names with octave, as users type them ("F#", "Db4", "C-1").
+// Pitch-class and note names: "F#", "Bb", "C4", "A-1", or plain MIDI numbers. Any thread but the
+// audio thread (they allocate for case mapping).
 #pragma once
 
 #include <optional>
@@ -6,12 +7,13 @@
 
 namespace plenvor::analysis {
 
-// Pitch class 0 (C) to 11 (B) of a key name; trimmed and read case-insensitively. Only the
-// sharps and flats that name a black key are accepted ("E#" and "Cb" are not).
+// 0 (C) to 11 (B) for a natural or a sharp or flat spelling that names one of the twelve pitch
+// classes without wrapping ("C#", "Db", "db"); nothing for E#, B#, Cb, Fb or anything else. White
+// space around the name is ignored.
 std::optional<int> key_index(std::string_view name);
 
-// A MIDI note number from a number ("60", "61.5") or a note name with octave ("C4" is 60,
-// "C-1" is 0, "Bb3" is 58). No range check.
+// A finite number as it stands ("60", "61.5", "-3"), or a name and an octave, (octave + 1) * 12 +
+// pitch class ("C4" is 60, "C-1" is 0, "Bb3" is 58); nothing otherwise. No range check.
 std::optional<float> parse_note(std::string_view text);
 
 }  // namespace plenvor::analysis

@@ -6,6 +6,10 @@
 
 namespace plenvor::dsp {
 
+// x - x is 0 for every finite x and NaN for an infinity or a NaN: a finiteness test of two
+// instructions that needs no library call.
+inline bool is_finite(float x) { return x - x == 0.0f; }
+
 // The numbers are what callers store and pass; any value above 5 designs a band-pass.
 enum class FilterKind : uint8_t {
   LowPass = 0,
@@ -35,6 +39,13 @@ struct Biquad {
   }
 
   void reset() { s1 = s2 = 0.0f; }
+
+  // Clears the running state once it stops being finite (a NaN or infinite input, or an overflow
+  // near the float limit), so the section recovers at once instead of carrying the fault forever.
+  // Owners call it once per run of frames, not per sample; a finite state is left untouched.
+  void recover() {
+    if (!(is_finite(s1) && is_finite(s2))) reset();
+  }
 };
 
 }  // namespace plenvor::dsp

@@ -30,6 +30,13 @@ struct BiquadLanes {
   }
 
   void reset() { s1 = s2 = Lanes{}; }
+
+  // Biquad::recover lane by lane: a lane whose state is not finite is cleared, the others run on.
+  void recover() {
+    const LaneMask ok = (s1 - s1 == Lanes{}) & (s2 - s2 == Lanes{});
+    s1 = ok ? s1 : Lanes{};
+    s2 = ok ? s2 : Lanes{};
+  }
 };
 
 }  // namespace plenvor::dsp

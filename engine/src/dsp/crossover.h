@@ -3,6 +3,8 @@
 // (low left, low right, high left, high right). Low and high sum to an all-pass.
 #pragma once
 
+#include <cstddef>
+
 #include "dsp/biquad_lanes.h"
 
 namespace plenvor::dsp {
@@ -23,7 +25,44 @@ struct Crossover {
     first.reset();
     second.reset();
   }
+  void recover() {
+    first.recover();
+    second.recover();
+  }
 };
+
+// Runs of frames through crossovers, for processors that split a whole run in one pass. Each has a
+// plain body (exactly what split() and tick() frame by frame give) and one built for AVX2 with FMA,
+// chosen once when the library loads where the processor has them: the fused multiply-adds round
+// within a few units in the last place of the plain results.
+//
+// split_run: out[k] is frame k's split (low left, low right, high left, high right).
+void split_run(Crossover& c, const float* left, const float* right, size_t n, Lanes* out);
+// three_band_run: `first` gets the low split of each frame and `upper` the split of its high part
+// (high_pair) by `high_split`; with an all-pass, `low` gets it applied to `first` (the low parts are
+// lanes 0 and 1), else `low` is left alone.
+void three_band_run(Crossover& low_split, BiquadLanes* allpass, Crossover& high_split, const float* left,
+                    const float* right, size_t n, Lanes* first, Lanes* low, Lanes* upper);
+
+namespace kernels {
+// The two bodies, for tests that hold them to each other; `fused_available` says whether the
+// processor runs the fused ones (calling them elsewhere is an illegal instruction) and they are in
+// use: the environment variable PLENVOR_PLAIN_KERNELS keeps the plain ones.
+extern const bool fused_available;
+void split_run_plain(Crossover& c, const float* left, const float* right, size_t n, Lanes* out);
+void split_run_fused(Crossover& c, const float* left, const float* right, size_t n, Lanes* out);
+void three_band_run_plain(Crossover& low_split, BiquadLanes* allpass, Crossover& high_split,
+                          const float* left, const float* right, size_t n, Lanes* first, Lanes* low,
+                          Lanes* upper);
+void three_band_run_fused(Crossover& low_split, BiquadLanes* allpass, Crossover& high_split,
+                          const float* left, const float* right, size_t n, Lanes* first, Lanes* low,
+                          Lanes* upper);
+}  // namespace kernels
+
+// What a split's low and high parts sum to (LP² + HP², an all-pass) as one second-order section:
+// the Butterworth poles over their mirror-image zeros, b0 = a2, b1 = a1, b2 = 1. The same response
+// at a quarter of the work.
+Biquad crossover_allpass(float sample_rate, float freq_hz, float q);
 
 // (a0, a1, a0, a1) and (a2, a3, a2, a3): one part of a split, laid out as the input of another.
 #if defined(__clang__)  // the fuzz build

@@ -2,6 +2,10 @@
 // and envelopes never slow down on subnormal numbers.
 #pragma once
 
+#include <cstddef>
+
+#include "dsp/lanes.h"
+
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
@@ -26,5 +30,19 @@ class FlushDenormals {
   unsigned saved_;
 #endif
 };
+
+// dst[k] = src[k], with subnormal values (magnitude below 2^-126) written as 0; four at a time.
+inline void copy_flushing_subnormals(const float* src, float* dst, size_t n) {
+  constexpr float SMALLEST_NORMAL = 1.17549435e-38f;  // 2^-126
+  const LaneMask magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  const Lanes smallest = splat(SMALLEST_NORMAL);
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const Lanes x = load_lanes(src + k);
+    const Lanes size = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & magnitude);
+    store_lanes(dst + k, size < smallest ? Lanes{} : x);
+  }
+  for (; k < n; ++k) dst[k] = (src[k] < 0.0f ? -src[k] : src[k]) < SMALLEST_NORMAL ? 0.0f : src[k];
+}
 
 }  // namespace plenvor::dsp

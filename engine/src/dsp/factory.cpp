@@ -4,7 +4,14 @@
 
 #include "dsp/builtin/factory.h"
 #include "dsp/classic/factory.h"
+#include "dsp/click/factory.h"
+#include "dsp/drums/factory.h"
+#include "dsp/eq/factory.h"
+#include "dsp/modfx/factory.h"
 #include "dsp/more/factory.h"
+#include "dsp/space/factory.h"
+#include "dsp/synth/factory.h"
+#include "dsp/tune/factory.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -12,7 +19,8 @@ std::atomic<Maker> test_maker{nullptr};
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
 // colour, vocal/rhythm and stand-alone rack modules close the chain as they land.
-constexpr Maker MODULES[] = {builtin::create, classic::create, more::create};
+constexpr Maker MODULES[] = {builtin::create, classic::create, eq::create,    more::create,  space::create,
+                             modfx::create,   tune::create,    synth::create, drums::create, click::create};
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "dsp/lanes.h"
 
@@ -24,6 +25,55 @@ inline float peak_of(float a, float b) {
   const float fa = std::fabs(a), fb = std::fabs(b);
   const float larger = fa > fb ? fa : fb;  // fb when either is NaN
   return fb != fb ? fa : larger;
+}
+
+// True when all four values are below `limit` (a NaN is not below anything): a run of levels
+// that surely makes no gain reduction can skip its logarithms.
+inline bool all_below(Lanes v, float limit) {
+  const LaneMask below = v < splat(limit);
+  return (below[0] & below[1] & below[2] & below[3]) != 0;
+}
+
+// True when all four values are exactly 0: no reduction in dB, a gain of exactly 1.
+inline bool all_zero(Lanes v) {
+  const LaneMask zero = v == Lanes{};
+  return (zero[0] & zero[1] & zero[2] & zero[3]) != 0;
+}
+
+// linear_to_db and db_to_linear over a run of n values, n a multiple of 4 (the caller's arrays hold
+// them): eight at a time through glibc's AVX2 vector maths where the processor has AVX2 and FMA,
+// else four at a time. Every value of a run takes the same path, so a result never depends on
+// where a run starts.
+void linear_to_db_run(const float* in, float* out, size_t n);
+void db_to_linear_run(const float* in, float* out, size_t n);
+
+// The shortcuts of the dynamics processors' static curves, over runs of n values (a multiple of 4):
+// levels_db_if_loud takes the logarithms only when some level is at or above `quiet` (answering
+// whether it did; a caller still treats each group of four wholly below `quiet` as silent), and
+// gains_of_reductions writes 10^(-r/20) for every reduction r, skipping the powers when all are 0
+// (the result is the same).
+bool levels_db_if_loud(const float* levels, float* db, size_t n, float quiet);
+void gains_of_reductions(const float* reductions, float* gains, size_t n);
+
+namespace kernels {
+void linear_to_db_run_fused(const float* in, float* out, size_t n);
+void db_to_linear_run_fused(const float* in, float* out, size_t n);
+}  // namespace kernels
+
+// peak_of four pairs at a time, with the same results.
+inline Lanes peak_of(Lanes a, Lanes b) {
+  const LaneMask magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  const Lanes fa = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(a) & magnitude);
+  const Lanes fb = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(b) & magnitude);
+  const Lanes larger = fa > fb ? fa : fb;
+  return fb != fb ? fa : larger;
+}
+
+// out[k] = peak_of(a[k], b[k]) over a run of frames.
+inline void peaks_of(const float* a, const float* b, float* out, size_t n) {
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) store_lanes(out + k, peak_of(load_lanes(a + k), load_lanes(b + k)));
+  for (; k < n; ++k) out[k] = peak_of(a[k], b[k]);
 }
 
 }  // namespace plenvor::dsp

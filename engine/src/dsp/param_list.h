@@ -2,6 +2,7 @@
 // and the processor reads them by constants derived from the list, with the list's defaults.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -30,6 +31,11 @@ class ParamValues {
     return get(map_, spec.name, static_cast<float>(spec.def));
   }
   bool on(size_t index) const { return (*this)[index] > 0.5f; }
+  // A choice: rounded half away from zero, then held to [lo, hi]; NaN gives lo.
+  int choice(size_t index, int lo, int hi) const {
+    const float v = std::round((*this)[index]);
+    return v >= static_cast<float>(hi) ? hi : v > static_cast<float>(lo) ? static_cast<int>(v) : lo;
+  }
 
  private:
   const ParamMap& map_;

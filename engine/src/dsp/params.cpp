@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/classic/snap.h"
+#include "dsp/eq/param_ops.h"
 #include "dsp/registry.h"
 
 namespace plenvor::dsp {
@@ -64,8 +65,9 @@ ParamMap default_params(std::string_view id) {
 Status merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming) {
   const BuiltinInfo* row = builtin_info(id);
   if (!row) return Error{"unknown builtin '" + std::string(id) + "'"};
-  // "eq", "ulvo" and "kavra" take the generic path until their engines land; their own merges
-  // (legacy EQ names, sparse synth maps, name suggestions) take over then.
+  if (row->id == "eq") return eq::merge(map, incoming);
+  // "ulvo" and "kavra" take the generic path until their engines land; their own merges (sparse
+  // synth maps, name suggestions) take over then.
   for (const auto& [name, value] : incoming) {
     const ParamSpec* spec = find_spec(*row, name);
     if (!spec)

@@ -8,21 +8,33 @@
 #include "dsp/builtin/deesser_params.h"
 #include "dsp/builtin/gate_params.h"
 #include "dsp/builtin/limiter_params.h"
+#include "dsp/classic/buscomp_params.h"
+#include "dsp/classic/clipper_params.h"
+#include "dsp/classic/fet_params.h"
+#include "dsp/classic/opto_params.h"
+#include "dsp/click/click_params.h"
+#include "dsp/drums/drums_params.h"
+#include "dsp/eq/eq_params.h"
+#include "dsp/modfx/flanger_params.h"
+#include "dsp/modfx/phaser_params.h"
+#include "dsp/modfx/tremolo_params.h"
 #include "dsp/more/multiband_params.h"
+#include "dsp/space/echo_params.h"
+#include "dsp/space/reverb_params.h"
+#include "dsp/synth/synth_params.h"
+#include "dsp/tune/tune_params.h"
 
 namespace plenvor::dsp {
 namespace {
 
 // Searched in this order.
 constexpr BuiltinInfo TABLE[] = {
-    {"eq",
-     "EQ",
+    {"eq", "EQ",
      "Parametric EQ with up to 24 bands (b1…b24). Each band: on, type (bell, low/high shelf, low/high cut, "
      "notch, band-pass, tilt), freq, gain, Q, slope for cuts, stereo placement (stereo/left/right/mid/side) "
      "and an optional dynamic range that compresses or expands just that band. Setting any property of a "
      "band turns it on; eq_band_add picks a free band for you. Zero latency, minimum phase.",
-     {},
-     false},
+     eq::EQ_PARAMS, false},
     {"compressor", "Compressor",
      "Feed-forward stereo-linked compressor with soft knee and parallel mix. Takes a sidechain key from "
      "another track or bus (fx_sidechain, or duck for the usual kick-ducks-bass move); key_hpf_hz filters "
@@ -47,22 +59,19 @@ constexpr BuiltinInfo TABLE[] = {
      "(oversample 1).",
      {},
      false},
-    {"limiter", "Limiter", "Look-ahead brickwall limiter (5 ms). Push `gain_db` into `ceiling_db` for loudness.",
+    {"limiter", "Limiter",
+     "Look-ahead brickwall limiter (5 ms). Push `gain_db` into `ceiling_db` for loudness.",
      builtin::LIMITER_PARAMS, false},
-    {"delay",
-     "Delay",
+    {"delay", "Delay",
      "Styled stereo echo: style 0 digital (clean), 1 tape (saturation, wow and flutter, repeats that "
      "darken), 2 analog (dark, a little lo-fi), 3 space echo (three playback heads, pick them with heads), 4 "
      "ping-pong.",
-     {},
-     false},
-    {"reverb",
-     "Reverb",
+     space::ECHO_PARAMS, false},
+    {"reverb", "Reverb",
      "Algorithmic reverb: algo 1 plate (vocals, snares), 2 hall (big and smooth), 3 room (tight, drums), 4 "
      "chamber (dense and warm), 5 space (huge, slowly evolving tails up to 100 s, for pads and ambient "
      "washes), 0 classic (the original).",
-     {},
-     false},
+     space::REVERB_PARAMS, false},
     {"amp",
      "Amp",
      "Guitar/bass amp simulator with cabinet. model 0 clean, 1 crunch, 2 high gain. Put it first on a DI "
@@ -93,25 +102,21 @@ constexpr BuiltinInfo TABLE[] = {
      "thickens pads and backing vocals.",
      {},
      false},
-    {"tune",
-     "Vocal Tune",
+    {"tune", "Vocal Tune",
      "Real-time pitch correction for a lead vocal or any monophonic line, to sing through while tracking or "
      "to leave on in the mix.",
-     {},
-     false},
-    {"synth", "Basic Synth", "16-voice subtractive synth.", {}, true},
+     tune::TUNE_PARAMS, false},
+    {"synth", "Basic Synth", "16-voice subtractive synth.", synth::SYNTH_PARAMS, true},
     {"ulvo",
      "Ulvo",
      "Flagship wavetable synth: 3 wavetable oscillators (160 tables, unison to 16, warp), sub, noise, 2 "
      "multimode filters, 4 envelopes, 4 LFOs, 4 macros, a 32-slot modulation matrix and an effects rack.",
      {},
      true},
-    {"drums",
-     "Drum Kit",
+    {"drums", "Drum Kit",
      "Twelve synthesized drum pads on the General MIDI notes: kick 36, rim 37, snare 38, clap 39, low tom "
      "41, closed hat 42, mid tom 45, open hat 46, high tom 48, crash 49, ride 51, perc 56.",
-     {},
-     true},
+     drums::DRUMS_PARAMS, true},
     {"tonnell",
      "Tonnell",
      "Signature drum sampler: plays sampled drum kits (acoustic, electronic, percussion, lo-fi) from the kit "
@@ -147,31 +152,42 @@ constexpr BuiltinInfo TABLE[] = {
      "pattern section.",
      {},
      true},
-    {"click",
-     "Click",
+    {"click", "Click",
      "The metronome as a track: a click on every beat of the session's tempo and meter maps (an eighth-note "
      "click in 17/8, the bar's first beat accented), with its own fader, mute, solo, inserts and output.",
-     {},
-     true},
-    {"fet",
-     "FET Compressor",
+     click::CLICK_PARAMS, true},
+    {"fet", "FET Compressor",
      "Fast, aggressive character compressor: the first compressor in a vocal chain to catch peaks, and the "
-     "one that smashes drums.",
-     {},
-     false},
-    {"opto",
-     "Opto Compressor",
+     "one that smashes drums. Turn `input_db` up to drive it into its fixed threshold (more input = more "
+     "compression and more colour), bring `output_db` down to match. Attack in microseconds (20-800), "
+     "release "
+     "50-1100 ms, ratio 4/8/12/20, and `all` for every ratio at once (over-compression, distortion and "
+     "pumping; "
+     "use it in parallel with mix 0.3-0.5). Harmonic colour rises with gain reduction.",
+     classic::FET_PARAMS, false},
+    {"opto", "Opto Compressor",
      "Slow, smooth, program-dependent leveller (light-dependent cell): about 10 ms attack, then a fast ~60 "
      "ms release of half the reduction and a slow 1-5 s tail that gets longer the longer and harder it was "
-     "working.",
-     {},
-     false},
-    {"buscomp", "Bus Compressor", "VCA mix-bus glue compressor, stereo linked and feed-forward.", {}, false},
-    {"clipper",
-     "Clipper",
-     "4x oversampled soft/hard clipper with a ceiling that is never exceeded.",
-     {},
-     false},
+     "working. One control does the work: `peak_reduction`; `gain_db` makes it back up. `limit` 1 for a "
+     "firmer "
+     "ratio. Put it after a fast compressor to level a vocal or bass; `warmth` adds subtle tube colour.",
+     classic::OPTO_PARAMS, false},
+    {"buscomp", "Bus Compressor",
+     "VCA mix-bus glue compressor, stereo linked and feed-forward. Ratio 2/4/10, attack 0.1/0.3/1/3/10/30 "
+     "ms, "
+     "release 0.1/0.3/0.6/1.2 s or auto_release (fast after hits, slow under sustained compression). For 1-3 "
+     "dB "
+     "of glue on a mix or drum bus, or slammed in parallel (mix < 1). sc_hpf_hz keeps the low end from "
+     "pumping "
+     "it. Takes a sidechain key (fx_sidechain).",
+     classic::BUSCOMP_PARAMS, false},
+    {"clipper", "Clipper",
+     "4x oversampled soft/hard clipper with a ceiling that is never exceeded. Shaves peaks off drums, 808s "
+     "or a "
+     "whole mix before the limiter so the limiter works less. `input_db` drives it, `shape` 0 hard to 1 "
+     "soft, "
+     "`delta` 1 plays only what is being clipped off. 48 samples of latency (1 ms at 48 kHz, compensated).",
+     classic::CLIPPER_PARAMS, false},
     {"tubeeq",
      "Tube EQ",
      "Passive-style program EQ with tube warmth, for weight and air that never sounds harsh. Low section: "
@@ -234,22 +250,16 @@ constexpr BuiltinInfo TABLE[] = {
      "Vocoder with its own synth: the track's voice shapes a carrier so the carrier speaks the words.",
      {},
      false},
-    {"phaser",
-     "Phaser",
+    {"phaser", "Phaser",
      "Stereo phaser: 2-12 all-pass stages swept by an LFO, free (rate_hz) or locked to the song (sync in "
      "beats per cycle).",
-     {},
-     false},
-    {"flanger",
-     "Flanger",
+     modfx::PHASER_PARAMS, false},
+    {"flanger", "Flanger",
      "Flanger: a 0.1-10 ms delay swept by an LFO (free or synced), with positive or negative feedback.",
-     {},
-     false},
-    {"tremolo",
-     "Tremolo / Auto-pan",
+     modfx::FLANGER_PARAMS, false},
+    {"tremolo", "Tremolo / Auto-pan",
      "Level modulation: free (rate_hz) or locked to the song (sync in beats), sine/triangle/square/saw.",
-     {},
-     false},
+     modfx::TREMOLO_PARAMS, false},
 };
 
 // Rows kept beside the modules that own them, matched after the table.

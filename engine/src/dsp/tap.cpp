@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "dsp/lanes.h"
+
 namespace plenvor::dsp {
 
 void TapRing::init(size_t n) {
@@ -44,10 +46,53 @@ Traces& Traces::signed_trace(size_t i) {
   return *this;
 }
 
+namespace {
+
+// The largest (or smallest) of `from` and the values, with the rule of Traces::step: a NaN value
+// is passed over. Four lanes side by side, then the lanes and the remainder in order.
+float extreme_of(const float* v, size_t n, float from, bool keep_max) {
+  Lanes best = splat(from);
+  size_t k = 0;
+  if (keep_max) {
+    for (; k + 4 <= n; k += 4) {
+      const Lanes x = load_lanes(v + k);
+      best = x > best ? x : best;
+    }
+  } else {
+    for (; k + 4 <= n; k += 4) {
+      const Lanes x = load_lanes(v + k);
+      best = x < best ? x : best;
+    }
+  }
+  float acc = from;
+  for (int l = 0; l < 4; ++l)
+    acc = keep_max ? (best[l] > acc ? best[l] : acc) : (best[l] < acc ? best[l] : acc);
+  for (; k < n; ++k) acc = keep_max ? (v[k] > acc ? v[k] : acc) : (v[k] < acc ? v[k] : acc);
+  return acc;
+}
+
+}  // namespace
+
 void Traces::push_block(size_t i, std::span<const float> values) {
   Decim d = decims_[i];
   TapRing& ring = ring_ptr_[i];
-  for (float v : values) step(d, ring, v);
+  const float* v = values.data();
+  size_t n = values.size();
+  while (n > 0) {
+    // The samples that complete this period, or all that are left (after a new rate has shortened
+    // the period below the count already taken, the next sample completes it).
+    const size_t room = d.count < d.factor ? d.factor - d.count : 1;
+    const size_t take = n < room ? n : room;
+    d.acc = d.is_signed() ? v[take - 1] : extreme_of(v, take, d.acc, d.keep_max);
+    d.count += static_cast<uint32_t>(take);
+    v += take;
+    n -= take;
+    if (d.count >= d.factor) {
+      ring.write(d.acc);
+      if (!d.is_signed()) d.acc = d.start;
+      d.count = 0;
+    }
+  }
   decims_[i] = d;
 }
 

@@ -32,13 +32,13 @@ class TapRing {
     written_.store(w + 1, std::memory_order_relaxed);
   }
 
-  // Writes consecutive values, each exactly as write() would, reading the count only once.
+  // Writes consecutive values into the places write() would, then publishes the count once: a
+  // reader sees the new count no earlier than the values it counts.
   void write_block(std::span<const float> values) {
     uint64_t w = written_.load(std::memory_order_relaxed);
-    for (float v : values) {
-      buffer_[w & (capacity_ - 1)].store(std::bit_cast<uint32_t>(v), std::memory_order_relaxed);
-      written_.store(++w, std::memory_order_relaxed);
-    }
+    const size_t mask = capacity_ - 1;
+    for (float v : values) buffer_[w++ & mask].store(std::bit_cast<uint32_t>(v), std::memory_order_relaxed);
+    written_.store(w, std::memory_order_relaxed);
   }
 
   // The newest values, oldest first; places older than the capacity read 0.
@@ -106,8 +106,10 @@ class Traces {
 
   // Pushes one sample into history trace i.
   void push(size_t i, float v) { step(decims_[i], ring_ptr_[i], v); }
-  // Pushes consecutive samples into history trace i, as push() does one by one; the loop keeps
-  // the decimator in registers, for processors that gather a trace's values over a run of frames.
+  // Pushes consecutive samples into history trace i, publishing what push() one by one would:
+  // each period's peak (or trough, or latest sample) is taken over whole stretches of the run, four
+  // samples at a time, and written once per period. Processors gather a trace's values over a run
+  // of frames and hand them over here, never one by one.
   void push_block(size_t i, std::span<const float> values);
   // Samples history trace i takes before it writes its next value.
   uint32_t period_left(size_t i) const { return decims_[i].factor - decims_[i].count; }

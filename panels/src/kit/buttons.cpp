@@ -5,7 +5,7 @@
 
 #include <imgui_stdlib.h>
 
-#include "kit/icon_hook.h"
+#include "icons/icons.h"
 #include "kit/paint.h"
 #include "theme/theme.h"
 #include "ui/galley.h"
@@ -18,8 +18,6 @@ namespace {
 using namespace theme::palette;
 using theme::rgb;
 using theme::Rgba;
-
-IconPainter g_icon_painter = nullptr;
 
 Rgba channels(float r, float g, float b) {
   const auto t = [](float v) { return static_cast<uint8_t>(std::clamp(std::trunc(v), 0.0f, 255.0f)); };
@@ -39,18 +37,12 @@ ui::Response button_impl(ui::Ui& ui, const ImRect& rect, ImGuiID id, std::string
   const float slot = icon == kNoIcon ? 0.0f : 20.0f;
   const float start = rect.GetCenter().x - (slot + label_w) / 2, cy = rect.GetCenter().y;
   if (icon != kNoIcon)
-    draw_icon(ui.painter, icon, ImRect(start + 7 - 8, cy - 8, start + 7 + 8, cy + 8), colour);
+    icons::draw(ui.painter, ImRect(start + 7 - 8, cy - 8, start + 7 + 8, cy + 8), icon, colour);
   text_w(ui.cx, ui.painter, {0, 1}, label, colour, start + slot, cy, size, weight);
   return r;
 }
 
 }  // namespace
-
-void set_icon_painter(IconPainter painter) { g_icon_painter = painter; }
-
-void draw_icon(ImDrawList* painter, uint8_t icon, const ImRect& square, Rgba colour) {
-  if (g_icon_painter && icon != kNoIcon) g_icon_painter(painter, icon, square, colour);
-}
 
 ImRect text_w(ui::Context& cx, ImDrawList* painter, TextAlign align, std::string_view text, Rgba colour,
               float x, float y, float size, float weight) {
@@ -148,7 +140,7 @@ std::pair<bool, ui::Response> search_field(ui::Ui& ui, const ImRect& rect, std::
   const float cy = rect.GetCenter().y;
   fill(ui.painter, rect, 3, kDeep);
   stroke_inside(ui.painter, rect, 3, 1, kEdge);
-  draw_icon(ui.painter, kIconSearch, ImRect(rect.Min.x + 5, cy - 8, rect.Min.x + 21, cy + 8), kHint);
+  icons::draw(ui.painter, ImRect(rect.Min.x + 5, cy - 8, rect.Min.x + 21, cy + 8), icons::kSearch, kHint);
 
   const ImGuiID editor_id = ui.make_id(id);
   ImFont* font = ui.cx.fonts.get(theme::Family::Proportional, 12);
@@ -175,7 +167,7 @@ std::pair<bool, ui::Response> search_field(ui::Ui& ui, const ImRect& rect, std::
   if (!text.empty()) {
     const ImRect square(rect.Max.x - 11 - 8, cy - 8, rect.Max.x - 11 + 8, cy + 8);
     const ui::Response clear = ui::interact(ui, square, ui::combine(editor_id, "clear"), ui::kClick);
-    draw_icon(ui.painter, kIconClear, inset(square, 2), clear.hovered ? kText : kHint);
+    icons::draw(ui.painter, inset(square, 2), icons::kClear, clear.hovered ? kText : kHint);
     if (clear.clicked) {
       text.clear();
       changed = true;

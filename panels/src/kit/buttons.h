@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "icons/icons.h"
 #include "theme/colour.h"
 #include "ui/context.h"
 #include "ui/response.h"
@@ -27,6 +28,9 @@ float text_width(ui::Context& cx, std::string_view text, float size);
 // Wraps at max(width, 10) points with rows 1.42 x size apart; returns the height.
 float paragraph(ui::Context& cx, ImDrawList* painter, std::string_view text, theme::Rgba colour, float left,
                 float top, float width, float size);
+
+// A button without a picture.
+inline constexpr uint8_t kNoIcon = icons::kNoIcon;
 
 // Styles: 0 accent, 1 plain, 2 quiet (no fill at rest), 3 danger; above 3 as 3.
 ui::Response button_at(ui::Ui& ui, const ImRect& rect, std::string_view id, std::string_view label,

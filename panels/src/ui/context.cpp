@@ -33,6 +33,11 @@ Context::Context() {
   if (previous) ImGui::SetCurrentContext(previous);
 }
 
+Context* Context::current() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  return g ? static_cast<Context*>(g->IO.UserData) : nullptr;
+}
+
 Context::~Context() { ImGui::DestroyContext(imgui_); }
 
 double Context::time() const { return imgui_->Time; }

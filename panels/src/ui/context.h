@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -64,6 +65,17 @@ class Context {
   void set_cursor(Cursor c) { cursor_ = c; }
   Cursor cursor() const { return cursor_; }
 
+  // Textures from pixels: 8-bit straight-alpha RGBA rows, top first; linear filtering, clamped
+  // edges, no mipmaps. The renderer installs the maker; without one no texture can be made.
+  using TextureMaker = std::function<std::optional<ImTextureID>(std::string_view name, int width, int height,
+                                                                const uint8_t* rgba)>;
+  void set_texture_maker(TextureMaker maker) { texture_maker_ = std::move(maker); }
+  std::optional<ImTextureID> make_texture(std::string_view name, int width, int height, const uint8_t* rgba) {
+    return texture_maker_ ? texture_maker_(name, width, height, rgba) : std::nullopt;
+  }
+  // The context whose Dear ImGui context is current.
+  static Context* current();
+
   // A widget that is animating or settling wants another frame soon.
   void request_repaint() { repaint_ = true; }
   bool repaint_requested() const { return repaint_; }
@@ -79,6 +91,7 @@ class Context {
   double pointer_moved_at_ = 0;
   ImVec2 last_pointer_{-1, -1};
   std::function<void(bool)> renderer_prep_;
+  TextureMaker texture_maker_;
 };
 
 // Combining identities: the area's identity hashed with a salt made of texts and numbers.

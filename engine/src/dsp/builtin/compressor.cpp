@@ -34,6 +34,8 @@ Compressor::Compressor() { set_params({}); }
 void Compressor::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
   traces_.prepare(sample_rate);
+  makeup_.prepare(sample_rate);
+  mix_.prepare(sample_rate);
 }
 
 void Compressor::set_params(const ParamMap& params) {
@@ -44,8 +46,8 @@ void Compressor::set_params(const ParamMap& params) {
   attack_coef_ = ms_coef(v[COMPRESSOR_ATTACK], sample_rate_);
   release_coef_ = ms_coef(v[COMPRESSOR_RELEASE], sample_rate_);
   knee_ = v[COMPRESSOR_KNEE];
-  makeup_ = db_to_linear(v[COMPRESSOR_MAKEUP]);
-  mix_ = v[COMPRESSOR_MIX];
+  makeup_.set(db_to_linear(v[COMPRESSOR_MAKEUP]));
+  mix_.set(v[COMPRESSOR_MIX]);
   const float range = v[COMPRESSOR_RANGE];
   range_ = range > 0.0f ? range : 0.0f;
   const float key_hpf = v[COMPRESSOR_KEY_HPF];
@@ -63,59 +65,81 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
   const float slope = 1.0f - 1.0f / ratio_;
   const float half_knee = knee_ * 0.5f;
   const float double_knee = knee_ * 2.0f;
-  const float dry = 1.0f - mix_;
+  // Below the knee's start (the threshold with a hard knee) the static curve gives exactly 0; a
+  // level a thousandth under that level reaches it whatever the logarithm's last bit.
+  const float quiet = db_to_linear(knee_ > 0.0f ? threshold_ - half_knee : threshold_) * 0.999f;
 
-  // Runs of frames in passes: the detector of every frame (independent but for the key
-  // filters), its static curve four frames at a time, the envelope (the one recursion of the gain
+  // Runs of frames in passes: the detector of every frame (independent but for the key filters),
+  // the peaks, the static curve four frames at a time, the envelope (the one recursion of the gain
   // path), then the gains four at a time and the outputs. Each frame goes through the same
-  // formulas as in a frame-by-frame loop, but the logarithms and powers run four at a time and
-  // away from the serial envelope; the traces take each run at once.
+  // formulas as in a frame-by-frame loop, but the logarithms and powers run four at a time (and
+  // not at all where the result is known) and away from the serial envelope; the traces take each
+  // run at once.
   float envelope = envelope_;
   BiquadLanes key_filters = key_filters_;
   for (size_t at = 0; at < n; at += TRACE_RUN) {
     const size_t m = std::min(TRACE_RUN, n - at), lanes = whole_lanes(m);
     const auto io_l = left.subspan(at, m), io_r = right.subspan(at, m);
-    float det_l[TRACE_RUN], det_r[TRACE_RUN], targets[TRACE_RUN], gains[TRACE_RUN];
-    float input_peaks[TRACE_RUN], output_peaks[TRACE_RUN], key_peaks[TRACE_RUN], envelopes[TRACE_RUN] = {};
+    float filtered_l[TRACE_RUN], filtered_r[TRACE_RUN], targets[TRACE_RUN], gains[TRACE_RUN],
+        makeups[TRACE_RUN], mixes[TRACE_RUN];
+    float input_peaks[TRACE_RUN], output_peaks[TRACE_RUN], key_peaks[TRACE_RUN], envelopes[TRACE_RUN];
 
-    for (size_t k = 0; k < m; ++k) {
-      float dl = key ? key->left[at + k] : io_l[k];
-      float dr = key ? key->right[at + k] : io_r[k];
-      if (key_filter_on_) {
-        const Lanes filtered = key_filters.tick(Lanes{dl, dr, 0.0f, 0.0f});
-        dl = filtered[0];
-        dr = filtered[1];
+    const float* det_l = key ? key->left.data() + at : io_l.data();
+    const float* det_r = key ? key->right.data() + at : io_r.data();
+    if (key_filter_on_) {
+      for (size_t k = 0; k < m; ++k) {
+        const Lanes filtered = key_filters.tick(Lanes{det_l[k], det_r[k], 0.0f, 0.0f});
+        filtered_l[k] = filtered[0];
+        filtered_r[k] = filtered[1];
       }
-      det_l[k] = dl;
-      det_r[k] = dr;
-      input_peaks[k] = peak_of(io_l[k], io_r[k]);
-      key_peaks[k] = peak_of(dl, dr);
+      key_filters.recover();
+      det_l = filtered_l;
+      det_r = filtered_r;
     }
+    peaks_of(io_l.data(), io_r.data(), input_peaks, m);
+    peaks_of(det_l, det_r, key_peaks, m);
     std::fill(key_peaks + m, key_peaks + lanes, 0.0f);
+
+    float levels[TRACE_RUN];
+    const bool loud = levels_db_if_loud(key_peaks, levels, lanes, quiet);
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes over = linear_to_db(load_lanes(key_peaks + k)) - threshold_;
-      const Lanes reduction = reduction_db(over, slope, knee_, half_knee, double_knee);
+      if (!loud || all_below(load_lanes(key_peaks + k), quiet)) {
+        store_lanes(targets + k, Lanes{});
+        continue;
+      }
+      const Lanes reduction =
+          reduction_db(load_lanes(levels + k) - threshold_, slope, knee_, half_knee, double_knee);
       store_lanes(targets + k, reduction < range_ ? reduction : splat(range_));
     }
+    const bool reducing = loud || envelope != 0.0f;
     if (!key) std::fill_n(key_peaks, m, 0.0f);
 
-    for (size_t k = 0; k < m; ++k) {
-      envelope = follow(envelope, targets[k], attack_coef_, release_coef_);
-      envelopes[k] = envelope;
+    // With no reduction now or ahead the envelope stays exactly 0.
+    if (reducing) {
+      envelope = recovered(follow_run(envelope, targets, envelopes, m, attack_coef_, release_coef_));
+      std::fill(envelopes + m, envelopes + lanes, 0.0f);
+    } else {
+      std::fill_n(envelopes, lanes, 0.0f);
     }
 
+    makeup_.fill(makeups, m);  // the glides run on while the key is heard
+    mix_.fill(mixes, m);
+    std::fill(makeups + m, makeups + lanes, 0.0f);
     if (key_listen_) {
-      std::copy_n(det_l, m, io_l.begin());
-      std::copy_n(det_r, m, io_r.begin());
+      if (det_l != io_l.data()) {  // without key and filter the detector is the input itself
+        std::copy_n(det_l, m, io_l.begin());
+        std::copy_n(det_r, m, io_r.begin());
+      }
     } else {
-      for (size_t k = 0; k < lanes; k += 4)
-        store_lanes(gains + k, db_to_linear(-load_lanes(envelopes + k)) * makeup_);
+      gains_of_reductions(envelopes, gains, lanes);
+      for (size_t k = 0; k < lanes; ++k) gains[k] *= makeups[k];
       for (size_t k = 0; k < m; ++k) {
-        io_l[k] = dry * io_l[k] + mix_ * (io_l[k] * gains[k]);
-        io_r[k] = dry * io_r[k] + mix_ * (io_r[k] * gains[k]);
+        const float wet = mixes[k], dry = 1.0f - wet;
+        io_l[k] = dry * io_l[k] + wet * (io_l[k] * gains[k]);
+        io_r[k] = dry * io_r[k] + wet * (io_r[k] * gains[k]);
       }
     }
-    for (size_t k = 0; k < m; ++k) output_peaks[k] = peak_of(io_l[k], io_r[k]);
+    peaks_of(io_l.data(), io_r.data(), output_peaks, m);
 
     traces_.push_block(TRACE_INPUT, {input_peaks, m});
     traces_.push_block(TRACE_OUTPUT, {output_peaks, m});
@@ -130,6 +154,8 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
 
 void Compressor::reset() {
   envelope_ = 0.0f;
+  makeup_.settle();
+  mix_.settle();
   key_filters_.reset();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dsp/biquad_lanes.h"
+#include "dsp/glide.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -37,8 +38,8 @@ class Compressor final : public Processor {
   float knee_ = 0.0f;  // dB, full width
   float attack_coef_ = 0.0f;
   float release_coef_ = 0.0f;
-  float makeup_ = 1.0f;    // linear
-  float mix_ = 1.0f;       // wet share
+  GainGlide makeup_;       // linear
+  GainGlide mix_;          // wet share
   float envelope_ = 0.0f;  // smoothed gain reduction, positive dB
   float range_ = 0.0f;     // largest reduction allowed, dB
   bool key_filter_on_ = false;

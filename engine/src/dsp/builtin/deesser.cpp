@@ -37,6 +37,8 @@ void DeEsser::process(std::span<float> left, std::span<float> right, const Proce
   const size_t n = left.size();
   const float attack = time_coef(ATTACK_S, sample_rate_);
   const float release = time_coef(RELEASE_S, sample_rate_);
+  // An envelope a thousandth below the threshold gives exactly 0 whatever the logarithm's last bit.
+  const float quiet = db_to_linear(threshold_) * 0.999f;
 
   // Runs of frames in passes: the split with the envelope that follows its high band, the target
   // reductions four frames at a time, the smoothed reduction, the gains four at a time, then the
@@ -49,28 +51,35 @@ void DeEsser::process(std::span<float> left, std::span<float> right, const Proce
     const size_t m = std::min(TRACE_RUN, n - at), lanes = whole_lanes(m);
     const auto io_l = left.subspan(at, m), io_r = right.subspan(at, m);
     float low_l[TRACE_RUN], low_r[TRACE_RUN], targets[TRACE_RUN], gains[TRACE_RUN];
-    float inputs[TRACE_RUN], outputs[TRACE_RUN], envelopes[TRACE_RUN] = {}, reductions[TRACE_RUN] = {};
+    float inputs[TRACE_RUN], outputs[TRACE_RUN], envelopes[TRACE_RUN], reductions[TRACE_RUN];
 
+    Lanes bands[TRACE_RUN];
+    split_run(split, io_l.data(), io_r.data(), m, bands);
+    float highs[TRACE_RUN];
     for (size_t k = 0; k < m; ++k) {
       // Low parts for the output, high parts for the detector only.
-      const Lanes bands = split.split(io_l[k], io_r[k]);
-      low_l[k] = bands[Crossover::LOW_LEFT];
-      low_r[k] = bands[Crossover::LOW_RIGHT];
-      envelope = follow(envelope, peak_of(bands[Crossover::HIGH_LEFT], bands[Crossover::HIGH_RIGHT]), attack,
-                        release);
-      envelopes[k] = envelope;
+      low_l[k] = bands[k][Crossover::LOW_LEFT];
+      low_r[k] = bands[k][Crossover::LOW_RIGHT];
+      highs[k] = peak_of(bands[k][Crossover::HIGH_LEFT], bands[k][Crossover::HIGH_RIGHT]);
     }
+    envelope = recovered(follow_run(envelope, highs, envelopes, m, attack, release));
+    split.recover();
+    std::fill(envelopes + m, envelopes + lanes, 0.0f);
+    float levels[TRACE_RUN];
+    const bool loud = levels_db_if_loud(envelopes, levels, lanes, quiet);
     for (size_t k = 0; k < lanes; k += 4) {
+      if (!loud || all_below(load_lanes(envelopes + k), quiet)) {
+        store_lanes(targets + k, Lanes{});
+        continue;
+      }
       const Lanes zero = {};
-      const Lanes over = linear_to_db(load_lanes(envelopes + k)) - threshold_;
+      const Lanes over = load_lanes(levels + k) - threshold_;
       const Lanes above = over > zero ? over : zero;
       store_lanes(targets + k, above < amount_ ? above : splat(amount_));
     }
-    for (size_t k = 0; k < m; ++k) {
-      reduction = targets[k] + REDUCTION_SMOOTHING * (reduction - targets[k]);
-      reductions[k] = reduction;
-    }
-    for (size_t k = 0; k < lanes; k += 4) store_lanes(gains + k, db_to_linear(-load_lanes(reductions + k)));
+    reduction = recovered(smooth_run(reduction, targets, reductions, m, REDUCTION_SMOOTHING));
+    std::fill(reductions + m, reductions + lanes, 0.0f);
+    gains_of_reductions(reductions, gains, lanes);
     for (size_t k = 0; k < m; ++k) {
       const float xl = io_l[k], xr = io_r[k];
       // What is turned down is the input minus its low band, so that at g = 1 the output is the input.

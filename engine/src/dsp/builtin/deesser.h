@@ -33,8 +33,8 @@ class DeEsser final : public Processor {
   float sample_rate_ = 48000.0f;
   float threshold_ = 0.0f;  // dB; settings from the parameter list's defaults until set_params
   float amount_ = 0.0f;     // largest reduction, dB
-  float envelope_ = 0.0f;     // follower of the high band's peak, linear
-  float reduction_ = 0.0f;    // smoothed reduction, positive dB
+  float envelope_ = 0.0f;   // follower of the high band's peak, linear
+  float reduction_ = 0.0f;  // smoothed reduction, positive dB
 };
 
 }  // namespace plenvor::dsp::builtin

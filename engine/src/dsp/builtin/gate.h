@@ -33,6 +33,19 @@ class Gate final : public Processor {
   float attack_coef_ = 0.0f;
   float release_coef_ = 0.0f;
   float gain_ = 1.0f;
+  // The smoothing's recursion in closed form: over frames with one target the gain is
+  // target + c^j x (gain at the segment's start - target), j counted from the segment's start, so
+  // every frame's gain is the same however the host splits its blocks. c^j = c^(RUN q) x c^r.
+  static constexpr size_t RUN = 64;  // frames per pass
+  float attack_powers_[RUN + 1] = {};
+  float release_powers_[RUN + 1] = {};
+  struct Segment {
+    float target = -1.0f;  // no target yet: the next frame starts a segment
+    float distance = 0.0f;
+    float base = 1.0f;  // c^(RUN q)
+    uint32_t r = 0;     // frames into the current RUN of the segment
+    bool attack = false;
+  } segment_;
 };
 
 }  // namespace plenvor::dsp::builtin

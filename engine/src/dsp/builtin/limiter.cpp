@@ -12,7 +12,6 @@ namespace {
 
 constexpr float LOOK_AHEAD_S = 0.005f;
 constexpr float ATTACK_S = 0.0012f;
-constexpr float GAIN_GLIDE_S = 0.005f;
 
 float smaller(float a, float b) { return b < a ? b : a; }
 float larger(float a, float b) { return b > a ? b : a; }
@@ -29,7 +28,7 @@ void Limiter::prepare(float sample_rate, uint32_t /*max_block*/) {
   delay_r_.assign(latency_, 0.0f);
   window_.assign(latency_ + 1, 1.0f);
   attack_coef_ = time_coef(ATTACK_S, sample_rate);
-  input_gain_.prepare(sample_rate, GAIN_GLIDE_S);
+  input_gain_.prepare(sample_rate);
   traces_.prepare(sample_rate);
   meter_.prepare(sample_rate);
   reset();
@@ -76,19 +75,11 @@ void Limiter::limit_run(float* left, float* right, size_t m) {
   float* targets = targets_;
   float* applied = applied_;
 
-  if (input_gain_.steady()) {
-    const float g = input_gain_.value();
-    for (size_t k = 0; k < m; ++k) {
-      left[k] *= g;
-      right[k] *= g;
-    }
-  } else {
-    float gains[RUN];
-    input_gain_.take({gains, m});
-    for (size_t k = 0; k < m; ++k) {
-      left[k] *= gains[k];
-      right[k] *= gains[k];
-    }
+  float gains[RUN];
+  input_gain_.fill(gains, m);
+  for (size_t k = 0; k < m; ++k) {
+    left[k] *= gains[k];
+    right[k] *= gains[k];
   }
   // The detector ignores a NaN channel in favour of the other and a sample that is not finite
   // altogether: such a sample only costs its own moment at the output.

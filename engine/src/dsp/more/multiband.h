@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dsp/crossover.h"
+#include "dsp/glide.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -30,19 +31,38 @@ class Multiband final : public Processor {
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
-  Traces traces_{6, 2};
   // Every crossover runs both channels as lanes (low left, low right, high left, high right).
-  Crossover low_split_;      // at the low crossover: low part and upper part
-  Crossover high_split_;     // at the high crossover: the upper part into mid and high
-  Crossover low_allpass_;    // at the high crossover: LP + HP of the low part matches its phase
-  Crossover key_low_split_;  // the same splits for the sidechain key
-  Crossover key_high_split_;
+  struct Splits {
+    Crossover low;        // at the low crossover: low part and upper part
+    Crossover high;       // at the high crossover: the upper part into mid and high
+    BiquadLanes allpass;  // lanes left, right: the high crossover's all-pass matches the low band's phase
+    Crossover key_low;    // the same splits for the sidechain key
+    Crossover key_high;   //
+    float low_freq = 0.0f, high_freq = 0.0f;  // as designed
+
+    void design(float sample_rate, float low_hz, float high_hz);
+    void reset();
+    void recover();
+  };
+  // Starts a crossfade to crossovers at the settings' frequencies when they differ from the ones
+  // running and no crossfade is under way.
+  void follow_settings();
+
+  Traces traces_{6, 2};
+  // A crossover change crossfades the bands from the running splits (kept in `fading_`) to splits
+  // designed afresh at the new frequencies: redesigning running filters in one jump would ring far
+  // above the signal.
+  Splits splits_, fading_;
+  uint32_t fade_left_ = 0;  // frames of crossfade still to run
+  uint32_t fade_length_ = 960;
+  bool running_ = false;  // set by process, cleared by prepare: until then a setting is designed at once
+  float low_freq_ = 0.0f, high_freq_ = 0.0f;  // the settings
   float sample_rate_ = 48000.0f;
   // Settings, from the parameter list's defaults until set_params.
   float thresholds_[BANDS] = {};  // dB
   float ratios_[BANDS] = {};
-  float gains_[BANDS] = {};                  // linear
-  float envelopes_[BANDS] = {};              // smoothed reduction, positive dB
+  GainGlide gains_[BANDS];       // linear
+  float envelopes_[BANDS] = {};  // smoothed reduction, positive dB
   float attack_coef_ = 0.0f;
   float release_coef_ = 0.0f;
 };

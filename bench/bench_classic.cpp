@@ -1,0 +1,43 @@
+// Cost per frame of the FET, opto and bus compressors and the clipper at 48 kHz, stereo blocks of
+// 256 frames, at default and at worst-case settings (see processor_run.h for the counters).
+#include "processor_bench.h"
+
+namespace {
+
+void run(benchmark::State& state, const char* id, const plenvor::dsp::ParamMap& params, bool with_key) {
+  plenvor::bench::run_processor(state, id, params, 48000.0f, with_key);
+}
+
+void fet_default(benchmark::State& s) { run(s, "fet", {}, false); }
+// All ratios at once (the extra curves and blended ballistics), driven hard, in parallel.
+void fet_worst(benchmark::State& s) {
+  run(s, "fet", {{"input_db", 36}, {"all", 1}, {"mix", 0.5}, {"attack_us", 20}, {"release_ms", 50}}, false);
+}
+void opto_default(benchmark::State& s) { run(s, "opto", {}, false); }
+void opto_worst(benchmark::State& s) {
+  run(s, "opto", {{"peak_reduction", 1}, {"limit", 1}, {"warmth", 1}, {"gain_db", 30}, {"mix", 0.5}}, false);
+}
+void buscomp_default(benchmark::State& s) { run(s, "buscomp", {}, false); }
+// A sidechain key through the detector high-pass, the deepest threshold, parallel mix.
+void buscomp_worst(benchmark::State& s) {
+  run(s, "buscomp",
+      {{"threshold_db", -40}, {"ratio", 10}, {"attack_ms", 0.1}, {"sc_hpf_hz", 500}, {"mix", 0.5}}, true);
+}
+void clipper_default(benchmark::State& s) { run(s, "clipper", {}, false); }
+// Driven far into a soft knee that starts at 0: every oversampled value goes through the tanh.
+void clipper_worst(benchmark::State& s) {
+  run(s, "clipper", {{"input_db", 24}, {"ceiling_db", -24}, {"shape", 1}, {"delta", 1}}, false);
+}
+
+BENCHMARK(fet_default);
+BENCHMARK(fet_worst);
+BENCHMARK(opto_default);
+BENCHMARK(opto_worst);
+BENCHMARK(buscomp_default);
+BENCHMARK(buscomp_worst);
+BENCHMARK(clipper_default);
+BENCHMARK(clipper_worst);
+
+}  // namespace
+
+BENCHMARK_MAIN();

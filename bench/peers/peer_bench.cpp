@@ -1,0 +1,224 @@
+// Side by side: each of the four dynamics processors and an open-source LV2 plug-in doing the same
+// job, timed in one run on the same material (stereo white noise at about -25 dBFS, 48 kHz, blocks
+// of 256 frames, default settings), in batches of 64 blocks by the thread's CPU time. Plug-ins that
+// are not installed are skipped; the program then reports that and succeeds.
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dsp/denormals.h"
+#include "dsp/factory.h"
+#include "dsp/params.h"
+
+namespace {
+
+constexpr double RATE = 48000.0;
+constexpr size_t BLOCK = 256;
+constexpr size_t BATCH = 64;    // blocks per timed batch
+constexpr size_t BATCHES = 40;  // timed batches per contestant
+constexpr size_t WARM_UP = 4;   // untimed batches first
+
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+std::vector<float> noise(uint32_t seed) {
+  std::vector<float> v(BLOCK * BATCH);
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.2f;
+  }
+  return v;
+}
+
+struct Figures {
+  double best = 0, median = 0;  // ns per frame
+};
+
+// Times `block(i)` (which processes block i of the batch) batch after batch.
+Figures time_batches(const std::function<void(size_t)>& block) {
+  std::vector<double> per_frame;
+  for (size_t b = 0; b < WARM_UP + BATCHES; ++b) {
+    const double start = thread_seconds();
+    for (size_t i = 0; i < BATCH; ++i) block(i);
+    const double ns = (thread_seconds() - start) * 1e9 / double(BATCH * BLOCK);
+    if (b >= WARM_UP) per_frame.push_back(ns);
+  }
+  std::sort(per_frame.begin(), per_frame.end());
+  return {per_frame.front(), per_frame[per_frame.size() / 2]};
+}
+
+struct Material {
+  std::vector<float> l = noise(1), r = noise(2), key_l = noise(3), key_r = noise(4);
+};
+
+Figures time_ours(const std::string& id, bool with_key, const Material& m) {
+  auto p = plenvor::dsp::create(id);
+  p->prepare(float(RATE), 1024);
+  p->set_params(plenvor::dsp::default_params(id));
+  std::vector<float> l(BLOCK), r(BLOCK);
+  plenvor::dsp::ProcessCtx ctx;
+  return time_batches([&](size_t i) {
+    plenvor::dsp::FlushDenormals ftz;
+    std::memcpy(l.data(), m.l.data() + i * BLOCK, BLOCK * sizeof(float));
+    std::memcpy(r.data(), m.r.data() + i * BLOCK, BLOCK * sizeof(float));
+    if (with_key)
+      ctx.sidechain = plenvor::dsp::Sidechain{std::span(m.key_l).subspan(i * BLOCK, BLOCK),
+                                              std::span(m.key_r).subspan(i * BLOCK, BLOCK)};
+    p->process(l, r, ctx);
+  });
+}
+
+// The URID map some plug-ins require: URIs numbered in order of first use.
+std::vector<std::string>& uris() {
+  static std::vector<std::string> table;
+  return table;
+}
+LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
+  auto& t = uris();
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t[i] == uri) return LV2_URID(i + 1);
+  t.emplace_back(uri);
+  return LV2_URID(t.size());
+}
+
+// A peer loaded through lilv with every control at its default, the first two audio inputs and
+// outputs on the stereo buffers and atom ports on empty sequences. Empty when not installed.
+struct Peer {
+  LilvInstance* instance = nullptr;
+  std::vector<float> controls;
+  std::vector<std::vector<uint8_t>> atoms;
+  std::vector<float> in_l = std::vector<float>(BLOCK), in_r = std::vector<float>(BLOCK),
+                     out_l = std::vector<float>(BLOCK), out_r = std::vector<float>(BLOCK);
+
+  Peer(LilvWorld* world, const char* uri) {
+    const LilvPlugins* all = lilv_world_get_all_plugins(world);
+    LilvNode* name = lilv_new_uri(world, uri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(all, name);
+    lilv_node_free(name);
+    if (!plugin) return;
+    static LV2_URID_Map map = {nullptr, map_uri};
+    static LV2_Feature map_feature = {LV2_URID__map, &map};
+    // The block lengths and the rate, for plug-ins that ask for them.
+    static const int32_t block = BLOCK;
+    static const float rate = float(RATE);
+    static LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__minBlockLength), sizeof block,
+         map_uri(nullptr, LV2_ATOM__Int), &block},
+        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__maxBlockLength), sizeof block,
+         map_uri(nullptr, LV2_ATOM__Int), &block},
+        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__nominalBlockLength), sizeof block,
+         map_uri(nullptr, LV2_ATOM__Int), &block},
+        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
+         sizeof rate, map_uri(nullptr, LV2_ATOM__Float), &rate},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+    };
+    static LV2_Feature options_feature = {LV2_OPTIONS__options, options};
+    static LV2_Feature bounded = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    static const LV2_Feature* features[] = {&map_feature, &options_feature, &bounded, nullptr};
+    instance = lilv_plugin_instantiate(plugin, RATE, features);
+    if (!instance) return;
+    LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
+    LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
+    LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
+    LilvNode* atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
+    const uint32_t ports = lilv_plugin_get_num_ports(plugin);
+    controls.assign(ports, 0.0f);
+    atoms.assign(ports, std::vector<uint8_t>(4096));
+    std::vector<float> defaults(ports, 0.0f);
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+    int audio_in = 0, audio_out = 0;
+    for (uint32_t i = 0; i < ports; ++i) {
+      const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+      const bool is_input = lilv_port_is_a(plugin, port, input);
+      if (lilv_port_is_a(plugin, port, audio)) {
+        std::vector<float>* buffers[4] = {&in_l, &in_r, &out_l, &out_r};
+        int& count = is_input ? audio_in : audio_out;
+        float* buffer = count < 2 ? buffers[(is_input ? 0 : 2) + count]->data() : nullptr;
+        ++count;
+        lilv_instance_connect_port(instance, i, buffer);
+      } else if (lilv_port_is_a(plugin, port, atom)) {
+        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[i].data());
+        seq->atom.type = map_uri(nullptr, LV2_ATOM__Sequence);
+        seq->atom.size =
+            is_input ? sizeof(LV2_Atom_Sequence_Body) : uint32_t(atoms[i].size() - sizeof(LV2_Atom));
+        lilv_instance_connect_port(instance, i, seq);
+      } else if (lilv_port_is_a(plugin, port, control)) {
+        controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
+        lilv_instance_connect_port(instance, i, &controls[i]);
+      } else {
+        lilv_instance_connect_port(instance, i, nullptr);
+      }
+    }
+    for (LilvNode* n : {audio, control, input, atom}) lilv_node_free(n);
+    lilv_instance_activate(instance);
+  }
+  ~Peer() {
+    if (!instance) return;
+    lilv_instance_deactivate(instance);
+    lilv_instance_free(instance);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+};
+
+Figures time_peer(Peer& peer, const Material& m) {
+  return time_batches([&](size_t i) {
+    plenvor::dsp::FlushDenormals ftz;
+    std::memcpy(peer.in_l.data(), m.l.data() + i * BLOCK, BLOCK * sizeof(float));
+    std::memcpy(peer.in_r.data(), m.r.data() + i * BLOCK, BLOCK * sizeof(float));
+    lilv_instance_run(peer.instance, BLOCK);
+  });
+}
+
+}  // namespace
+
+int main() {
+  struct Pairing {
+    const char* ours;
+    const char* peer;
+    const char* peer_name;
+  };
+  const Pairing pairings[] = {
+      {"gate", "http://calf.sourceforge.net/plugins/Gate", "Calf Gate"},
+      {"compressor", "http://gareus.org/oss/lv2/darc#stereo", "x42 darc (stereo)"},
+      {"deesser", "http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"},
+      {"multiband", "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"},
+  };
+  LilvWorld* world = lilv_world_new();
+  lilv_world_load_all(world);
+  const Material material;
+  std::printf(
+      "ns per stereo frame at 48 kHz, blocks of %zu, -25 dBFS noise, defaults; best / median of %zu "
+      "batches of %zu blocks (thread CPU time)\n",
+      BLOCK, BATCHES, BATCH);
+  for (const auto& p : pairings) {
+    const Figures ours = time_ours(p.ours, false, material);
+    const Figures keyed = time_ours(p.ours, true, material);
+    std::printf("%-11s ours %6.2f / %6.2f   with key %6.2f / %6.2f", p.ours, ours.best, ours.median,
+                keyed.best, keyed.median);
+    Peer peer(world, p.peer);
+    if (!peer.instance) {
+      std::printf("   %s: not installed, skipped\n", p.peer_name);
+      continue;
+    }
+    const Figures theirs = time_peer(peer, material);
+    std::printf("   %s %6.2f / %6.2f   ratio %.2f\n", p.peer_name, theirs.best, theirs.median,
+                ours.median / theirs.median);
+  }
+  lilv_world_free(world);
+  return 0;
+}

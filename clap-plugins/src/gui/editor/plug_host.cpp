@@ -1,0 +1,310 @@
+#include "gui/editor/plug_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "workers.h"
+
+namespace plenvor::clap::gui {
+
+namespace {
+
+using panels::host::Reply;
+
+// A JSON value that is a whole number of at least 0.
+std::optional<uint64_t> non_negative(const json::Value& args, std::string_view key) {
+  if (!args.is_object()) return std::nullopt;
+  const auto it = args.find(key);
+  if (it == args.end()) return std::nullopt;
+  if (it->is_number_unsigned()) return it->get<uint64_t>();
+  if (it->is_number_integer() && it->get<int64_t>() >= 0) return static_cast<uint64_t>(it->get<int64_t>());
+  return std::nullopt;
+}
+
+void push_event(Instance& inst, const GuiEv& ev) {
+  GuiEv copy = ev;
+  static_cast<void>(inst.gui_producer.push(copy));  // a full ring loses the event
+}
+
+}  // namespace
+
+std::optional<std::string> settings_folder() {
+  if (const char* dir = std::getenv("PLENVOR_SETTINGS_DIR"); dir && *dir) return std::string(dir);
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    return (std::filesystem::path(xdg) / "Plenvor").string();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return (std::filesystem::path(home) / ".config" / "Plenvor").string();
+  return std::nullopt;
+}
+
+PlugHost::PlugHost(Instance& instance, EditorServices& services, double now)
+    : instance_(instance), ed_(services), tap_(instance.shared->tap.load()), now_(now) {}
+
+void PlugHost::push(const GuiEv& ev) {
+  push_event(instance_, ev);
+  sent_ = true;
+}
+
+void PlugHost::request_process() {
+  const clap_host* h = instance_.host;
+  if (h && h->request_process) h->request_process(h);
+}
+
+double PlugHost::model(std::string_view name) {
+  if (const auto i = instance_.table.index_by_name(name)) return instance_.shared->value(*i);
+  if (const dsp::ParamSpec* s = spec(name)) return s->def;
+  return 0.0;
+}
+
+void PlugHost::begin(std::string_view name) {
+  const auto i = instance_.table.index_by_name(name);
+  if (!i || std::find(ed_.open.begin(), ed_.open.end(), *i) != ed_.open.end()) return;
+  ed_.open.push_back(*i);
+  push(GuiEv{GuiEv::GESTURE_BEGIN, 0, 0, *i, 0.0});
+}
+
+void PlugHost::end(std::string_view name) {
+  const auto i = instance_.table.index_by_name(name);
+  if (!i) return;
+  const auto it = std::find(ed_.open.begin(), ed_.open.end(), *i);
+  if (it == ed_.open.end()) return;
+  ed_.open.erase(it);
+  push(GuiEv{GuiEv::GESTURE_END, 0, 0, *i, 0.0});
+}
+
+void PlugHost::send(std::span<const panels::host::NamedValue> values, std::optional<std::string_view> tag) {
+  for (const auto& [name, raw] : values) {
+    const auto i = instance_.table.index_by_name(name);
+    if (!i) continue;
+    const double v = instance_.table.clean(*i, raw);
+    instance_.shared->set_value(*i, v);
+    const GuiEv set{GuiEv::SET, 0, 0, *i, v};
+    if (std::find(ed_.open.begin(), ed_.open.end(), *i) != ed_.open.end()) {
+      push(set);
+      continue;
+    }
+    ed_.open.push_back(*i);
+    push(GuiEv{GuiEv::GESTURE_BEGIN, 0, 0, *i, 0.0});
+    push(set);
+    if (tag) continue;
+    ed_.open.pop_back();
+    push(GuiEv{GuiEv::GESTURE_END, 0, 0, *i, 0.0});
+  }
+}
+
+void PlugHost::status(std::string_view text, bool error) {
+  ed_.status = StatusLine{std::string(text), error, now_};
+}
+
+model::Plugin PlugHost::fresh(const Instance& inst) {
+  model::Plugin p;
+  p.id = "plugin";
+  p.kind = std::string(inst.row.id);
+  p.name = p.kind;
+  p.params = inst.param_map();
+  p.state = inst.state;
+  if (const auto sc = inst.table.index_by_name(SIDECHAIN_SWITCH_NAME); sc && inst.shared->value(*sc) >= 0.5)
+    p.sidechain = model::SidechainSource{"host", 0};
+  return p;
+}
+
+void PlugHost::refresh() {
+  if (!ed_.snapshot || ed_.snapshot_revision != instance_.state_revision) {
+    ed_.snapshot = fresh(instance_);
+    ed_.snapshot_revision = instance_.state_revision;
+  }
+  const Table& t = instance_.table;
+  for (uint32_t i = 0; i < t.defs.size(); ++i) {
+    if (!t.defs[i].processor_index) continue;
+    if (const auto it = ed_.snapshot->params.find(t.defs[i].name); it != ed_.snapshot->params.end())
+      it->second = instance_.shared->value(i);
+  }
+}
+
+model::Plugin PlugHost::snapshot_copy() {
+  refresh();
+  return ed_.snapshot ? *ed_.snapshot : fresh(instance_);
+}
+
+void PlugHost::apply(const model::Plugin& before, const model::Plugin& after) {
+  std::vector<panels::host::NamedValue> changed;
+  for (const auto& [name, v] : after.params) {
+    const auto b = before.params.find(name);
+    if (b == before.params.end() || std::fabs(b->second - v) > 1e-12) changed.emplace_back(name, v);
+  }
+  if (!changed.empty()) send(changed, std::nullopt);
+  if (after.state != before.state && after.state != instance_.state) {
+    instance_.state = after.state;
+    ++instance_.state_revision;
+    instance_.dirty = true;
+    if (instance_.host_state && instance_.host_state->mark_dirty)
+      instance_.host_state->mark_dirty(instance_.host);
+    instance_.pump_edits(false);
+  }
+}
+
+void PlugHost::play(uint8_t note, uint8_t velocity, double seconds) {
+  push(GuiEv{GuiEv::NOTE_ON, note, velocity, 0, 0.0});
+  ed_.note_offs.push_back(NoteOff{note, now_ + seconds});
+  request_process();
+}
+
+void PlugHost::command(std::string_view name, const json::Value& args) {
+  if (name == "lindell_audition") {
+    std::optional<CommandResult> r;
+    if (tap_ && ed_.commands.chord_audition) {
+      model::Plugin copy = snapshot_copy();
+      r = ed_.commands.chord_audition(tap_, copy, args);
+    }
+    if (!r) {
+      status("Lindell is not running yet", true);
+      return;
+    }
+    if (const auto* message = std::get_if<std::string>(&*r)) status(*message, true);
+    request_process();
+    return;
+  }
+  if (name.ends_with("_audition")) {
+    AuditionNote a;
+    if (name == "chop_audition") {
+      const model::Plugin copy = snapshot_copy();
+      const auto n = ed_.commands.slice_note ? ed_.commands.slice_note(copy, args) : std::nullopt;
+      if (!n) return;
+      a = *n;
+    } else {
+      const auto pick = non_negative(args, "pad") ? non_negative(args, "pad") : non_negative(args, "note");
+      a.note = pick ? static_cast<uint8_t>(std::min<uint64_t>(*pick, 127)) : 60;
+      a.seconds = kAuditionSeconds;
+    }
+    uint8_t velocity = 110;
+    if (const auto v = non_negative(args, "velocity"))
+      velocity = static_cast<uint8_t>(std::clamp<uint64_t>(*v, 1, 127));
+    play(a.note, velocity, a.seconds);
+    return;
+  }
+  const model::Plugin before = snapshot_copy();
+  model::Plugin after = before;
+  const CommandResult r = ed_.commands.run ? ed_.commands.run(name, args, after) : CommandResult{NotMine{}};
+  if (const auto* message = std::get_if<std::string>(&r))
+    status(*message, true);
+  else if (std::holds_alternative<json::Value>(r))
+    apply(before, after);
+}
+
+void PlugHost::request(std::string_view key, std::string_view name, const json::Value& args) {
+  if (!ed_.done) ed_.done = std::make_shared<DoneChannel>();
+  ed_.queued.push_back(QueuedRequest{std::string(key), std::string(name), args});
+  start_requests();
+}
+
+void PlugHost::start_requests() {
+  while (!ed_.request_running && !ed_.queued.empty()) {
+    QueuedRequest q = std::move(ed_.queued.front());
+    ed_.queued.pop_front();
+    auto job = [channel = ed_.done, run = ed_.commands.run, q = std::move(q),
+                before = snapshot_copy()]() mutable {
+      model::Plugin after = before;
+      const CommandResult r = run ? run(q.name, q.args, after) : CommandResult{NotMine{}};
+      Reply result = std::string(kNotHere);
+      if (const auto* v = std::get_if<json::Value>(&r)) result = *v;
+      if (const auto* m = std::get_if<std::string>(&r)) result = *m;
+      channel->send(Done{std::move(q.key), std::move(result), std::move(before), std::move(after)});
+    };
+    if (const auto error = workers::start("plenvor-panel", std::move(job))) {
+      status(*error, true);
+      continue;
+    }
+    ed_.request_running = true;
+  }
+}
+
+void PlugHost::drain_requests() {
+  if (!ed_.done) return;
+  std::vector<Done> finished = ed_.done->take();
+  for (Done& d : finished) {
+    if (std::holds_alternative<json::Value>(d.result)) apply(d.before, d.after);
+    ed_.replies.insert_or_assign(std::move(d.key), std::move(d.result));
+    ed_.request_running = false;
+  }
+  start_requests();
+}
+
+std::optional<Reply> PlugHost::reply(std::string_view key) {
+  const auto it = ed_.replies.find(key);
+  if (it == ed_.replies.end()) return std::nullopt;
+  Reply r = std::move(it->second);
+  ed_.replies.erase(it);
+  return r;
+}
+
+void PlugHost::pick_file(std::string_view key, std::string_view title, std::string_view filter_name,
+                         std::span<const std::string> extensions) {
+  ed_.pending_dialog = DialogAsked{std::string(key),
+                                   {std::string(title), std::string(filter_name),
+                                    std::vector<std::string>(extensions.begin(), extensions.end())}};
+}
+
+void PlugHost::pump_dialog() {
+  using namespace panels::host;
+  if (!ed_.dialog && ed_.pending_dialog) {
+    DialogAsked asked = std::move(*ed_.pending_dialog);
+    ed_.pending_dialog.reset();
+    auto opened = file_dialog(asked.ask);
+    if (auto* failed = std::get_if<DialogFailed>(&opened)) {
+      ed_.replies.insert_or_assign(asked.key, Reply{failed->message});
+      status(failed->message, true);
+      return;
+    }
+    ed_.dialog = RunningDialog{std::move(asked.key), std::move(std::get<0>(opened))};
+  }
+  if (!ed_.dialog) return;
+  const auto outcome = ed_.dialog->dialog->poll();
+  if (!outcome) return;
+  std::string key = std::move(ed_.dialog->key);
+  ed_.dialog.reset();
+  if (const auto* chosen = std::get_if<Chosen>(&*outcome)) {
+    ed_.replies.insert_or_assign(std::move(key), Reply{json::Value(chosen->path)});
+  } else if (const auto* failed = std::get_if<DialogFailed>(&*outcome)) {
+    ed_.replies.insert_or_assign(std::move(key), Reply{failed->message});
+    status(failed->message, true);
+  } else {
+    ed_.replies.insert_or_assign(std::move(key), Reply{std::string("cancelled")});
+  }
+}
+
+std::optional<std::vector<std::string>> PlugHost::pending_drop() {
+  if (!ed_.drop || now_ - ed_.drop->at > kDropWindow) return std::nullopt;
+  return ed_.drop->paths;
+}
+
+void PlugHost::take_drop() { ed_.drop.reset(); }
+
+std::optional<json::Value> PlugHost::hook(std::string_view name, const json::Value&) {
+  if (name != "ulvo_recent_path") return std::nullopt;
+  const auto folder = settings_folder();
+  if (!folder) return std::nullopt;
+  return json::Value((std::filesystem::path(*folder) / "ulvo-recent.json").string());
+}
+
+void PlugHost::release_notes() {
+  std::erase_if(ed_.note_offs, [&](const NoteOff& n) {
+    if (n.at > now_) return false;
+    push(GuiEv{GuiEv::NOTE_OFF, n.note, 0, 0, 0.0});
+    return true;
+  });
+}
+
+void close_services(EditorServices& ed, Instance& inst) {
+  for (const NoteOff& n : ed.note_offs) push_event(inst, GuiEv{GuiEv::NOTE_OFF, n.note, 0, 0, 0.0});
+  ed.note_offs.clear();
+  for (const uint32_t i : ed.open) push_event(inst, GuiEv{GuiEv::GESTURE_END, 0, 0, i, 0.0});
+  ed.open.clear();
+  if (ed.done) ed.done->close();
+  ed.queued.clear();
+  ed.dialog.reset();
+  ed.pending_dialog.reset();
+}
+
+}  // namespace plenvor::clap::gui

@@ -1,0 +1,38 @@
+// Parameter list of the bus compressor, in engine-index order.
+#pragma once
+
+#include "dsp/param_list.h"
+
+namespace plenvor::dsp::classic {
+
+inline constexpr ParamSpec BUSCOMP_PARAMS[] = {
+    {"threshold_db", "dB", "level above which gain reduction starts", -40.0, 0.0, -10.0},
+    {"ratio", ":1", "2, 4 or 10 (snaps to the nearest)", 2.0, 10.0, 4.0},
+    {"attack_ms", "ms", "0.1, 0.3, 1, 3, 10 or 30 ms (snaps to the nearest); 10-30 keeps the punch on a mix",
+     0.1, 30.0, 10.0},
+    {"release_s", "s", "0.1, 0.3, 0.6 or 1.2 s (snaps to the nearest); ignored while auto_release is on", 0.1,
+     1.2, 0.6},
+    {"auto_release", "bool",
+     "program-dependent release: fast after single hits, slow under sustained compression (the usual mix-bus "
+     "setting)",
+     0.0, 1.0, 1.0},
+    {"makeup_db", "dB", "make-up gain", -6.0, 18.0, 0.0},
+    {"mix", "", "dry/wet; below 1 is parallel compression", 0.0, 1.0, 1.0},
+    {"sc_hpf_hz", "Hz",
+     "high-pass on what the detector hears (its input or the sidechain key); 20 = off, 60-150 stops kick and "
+     "bass "
+     "pumping the mix",
+     20.0, 500.0, 20.0},
+};
+
+// Positions in the list, by name.
+inline constexpr size_t BUSCOMP_THRESHOLD = param_index(BUSCOMP_PARAMS, "threshold_db");
+inline constexpr size_t BUSCOMP_RATIO = param_index(BUSCOMP_PARAMS, "ratio");
+inline constexpr size_t BUSCOMP_ATTACK = param_index(BUSCOMP_PARAMS, "attack_ms");
+inline constexpr size_t BUSCOMP_RELEASE = param_index(BUSCOMP_PARAMS, "release_s");
+inline constexpr size_t BUSCOMP_AUTO_RELEASE = param_index(BUSCOMP_PARAMS, "auto_release");
+inline constexpr size_t BUSCOMP_MAKEUP = param_index(BUSCOMP_PARAMS, "makeup_db");
+inline constexpr size_t BUSCOMP_MIX = param_index(BUSCOMP_PARAMS, "mix");
+inline constexpr size_t BUSCOMP_SC_HPF = param_index(BUSCOMP_PARAMS, "sc_hpf_hz");
+
+}  // namespace plenvor::dsp::classic

@@ -1,0 +1,45 @@
+// A fast character compressor with a fixed threshold of -10 dBFS that the input gain drives into:
+// four stepped ratios with their knees, an "all ratios" mode, attack in microseconds, and a
+// colour stage whose drive rises with the gain reduction. Stereo linked, no sidechain.
+#pragma once
+
+#include <memory>
+
+#include "dsp/dc_blocker.h"
+#include "dsp/processor.h"
+#include "dsp/smoother.h"
+#include "dsp/tap.h"
+
+namespace plenvor::dsp::classic {
+
+class Fet final : public Processor {
+ public:
+  // History traces of the tap: driven input peak, output peak, gain reduction (dB).
+  static constexpr size_t TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_REDUCTION = 2;
+  // Meters: gain reduction (dB), colour drive (0 to 1), all-ratios blend (0 to 1).
+  static constexpr size_t METER_REDUCTION = 0, METER_COLOUR = 1, METER_ALL = 2;
+
+  Fet();
+
+  void prepare(float sample_rate, uint32_t max_block) override;
+  void set_params(const ParamMap& params) override;
+  void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
+  void reset() override;
+  std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
+
+ private:
+  void set_time_coefs();
+
+  Traces traces_{3, 0};
+  DcBlocker dc_[2];
+  float dc_pole_;
+  float sample_rate_ = 48000.0f;
+  // Glides: linear gains, wet share, slope (1 - 1/ratio), knee width (dB), all-ratios blend.
+  Smoother input_, output_, mix_, slope_, knee_, all_;
+  float attack_us_ = 0.0f, release_ms_ = 0.0f;
+  float attack_coef_ = 0.0f, release_coef_ = 0.0f, all_attack_coef_ = 0.0f, all_release_coef_ = 0.0f;
+  float envelope_ = 0.0f;  // smoothed gain reduction, positive dB
+  bool initialised_ = false;
+};
+
+}  // namespace plenvor::dsp::classic

@@ -1,0 +1,62 @@
+// A one-pole DC blocker (high-pass) y = x - x1 + R y1 that clears itself when its state stops
+// being finite, so one bad sample costs only that sample.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+
+#include "dsp/lanes.h"
+
+namespace plenvor::dsp {
+
+// The pole of a DC blocker with its corner at `hz`: exp(-2 pi hz / sample rate).
+inline float dc_pole(float hz, float sample_rate) { return std::exp(-2.0f * 3.14159265f * hz / sample_rate); }
+
+struct DcBlocker {
+  float x1 = 0.0f, y1 = 0.0f;
+
+  float tick(float x, float pole) {
+    float y = x - x1 + pole * y1;
+    if (std::fabs(y) < 1e-20f) y = 0.0f;
+    x1 = x;
+    y1 = y;
+    if (!(std::fabs(y) <= FLT_MAX)) x1 = y1 = 0.0f;
+    return y;
+  }
+
+  // Filters `n` samples in place, four at a time as a scan, so that the recursion's serial part is
+  // one step per four samples (the rest sample by sample). Outputs below 1e-20 read 0. A group
+  // holding a non-finite value is redone sample by sample, so the state clears at it.
+  void run(float* x, size_t n, float pole);
+
+  void reset() { x1 = y1 = 0.0f; }
+};
+
+inline void DcBlocker::run(float* x, size_t n, float pole) {
+  const float p2 = pole * pole;
+  const Lanes powers = {pole, p2, p2 * pole, p2 * p2};
+  const Lanes tiny = splat(1e-20f), huge = splat(FLT_MAX), zero = {};
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const Lanes in = load_lanes(x + k);
+    const Lanes before = {x1, in[0], in[1], in[2]};
+    Lanes s = in - before;                                     // differences
+    s += pole * __builtin_shufflevector(s, zero, 4, 0, 1, 2);  // + R d[i-1]
+    s += p2 * __builtin_shufflevector(s, zero, 4, 5, 0, 1);    // + R^2 (pairs)
+    Lanes y = s + powers * y1;
+    const Lanes magnitude = y < zero ? -y : y;
+    y = magnitude < tiny ? zero : y;
+    const auto finite = magnitude <= huge;
+    if (!(finite[0] & finite[1] & finite[2] & finite[3])) {
+      for (size_t i = 0; i < 4; ++i) x[k + i] = tick(in[i], pole);
+      continue;
+    }
+    store_lanes(x + k, y);
+    x1 = in[3];
+    y1 = y[3];
+  }
+  for (; k < n; ++k) x[k] = tick(x[k], pole);
+}
+
+}  // namespace plenvor::dsp

@@ -1,0 +1,151 @@
+#include "dsp/eq/eq.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/eq/eq_params.h"
+
+namespace plenvor::dsp::eq {
+namespace {
+
+// Frames of mono ring values gathered before each hand-over to the tap.
+constexpr size_t RING_RUN = 256;
+
+double db_gain(double db) { return std::pow(10.0, db / 20.0); }
+
+}  // namespace
+
+Eq::Eq() { set_params({}); }
+
+void Eq::prepare(float sample_rate, uint32_t) {
+  sample_rate_ = sample_rate;
+  traces_.prepare(sample_rate);
+  traces_.tap()->set_rates(sample_rate, 0.0f);  // no history traces
+  grid_ = LoudnessGrid(sample_rate_);
+  full_step_ = StepCoefs::of(STEP, sample_rate_, 1.0);
+  initialised_ = false;
+}
+
+void Eq::set_params(const ParamMap& params) {
+  read_params(params, values_);
+  std::array<BandCfg, BANDS> targets;
+  for (size_t b = 0; b < BANDS; ++b) {
+    BandCfg t = BandCfg::from_values(std::span(values_).subspan(band_param(b, 0)).first<BAND_FIELDS>());
+    t.on = t.on && !t.bypass;
+    t.bypass = false;
+    (*bands_)[b].retarget(t);
+    targets[b] = t;
+  }
+  output_trim_ = values_[EQ_OUTPUT];
+  auto_gain_on_ = values_[EQ_AUTO_GAIN] > 0.5;
+  const double scale = values_[EQ_SCALE];
+  scale_target_ = scale > 0.0 ? (scale < 2.0 ? scale : 2.0) : 0.0;
+  solo_target_ = whole_in(values_[EQ_SOLO_BAND], BANDS);
+
+  // The curve 20 dB louder gets -18 dB: the compensation stays within 18 dB either way.
+  auto_gain_ =
+      auto_gain_on_ ? std::clamp(-curve_loudness_db(targets, grid_, scale_target_), -18.0, 18.0) : 0.0;
+  traces_.set_meter(METER_AUTO_GAIN, static_cast<float>(auto_gain_));
+
+  if (!initialised_) {
+    initialised_ = true;
+    start_over();
+  }
+}
+
+void Eq::reset() { start_over(); }
+
+void Eq::start_over() {
+  scale_ = scale_target_;
+  output_gain_ = db_gain(output_trim_ + auto_gain_);
+  solo_band_ = solo_target_;
+  solo_mix_ = solo_band_ ? 1.0 : 0.0;
+  solo_memory_[0] = solo_memory_[1] = Pair{};
+  for (Band& band : *bands_) band.start(sample_rate_, scale_target_);
+}
+
+void Eq::write_mono(size_t ring, std::span<const float> left, std::span<const float> right) {
+  float mono[RING_RUN];
+  for (size_t at = 0; at < left.size(); at += RING_RUN) {
+    const size_t m = std::min(RING_RUN, left.size() - at);
+    for (size_t k = 0; k < m; ++k) mono[k] = (left[at + k] + right[at + k]) * 0.5f;
+    traces_.push_audio_block(ring, {mono, m});
+  }
+}
+
+void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
+  const size_t n = std::min(left.size(), right.size());
+  left = left.first(n), right = right.first(n);
+  write_mono(AUDIO_INPUT, left, right);
+
+  const double out_coef = std::exp(-1.0 / (0.01 * sample_rate_));
+  const double out_target = db_gain(output_trim_ + auto_gain_);
+  std::array<Band, BANDS>& bands = *bands_;
+  for (size_t at = 0; at < n; at += STEP) {
+    const size_t m = std::min(STEP, n - at);
+    Pair work[STEP], dry[STEP];
+    for (size_t k = 0; k < m; ++k) dry[k] = work[k] = Pair{left[at + k], right[at + k]};
+
+    StepCoefs c = m == STEP ? full_step_ : StepCoefs::of(m, sample_rate_, scale_);
+    if (scale_ != scale_target_)
+      scale_ = std::fabs(scale_ - scale_target_) < 0.0001
+                   ? scale_target_
+                   : scale_target_ + (scale_ - scale_target_) * c.scale_glide;
+    c.scale = scale_;
+
+    Band* active[BANDS];
+    size_t count = 0;
+    for (Band& band : bands)
+      if (band.begin_step(c)) active[count++] = &band;
+    run_in_series({active, count}, work, m);
+    end_steps({active, count}, m);
+    for (size_t i = 0; i < count; ++i) {
+      traces_.set_meter(static_cast<size_t>(active[i] - bands.data()),
+                        static_cast<float>(active[i]->meter()));
+    }
+    solo(work, dry, m, c.fade_step);
+
+    double gain = output_gain_;
+    for (size_t k = 0; k < m; ++k) {
+      if (gain != out_target)
+        gain = std::fabs(gain - out_target) < 0.000001 ? out_target
+                                                       : out_target + out_coef * (gain - out_target);
+      left[at + k] = static_cast<float>(gain * work[k][0]);
+      right[at + k] = static_cast<float>(gain * work[k][1]);
+    }
+    output_gain_ = gain;
+  }
+  write_mono(AUDIO_OUTPUT, left, right);
+}
+
+// The solo replaces the output with what the solo band's region of the dry input sounds like; a
+// change of band fades the old one out before the new one fades in.
+void Eq::solo(Pair* work, const Pair* dry, size_t m, double fade_step) {
+  if (solo_target_ != solo_band_ && solo_mix_ == 0.0) {
+    solo_band_ = solo_target_;
+    solo_memory_[0] = solo_memory_[1] = Pair{};
+  }
+  if (solo_band_ == 0) return;
+  const BandCfg& band = (*bands_)[solo_band_ - 1].target;
+  solo_filter_ = listening_section(band.type, band.freq, band.q, sample_rate_);
+  const Tick tick(solo_filter_);
+  const bool mid_side = band.place.mid_side();
+  const PairMask use = used_lanes(band.place);
+  const Pair zero = {};
+  const bool fades_in = solo_band_ == solo_target_;
+  double mix = solo_mix_;
+  Pair s1 = solo_memory_[0], s2 = solo_memory_[1];
+  for (size_t k = 0; k < m; ++k) {
+    mix = fades_in ? std::fmin(mix + fade_step, 1.0) : std::fmax(mix - fade_step, 0.0);
+    const Pair x = mid_side ? to_mid_side(dry[k]) : dry[k];
+    const Pair heard = tick(use ? x : zero, s1, s2);
+    const Pair pq = use ? heard : zero;
+    const Pair out = mid_side ? from_mid_side(pq) : pq;
+    work[k] = work[k] + mix * (out - work[k]);
+  }
+  solo_memory_[0] = s1, solo_memory_[1] = s2;
+  if (!settle(solo_memory_)) solo_memory_[0] = solo_memory_[1] = Pair{};
+  solo_mix_ = mix;
+}
+
+}  // namespace plenvor::dsp::eq

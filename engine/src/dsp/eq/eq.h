@@ -1,0 +1,61 @@
+// Parametric EQ: up to 24 bands in series, each a bell, shelf, cut, notch, band-pass or tilt, on
+// both channels, one channel, the mid or the side, optionally dynamic; a gain scale, an output trim,
+// automatic loudness compensation and a solo that plays only what one band affects. Minimum phase,
+// no latency. Parameters glide; a band whose type, slope or placement changes fades out, is rebuilt
+// and fades back in, so changes never click.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "dsp/eq/live_band.h"
+#include "dsp/processor.h"
+#include "dsp/tap.h"
+
+namespace plenvor::dsp::eq {
+
+class Eq final : public Processor {
+ public:
+  // Meters 0 to 23: each band's dynamic gain in dB; meter 24: the auto gain in dB.
+  static constexpr size_t METER_AUTO_GAIN = 24;
+  // Audio rings: the input and the output, each (left + right) / 2.
+  static constexpr size_t AUDIO_INPUT = 0, AUDIO_OUTPUT = 1;
+
+  Eq();
+
+  void prepare(float sample_rate, uint32_t max_block) override;
+  void set_params(const ParamMap& params) override;
+  void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
+  void reset() override;
+  std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
+
+  // The running bands and the loudness compensation, for inspection (audio thread only).
+  const Band& band(size_t i) const { return (*bands_)[i]; }
+  double auto_gain_db() const { return auto_gain_; }
+
+ private:
+  void start_over();
+  void solo(Pair* work, const Pair* dry, size_t frames, double fade_step);
+  void write_mono(size_t ring, std::span<const float> left, std::span<const float> right);
+
+  Traces traces_{0, 2};
+  std::unique_ptr<std::array<Band, BANDS>> bands_ = std::make_unique<std::array<Band, BANDS>>();
+  ParamArray values_{};
+  LoudnessGrid grid_{48000.0};
+  StepCoefs full_step_;  // the coefficients of a whole step at the present scale's rate
+  Pair solo_memory_[2] = {};
+  Section solo_filter_;
+  double sample_rate_ = 48000.0;
+  double output_trim_ = 0.0;  // dB
+  double auto_gain_ = 0.0;    // dB, 0 while off
+  double scale_target_ = 0.0;
+  double scale_ = 0.0;        // gliding toward the target
+  double output_gain_ = 0.0;  // linear, gliding
+  double solo_mix_ = 0.0;     // 0 to 1
+  unsigned solo_target_ = 0;  // band number, 0 = off
+  unsigned solo_band_ = 0;    // the band the solo filter follows now
+  bool auto_gain_on_ = false;
+  bool initialised_ = false;  // the first set_params after prepare starts every band over
+};
+
+}  // namespace plenvor::dsp::eq

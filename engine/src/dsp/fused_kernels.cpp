@@ -1,0 +1,118 @@
+// The fused kernels of crossover.h, envelope.h and level.h, built for AVX2 with FMA (this file
+// alone is compiled with -mavx2 -mfma -ffp-contract=fast). It calls none of the headers' inline functions, so
+// no copy of them built for AVX2 can stand in for the baseline ones elsewhere; every helper here is local.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "dsp/crossover.h"
+#include "dsp/envelope.h"
+#include "dsp/level.h"
+
+// glibc's vector math library: eight-lane log2f and exp10f for the AVX2 calling convention.
+extern "C" __m256 _ZGVdN8v_log2f(__m256);
+extern "C" __m256 _ZGVdN8v_exp10f(__m256);
+
+namespace plenvor::dsp::kernels {
+
+namespace {
+
+// One section's coefficients in registers and its state, stepped in transposed direct form II with
+// the multiply-adds fused: s1 = (b1 x + s2) - a1 y keeps a single fused step between one output and
+// the next.
+struct Section {
+  Lanes b0, b1, b2, a1, a2, s1, s2;
+
+  explicit Section(const BiquadLanes& s)
+      : b0(s.b0), b1(s.b1), b2(s.b2), a1(s.a1), a2(s.a2), s1(s.s1), s2(s.s2) {}
+  Lanes tick(Lanes x) {
+    const Lanes y = b0 * x + s1;
+    s1 = (b1 * x + s2) - a1 * y;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+  void keep(BiquadLanes& s) const {
+    s.s1 = s1;
+    s.s2 = s2;
+  }
+};
+
+Lanes frame(float left, float right) { return Lanes{left, right, left, right}; }
+Lanes high_parts(Lanes a) { return __builtin_shuffle(a, LaneMask{2, 3, 2, 3}); }
+
+}  // namespace
+
+void split_run_fused(Crossover& c, const float* left, const float* right, size_t n, Lanes* out) {
+  Section first(c.first), second(c.second);
+  for (size_t k = 0; k < n; ++k) out[k] = second.tick(first.tick(frame(left[k], right[k])));
+  first.keep(c.first);
+  second.keep(c.second);
+}
+
+void three_band_run_fused(Crossover& low_split, BiquadLanes* allpass, Crossover& high_split,
+                          const float* left, const float* right, size_t n, Lanes* first, Lanes* low,
+                          Lanes* upper) {
+  Section a(low_split.first), b(low_split.second), c(high_split.first), d(high_split.second);
+  if (allpass) {
+    Section p(*allpass);
+    for (size_t k = 0; k < n; ++k) {
+      const Lanes split = b.tick(a.tick(frame(left[k], right[k])));
+      first[k] = split;
+      low[k] = p.tick(split);
+      upper[k] = d.tick(c.tick(high_parts(split)));
+    }
+    p.keep(*allpass);
+  } else {
+    for (size_t k = 0; k < n; ++k) {
+      const Lanes split = b.tick(a.tick(frame(left[k], right[k])));
+      first[k] = split;
+      upper[k] = d.tick(c.tick(high_parts(split)));
+    }
+  }
+  a.keep(low_split.first);
+  b.keep(low_split.second);
+  c.keep(high_split.first);
+  d.keep(high_split.second);
+}
+
+float follow_run_fused(float value, const float* targets, float* out, size_t n, float rise, float fall) {
+  for (size_t k = 0; k < n; ++k) {
+    const float target = targets[k];
+    const float c = target > value ? rise : fall;
+    value = target + c * (value - target);  // one fused multiply-add
+    out[k] = value;
+  }
+  return value;
+}
+
+namespace {
+
+// f over n values (a multiple of 4) eight at a time; a last four go through a padded group of eight,
+// so every value takes the same instructions.
+template <class F>
+void eight_at_a_time(const float* in, float* out, size_t n, F f) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) _mm256_storeu_ps(out + k, f(_mm256_loadu_ps(in + k)));
+  if (k < n) {
+    float group[8] = {};
+    std::memcpy(group, in + k, (n - k) * sizeof(float));
+    _mm256_storeu_ps(group, f(_mm256_loadu_ps(group)));
+    std::memcpy(out + k, group, (n - k) * sizeof(float));
+  }
+}
+
+}  // namespace
+
+void linear_to_db_run_fused(const float* in, float* out, size_t n) {
+  eight_at_a_time(in, out, n, [](__m256 x) {
+    const __m256 clamped = _mm256_max_ps(x, _mm256_set1_ps(1e-9f));  // NaN lanes read as the floor
+    return _mm256_mul_ps(_mm256_set1_ps(6.0205999f), _ZGVdN8v_log2f(clamped));
+  });
+}
+
+void db_to_linear_run_fused(const float* in, float* out, size_t n) {
+  eight_at_a_time(in, out, n,
+                  [](__m256 db) { return _ZGVdN8v_exp10f(_mm256_div_ps(db, _mm256_set1_ps(20.0f))); });
+}
+
+}  // namespace plenvor::dsp::kernels

@@ -1,0 +1,42 @@
+// A parameter that glides toward its target one step per sample, so that a change never clicks.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+
+namespace plenvor::dsp {
+
+struct Smoothed {
+  float value = 0.0f;
+  float target = 0.0f;
+  float coef = 0.002f;
+  bool started = false;  // the first target ever set is taken at once
+
+  void set(float t) {
+    target = t;
+    if (!started) value = t, started = true;
+  }
+  // The coefficient of a time constant in seconds: 1 - exp(-1 / (seconds x rate)).
+  void set_time(float seconds, float sample_rate) { coef = 1.0f - std::exp(-1.0f / (seconds * sample_rate)); }
+  float tick() { return value += (target - value) * coef; }
+  void jump() { value = target; }
+  // The next target set is taken at once again (a processor's constructor applies its defaults
+  // this way, so that the first settings it is handed do not glide from them).
+  void unstart() { started = false; }
+
+  // The next n values into `out`. Once the value is within a millionth of its target it lands on
+  // it, so that a settled value costs a fill instead of a recursion.
+  const float* ramp(float* out, size_t n) {
+    if (value == target) {
+      for (size_t i = 0; i < n; ++i) out[i] = value;
+      return out;
+    }
+    float v = value;
+    for (size_t i = 0; i < n; ++i) out[i] = v += (target - v) * coef;
+    const float tolerance = 1e-6f * (std::fabs(target) > 1.0f ? std::fabs(target) : 1.0f);
+    value = std::fabs(target - v) <= tolerance ? target : v;
+    return out;
+  }
+};
+
+}  // namespace plenvor::dsp

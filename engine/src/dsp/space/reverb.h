@@ -1,0 +1,85 @@
+// Stereo algorithmic reverb with six algorithms: classic, a comb and all-pass network; and plate,
+// hall, room, chamber and space, which share one design (pre-delay, early reflections, two chains
+// of four all-pass diffusers, an eight-line feedback delay network with per-line decay gains,
+// damping and modulated lengths; space adds an all-pass inside each line). Around the network sit
+// a low cut, an optional high cut, width, ducking and the dry/wet mix. An algorithm change fades
+// the wet signal out and back in. Others may embed it: nothing is allocated until prepare.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "dsp/biquad.h"
+#include "dsp/processor.h"
+#include "dsp/smoothed.h"
+#include "dsp/tap.h"
+
+namespace plenvor::dsp::space {
+
+class Reverb final : public Processor {
+ public:
+  // Tap: history traces 0 input peak, 1 wet peak; meters 0 the duck's reduction in dB, 1 the
+  // modulation phase (0 to 1), 2 the active algorithm, 3 the decay time in seconds.
+  enum Trace : size_t { TRACE_INPUT = 0, TRACE_WET = 1 };
+  enum Meter : size_t { METER_DUCK_DB = 0, METER_MOD_PHASE = 1, METER_ALGO = 2, METER_DECAY_S = 3 };
+  static constexpr size_t LINES = 8;
+
+  Reverb();
+
+  void prepare(float sample_rate, uint32_t max_block) override;
+  void set_params(const ParamMap& params) override;
+  void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
+  void reset() override;
+  std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
+
+ private:
+  struct Comb {
+    std::vector<float> line;
+    size_t at = 0;
+    float state = 0.0f;
+  };
+  struct Allpass {
+    std::vector<float> line;
+    size_t at = 0;
+  };
+  struct Classic {
+    Comb combs[2][8];
+    Allpass allpasses[2][4];
+  };
+  struct Block;  // what the block start works out for the per-sample loop
+
+  std::array<Smoothed*, 7> smoothed() {
+    return {&predelay_, &size_, &mod_depth_, &early_, &width_, &mix_, &duck_};
+  }
+  void clear();
+  void start_phasors();
+  void network(float in_l, float in_r, const Block& b, float& out_l, float& out_r);
+  void classic(float in_l, float in_r, const Block& b, float& out_l, float& out_r);
+
+  Classic classic_;
+  std::vector<float> tails_[LINES], line_allpasses_[LINES];
+  std::vector<float> diffusers_[2][4];  // left chain, right chain
+  std::vector<float> predelays_[2];
+  Traces traces_{2, 0};
+  Smoothed predelay_, size_, mod_depth_, early_, width_, mix_, duck_;
+  unsigned active_ = 1, requested_ = 1;
+  float damp_states_[LINES] = {};
+  float lengths_[LINES] = {}, gains_[LINES] = {}, damp_coefs_[LINES] = {};
+  size_t tail_at_ = 0, predelay_at_ = 0;
+  float phasors_[LINES][2] = {};  // cosine, sine
+  Biquad low_cut_[2], high_cut_[2];
+  float duck_level_ = 0.0f, duck_db_ = 0.0f;
+  float duck_level_attack_ = 0.0f, duck_level_release_ = 0.0f;
+  float duck_gain_attack_ = 0.0f, duck_gain_release_ = 0.0f;
+  float sample_rate_ = 48000.0f;
+  float fade_ = 1.0f;
+  float base_coef_ = 0.002f;
+  uint32_t renormalise_ = 0;
+  float raw_predelay_ = 1.0f;
+  // As last set; from the parameter list's defaults until then.
+  float decay_s_ = 0.0f, damping_ = 0.0f, mod_rate_ = 0.0f, predelay_ms_ = 0.0f, predelay_sync_ = 0.0f;
+  bool jump_ = false, started_ = false, high_cut_on_ = false;
+};
+
+}  // namespace plenvor::dsp::space

@@ -1,0 +1,463 @@
+#include "dsp/tune/tune.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "dsp/flush.h"
+#include "dsp/level.h"
+#include "dsp/note_events.h"
+#include "dsp/tune/tune_params.h"
+
+namespace plenvor::dsp::tune {
+namespace {
+
+constexpr float NOT_SET = std::numeric_limits<float>::quiet_NaN();
+constexpr float SMOOTHING = 0.004f;  // per sample, for the mix and the output gain
+constexpr float MIN_STEP = 8.0f;     // shortest period or grain step, samples
+constexpr float HYSTERESIS = 0.15f;  // semitones a new target must be nearer by
+
+float smoothstep(float u) { return u * u * (3.0f - 2.0f * u); }
+float unit(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }  // NaN gives 0
+float held(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
+int pitch_class(int note) { return ((note % 12) + 12) % 12; }
+float median(float a, float b, float c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+}  // namespace
+
+Tune::Tune() {
+  traces_.signed_trace(TRACE_DETECTED).signed_trace(TRACE_SUNG_OUT).signed_trace(TRACE_TARGET);
+  set_params({});
+  prepare(48000.0f, 0);
+  // The first settings handed over are taken at once, as after a reset, not glided to from these.
+  gains_started_ = false;
+}
+
+void Tune::prepare(float sample_rate, uint32_t /*max_block*/) {
+  sample_rate_ = sample_rate;
+  const size_t n = std::max<size_t>(8192, std::bit_ceil(size_t(0.3f * sample_rate)));
+  left_.assign(n, 0.0f);
+  right_.assign(n, 0.0f);
+  mono_.assign(n, 0.0f);
+  mask_ = n - 1;
+  detector_.configure(sample_rate, 90.0f, 720.0f);
+  traces_.prepare(sample_rate);
+  reset();
+}
+
+void Tune::set_params(const ParamMap& params) {
+  const ParamValues v(params, TUNE_PARAMS);
+  TuneSettings& s = settings_;
+  const unsigned voice = voice_of(params);
+  // The same rule the panels show: the project's key and scale when followed, the custom switches
+  // for the custom scale.
+  s.mask = resolve_mask(params, project_from_map(params));
+  if (v.on(TUNE_HARD)) {
+    s.retune_ms = s.humanize = s.vibrato_keep = 0.0f;
+    s.amount = 1.0f;
+  } else {
+    s.retune_ms = std::fmax(v[TUNE_SPEED], 0.0f);
+    s.humanize = unit(v[TUNE_HUMANIZE]);
+    s.vibrato_keep = unit(v[TUNE_VIBRATO]);
+    s.amount = unit(v[TUNE_AMOUNT]);
+  }
+  s.vib_depth = std::fmax(v[TUNE_VIB_DEPTH], 0.0f);
+  s.vib_rate = v[TUNE_VIB_RATE];
+  s.vib_delay = v[TUNE_VIB_DELAY];
+  s.tolerance = std::fmax(v[TUNE_TOLERANCE], 0.0f) / 100.0f;
+  s.transpose = v[TUNE_TRANSPOSE] + v[TUNE_FINE] / 100.0f;
+  s.grid_offset =
+      12.0f * std::log2(held(v[TUNE_REFERENCE], 400.0f, 480.0f) / 440.0f) + v[TUNE_DETUNE] / 100.0f;
+  s.formant_ratio = std::exp2(held(v[TUNE_FORMANT], -12.0f, 12.0f) / 12.0f);
+  s.formant_follow = v.on(TUNE_FORMANT_FOLLOW);
+  s.mix = unit(v[TUNE_MIX]);
+  s.output_gain = db_to_linear(v[TUNE_OUTPUT]);
+  if (!gains_started_) {
+    smoothed_mix_ = s.mix;
+    smoothed_gain_ = s.output_gain;
+    gains_started_ = true;
+  }
+  s.midi_target = v.on(TUNE_MIDI_TARGET);
+  s.range_low = v[TUNE_RANGE_LOW];
+  s.range_high = v[TUNE_RANGE_HIGH];
+  detector_.set_range(VOICES[voice].low_hz, VOICES[voice].high_hz);
+
+  const uint32_t latency = latency_of(params, sample_rate_);
+  if (latency != s.latency) {
+    // The dry path and the grains move to the new delay at once: start again from dry.
+    s.latency = latency;
+    marks_.tracking = false;
+    for (Grain& g : grains_) g.active = false;
+    running_ = false;
+    pending_.pending = false;
+    mix_state_ = DRY;
+  }
+  traces_.set_meter(METER_LATENCY, float(latency));
+}
+
+void Tune::reset() {
+  std::fill(left_.begin(), left_.end(), 0.0f);
+  std::fill(right_.begin(), right_.end(), 0.0f);
+  std::fill(mono_.begin(), mono_.end(), 0.0f);
+  t_ = 4 * (mask_ + 1);  // every look-back stays positive
+  detector_.reset();
+  marks_.clear();
+  target_ = TargetState{};
+  target_.recent.fill(NOT_SET);
+  for (Grain& g : grains_) g.active = false;
+  running_ = false;
+  pending_.pending = false;
+  mix_state_ = DRY;
+  smoothed_mix_ = settings_.mix;
+  smoothed_gain_ = settings_.output_gain;
+}
+
+void Tune::seed(float period) { marks_.seed(period, mono_view(), t_, settings_.latency); }
+
+std::optional<PeriodFound> Tune::period_at(int64_t position, int direction, float period) {
+  return marks_.period_at(position, direction, period, mono_view(), t_);
+}
+
+void Tune::apply_midi(std::span<const MidiEvent> events) {
+  for (const MidiEvent& e : events) {
+    const NoteMessage m = read_note(e);
+    if (m.action == NoteAction::ON && !held_[m.note]) {
+      held_[m.note] = true;
+      ++held_classes_[m.note % 12];
+      ++held_count_;
+    } else if (m.action == NoteAction::OFF && held_[m.note]) {
+      held_[m.note] = false;
+      --held_classes_[m.note % 12];
+      --held_count_;
+    } else if (m.action == NoteAction::ALL_OFF) {
+      held_.fill(false);
+      held_classes_.fill(0);
+      held_count_ = 0;
+    }
+  }
+}
+
+bool Tune::allowed(int note, bool midi_mode) const {
+  const int pc = pitch_class(note);
+  return midi_mode ? held_classes_[pc] > 0 : settings_.mask[pc] != NOTE_OFF;
+}
+
+size_t Tune::take_slot() {
+  for (size_t k = 0; k < grains_.size(); ++k)
+    if (!grains_[k].active) return k;
+  return (last_slot_ + 1) % grains_.size();
+}
+
+void Tune::schedule() {
+  const double now = double(t_);
+  if (!running_) {
+    if (marks_.tracking && mix_state_ == DRY) start_engine();
+    return;
+  }
+  if (pending_.pending) {
+    if (now >= pending_.centre - pending_.length) place_pending();
+    return;
+  }
+  if (now < last_centre_) return;
+  if (!marks_.tracking) {
+    // The voice is gone: the last grain fades over a period and the dry signal comes back.
+    const float fall = std::max(analysis_period_, MIN_STEP);
+    grains_[last_slot_].fall = fall;
+    mix_state_ = FADING_OUT;
+    fade_length_ = fall;
+    fade_start_ = last_centre_;
+    running_ = false;
+    return;
+  }
+  plan_next();
+  if (now >= pending_.centre - pending_.length) place_pending();
+}
+
+void Tune::start_engine() {
+  const double now = double(t_), latency = settings_.latency;
+  const float p = marks_.predicted;
+  const MarkAt at = marks_.lookup(now - latency + 2.0 * p);
+  double mark = at.mark;
+  while (mark < now - latency + p) mark += std::max(at.period, MIN_STEP);
+
+  target_.has_target = false;
+  target_.applied = target_.note_time = 0.0f;
+  target_.inside = false;
+  target_.recent.fill(NOT_SET);
+  analysis_period_ = synthesis_step_ = at.period;
+
+  const size_t slot = take_slot();
+  Grain& g = grains_[slot];
+  g.centre = mark + latency;
+  g.offset = latency;
+  g.rise = float(std::max(g.centre - now, 1.0));
+  g.fall = at.period;
+  g.rate = g.gain = 1.0f;
+  g.active = true;
+  last_slot_ = slot;
+  last_centre_ = g.centre;
+  last_offset_ = g.offset;
+  mix_state_ = FADING_IN;
+  fade_length_ = g.rise;
+  fade_start_ = now;
+  running_ = true;
+  pending_.pending = false;
+}
+
+void Tune::plan_next() {
+  const TuneSettings& s = settings_;
+  const double latency = s.latency;
+  const double centre = last_centre_, offset = last_offset_, input = centre - offset;
+  const float pa = analysis_period_;
+
+  // The input mark one period on from the last grain's.
+  MarkAt at = marks_.lookup(input + 1.5 * pa);
+  if (at.mark <= input + 0.5 * pa) at = {input + pa, pa};
+  const float p = std::max(at.period, MIN_STEP);
+
+  const float detected = 69.0f + 12.0f * std::log2(sample_rate_ / p / 440.0f);
+  const float n = detected - s.grid_offset;
+  auto& h = target_.recent;
+  if (std::isnan(h[0])) h[1] = h[2] = n;
+  const float m = median(h[1], h[2], n);
+  h = {h[1], h[2], n};
+
+  // The allowed note nearest the sung pitch, then hysteresis against the note held.
+  const bool midi_mode = s.midi_target && held_count_ > 0;
+  const int c = int(std::lround(m));
+  bool has_candidate = false;
+  int candidate = c;
+  for (int k = c - 11; k <= c + 11; ++k)
+    if (allowed(k, midi_mode) &&
+        (!has_candidate || std::fabs(m - float(k)) < std::fabs(m - float(candidate))))
+      candidate = k, has_candidate = true;
+  TargetState& ts = target_;
+  const auto start_note = [&](int reference) {
+    ts.note_time = 0.0f;
+    ts.sung = n;
+    ts.slow = n - float(reference);
+    ts.vibrato = 0.0f;
+    ts.inside = false;
+  };
+  if (has_candidate) {
+    int chosen = candidate;
+    if (ts.has_target && allowed(ts.target, midi_mode) &&
+        std::fabs(m - float(ts.target)) <= std::fabs(m - float(candidate)) + HYSTERESIS)
+      chosen = ts.target;
+    if (!ts.has_target || chosen != ts.target) start_note(chosen);
+    ts.has_target = true;
+    ts.target = chosen;
+  } else if (ts.has_target) {
+    ts.has_target = false;
+    start_note(c);
+  }
+  const float target = has_candidate ? float(ts.target) : float(c);
+
+  const float dt = synthesis_step_ / sample_rate_;
+  ts.note_time += dt;
+  ts.sung += (1.0f - std::exp(-dt / 0.15f)) * (n - ts.sung);
+  const bool bypassed = !midi_mode && s.mask[pitch_class(int(target))] == NOTE_BYPASS;
+  const bool correct =
+      has_candidate && !bypassed && detected >= s.range_low - 0.5f && detected <= s.range_high + 0.5f;
+
+  const float err = std::fabs(target - ts.sung);
+  ts.inside = s.tolerance > 0.0f && err <= (ts.inside ? 1.5f * s.tolerance + 0.03f : s.tolerance);
+
+  // The singer's deviation: a slow part (below 2.5 Hz) and the vibrato (up to 10 Hz).
+  const float dev = n - target;
+  ts.slow += (1.0f - std::exp(-2.0f * float(M_PI) * 2.5f * dt)) * (dev - ts.slow);
+  ts.vibrato += (1.0f - std::exp(-2.0f * float(M_PI) * 10.0f * dt)) * ((dev - ts.slow) - ts.vibrato);
+
+  float wanted = 0.0f;
+  if (correct && !ts.inside) {
+    const float comeback = smoothstep(unit((ts.note_time - 0.06f) / 0.15f));
+    wanted = s.amount * (target + s.vibrato_keep * held(comeback * ts.vibrato, -1.0f, 1.0f) - n);
+  }
+  const float glide_ms = s.retune_ms + smoothstep(unit((ts.note_time - 0.12f) / 0.4f)) * s.humanize * 300.0f;
+  if (glide_ms >= 0.5f)
+    ts.applied += (1.0f - std::exp(-1000.0f * dt / glide_ms)) * (wanted - ts.applied);
+  else
+    ts.applied = wanted;
+  if (std::fabs(ts.applied) < 0.0002f && wanted == 0.0f) ts.applied = 0.0f;
+
+  ts.vib_phase += dt * s.vib_rate;
+  ts.vib_phase -= std::floor(ts.vib_phase);
+  float vibrato = 0.0f;
+  if (s.vib_depth > 0.0f)
+    vibrato = std::sin(2.0f * float(M_PI) * ts.vib_phase) * s.vib_depth / 100.0f *
+              smoothstep(unit((1000.0f * ts.note_time - s.vib_delay) / 300.0f));
+
+  detected_note_ = detected;
+  target_note_ = correct ? s.grid_offset + target : 0.0f;
+  total_shift_ = ts.applied + vibrato + s.transpose;
+
+  // The grain's step and length: the new period, and the read rate that places the formants.
+  const float rho = held(std::exp2(total_shift_ / 12.0f), 0.45f, 2.3f);
+  const float rate = held(s.formant_ratio * (s.formant_follow ? rho : 1.0f), 0.5f, 2.0f);
+  const bool unity = std::fabs(total_shift_) < 0.0005f && std::fabs(rate - 1.0f) < 1e-6f;
+  bool exact = false;
+  double step = 0.0;
+  float length = 0.0f;
+  if (unity && std::fabs(offset - latency) < 0.5) {
+    exact = true;
+    step = std::max(at.mark + latency - centre, double(MIN_STEP));
+    length = float(step);
+  } else if (unity) {
+    // Unshifted, but the offset has crept: shorten or lengthen the step a little until the grains
+    // read at the latency again.
+    const double d = offset - latency;
+    step =
+        d <= p / 2.0 ? p - std::min(d, 0.0035 * p) : p + std::min(std::max(p - d, 0.0), 0.0035 * p) + 0.001;
+    step = std::max(step, double(MIN_STEP));
+    length = float(step);
+  } else {
+    step = std::max(double(p / rho), double(MIN_STEP));
+    length = std::max(std::min(float(step), p / rate), 6.0f);
+  }
+  grains_[last_slot_].fall = length;
+  analysis_period_ = p;
+  synthesis_step_ = float(step);
+  pending_ = {centre + step, length, rate, std::sqrt(float(step) / length), true, exact, unity};
+}
+
+void Tune::place_pending() {
+  const double latency = settings_.latency;
+  double offset = latency;
+  if (!pending_.exact) {
+    const double q = pending_.centre - (pending_.unity ? latency : latency + 4.0) -
+                     1.1 * std::fabs(pending_.rate - 1.0f) * pending_.length + 0.001;
+    offset = std::max(pending_.centre - marks_.lookup(q).mark, latency);
+  }
+  const size_t slot = take_slot();
+  grains_[slot] = {pending_.centre, offset, pending_.length, pending_.length, pending_.rate,
+                   pending_.gain,   true};
+  last_slot_ = slot;
+  last_centre_ = pending_.centre;
+  last_offset_ = offset;
+  pending_.pending = false;
+}
+
+float Tune::read(const std::vector<float>& buffer, double position) const {
+  // Positions stay far above zero (reset starts at four buffer lengths), so truncation floors.
+  const int64_t i = int64_t(position);
+  const double f = position - double(i);
+  const int q = int(256.0 * f + 0.5);
+  if (q >= 256) return buffer[uint64_t(i + 1) & mask_];
+  const float a = buffer[uint64_t(i) & mask_];
+  if (q == 0) return a;
+  const int64_t now = int64_t(t_);
+  if (i + 4 > now) {
+    const float b = buffer[uint64_t(std::min(i + 1, now)) & mask_];
+    return a + float(f) * (b - a);
+  }
+  const uint64_t first = uint64_t(i - 3) & mask_;
+  if (first + SincKernel::TAPS <= buffer.size()) return kernel_.read(buffer.data() + first, size_t(q));
+  float around[SincKernel::TAPS];  // the eight samples wrap around the buffer's end
+  for (size_t k = 0; k < SincKernel::TAPS; ++k) around[k] = buffer[(first + k) & mask_];
+  return kernel_.read(around, size_t(q));
+}
+
+bool Tune::render_grains(float& left, float& right) {
+  const double now = double(t_);
+  bool sounding = false;
+  for (Grain& g : grains_) {
+    if (!g.active) continue;
+    const double dt = now - g.centre;
+    if (dt >= g.fall) {
+      g.active = false;
+      continue;
+    }
+    const double x = dt < 0.0 ? -dt / g.rise : dt / g.fall;
+    if (x >= 1.0) continue;
+    const double position = std::min(now - g.offset + (double(g.rate) - 1.0) * dt, now);
+    const float weight = g.gain * (1.0f - smoothstep(float(x)));
+    left += weight * read(left_, position);
+    right += weight * read(right_, position);
+    sounding = true;
+  }
+  return sounding;
+}
+
+float Tune::dry_weight() {
+  if (mix_state_ == DRY) return 1.0f;
+  if (mix_state_ == WET) return 0.0f;
+  const float u = float((double(t_) - fade_start_) / fade_length_);
+  if (u >= 1.0f) {
+    mix_state_ = mix_state_ == FADING_IN ? WET : DRY;
+    return mix_state_ == WET ? 0.0f : 1.0f;
+  }
+  const float rise = smoothstep(std::fmax(u, 0.0f));
+  return mix_state_ == FADING_IN ? 1.0f - rise : rise;
+}
+
+void Tune::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
+  apply_midi(ctx.midi);
+  const TuneSettings& s = settings_;
+  const RingView mono = mono_view();
+  float peak = 0.0f;
+  float detected[CHUNK], sung_out[CHUNK], target[CHUNK], input[CHUNK];
+  const size_t frames = std::min(left.size(), right.size());
+  for (size_t at = 0; at < frames; at += CHUNK) {
+    const size_t n = std::min(CHUNK, frames - at);
+    for (size_t i = 0; i < n; ++i) {
+      float& l = left[at + i];
+      float& r = right[at + i];
+      const uint64_t w = t_ & mask_;
+      left_[w] = flush_small(l);
+      right_[w] = flush_small(r);
+      mono_[w] = 0.5f * (left_[w] + right_[w]);
+      const bool analysed = detector_.feed(mono_[w]);
+      marks_.step(detector_, analysed, mono, t_, s.latency);
+      schedule();
+
+      float wet_l = 0.0f, wet_r = 0.0f;
+      const bool sounding = render_grains(wet_l, wet_r);
+      const uint64_t d = (t_ - s.latency) & mask_;
+      float out_l = left_[d], out_r = right_[d];
+      const float weight = dry_weight();
+      if (sounding || weight < 1.0f) {
+        smoothed_mix_ += (s.mix - smoothed_mix_) * SMOOTHING;
+        out_l += (wet_l + out_l * weight - out_l) * smoothed_mix_;
+        out_r += (wet_r + out_r * weight - out_r) * smoothed_mix_;
+      }
+      smoothed_gain_ += (s.output_gain - smoothed_gain_) * SMOOTHING;
+      if (std::fabs(s.output_gain - smoothed_gain_) <= 1e-6f) smoothed_gain_ = s.output_gain;
+      l = out_l * smoothed_gain_;
+      r = out_r * smoothed_gain_;
+      peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+
+      detected[i] = running_ ? detected_note_ : 0.0f;
+      sung_out[i] = running_ ? detected_note_ + total_shift_ : 0.0f;
+      target[i] = running_ ? target_note_ : 0.0f;
+      input[i] = std::fabs(mono_[w]);
+      ++t_;
+    }
+    traces_.push_block(TRACE_DETECTED, {detected, n});
+    traces_.push_block(TRACE_SUNG_OUT, {sung_out, n});
+    traces_.push_block(TRACE_TARGET, {target, n});
+    traces_.push_block(TRACE_INPUT, {input, n});
+  }
+  publish_meters(peak);
+}
+
+void Tune::publish_meters(float block_peak) {
+  const bool showing = running_ && detected_note_ > 0.0f;
+  const float detected = showing ? detected_note_ : 0.0f;
+  const float target = showing ? target_note_ : 0.0f;
+  traces_.set_meter(METER_DETECTED, detected);
+  traces_.set_meter(METER_TARGET, target);
+  traces_.set_meter(METER_CENTS, detected > 0.0f && target > 0.0f ? (detected - target) * 100.0f : 0.0f);
+  traces_.set_meter(METER_ACTIVE, showing ? 1.0f : 0.0f);
+  const auto& tap = *traces_.tap();
+  traces_.set_meter(METER_PEAK, std::max(tap.meter(METER_PEAK), block_peak));
+  traces_.set_meter(METER_CORRECTION, showing ? target_.applied * 100.0f : 0.0f);
+  traces_.set_meter(METER_SUNG_OUT, showing ? detected_note_ + total_shift_ : 0.0f);
+  uint32_t classes = 0;
+  for (size_t pc = 0; pc < 12; ++pc)
+    if (held_classes_[pc] > 0) classes |= 1u << pc;
+  traces_.set_meter(METER_HELD, float(classes));
+  traces_.set_meter(METER_CONFIDENCE, detector_.confidence);
+}
+
+}  // namespace plenvor::dsp::tune

@@ -1,0 +1,162 @@
+// Real-time pitch correction of a monophonic voice: the detector follows the voice, the mark
+// tracker places pitch marks one period apart, and the voice is rebuilt by pitch-synchronous
+// overlap-add: windowed grains taken around the marks are laid down at the spacing of the
+// corrected pitch (and read faster or slower to move the formants). The target is the nearest
+// allowed note of the key and scale, of a custom mask, or of the MIDI notes held. Live mode adds
+// no latency; mix mode runs the dry signal and the grains a look-ahead of 10 to 20 ms behind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dsp/processor.h"
+#include "dsp/tap.h"
+#include "dsp/tune/detector.h"
+#include "dsp/tune/kernel.h"
+#include "dsp/tune/marks.h"
+#include "dsp/tune/scales.h"
+
+namespace plenvor::dsp::tune {
+
+// What set_params derives from a parameter map (a fresh tune holds those of its defaults: C major,
+// 20 ms retune, humanize 0.3, full vibrato and amount, no tolerance, unity gains).
+struct TuneSettings {
+  NoteMask mask{};
+  float retune_ms = 0.0f;
+  float humanize = 0.0f;
+  float vibrato_keep = 0.0f;
+  float vib_depth = 0.0f;  // cents
+  float vib_rate = 0.0f;   // Hz
+  float vib_delay = 0.0f;  // ms
+  float amount = 0.0f;
+  float tolerance = 0.0f;    // semitones
+  float transpose = 0.0f;    // semitones
+  float grid_offset = 0.0f;  // semitones from A4 = 440 Hz equal temperament
+  float formant_ratio = 0.0f;
+  float mix = 0.0f;
+  float output_gain = 0.0f;
+  float range_low = 0.0f, range_high = 0.0f;  // MIDI notes
+  bool formant_follow = false;
+  bool midi_target = false;
+  uint32_t latency = 0;  // samples
+};
+
+struct Grain {
+  double centre = 0.0;             // output position
+  double offset = 0.0;             // the input read at the centre is centre - offset
+  float rise = 1.0f, fall = 1.0f;  // samples before and after the centre
+  float rate = 1.0f;
+  float gain = 1.0f;
+  bool active = false;
+};
+
+struct PendingGrain {
+  double centre = 0.0;
+  float length = 0.0f, rate = 1.0f, gain = 1.0f;
+  bool pending = false, exact = false, unity = false;
+};
+
+// Where the correction stands for the note being sung.
+struct TargetState {
+  bool has_target = false;
+  int32_t target = 0;             // note number relative to the grid
+  float applied = 0.0f;           // correction in semitones
+  float note_time = 0.0f;         // seconds
+  float sung = 0.0f;              // sung pitch smoothed over 150 ms, relative to the grid
+  float slow = 0.0f;              // slow deviation from the target
+  float vibrato = 0.0f;           // the singer's vibrato component
+  float vib_phase = 0.0f;         // of the added vibrato, 0 ... 1
+  std::array<float, 3> recent{};  // the last sung pitches, for the median; NaN when unset
+  bool inside = false;            // within the tolerance
+};
+
+class Tune final : public Processor {
+ public:
+  enum Meter : size_t {
+    METER_DETECTED = 0,
+    METER_TARGET = 1,
+    METER_CENTS = 2,
+    METER_ACTIVE = 3,
+    METER_PEAK = 4,
+    METER_LATENCY = 5,
+    METER_CORRECTION = 6,
+    METER_SUNG_OUT = 7,
+    METER_HELD = 8,
+    METER_CONFIDENCE = 9,
+  };
+  enum Trace : size_t { TRACE_DETECTED = 0, TRACE_SUNG_OUT = 1, TRACE_TARGET = 2, TRACE_INPUT = 3 };
+  enum MixState : int32_t { DRY = 0, WET = 1, FADING_IN = 2, FADING_OUT = 3 };
+
+  Tune();
+
+  void prepare(float sample_rate, uint32_t max_block) override;
+  void set_params(const ParamMap& params) override;
+  void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
+  void reset() override;
+  uint32_t latency() const override { return settings_.latency; }
+  std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
+
+  // The mark tracker's two searches, on this tune's mono input.
+  void seed(float period);
+  std::optional<PeriodFound> period_at(int64_t position, int direction, float period);
+
+  const TuneSettings& settings() const { return settings_; }
+  const Detector& detector() const { return detector_; }
+  const MarkTracker& marks() const { return marks_; }
+  bool running() const { return running_; }
+
+ private:
+  static constexpr size_t CHUNK = 256;
+
+  RingView mono_view() const { return {mono_.data(), mask_}; }
+  void apply_midi(std::span<const MidiEvent> events);
+  void schedule();
+  void start_engine();
+  void plan_next();
+  void place_pending();
+  size_t take_slot();
+  bool allowed(int note, bool midi_mode) const;
+  // The grains' sum at the current position, per channel; false when none sounds.
+  bool render_grains(float& left, float& right);
+  float read(const std::vector<float>& buffer, double position) const;
+  float dry_weight();
+  void publish_meters(float block_peak);
+
+  TuneSettings settings_;
+  float sample_rate_ = 48000.0f;
+
+  std::vector<float> left_, right_, mono_;  // circular input buffers
+  uint64_t mask_ = 0;
+  uint64_t t_ = 0;  // position of the newest input sample
+  Detector detector_;
+  SincKernel kernel_;
+  Traces traces_{4, 0};
+
+  std::array<bool, 128> held_{};
+  std::array<uint8_t, 12> held_classes_{};
+  uint16_t held_count_ = 0;
+
+  TargetState target_;
+  float detected_note_ = 0.0f, target_note_ = 0.0f, total_shift_ = 0.0f;
+
+  int32_t mix_state_ = DRY;
+  float fade_length_ = 1.0f;
+  double fade_start_ = 0.0;
+
+  std::array<Grain, 4> grains_{};
+  size_t last_slot_ = 0;
+  double last_centre_ = 0.0, last_offset_ = 0.0;
+  PendingGrain pending_;
+
+  MarkTracker marks_;
+
+  float analysis_period_ = 100.0f, synthesis_step_ = 100.0f;
+  float smoothed_mix_ = 1.0f, smoothed_gain_ = 1.0f;
+  bool gains_started_ = false;
+  bool running_ = false;
+};
+
+}  // namespace plenvor::dsp::tune

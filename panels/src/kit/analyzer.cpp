@@ -1,0 +1,64 @@
+#include "kit/analyzer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenvor::panels::kit {
+
+void Analyzer::update(const dsp::TapRing& ring, const FreqAxis& axis, size_t bins, float sample_rate,
+                      float dt, float tilt) {
+  if (display.size() != bins) display.assign(bins, kFloorDb);
+  const uint64_t count = ring.written();
+  idle = count == last_count ? idle + dt : 0.0f;
+  last_count = count;
+  if (idle < kIdleAfter) spectrum.run(ring);
+  if (bins == 0) return;
+  const float attack = std::min(30 * dt, 1.0f), fall = 26 * dt;
+  if (idle >= kIdleAfter) {
+    for (float& e : display) e = e >= kFloorDb ? std::max(e - fall, kFloorDb) : e + attack * (kFloorDb - e);
+    return;
+  }
+  const std::span<const float> db = spectrum.db();
+  const size_t nb = db.size();
+  if (nb == 0) return;
+  const float hz_per_bin = sample_rate / static_cast<float>(spectrum.size());
+  for (size_t i = 0; i < bins; ++i) {
+    const double t = (static_cast<double>(i) + 0.5) / static_cast<double>(bins);
+    const auto f = static_cast<float>(axis.lo * std::pow(axis.hi / axis.lo, t));
+    const float b0 = f * 0.944f / hz_per_bin, b1 = f * 1.059f / hz_per_bin;
+    float level;
+    if (b1 - b0 >= 1.5f) {
+      const size_t lo_k = std::min(static_cast<size_t>(std::max(std::floor(b0), 0.0f)), nb - 1);
+      const size_t hi_k = std::max(std::min(static_cast<size_t>(std::ceil(b1)), nb), lo_k + 1);
+      double power = 0;
+      for (size_t k = lo_k; k < hi_k; ++k) power += std::pow(10.0, db[k] / 10.0);
+      level = static_cast<float>(10 * std::log10(std::max(power / static_cast<double>(hi_k - lo_k), 1e-14)));
+    } else {
+      const float b = std::clamp(f / hz_per_bin, 0.0f, std::max(static_cast<float>(nb) - 1.001f, 0.0f));
+      const auto k = static_cast<size_t>(b);
+      const size_t k1 = std::min(k + 1, nb - 1);
+      level = db[k] + (b - static_cast<float>(k)) * (db[k1] - db[k]);
+    }
+    level += tilt * std::log2(std::max(f / 1000.0f, 0.001f));
+    float& e = display[i];
+    e = level > e ? e + attack * (level - e) : std::max(e - fall, level);
+  }
+}
+
+std::vector<ImVec2> Analyzer::points(const ImRect& rect, float lo_db, float hi_db) const {
+  const float n = static_cast<float>(std::max<size_t>(display.size(), 1));
+  std::vector<ImVec2> pts;
+  pts.reserve(display.size());
+  for (size_t i = 0; i < display.size(); ++i) {
+    const float t = std::clamp((display[i] - lo_db) / (hi_db - lo_db), 0.0f, 1.0f);
+    pts.emplace_back(rect.Min.x + rect.GetWidth() * (static_cast<float>(i) + 0.5f) / n,
+                     rect.Max.y - rect.GetHeight() * t);
+  }
+  return pts;
+}
+
+bool Analyzer::silent() const {
+  return std::all_of(display.begin(), display.end(), [](float e) { return e < -120.0f; });
+}
+
+}  // namespace plenvor::panels::kit

@@ -1,0 +1,38 @@
+// A smoothed spectrum display over a logarithmic frequency axis: FFT levels of a tap's newest
+// audio gathered into display bins (averaged where a bin spans several FFT bins, interpolated
+// where it does not), tilted, and smoothed with a quick rise and a steady fall.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "dsp/spectrum.h"
+#include "dsp/tap.h"
+#include "kit/freq_axis.h"
+
+namespace plenvor::panels::kit {
+
+struct Analyzer {
+  static constexpr size_t kFftSize = 8192;
+  static constexpr float kFloorDb = -140.0f;
+  static constexpr float kIdleAfter = 0.15f;  // seconds without new audio before the display falls
+
+  dsp::Spectrum spectrum{kFftSize};
+  std::vector<float> display;  // dB per display bin
+  uint64_t last_count = 0;
+  float idle = 0;
+
+  // Feeds the ring's newest audio and advances the smoothing by dt seconds over `bins` display
+  // bins spread over the axis's range; tilt in dB per octave about 1 kHz.
+  void update(const dsp::TapRing& ring, const FreqAxis& axis, size_t bins, float sample_rate, float dt,
+              float tilt);
+  // The display as a polyline across the rectangle between lo_db and hi_db.
+  std::vector<ImVec2> points(const ImRect& rect, float lo_db, float hi_db) const;
+  // Every display bin below -120 dB (also when there are none).
+  bool silent() const;
+};
+
+}  // namespace plenvor::panels::kit

@@ -1,0 +1,73 @@
+#include "kit/grids.h"
+
+#include <cmath>
+
+#include "kit/fmt.h"
+#include "kit/kit_colours.h"
+#include "widgets/text_paint.h"
+
+namespace plenvor::panels::kit {
+
+namespace {
+
+constexpr widgets::Anchor kLeftMiddle{widgets::Align::Start, widgets::Align::Centre};
+constexpr widgets::Anchor kRightMiddle{widgets::Align::End, widgets::Align::Centre};
+
+void vline(ImDrawList* p, float x, float top, float bottom, theme::Rgba c) {
+  p->AddLine(ImVec2(x, top), ImVec2(x, bottom), theme::to_im(c), 1.0f);
+}
+
+}  // namespace
+
+std::string freq_label(double hz) {
+  if (hz >= 1000) return fixed(hz / 1000, 0) + "k";
+  return fixed(hz, 0);
+}
+
+std::vector<FreqMark> freq_marks(const FreqAxis& axis) {
+  std::vector<FreqMark> marks;
+  const float width = axis.width();
+  const auto add = [&](double f, bool decade, bool label_allowed) {
+    if (!(axis.lo < f && f < axis.hi)) return;
+    const float x = std::trunc(axis.x_of(f)) + 0.5f;
+    marks.push_back({x, f, decade, label_allowed && f >= 20 && f <= 20000 && x + 26 < axis.right});
+  };
+  for (const double d : {10.0, 100.0, 1000.0, 10000.0}) {
+    add(d, true, true);
+    for (int m = 2; m <= 9; ++m)
+      add(d * m, false, (width >= 260 && (m == 2 || m == 5)) || (width > 520 && m == 3));
+  }
+  return marks;
+}
+
+void grid(const FreqAxis& axis, ui::Ui& ui) {
+  for (const FreqMark& m : freq_marks(axis)) {
+    vline(ui.painter, m.x, axis.top, axis.bottom, m.decade ? colours::kGridMajor : colours::kGridMinor);
+    if (m.labelled)
+      widgets::num(ui.cx, ui.painter, ImVec2(m.x + 3, axis.bottom - 7), kLeftMiddle, freq_label(m.hz), 8.5f,
+                   m.decade ? colours::kDecadeLabel : colours::kTick);
+  }
+}
+
+std::vector<DbMark> db_marks(const ImRect& rect, float lo_db, float hi_db, float step) {
+  std::vector<DbMark> marks;
+  if (!(step > 0) || !(hi_db > lo_db)) return marks;
+  const float h = rect.GetHeight();
+  for (float level = step * std::floor(hi_db / step); level > lo_db; level -= step) {
+    const float y =
+        static_cast<float>(round_half_away(rect.Max.y - h * (level - lo_db) / (hi_db - lo_db))) + 0.5f;
+    if (rect.Min.y + 6 < y && y < rect.Max.y - 6) marks.push_back({y, level + 0.0f});
+  }
+  return marks;
+}
+
+void db_grid(ui::Ui& ui, const ImRect& rect, float lo_db, float hi_db, float step) {
+  for (const DbMark& m : db_marks(rect, lo_db, hi_db, step)) {
+    ui.painter->AddLine(ImVec2(rect.Min.x, m.y), ImVec2(rect.Max.x, m.y),
+                        theme::to_im(m.level == 0 ? colours::kGridMajor : colours::kGridMinor), 1.0f);
+    widgets::num(ui.cx, ui.painter, ImVec2(rect.Max.x - 4, m.y - 6), kRightMiddle, fixed(m.level, 0), 8.0f,
+                 colours::kTick);
+  }
+}
+
+}  // namespace plenvor::panels::kit

@@ -1,0 +1,26 @@
+// Filled areas under and between curves, dashed polylines and the small cross.
+#pragma once
+
+#include <span>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "theme/colour.h"
+
+namespace plenvor::panels::kit {
+
+// One mesh between two curves of equal length (at least two points); otherwise nothing.
+void fill_between(ImDrawList* painter, std::span<const ImVec2> upper, std::span<const ImVec2> lower,
+                  theme::Rgba colour);
+// One mesh from the curve (in the line colour) down to base_y (in the base colour).
+void fill_grad(ImDrawList* painter, std::span<const ImVec2> points, theme::Rgba line, theme::Rgba base,
+               float base_y);
+// Dashes of `dash` points separated by gaps of `gap`, starting with a dash at the first point;
+// the pattern runs on across the corners.
+void dashed(ImDrawList* painter, std::span<const ImVec2> points, float stroke, theme::Rgba colour, float dash,
+            float gap);
+// Two 1.4-point strokes across the 7 x 7 square at the rectangle's centre.
+void ic_x(ImDrawList* painter, const ImRect& rect, theme::Rgba colour);
+
+}  // namespace plenvor::panels::kit

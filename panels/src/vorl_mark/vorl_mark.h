@@ -1,0 +1,31 @@
+// The multi-sampled player's brand mark: a PNG compiled into the program, decoded once per GUI
+// context into a texture and drawn stretched over a rectangle.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace plenvor::panels::vorl_mark {
+
+// Decoded pixels: 8-bit RGBA rows, top first, straight alpha.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// Any PNG converted to 8-bit RGBA; none when it cannot be decoded.
+std::optional<Image> decode_png(std::span<const uint8_t> bytes);
+
+// The compiled-in picture.
+std::span<const uint8_t> png_bytes();
+
+// Draws the mark over the rectangle, untinted. The texture is made on first use in each GUI
+// context; when the picture cannot be decoded (or no texture made) nothing is drawn, for good.
+void paint(ImDrawList* painter, const ImRect& rect);
+
+}  // namespace plenvor::panels::vorl_mark

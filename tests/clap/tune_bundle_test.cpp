@@ -1,0 +1,86 @@
+// The vocal tune bundle in plenvor-host as a DAW runs it: its note input steering the targets, and
+// the latency it reports for each mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/process.h"
+#include "wav.h"
+
+namespace {
+
+using plenvor::host::Audio;
+using plenvor::test::bundle_path;
+using plenvor::test::run;
+
+std::string temp(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + "tune_" + info->name() + "_" + name;
+}
+
+// The mean pitch (MIDI note) between two times, from the upward zero crossings.
+double mean_note(const std::vector<float>& x, double rate, double from_s, double to_s) {
+  double sum = 0.0, last = -1.0;
+  size_t n = 0;
+  for (size_t i = size_t(from_s * rate) + 1; i < size_t(to_s * rate) && i < x.size(); ++i) {
+    if (!(x[i - 1] < 0.0f && x[i] >= 0.0f)) continue;
+    const double at = double(i - 1) + double(x[i - 1]) / double(x[i - 1] - x[i]);
+    if (last >= 0.0) sum += 69.0 + 12.0 * std::log2(rate / (at - last) / 440.0), ++n;
+    last = at;
+  }
+  return n ? sum / double(n) : NAN;
+}
+
+// One second of a tone 0.3 semitone above D5 through the bundle, with a note list when given.
+double rendered_note(const std::string& notes, const std::string& params) {
+  Audio in;
+  in.rate = 48000;
+  in.channels.assign(2, std::vector<float>(48000));
+  const double hz = 440.0 * std::pow(2.0, (74.3 - 69.0) / 12.0);
+  for (size_t i = 0; i < 48000; ++i)
+    in.channels[0][i] = in.channels[1][i] = float(0.3 * std::sin(2.0 * M_PI * hz * double(i) / 48000.0));
+  const std::string wav_in = temp("in.wav"), wav_out = temp("out.wav"), list = temp("notes.txt");
+  EXPECT_TRUE(plenvor::host::write_wav(wav_in, in).ok());
+  std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("tune") + " --in " + wav_in +
+                        " --out " + wav_out + " " + params;
+  if (!notes.empty()) {
+    std::ofstream(list) << notes;
+    command += " --notes " + list;
+  }
+  EXPECT_EQ(run(command).status, 0) << command;
+  auto read = plenvor::host::read_wav(wav_out);
+  EXPECT_TRUE(read) << read.error().message;
+  const Audio out = read ? std::move(*read) : Audio{};
+  return out.channels.empty() ? NAN : mean_note(out.channels[0], out.rate, 0.6, 1.0);
+}
+
+TEST(TuneBundle, HeldNotesFromTheNoteInputAreTheTargets) {
+  const std::string params =
+      "--param midi_target=1 --param hard_tune=1 --param voice=2 --param follow_project=0";
+  EXPECT_NEAR(rendered_note("0 2 64\n", params), 76.0, 0.03);  // E4 held: E5
+  EXPECT_NEAR(rendered_note("", params), 74.0, 0.03);          // nothing held: C major's D5
+}
+
+TEST(TuneBundle, ReportsItsLatencyAndANoteInput) {
+  const struct {
+    std::string params;
+    int latency;
+  } cases[] = {{"", 0},
+               {"--param mode=1", 768},
+               {"--param mode=1 --param voice=0", 960},
+               {"--param mode=0 --param voice=0", 0}};
+  for (const auto& c : cases) {
+    const auto o = run(std::string(PLENVOR_HOST_EXE) + " info " + bundle_path("tune") + " " + c.params);
+    ASSERT_EQ(o.status, 0) << c.params;
+    const auto info = nlohmann::json::parse(o.out);
+    EXPECT_EQ(info.at("latency"), c.latency) << c.params;
+    ASSERT_EQ(info.at("note_ports").at("inputs").size(), 1u);
+  }
+}
+
+}  // namespace

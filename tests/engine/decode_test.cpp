@@ -1,0 +1,261 @@
+// Decoding audio files: every accepted container and codec against FFmpeg's own command-line
+// decoder (encoder delay and padding kept on both sides), and the refusals of everything else.
+// The fixtures are made at test time with ffmpeg, sox, flac, lame and oggenc; a missing tool fails
+// the test (scripts/install-deps.sh installs them all).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "assets/decode.h"
+#include "support/process.h"
+
+namespace plenvor::assets {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string scratch_dir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path dir = fs::path(::testing::TempDir()) / (std::string("decode_") + info->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string() + "/";
+}
+
+// Runs a fixture-making command; the first word names the tool.
+void make_with(const std::string& command) {
+  const test::Output o = test::run("(" + command + ") </dev/null >/dev/null 2>&1");
+  ASSERT_EQ(o.status, 0)
+      << "fixture command failed (status 127: the tool is missing; scripts/install-deps.sh "
+         "installs ffmpeg, sox, flac, lame and vorbis-tools): "
+      << command;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Interleaved 32-bit floats from a raw file.
+std::vector<float> read_floats(const std::string& path) {
+  const std::string bytes = read_bytes(path);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// The decoded file, or no channels (and a failure) when decoding refused it.
+Decoded decoded_ok(const std::string& path) {
+  auto result = decode(path);
+  if (const auto* message = std::get_if<std::string>(&result)) {
+    ADD_FAILURE() << "decode failed: " << *message;
+    return {};
+  }
+  return std::move(std::get<Decoded>(result));
+}
+
+struct Fixture {
+  const char* name;  // file name in the scratch folder
+  // ffmpeg output options when it makes the file from src.wav (stereo 44.1 kHz), else "".
+  const char* ffmpeg;
+  const char* command;  // otherwise the command that makes it; {} is the file name
+  int file_channels;    // channels in the file
+  double tolerance;     // largest difference from the reference decoder
+};
+
+// PCM and lossless codecs convert exactly; the lossy decoders are the reference's own code, so only
+// their float arithmetic may round differently.
+const Fixture FIXTURES[] = {
+    {"s16.wav", "-c:a pcm_s16le", "", 2, 0.0},
+    {"s24.wav", "-c:a pcm_s24le", "", 2, 0.0},
+    {"s32.wav", "-c:a pcm_s32le", "", 2, 0.0},
+    {"u8.wav", "-c:a pcm_u8", "", 2, 0.0},
+    {"f32.wav", "-c:a pcm_f32le", "", 2, 0.0},
+    {"f64.wav", "-c:a pcm_f64le", "", 2, 0.0},
+    {"ima.wav", "-c:a adpcm_ima_wav", "", 2, 0.0},
+    {"ms.wav", "-c:a adpcm_ms", "", 2, 0.0},
+    {"s24.aiff", "-c:a pcm_s24be", "", 2, 0.0},
+    {"layer2.mp2", "-c:a mp2", "", 2, 1e-6},
+    {"aac.m4a", "-c:a aac", "", 2, 1e-6},
+    {"alac.m4a", "-c:a alac", "", 2, 0.0},
+    {"pcm.caf", "-c:a pcm_s16be", "", 2, 0.0},
+    {"alac.caf", "-c:a alac", "", 2, 0.0},
+    {"flac.mkv", "-c:a flac", "", 2, 0.0},
+    {"vorbis.webm", "-c:a libvorbis", "", 2, 1e-6},
+    {"s16.aiff", "", "sox src.wav -b 16 {}", 2, 0.0},
+    {"stereo.flac", "", "flac -s -o {} src.wav", 2, 0.0},
+    {"mono.flac", "", "sox src.wav -c 1 mono.wav remix 1 && flac -s -o {} mono.wav", 1, 0.0},
+    {"six.flac", "", "flac -s -o {} six.wav", 6, 0.0},
+    {"lame.mp3", "", "lame --quiet src.wav {}", 2, 1e-6},
+    {"vorbis.ogg", "", "oggenc -Q -o {} src.wav", 2, 1e-6},
+};
+
+// The reference: one ffmpeg run decoding every fixture to <name>.raw (interleaved floats), with
+// encoder delay and padding kept (the decoders' manual skipping, MP4 edit lists ignored) and the
+// floating-point MPEG audio decoders.
+std::string reference_command() {
+  std::string inputs, outputs;
+  int index = 0;
+  for (const Fixture& f : FIXTURES) {
+    const std::string ext = fs::path(f.name).extension().string();
+    inputs += " -flags2 +skip_manual";
+    if (ext == ".m4a") inputs += " -ignore_editlist 1";
+    if (ext == ".mp2") inputs += " -c:a mp2float";
+    inputs += " -i " + std::string(f.name);
+    outputs += " -map " + std::to_string(index++) + ":a -f f32le -c:a pcm_f32le " + f.name + ".raw";
+  }
+  return "ffmpeg -nostdin -y" + inputs + outputs;
+}
+
+TEST(Decode, EveryAcceptedFormatDecodesLikeTheReferenceDecoder) {
+  const std::string dir = scratch_dir();
+  const std::string in_dir = "cd '" + dir + "' && ";
+  make_with(in_dir + "sox -n -r 44100 -c 2 -b 16 src.wav synth 0.3 sine 440 sine 1250 gain -3");
+  make_with(in_dir + "sox -n -r 48000 -c 6 -b 16 six.wav synth 0.2 sine 100 sine 200 sine 300 sine 400 " +
+            "sine 500 sine 600 gain -6");
+  std::string ffmpeg = "ffmpeg -nostdin -y -i src.wav";
+  for (const Fixture& f : FIXTURES) {
+    if (*f.ffmpeg) {
+      ffmpeg += " " + std::string(f.ffmpeg) + " " + f.name;
+    } else {
+      std::string command = f.command;
+      command.replace(command.find("{}"), 2, f.name);
+      make_with(in_dir + command);
+    }
+  }
+  make_with(in_dir + ffmpeg);
+  make_with(in_dir + reference_command());
+
+  for (const Fixture& f : FIXTURES) {
+    SCOPED_TRACE(f.name);
+    const std::vector<float> want = read_floats(dir + f.name + ".raw");
+    const Decoded got = decoded_ok(dir + f.name);
+    if (got.channels.empty()) continue;
+
+    const size_t kept = std::min(f.file_channels, 2);
+    ASSERT_EQ(got.channels.size(), kept);
+    EXPECT_EQ(got.sample_rate, f.file_channels == 6 ? 48000.0 : 44100.0);
+    const size_t frames = want.size() / static_cast<size_t>(f.file_channels);
+    ASSERT_GT(frames, 0u);
+    for (const auto& c : got.channels) ASSERT_EQ(c.size(), frames);
+    double worst = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+      for (size_t c = 0; c < kept; ++c) {
+        worst = std::max(worst, std::abs(double(got.channels[c][i]) - want[i * f.file_channels + c]));
+      }
+    }
+    EXPECT_LE(worst, f.tolerance);
+  }
+}
+
+TEST(Decode, EncoderDelayAndPaddingAreKept) {
+  // LAME's delay and padding and AAC's priming frame stay in: more frames than the source has.
+  const std::string dir = scratch_dir();
+  make_with("cd '" + dir + "' && sox -n -r 44100 -c 1 -b 16 src.wav synth 0.25 sine 440");
+  make_with("cd '" + dir + "' && lame --quiet src.wav a.mp3 && ffmpeg -nostdin -i src.wav -c:a aac a.m4a");
+  for (const char* name : {"a.mp3", "a.m4a"}) {
+    SCOPED_TRACE(name);
+    const Decoded got = decoded_ok(dir + name);
+    ASSERT_EQ(got.channels.size(), 1u);
+    EXPECT_GE(got.channels[0].size(), 11025u + 1024u);
+  }
+}
+
+TEST(Decode, DamagedMp3FramesAreSkipped) {
+  const std::string dir = scratch_dir();
+  make_with("cd '" + dir +
+            "' && sox -n -r 44100 -c 1 -b 16 src.wav synth 2 sine 440 && lame --quiet -b 128 src.wav a.mp3");
+  std::string bytes = read_bytes(dir + "a.mp3");
+  const Decoded whole = decoded_ok(dir + "a.mp3");
+  ASSERT_EQ(whole.channels.size(), 1u);
+  // Overwrite a stretch of frames in the middle (headers and data) with garbage.
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+  write_bytes(dir + "damaged.mp3", bytes);
+  const Decoded damaged = decoded_ok(dir + "damaged.mp3");
+  ASSERT_EQ(damaged.channels.size(), 1u);
+  EXPECT_LT(damaged.channels[0].size(), whole.channels[0].size());
+  EXPECT_GT(damaged.channels[0].size(), whole.channels[0].size() * 3 / 4);
+}
+
+// A WAV header for `frames` claimed frames of mono 8-bit PCM, followed by `actual` frames.
+std::string claiming_wav(uint32_t claimed_bytes, size_t actual) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::string h = "RIFF" + u32(claimed_bytes + 36) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) +
+                  u32(8000) + u16(1) + u16(8) + "data" + u32(claimed_bytes);
+  return h + std::string(actual, char(0xC0));
+}
+
+TEST(Decode, AHeaderClaimingHugeLengthGivesTheFramesThatAreThere) {
+  const std::string dir = scratch_dir();
+  write_bytes(dir + "huge.wav", claiming_wav(0x80000000u, 1000));  // 2^31 frames claimed
+  const Decoded got = decoded_ok(dir + "huge.wav");
+  ASSERT_EQ(got.channels.size(), 1u);
+  EXPECT_EQ(got.channels[0].size(), 1000u);
+  EXPECT_FLOAT_EQ(got.channels[0][0], 0.5f);  // 0xC0 = 128 + 64
+  EXPECT_EQ(got.sample_rate, 8000.0);
+}
+
+struct Refusal {
+  const char* name;
+  const char* expected_prefix;
+};
+
+TEST(Decode, RefusesWhatItCannotRead) {
+  const std::string dir = scratch_dir();
+  make_with("cd '" + dir + "' && sox -n -r 48000 -c 1 -b 16 src.wav synth 0.2 sine 440");
+  write_bytes(dir + "empty.wav", "");
+  write_bytes(dir + "empty.flac", "");
+  write_bytes(dir + "text.wav", "This is not audio at all, just a note someone saved with the wrong name.\n");
+  write_bytes(dir + "no_frames.wav", claiming_wav(0, 0));
+  write_bytes(dir + "truncated.wav", read_bytes(dir + "src.wav").substr(0, 20));
+  write_bytes(dir + "truncated.flac", "fLaC\0\0\0\x22\x10\x00");
+  fs::create_directories(dir + "folder.wav");
+  make_with(
+      "cd '" + dir + "' && sox src.wav sun.au && ffmpeg -nostdin -y -i src.wav -c:a libopus opus.ogg " +
+      "-c:a libopus opus.mkv -c:a libmp3lame mp3_in.wav -c:a wavpack wavpack.wv -c:a ac3 raw.ac3 " +
+      "-c:a adpcm_ima_qt ima4.aiff && ffmpeg -nostdin -y -f lavfi -i testsrc=size=64x64:rate=10 -t 0.3 " +
+      "-c:v mpeg4 video_only.mkv");
+
+  const Refusal table[] = {
+      {"missing.wav", "cannot open "},
+      {"folder.wav", "cannot open "},
+      {"empty.wav", "unsupported audio file: "},
+      {"empty.flac", "unsupported audio file: "},
+      {"text.wav", "unsupported audio file: "},
+      {"truncated.wav", "unsupported audio file: "},
+      {"truncated.flac", "unsupported audio file: "},
+      {"no_frames.wav", "file decoded to zero samples"},
+      {"opus.ogg", "no decoder: "},
+      {"opus.mkv", "no decoder: "},
+      {"mp3_in.wav", "no decoder: "},
+      {"ima4.aiff", "no decoder: "},
+      {"wavpack.wv", "unsupported audio file: "},
+      {"sun.au", "unsupported audio file: "},
+      {"raw.ac3", "unsupported audio file: "},
+      {"video_only.mkv", "no audio track in file"},
+  };
+  for (const Refusal& r : table) {
+    SCOPED_TRACE(r.name);
+    const std::string path = dir + r.name;
+    const auto result = decode(path);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    const std::string& message = std::get<std::string>(result);
+    EXPECT_EQ(message.rfind(r.expected_prefix, 0), 0u) << message;
+    if (std::string(r.expected_prefix) == "cannot open ") {
+      EXPECT_EQ(message.rfind("cannot open " + path + ": ", 0), 0u) << message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plenvor::assets

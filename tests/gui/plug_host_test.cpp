@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_instance.h"
+#include "gui/editor/plug_host.h"
+#include "workers.h"
+
+namespace plenvor::clap::gui {
+namespace {
+
+using test::describe;
+using test::FakeInstance;
+using Strings = std::vector<std::string>;
+
+uint32_t pos(FakeInstance& f, std::string_view name) { return *f.inst().table.index_by_name(name); }
+
+std::string S(uint32_t i, double v) {
+  std::ostringstream s;
+  s << "S" << i << "=" << v;
+  return s.str();
+}
+
+TEST(PlugHostSend, CleansEachValueAndWrapsItInAGesture) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double sent, stored;
+  } cases[] = {
+      {"threshold_db", kNaN, -45},                                // non-finite gives the default
+      {"threshold_db", -kInf, -45}, {"threshold_db", -100, -80},  // raised to the minimum
+      {"attack_ms", 100, 50},                                     // lowered to the maximum
+      {"attack_ms", 0, 0.1},        {"hold_ms", 12.25, 12.25},
+      {"sc_external", 0.5, 1},  // a switch is rounded, halves away from zero
+      {"sc_external", 0.49, 0},
+  };
+  for (const Case& c : cases) {
+    FakeInstance f("gate");
+    EditorServices ed;
+    PlugHost host(f.inst(), ed, 0);
+    host.send(c.name, c.sent, std::nullopt);
+    const uint32_t i = pos(f, c.name);
+    EXPECT_DOUBLE_EQ(f.inst().shared->value(i), c.stored) << c.name << " " << c.sent;
+    EXPECT_DOUBLE_EQ(host.model(c.name), c.stored);
+    const std::string b = "B" + std::to_string(i), e = "E" + std::to_string(i);
+    EXPECT_EQ(describe(f.events()), (Strings{b, S(i, c.stored), e})) << c.name;
+    EXPECT_TRUE(host.sent());
+    EXPECT_TRUE(ed.open.empty());
+  }
+}
+
+TEST(PlugHostSend, UnknownNamesAreIgnoredAndModelFallsBack) {
+  FakeInstance f("gate");
+  EditorServices ed;
+  PlugHost host(f.inst(), ed, 0);
+  host.send("no_such_param", 3, std::nullopt);
+  host.begin("no_such_param");
+  host.end("no_such_param");
+  EXPECT_TRUE(f.events().empty());
+  EXPECT_FALSE(host.sent());
+  EXPECT_EQ(host.model("no_such_param"), 0.0);
+  EXPECT_EQ(host.model("release_ms"), 120.0);
+  ASSERT_NE(host.spec("attack_ms"), nullptr);
+  EXPECT_EQ(host.spec("attack_ms")->max, 50.0);
+  EXPECT_EQ(host.spec("Attack_ms"), nullptr);  // names compare exactly
+}
+
+TEST(PlugHostSend, TaggedValuesStayInsideTheirGesture) {
+  FakeInstance f("gate");
+  EditorServices ed;
+  PlugHost host(f.inst(), ed, 0);
+  const uint32_t t = pos(f, "threshold_db"), r = pos(f, "range_db");
+  host.send("threshold_db", -20, "ui-7");
+  host.send("threshold_db", -21, "ui-7");
+  host.begin("threshold_db");                // already open: nothing
+  host.send("range_db", -10, std::nullopt);  // another parameter: a gesture of its own
+  host.end("threshold_db");
+  host.end("threshold_db");  // no longer open: nothing
+  const std::string bt = "B" + std::to_string(t), et = "E" + std::to_string(t);
+  const std::string br = "B" + std::to_string(r), er = "E" + std::to_string(r);
+  EXPECT_EQ(describe(f.events()), (Strings{bt, S(t, -20), S(t, -21), br, S(r, -10), er, et}));
+  // begin then an untagged value: the value joins the open gesture.
+  host.begin("hold_ms");
+  host.send("hold_ms", 5, std::nullopt);
+  host.end("hold_ms");
+  const uint32_t h = pos(f, "hold_ms");
+  EXPECT_EQ(describe(f.events()), (Strings{"B" + std::to_string(h), S(h, 5), "E" + std::to_string(h)}));
+}
+
+TEST(PlugHostSend, AFullRingLosesEventsButStillCountsAsSent) {
+  FakeInstance f("gate");
+  EditorServices ed;
+  PlugHost host(f.inst(), ed, 0);
+  for (int k = 0; k < 400; ++k) host.send("hold_ms", k, std::nullopt);  // 1200 events for 1024 slots
+  EXPECT_EQ(f.events().size(), GUI_RING_CAPACITY);
+  EXPECT_EQ(f.inst().shared->value(pos(f, "hold_ms")), 399.0);
+  EXPECT_TRUE(host.sent());
+}
+
+// A command seam that records its calls and acts on the snapshot as the arguments say.
+Commands scripted(std::vector<std::string>* seen = nullptr) {
+  Commands c = engine_commands();
+  c.run = [seen](std::string_view name, const json::Value& args, model::Plugin& p) -> CommandResult {
+    if (seen) seen->emplace_back(name);
+    if (name == "fail") return std::string("That did not work");
+    if (name == "append") {
+      p.state = p.state.value_or("") + args.at("add").get<std::string>();
+      return json::Value(true);
+    }
+    if (name == "set") {
+      for (const auto& [k, v] : args.items()) p.params[k] = v.get<double>();
+      return json::Value("ok");
+    }
+    if (name == "nothing") return json::Value(nullptr);
+    return NotMine{};
+  };
+  return c;
+}
+
+TEST(PlugHostCommand, AppliesParametersAndStateOnceAndReportsErrors) {
+  FakeInstance f("gate");
+  f.activate();
+  EditorServices ed(scripted());
+  PlugHost host(f.inst(), ed, 1.0);
+  const uint64_t revision = f.inst().state_revision;
+
+  host.command("set", json::Value{{"hold_ms", 250.0}, {"release_ms", 120.0}});  // release unchanged
+  const uint32_t h = pos(f, "hold_ms");
+  EXPECT_EQ(describe(f.events()), (Strings{"B" + std::to_string(h), S(h, 250), "E" + std::to_string(h)}));
+  EXPECT_EQ(f.inst().state_revision, revision);
+  EXPECT_EQ(f.calls.mark_dirty, 0);
+
+  host.command("append", json::Value{{"add", "x"}});
+  EXPECT_EQ(f.inst().state, "x");
+  EXPECT_EQ(f.inst().state_revision, revision + 1);
+  EXPECT_EQ(f.calls.mark_dirty, 1);
+  EXPECT_EQ(f.cores_sent(), 1);
+  EXPECT_TRUE(f.events().empty());
+
+  host.command("nothing", json::Value::object());
+  host.command("not_a_command", json::Value::object());
+  EXPECT_TRUE(f.events().empty());
+  EXPECT_EQ(f.inst().state_revision, revision + 1);
+  EXPECT_EQ(f.calls.mark_dirty, 1);
+  EXPECT_FALSE(ed.status.has_value());
+
+  host.command("fail", json::Value::object());
+  ASSERT_TRUE(ed.status.has_value());
+  EXPECT_EQ(ed.status->text, "That did not work");
+  EXPECT_TRUE(ed.status->error);
+  EXPECT_EQ(ed.status->at, 1.0);
+}
+
+TEST(PlugHostCommand, SnapshotFollowsStateRevisionsAndLiveValues) {
+  FakeInstance f("gate");
+  EditorServices ed;
+  PlugHost host(f.inst(), ed, 0);
+  host.send("sc_external", 1, std::nullopt);
+  const model::Plugin p = PlugHost::fresh(f.inst());
+  EXPECT_EQ(p.id, "plugin");
+  EXPECT_EQ(p.kind, "gate");
+  EXPECT_EQ(p.name, "gate");
+  ASSERT_TRUE(p.sidechain.has_value());
+  EXPECT_EQ(p.sidechain->source, "host");
+  EXPECT_EQ(p.params.count("sc_external"), 0u);  // the boundary switch is not the processor's
+  EXPECT_EQ(p.params.at("threshold_db"), -45.0);
+
+  host.refresh();
+  ed.snapshot->params.erase("hold_ms");
+  host.send("threshold_db", -30, std::nullopt);
+  host.refresh();
+  EXPECT_EQ(ed.snapshot->params.at("threshold_db"), -30.0);
+  EXPECT_EQ(ed.snapshot->params.count("hold_ms"), 0u);  // missing names are not added back
+  f.inst().state = "elsewhere";
+  ++f.inst().state_revision;
+  host.refresh();
+  EXPECT_EQ(ed.snapshot->state, "elsewhere");
+  EXPECT_EQ(ed.snapshot->params.count("hold_ms"), 1u);
+}
+
+TEST(PlugHostAudition, NotesPlayAndStopOnTimeOrWhenTheEditorCloses) {
+  FakeInstance f("gate");
+  EditorServices ed;
+  {
+    PlugHost host(f.inst(), ed, 10.0);
+    host.command("tonnell_audition", json::Value{{"pad", 200}, {"velocity", 0}});
+    host.command("kit_audition", json::Value::object());
+    host.command("x_audition", json::Value{{"pad", -1}, {"note", 40}, {"velocity", 300}});
+    host.command("y_audition", json::Value{{"note", 64.0}});  // not a whole number: note 60
+    EXPECT_EQ(describe(f.events()), (Strings{"N+127/1", "N+60/110", "N+40/127", "N+60/110"}));
+    EXPECT_EQ(f.calls.process, 4);
+    host.release_notes();
+    EXPECT_TRUE(f.events().empty());
+  }
+  {
+    PlugHost later(f.inst(), ed, 10.6);
+    later.release_notes();
+    EXPECT_EQ(describe(f.events()), (Strings{"N-127", "N-60", "N-40", "N-60"}));
+    EXPECT_TRUE(later.sent());
+  }
+  // Notes still sounding and gestures still open end when the editor closes.
+  PlugHost host(f.inst(), ed, 20.0);
+  host.command("a_audition", json::Value{{"note", 50}});
+  host.send("hold_ms", 3, "ui-1");
+  f.events();
+  close_services(ed, f.inst());
+  const uint32_t h = pos(f, "hold_ms");
+  EXPECT_EQ(describe(f.events()), (Strings{"N-50", "E" + std::to_string(h)}));
+  EXPECT_TRUE(ed.note_offs.empty());
+  EXPECT_TRUE(ed.open.empty());
+}
+
+TEST(PlugHostAudition, EngineAuditionsGoThroughTheirSeams) {
+  FakeInstance f("gate");
+  Commands c = engine_commands();
+  c.slice_note = [](const model::Plugin& p, const json::Value& args) -> std::optional<AuditionNote> {
+    if (!args.contains("slice")) return std::nullopt;
+    EXPECT_EQ(p.kind, "gate");
+    return AuditionNote{72, 1.5};
+  };
+  EditorServices ed(c);
+  PlugHost host(f.inst(), ed, 0);
+  host.command("chop_audition", json::Value::object());
+  EXPECT_TRUE(f.events().empty());
+  host.command("chop_audition", json::Value{{"slice", 2}});
+  EXPECT_EQ(describe(f.events()), (Strings{"N+72/110"}));
+  ASSERT_EQ(ed.note_offs.size(), 1u);
+  EXPECT_EQ(ed.note_offs[0].at, 1.5);
+  // The chord instrument is not running (no tap, no cue link).
+  f.inst().shared->tap.store(nullptr);
+  PlugHost no_tap(f.inst(), ed, 0);
+  no_tap.command("lindell_audition", json::Value::object());
+  ASSERT_TRUE(ed.status.has_value());
+  EXPECT_EQ(ed.status->text, "Lindell is not running yet");
+  EXPECT_TRUE(ed.status->error);
+}
+
+std::optional<panels::host::Reply> await_reply(test::FakeInstance& f, EditorServices& ed,
+                                               std::string_view key) {
+  return test::frames_until_reply(f, ed, key, [](PlugHost& h) { h.drain_requests(); });
+}
+
+TEST(PlugHostRequest, AnotherThreadRunsItAndTheReplyIsAppliedOnce) {
+  FakeInstance f("gate");
+  std::vector<std::string> seen;
+  EditorServices ed(scripted(&seen));
+  {
+    PlugHost host(f.inst(), ed, 0);
+    host.request("k1", "set", json::Value{{"release_ms", 300.0}});
+    host.request("k2", "who_knows", json::Value::object());
+    host.request("k3", "fail", json::Value::object());
+    EXPECT_EQ(host.reply("k1"), std::nullopt);  // still running
+  }
+  const auto r1 = await_reply(f, ed, "k1");
+  ASSERT_TRUE(r1.has_value());
+  EXPECT_EQ(std::get<json::Value>(*r1), json::Value("ok"));
+  EXPECT_EQ(f.inst().shared->value(pos(f, "release_ms")), 300.0);
+  const auto r2 = await_reply(f, ed, "k2");
+  ASSERT_TRUE(r2.has_value());
+  EXPECT_EQ(std::get<std::string>(*r2), "That lives in Plenvor");
+  const auto r3 = await_reply(f, ed, "k3");
+  ASSERT_TRUE(r3.has_value());
+  EXPECT_EQ(std::get<std::string>(*r3), "That did not work");
+  PlugHost host(f.inst(), ed, 0);
+  EXPECT_EQ(host.reply("k1"), std::nullopt);  // taken once
+  EXPECT_EQ(seen, (Strings{"set", "who_knows", "fail"}));
+  const uint32_t r = pos(f, "release_ms");
+  EXPECT_EQ(describe(f.events()), (Strings{"B" + std::to_string(r), S(r, 300), "E" + std::to_string(r)}));
+  workers::join_all();
+}
+
+TEST(PlugHostRequest, AnotherThreadKeepsEveryChangeOfRequestsStartedTogether) {
+  FakeInstance f("gate");
+  EditorServices ed(scripted());
+  {
+    PlugHost host(f.inst(), ed, 0);
+    host.request("a", "append", json::Value{{"add", "a"}});
+    host.request("b", "append", json::Value{{"add", "b"}});
+  }
+  ASSERT_TRUE(await_reply(f, ed, "a").has_value());
+  ASSERT_TRUE(await_reply(f, ed, "b").has_value());
+  EXPECT_EQ(f.inst().state, "ab");  // the second ran on the first one's result
+  EXPECT_EQ(f.calls.mark_dirty, 2);
+  workers::join_all();
+}
+
+TEST(PlugHostRequest, AnotherThreadFinishingAfterTheEditorClosedIsDroppedAndJoined) {
+  FakeInstance f("gate");
+  std::atomic<bool> release{false};
+  Commands c = engine_commands();
+  c.run = [&release](std::string_view, const json::Value&, model::Plugin& p) -> CommandResult {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    p.state = "late";
+    return json::Value(true);
+  };
+  auto ed = std::make_unique<EditorServices>(c);
+  {
+    PlugHost host(f.inst(), *ed, 0);
+    host.request("slow", "anything", json::Value::object());
+    host.request("queued", "anything", json::Value::object());
+  }
+  close_services(*ed, f.inst());
+  ed.reset();
+  EXPECT_EQ(workers::count(), 1u);
+  release = true;
+  workers::join_all();  // what the bundle's deinit does before the host may unload it
+  EXPECT_EQ(workers::count(), 0u);
+  EXPECT_FALSE(f.inst().state.has_value());
+}
+
+TEST(PlugHostHooks, RecentPathDropsAndSession) {
+  FakeInstance f("gate");
+  EditorServices ed;
+  setenv("PLENVOR_SETTINGS_DIR", "/tmp/plenvor settings", 1);
+  PlugHost host(f.inst(), ed, 5.0);
+  EXPECT_EQ(host.hook("ulvo_recent_path", json::Value()),
+            json::Value("/tmp/plenvor settings/ulvo-recent.json"));
+  EXPECT_EQ(host.hook("other", json::Value()), std::nullopt);
+  unsetenv("PLENVOR_SETTINGS_DIR");
+  EXPECT_FALSE(host.session().has_value());
+
+  ed.drop = DroppedFiles{{"/a.wav", "/b.wav"}, 4.6};
+  EXPECT_EQ(host.pending_drop(), (std::optional<Strings>(Strings{"/a.wav", "/b.wav"})));
+  PlugHost later(f.inst(), ed, 5.2);
+  EXPECT_EQ(later.pending_drop(), std::nullopt);  // older than half a second
+  later.take_drop();
+  EXPECT_FALSE(ed.drop.has_value());
+}
+
+}  // namespace
+}  // namespace plenvor::clap::gui

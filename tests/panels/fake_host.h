@@ -1,0 +1,58 @@
+// A panel host that keeps parameter values of one registry row and records every call.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dsp/registry.h"
+#include "host/panel_host.h"
+
+namespace plenvor::panels::test {
+
+class FakeHost final : public host::PanelHost {
+ public:
+  explicit FakeHost(std::string id) : id_(std::move(id)) {
+    if (const dsp::BuiltinInfo* row = dsp::builtin_info(id_))
+      for (const dsp::ParamSpec& s : row->params) values[std::string(s.name)] = s.def;
+  }
+
+  std::string_view plugin_id() const override { return id_; }
+  double model(std::string_view name) override {
+    const auto it = values.find(std::string(name));
+    return it == values.end() ? 0.0 : it->second;
+  }
+  void begin(std::string_view name) override { log.push_back("begin " + std::string(name)); }
+  void end(std::string_view name) override { log.push_back("end " + std::string(name)); }
+  void send(std::span<const host::NamedValue> pairs, std::optional<std::string_view> tag) override {
+    std::string entry = "send";
+    for (const auto& [name, v] : pairs) {
+      entry += " " + name + "=" + std::to_string(v);
+      if (const dsp::ParamSpec* s = spec(name)) values[name] = std::clamp(v, s->min, s->max);
+    }
+    if (tag) entry += " tag";
+    log.push_back(entry);
+    sends.emplace_back(pairs.begin(), pairs.end());
+  }
+  using PanelHost::send;
+  void status(std::string_view, bool) override {}
+  void command(std::string_view, const json::Value&) override {}
+  void request(std::string_view, std::string_view, const json::Value&) override {}
+  std::optional<host::Reply> reply(std::string_view) override { return std::nullopt; }
+  void pick_file(std::string_view, std::string_view, std::string_view,
+                 std::span<const std::string>) override {}
+  std::optional<std::vector<std::string>> pending_drop() override { return std::nullopt; }
+  void take_drop() override {}
+  std::optional<json::Value> hook(std::string_view, const json::Value&) override { return std::nullopt; }
+
+  std::map<std::string, double> values;
+  std::vector<std::string> log;
+  std::vector<std::vector<host::NamedValue>> sends;
+
+ private:
+  std::string id_;
+};
+
+}  // namespace plenvor::panels::test

@@ -1,0 +1,125 @@
+// One picture per family of the toolkit's second part, rendered headless and written to the
+// build's artifacts folder, with a few pixels read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "gl_target.h"
+#include "host/link.h"
+#include "icons/icons.h"
+#include "kit/analyzer.h"
+#include "kit/grids.h"
+#include "kit/kit_colours.h"
+#include "kit/meters.h"
+#include "kit/shapes.h"
+#include "kit/trace.h"
+#include "param/controls.h"
+#include "session.h"
+#include "theme/palette.h"
+
+namespace plenvor::panels {
+namespace {
+
+using theme::rgb;
+using namespace theme::palette;
+
+// Renders `draw` (after a frame that bakes its fonts) and writes artifacts/<name>.png.
+template <class Draw>
+void render(const char* name, ImVec2 size, Draw draw, const std::function<void(harness::GlTarget&)>& check) {
+  harness::Session s(size);
+  auto opened = harness::GlTarget::open(static_cast<int>(size.x), static_cast<int>(size.y));
+  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
+  harness::GlTarget& gl = **opened;
+  gl.attach(s.cx());
+  s.frame(draw);
+  gl.render(s.frame(draw), rgb(255, 0, 0));
+  const std::filesystem::path dir = PLENVOR_ARTIFACTS;
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / (std::string(name) + ".png")).string();
+  const auto saved = gl.save_png(file);
+  EXPECT_TRUE(saved.ok()) << (saved ? "" : saved.error().message);
+  EXPECT_GT(std::filesystem::file_size(file), 1000u);
+  check(gl);
+}
+
+TEST(RenderFamilies, DrawingKit) {
+  kit::Analyzer analyzer;
+  dsp::TapRing ring(8192);
+  for (int i = 0; i < 8192; ++i)
+    ring.write(0.5f * std::sin(0.09f * static_cast<float>(i)) +
+               0.05f * std::sin(1.3f * static_cast<float>(i)));
+  const kit::FreqAxis axis{20, 20, 460, 180, 20, 20000};
+  analyzer.update(ring, axis, 220, 48000, 1.0f / 30, 4.5f);
+  std::vector<float> wave(200);
+  for (size_t i = 0; i < wave.size(); ++i) wave[i] = std::sin(static_cast<float>(i) * 0.1f) * 0.8f;
+  const auto draw = [&](ui::Ui& ui) {
+    kit::well(ui.painter, ImRect(20, 20, 460, 180));
+    kit::grid(axis, ui);
+    kit::db_grid(ui, ImRect(20, 20, 460, 180), -90, 6, 12);
+    const auto pts = analyzer.points(ImRect(20, 20, 460, 180), -90, 6);
+    kit::fill_grad(ui.painter, pts, theme::alpha(kAccent, 0.4f), theme::alpha(kAccent, 0.0f), 180);
+    ui.painter->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(kAccent), 0, 1.5f);
+    kit::well_frame(ui.painter, ImRect(20, 20, 460, 180));
+    const auto trace =
+        kit::trace_points(ImRect(20, 200, 300, 260), wave, [](float s) { return kit::wave_map(s, 1); });
+    kit::dashed(ui.painter, trace, 1.2f, kTextDim, 6, 4);
+    kit::readout(ui, ImRect(320, 200, 460, 260), "LOUDNESS", "-14.2 LU", kText);
+    kit::bipolar_meter(ui.painter, ImRect(20, 280, 220, 292), kError, rgb(0x4F, 0xA3, 0xFF), -0.4f);
+    kit::gr_meter(ui.painter, ImRect(240, 270, 252, 330), kAccent, 7, 24);
+    kit::ic_x(ui.painter, ImRect(270, 280, 290, 300), kText);
+    widgets::num(ui.cx, ui.painter, ImVec2(310, 290), {widgets::Align::Start, widgets::Align::Centre},
+                 kit::note_of(446), 11, kText);
+  };
+  render("drawing_kit", ImVec2(480, 340), draw, [](harness::GlTarget& gl) {
+    EXPECT_EQ(gl.pixel(470, 10), kWindow);
+    EXPECT_EQ(gl.pixel(100, 286), kError);               // the negative bar, left of the centre at 120
+    EXPECT_EQ(gl.pixel(60, 286), kit::colours::kWell);   // beyond its end at 80.4
+    EXPECT_EQ(gl.pixel(245, 275), kAccent);              // reduction hanging from the top
+    EXPECT_EQ(gl.pixel(330, 250), kit::colours::kWell);  // the readout's fill below its text
+  });
+}
+
+TEST(RenderFamilies, IconsAndBrandMark) {
+  const auto draw = [&](ui::Ui& ui) {
+    for (int code = 0; code < icons::kCount; ++code) {
+      const float x = 10 + 30 * static_cast<float>(code % 14), y = 10 + 30 * static_cast<float>(code / 14);
+      icons::draw(ui.painter, ImRect(x, y, x + 24, y + 24), static_cast<uint8_t>(code), kText);
+    }
+    icons::draw(ui.painter, ImRect(300, 140, 400, 240), icons::kSampledMark, kText);
+  };
+  render("icons", ImVec2(440, 260), draw, [](harness::GlTarget& gl) {
+    EXPECT_EQ(gl.pixel(22, 22), kText);        // the middle of "record" (code 2), a filled dot
+    const theme::Rgba v = gl.pixel(350, 208);  // near the tip of the brand mark's V, near white
+    EXPECT_GT(v.r, 230);
+    EXPECT_GT(v.g, 230);
+    EXPECT_EQ(gl.pixel(300, 141), kWindow);  // the mark's transparent corner
+  });
+}
+
+TEST(RenderFamilies, ParameterControlsAndLink) {
+  test::FakeHost host("gate");
+  host.values["threshold_db"] = -20;
+  const std::vector<std::pair<std::string_view, std::string_view>> knobs{
+      {"threshold_db", "THRESH"}, {"attack_ms", "ATTACK"}, {"release_ms", "RELEASE"}};
+  const std::vector<std::string_view> modes{"Gate", "Duck"};
+  const auto draw = [&](ui::Ui& ui) {
+    param::knob_row(host, ui, ImRect(0, 10, 360, 90), knobs, kAccent, 44);
+    ImRect field(20, 120, 120, 142);
+    param::field_param(host, ui, field, "hold_ms", "HOLD", kit::Fmt::Ms);
+    param::choice_param(host, ui, ImRect(140, 132, 260, 152), "hold_ms", modes, kAccent);
+    param::toggle_param(host, ui, ImRect(280, 132, 340, 152), "sc_external", "SC", kAccent);
+    host::link(ui, {widgets::Align::Start, widgets::Align::Start}, "plenvor.example",
+               "https://plenvor.example", "site", ImVec2(20, 170), kTextDim, kAccent);
+  };
+  render("parameter_controls", ImVec2(360, 200), draw, [](harness::GlTarget& gl) {
+    EXPECT_EQ(gl.pixel(355, 195), kWindow);
+    EXPECT_EQ(gl.pixel(24, 138), kit::colours::kWell);  // the field's fill
+  });
+}
+
+}  // namespace
+}  // namespace plenvor::panels
