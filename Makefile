@@ -8,7 +8,7 @@ CLAP_DIR ?= $(HOME)/.clap
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test deps build install bench format clean tsan asan
+.PHONY: run test deps build install bench format clean tsan asan fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +28,19 @@ tsan: deps
 	ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 asan:
 	$(MAKE) test PRESET=asan
+
+# Coverage-guided fuzzing (clang's libFuzzer, ASan and UBSan) of the readers of outside data, each
+# target for FUZZ_SECONDS from its seed corpus; what it learns stays in build/fuzz/corpus.
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS := $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$t && echo "fuzzing $$t for $(FUZZ_SECONDS) s" && \
+	  build/fuzz/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$t tests/fuzz/seeds/$$t || exit 1; \
+	done
 
 install: build
 	@mkdir -p $(CLAP_DIR)

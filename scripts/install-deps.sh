@@ -14,6 +14,8 @@ packages=(
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libspng-dev
   # tests, benchmarks and the test host
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+  # fuzz targets (make fuzz): clang with libFuzzer and the sanitizer run-time
+  clang-14 libclang-rt-14-dev
   # plenvor-host: notes from Standard MIDI Files
   libsmf-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)

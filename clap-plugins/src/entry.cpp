@@ -10,6 +10,7 @@
 
 #include "clap_abi/clap_abi.h"
 #include "desc.h"
+#include "guard.h"
 #include "instance.h"
 #include "text/utf8.h"
 #include "version.h"
@@ -122,9 +123,18 @@ uint32_t f_count(const clap_plugin_factory*) {
   return selection.load(std::memory_order_acquire) == NONE ? ROW_COUNT : 1;
 }
 
+// The stores are built on first use and may run out of memory then. The host's log may not be
+// asked for before a plug-in's init, so these failures go unlogged.
+const DescStore* desc_store_or_none() {
+  const DescStore* store = nullptr;
+  guarded(nullptr, nullptr, "describing the plug-ins", [&] { store = &desc_store(); });
+  return store;
+}
+
 const clap_plugin_descriptor* f_desc(const clap_plugin_factory*, uint32_t index) {
   auto row = row_at(index);
-  return row ? &desc_store().descriptors[*row] : nullptr;
+  const DescStore* store = row ? desc_store_or_none() : nullptr;
+  return store ? &store->descriptors[*row] : nullptr;
 }
 
 const clap_plugin* f_create(const clap_plugin_factory*, const clap_host* host, const char* plugin_id) {
@@ -135,7 +145,12 @@ const clap_plugin* f_create(const clap_plugin_factory*, const clap_host* host, c
   if (!found) return nullptr;
   auto s = selected_row();
   if (s && *s != found->first) return nullptr;
-  return Instance::create(found->first, &desc_store().descriptors[found->first], host);
+  const DescStore* store = desc_store_or_none();
+  const clap_plugin* plugin = nullptr;
+  if (store)
+    guarded(nullptr, nullptr, "creating a plug-in",
+            [&] { plugin = Instance::create(found->first, &store->descriptors[found->first], host); });
+  return plugin;
 }
 
 const clap_plugin_factory PLUGIN_FACTORY = {f_count, f_desc, f_create};
@@ -143,9 +158,10 @@ const clap_plugin_factory PLUGIN_FACTORY = {f_count, f_desc, f_create};
 // ---- information factories for the VST3 and AUv2 wrappers ------------------------------
 
 const clap_plugin_info_as_vst3* vst3_info(const clap_plugin_factory_as_vst3*, uint32_t index) {
-  const Vst3Store& store = vst3_store();
   auto row = row_at(index);
-  return row ? &store.infos[*row] : nullptr;
+  const Vst3Store* store = nullptr;
+  if (row) guarded(nullptr, nullptr, "describing the plug-ins", [&] { store = &vst3_store(); });
+  return store ? &store->infos[*row] : nullptr;
 }
 
 bool au_info(const clap_plugin_factory_as_auv2*, uint32_t index, clap_plugin_info_as_auv2* info) {
@@ -172,7 +188,8 @@ std::optional<uint32_t> selected_row() {
 }
 
 const clap_plugin_descriptor* descriptor(uint32_t row) {
-  return row < ROW_COUNT ? &desc_store().descriptors[row] : nullptr;
+  const DescStore* store = row < ROW_COUNT ? desc_store_or_none() : nullptr;
+  return store ? &store->descriptors[row] : nullptr;
 }
 
 }  // namespace plenvor::clap
@@ -191,10 +208,7 @@ bool plenvor_clap_select(const char* row_id) {
   return false;
 }
 
-bool plenvor_clap_init(void) {
-  desc_store();
-  return true;
-}
+bool plenvor_clap_init(void) { return desc_store_or_none() != nullptr; }
 
 const void* plenvor_clap_get_factory(const char* factory_id) {
   if (!factory_id) return nullptr;

@@ -10,7 +10,7 @@
 // [thread-safe] Selects the row with this id if none is selected yet; answers whether the
 // selected row is that row. Null, non-UTF-8 and unknown ids answer false.
 PLENVOR_EXPORT bool plenvor_clap_select(const char* row_id);
-// [main-thread] Builds the descriptor store; always true.
+// [main-thread] Builds the descriptor store; false when that runs out of memory.
 PLENVOR_EXPORT bool plenvor_clap_init(void);
 // [thread-safe] One of the three static factories, or null.
 PLENVOR_EXPORT const void* plenvor_clap_get_factory(const char* factory_id);

@@ -52,7 +52,9 @@ bool render_set(const clap_plugin* plugin, clap_plugin_render_mode mode) {
   inst.offline = offline;
   // Inactive, the next activation builds its core in the new mode.
   if (!inst.shared->active.load(std::memory_order_acquire)) return true;
-  return inst.send_core(false);
+  bool sent = false;
+  inst.guard("changing the render mode", [&] { sent = inst.send_core(false); });
+  return sent;
 }
 
 }  // namespace plenvor::clap

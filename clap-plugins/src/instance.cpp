@@ -1,6 +1,8 @@
 #include "instance.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "dsp/factory.h"
 #include "dsp/tap.h"
@@ -16,18 +18,21 @@ namespace {
 // [main-thread]
 bool init(const clap_plugin* plugin) {
   Instance& inst = Instance::of(plugin);
-  // The two synthesizers' parameter-name indexes are built here once their engines exist.
   const clap_host* h = inst.host;
+  // The host's log first, so that whatever fails afterwards can be reported.
+  inst.host_log = host_log_of(h);
+  // The two synthesizers' parameter-name indexes are built here once their engines exist.
   if (h && h->get_extension) {
     inst.host_latency = static_cast<const clap_host_latency*>(h->get_extension(h, CLAP_EXT_LATENCY));
     inst.host_params = static_cast<const clap_host_params*>(h->get_extension(h, CLAP_EXT_PARAMS));
     inst.host_state = static_cast<const clap_host_state*>(h->get_extension(h, CLAP_EXT_STATE));
   }
-  // Only a processor that builds heavy state off the audio thread answers the probe.
-  inst.prebuilds = dsp::prebuild(inst.row.id, inst.param_map(), std::nullopt) != nullptr;
-  // The default state texts of the drum-kit sampler, the multi-sampled player and the chord
-  // instrument are loaded here once those engines exist.
-  return true;
+  return inst.guard("initialising the plug-in", [&] {
+    // Only a processor that builds heavy state off the audio thread answers the probe.
+    inst.prebuilds = dsp::prebuild(inst.row.id, inst.param_map(), std::nullopt) != nullptr;
+    // The default state texts of the drum-kit sampler, the multi-sampled player and the chord
+    // instrument are loaded here once those engines exist.
+  });
 }
 
 // [main-thread]
@@ -39,16 +44,31 @@ void destroy(const clap_plugin* plugin) {
 // [main-thread, while inactive]
 bool activate(const clap_plugin* plugin, double sample_rate, uint32_t, uint32_t) {
   Instance& inst = Instance::of(plugin);
-  if (!(sample_rate > 0.0) || !std::isfinite(sample_rate)) return false;
+  const Result<float> rate = processing_rate(sample_rate);
+  if (!rate) {
+    inst.log(CLAP_LOG_WARNING, "activation refused", rate.error().message.c_str());
+    return false;
+  }
+  const double before_rate = inst.sample_rate;
   inst.sample_rate = sample_rate;
-  CoreBox core = inst.build();
-  const uint32_t latency = core->processor->latency();
-  auto [main_ends, audio_ends] = make_core_rings();
-  // The drum-kit sampler watches its library's generation counter once that library exists.
-  std::optional<uint64_t> library_watch;
-  auto runtime =
-      std::make_unique<Rt>(inst.row, inst.table, std::move(core), std::move(audio_ends),
-                           static_cast<float>(sample_rate), latency, inst.prebuilds, library_watch);
+  std::unique_ptr<Rt> runtime;
+  std::optional<MainEnds> main_ends;
+  uint32_t latency = 0;
+  // Everything that can fail comes first: a failed activation leaves the instance as it was.
+  const bool built = inst.guard("activation", [&] {
+    CoreBox core = inst.build();
+    latency = core->processor->latency();
+    auto [main, audio_ends] = make_core_rings();
+    main_ends = std::move(main);
+    // The drum-kit sampler watches its library's generation counter once that library exists.
+    std::optional<uint64_t> library_watch;
+    runtime = std::make_unique<Rt>(inst.row, inst.table, std::move(core), std::move(audio_ends), *rate,
+                                   latency, inst.prebuilds, library_watch);
+  });
+  if (!built) {
+    inst.sample_rate = before_rate;
+    return false;
+  }
   inst.runtime = std::move(runtime);
   inst.ends = std::move(main_ends);
   Shared& shared = *inst.shared;
@@ -85,6 +105,20 @@ void reset(const clap_plugin* plugin) {
 }
 
 }  // namespace
+
+Result<float> processing_rate(double sample_rate) {
+  // Doubles from FLT_MAX plus half a float step up round to infinity; converting them, or
+  // anything not above zero, is not even defined, so they are refused before the conversion.
+  constexpr double ROUNDS_TO_INFINITY = static_cast<double>(FLT_MAX) + 0x1p103;
+  if (sample_rate > 0.0 && sample_rate < ROUNDS_TO_INFINITY) {
+    const auto rate = static_cast<float>(sample_rate);
+    if (rate >= 1.0f) return rate;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "the sample rate %g Hz is not a finite rate of at least 1 Hz",
+                sample_rate);
+  return Error{text};
+}
 
 Instance::Instance(uint32_t row_index, const clap_plugin_descriptor* desc, const clap_host* host)
     : row(defs()[row_index]),

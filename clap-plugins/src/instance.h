@@ -11,9 +11,15 @@
 #include "bridge.h"
 #include "clap_abi/clap_abi.h"
 #include "desc.h"
+#include "guard.h"
 #include "params.h"
+#include "result/result.h"
 
 namespace plenvor::clap {
+
+// The rate a processor runs at for a host's sample rate: the rate as a 32-bit float, refused
+// unless finite and at least 1 Hz.
+Result<float> processing_rate(double sample_rate);
 
 struct Instance {
   Instance(uint32_t row_index, const clap_plugin_descriptor* desc, const clap_host* host);
@@ -49,6 +55,17 @@ struct Instance {
   // [thread-safe] Raises flag bits and asks the host for a main-thread callback.
   void raise(uint32_t bits) const;
 
+  // [main-thread] Runs a callback's body; an exception it throws is logged as the failure of
+  // `what` and the body's effects stop there. Answers whether the body returned.
+  template <class Body>
+  bool guard(const char* what, Body&& body) const noexcept {
+    return guarded(host, host_log, what, body);
+  }
+  // [thread-safe] A line in the host's log, when the host offers one.
+  void log(clap_log_severity severity, const char* what, const char* detail) const noexcept {
+    log_to_host(host, host_log, severity, what, detail);
+  }
+
   const Def& row;
   const uint32_t row_index;
   const Table& table;
@@ -58,6 +75,7 @@ struct Instance {
   const clap_host_latency* host_latency = nullptr;
   const clap_host_params* host_params = nullptr;
   const clap_host_state* host_state = nullptr;
+  const clap_host_log* host_log = nullptr;  // taken first at init, before anything can fail
   std::optional<std::string> state;
   uint64_t state_revision = 1;
   double sample_rate = 48000.0;

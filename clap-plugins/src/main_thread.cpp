@@ -62,8 +62,10 @@ void Instance::pump_edits(bool force, std::chrono::steady_clock::time_point now)
   request_process(host);
 }
 
-void on_main_thread(const clap_plugin* plugin) {
-  Instance& inst = Instance::of(plugin);
+namespace {
+
+// What a main-thread callback does; building a core may run out of memory.
+void serve(Instance& inst) {
   Shared& shared = *inst.shared;
   if (inst.rebuild_pending) inst.refresh_core();
 
@@ -86,6 +88,13 @@ void on_main_thread(const clap_plugin* plugin) {
     inst.restart_requested = true;
     if (inst.host->request_restart) inst.host->request_restart(inst.host);
   }
+}
+
+}  // namespace
+
+void on_main_thread(const clap_plugin* plugin) {
+  Instance& inst = Instance::of(plugin);
+  inst.guard("main-thread work", [&] { serve(inst); });
 }
 
 }  // namespace plenvor::clap

@@ -65,18 +65,22 @@ bool params_value(const clap_plugin* plugin, clap_id id, double* value) {
 }
 
 bool params_to_text(const clap_plugin* plugin, clap_id id, double value, char* text, uint32_t capacity) {
-  const Table& table = Instance::of(plugin).table;
-  auto position = table.index_of(id);
+  const Instance& inst = Instance::of(plugin);
+  auto position = inst.table.index_of(id);
   if (!text || capacity == 0 || !position) return false;
-  write_c_text(table.value_to_text(*position, value), text, capacity);
-  return true;
+  return inst.guard("showing a parameter value", [&] {
+    std::string shown = inst.table.value_to_text(*position, value);
+    write_c_text(shown, text, capacity);  // writes only once the text exists
+  });
 }
 
 bool params_from_text(const clap_plugin* plugin, clap_id id, const char* text, double* value) {
-  const Table& table = Instance::of(plugin).table;
-  auto position = table.index_of(id);
+  const Instance& inst = Instance::of(plugin);
+  auto position = inst.table.index_of(id);
   if (!text || !value || !position) return false;
-  auto read = table.text_to_value(*position, text);  // none for text that is not UTF-8
+  std::optional<double> read;
+  // None for text that is not UTF-8 or not a value.
+  inst.guard("reading a parameter value", [&] { read = inst.table.text_to_value(*position, text); });
   if (!read) return false;
   *value = *read;
   return true;

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "dsp/params.h"
+#include "result/result.h"
 #include "version.h"
 
 namespace plenvor::clap {
@@ -29,8 +30,11 @@ struct Saved {
 
   // Keys in record order, no white space; infinite and NaN values as null.
   std::string encode() const;
-  // The record of a saved text, or why it is refused.
-  static std::variant<Saved, std::string> decode(std::string_view bytes);
+  // The record of a saved text, or why it is refused. With `wanted`, "params" keeps only the
+  // names it accepts: the others, like keys the record does not know, are checked and dropped,
+  // so that reading costs a small multiple of the text's size however the text is made.
+  static Result<Saved> decode(std::string_view bytes,
+                              const std::function<bool(std::string_view)>& wanted = {});
 };
 
 }  // namespace plenvor::clap

@@ -32,10 +32,10 @@ struct GlTarget::Egl {
 
 namespace {
 
-std::string egl_error(const char* what) {
+Error egl_error(const char* what) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04X)", what, eglGetError());
-  return buf;
+  return Error{buf};
 }
 
 EGLDisplay open_display() {
@@ -49,13 +49,13 @@ EGLDisplay open_display() {
 
 }  // namespace
 
-std::variant<std::unique_ptr<GlTarget>, std::string> GlTarget::open(int w, int h) {
-  if (w <= 0 || h <= 0) return std::string("the target needs a positive size");
+Result<std::unique_ptr<GlTarget>> GlTarget::open(int w, int h) {
+  if (w <= 0 || h <= 0) return Error{"the target needs a positive size"};
   std::unique_ptr<GlTarget> t(new GlTarget());
   t->egl_ = std::make_unique<Egl>();
   Egl& e = *t->egl_;
   e.display = open_display();
-  if (e.display == EGL_NO_DISPLAY) return std::string("no EGL display");
+  if (e.display == EGL_NO_DISPLAY) return Error{"no EGL display"};
   if (!eglInitialize(e.display, nullptr, nullptr)) {
     e.display = EGL_NO_DISPLAY;
     return egl_error("eglInitialize");
@@ -105,7 +105,7 @@ std::variant<std::unique_ptr<GlTarget>, std::string> GlTarget::open(int w, int h
   glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->colour_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    return std::string("the framebuffer is incomplete");
+    return Error{"the framebuffer is incomplete"};
   return t;
 }
 
@@ -179,10 +179,10 @@ theme::Rgba GlTarget::pixel(int x, int y) const {
   return {p[0], p[1], p[2], p[3]};
 }
 
-std::optional<std::string> GlTarget::save_png(const std::string& path) const {
-  if (pixels_.empty()) return std::string("nothing rendered yet");
+Status GlTarget::save_png(const std::string& path) const {
+  if (pixels_.empty()) return Error{"nothing rendered yet"};
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) return "cannot write " + path;
+  if (!file) return Error{"cannot write " + path};
   std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
   spng_ihdr ihdr{};
   ihdr.width = static_cast<uint32_t>(w_);
@@ -193,8 +193,8 @@ std::optional<std::string> GlTarget::save_png(const std::string& path) const {
   if (!rc) rc = spng_set_ihdr(ctx.get(), &ihdr);
   if (!rc)
     rc = spng_encode_image(ctx.get(), pixels_.data(), pixels_.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  if (rc) return "PNG encoding of " + path + " failed: " + spng_strerror(rc);
-  return std::nullopt;
+  if (rc) return Error{"PNG encoding of " + path + " failed: " + spng_strerror(rc)};
+  return {};
 }
 
 }  // namespace plenvor::panels::harness

@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <imgui.h>
 
+#include "result/result.h"
 #include "theme/colour.h"
 #include "ui/context.h"
 
@@ -20,7 +20,7 @@ namespace plenvor::panels::harness {
 class GlTarget {
  public:
   // A target of w x h pixels, or why none could be made.
-  static std::variant<std::unique_ptr<GlTarget>, std::string> open(int w, int h);
+  static Result<std::unique_ptr<GlTarget>> open(int w, int h);
   ~GlTarget();
   GlTarget(const GlTarget&) = delete;
   GlTarget& operator=(const GlTarget&) = delete;
@@ -39,7 +39,7 @@ class GlTarget {
   int height() const { return h_; }
 
   // Writes the last rendering as an 8-bit RGBA PNG; a message when it cannot.
-  std::optional<std::string> save_png(const std::string& path) const;
+  Status save_png(const std::string& path) const;
 
  private:
   GlTarget() = default;

@@ -4,6 +4,7 @@
 
 #include "desc.h"
 #include "entry.h"
+#include "support/alloc_guard.h"
 
 namespace plenvor::test {
 namespace {
@@ -35,7 +36,14 @@ const clap_host_latency LATENCY = {latency_changed};
 const clap_host_params PARAMS = {[](const clap_host*, clap_param_rescan_flags) {},
                                  [](const clap_host*, clap_id, clap_param_clear_flags) {}, ignore};
 const clap_host_state STATE = {ignore};
+void log_line(const clap_host* h, clap_log_severity severity, const char* message) {
+  AllowAllocScope keeping;  // the plug-in may be testing its failing allocations
+  std::lock_guard lock(of(h).log_mutex);
+  of(h).log.push_back({severity, message});
+}
+const clap_host_log LOG = {log_line};
 const void* host_extension(const clap_host*, const char* id) {
+  if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &LOG;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &LATENCY;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &PARAMS;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &STATE;
@@ -88,6 +96,11 @@ HostOutput::HostOutput() {
   events.reserve(8192);
   queue_.ctx = &events;
   queue_.try_push = output_push;
+}
+
+std::vector<LogLine> TestHost::log_lines() {
+  std::lock_guard lock(log_mutex);
+  return log;
 }
 
 TestHost::TestHost() {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,10 +49,21 @@ class HostOutput {
   clap_output_events queue_{};
 };
 
-// A host record that counts the plug-in's requests and offers latency, params and state.
+struct LogLine {
+  clap_log_severity severity;
+  std::string message;
+};
+
+// A host record that counts the plug-in's requests, keeps its log and offers latency, params and
+// state.
 struct TestHost {
   TestHost();
+  // A copy of what the plug-in logged so far.
+  std::vector<LogLine> log_lines();
+
   clap_host record{};
+  std::mutex log_mutex;
+  std::vector<LogLine> log;
   std::atomic<uint32_t> callbacks{0};
   std::atomic<uint32_t> restarts{0};
   std::atomic<uint32_t> processes{0};

@@ -38,16 +38,17 @@ Audio steady(float amplitude) {
 double settled_change_db(const std::string& row, float amplitude, const std::string& options,
                          const Audio* key = nullptr) {
   const std::string in = temp("in.wav"), sc = temp("sc.wav"), out = temp("out.wav");
-  EXPECT_EQ(plenvor::host::write_wav(in, steady(amplitude)), "");
+  EXPECT_TRUE(plenvor::host::write_wav(in, steady(amplitude)).ok());
   std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path(row) + " --in " + in +
                         " --out " + out + " " + options;
   if (key) {
-    EXPECT_EQ(plenvor::host::write_wav(sc, *key), "");
+    EXPECT_TRUE(plenvor::host::write_wav(sc, *key).ok());
     command += " --sidechain " + sc;
   }
   EXPECT_EQ(run(command).status, 0) << command;
-  Audio result;
-  EXPECT_EQ(plenvor::host::read_wav(out, result), "");
+  auto read = plenvor::host::read_wav(out);
+  EXPECT_TRUE(read) << read.error().message;
+  Audio result = read ? std::move(*read) : Audio{};
   if (result.frames() != 2 * RATE) {
     ADD_FAILURE() << "rendered " << result.frames() << " frames";
     return 0.0;

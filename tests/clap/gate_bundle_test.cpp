@@ -60,17 +60,18 @@ double rms_db(const Audio& a, size_t from, size_t to) {
 // Renders the bursts; answers the output.
 Audio render(const std::string& options, const Audio* sidechain = nullptr) {
   const std::string in = temp("in.wav"), sc = temp("sc.wav"), out = temp("out.wav");
-  EXPECT_EQ(plenvor::host::write_wav(in, bursts()), "");
+  EXPECT_TRUE(plenvor::host::write_wav(in, bursts()).ok());
   std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("gate") + " --in " + in +
                         " --out " + out + " " + options;
   if (sidechain) {
-    EXPECT_EQ(plenvor::host::write_wav(sc, *sidechain), "");
+    EXPECT_TRUE(plenvor::host::write_wav(sc, *sidechain).ok());
     command += " --sidechain " + sc;
   }
   auto o = run(command);
   EXPECT_EQ(o.status, 0) << command;
-  Audio result;
-  EXPECT_EQ(plenvor::host::read_wav(out, result), "");
+  auto read = plenvor::host::read_wav(out);
+  EXPECT_TRUE(read) << read.error().message;
+  Audio result = read ? std::move(*read) : Audio{};
   return result;
 }
 
@@ -129,7 +130,7 @@ TEST(GateBundle, TheSidechainKeysTheGateOnlyWhenSwitchedOn) {
 TEST(GateBundle, HostRefusesBadRequests) {
   const std::string host = std::string(PLENVOR_HOST_EXE) + " ";
   const std::string in = temp("in.wav");
-  ASSERT_EQ(plenvor::host::write_wav(in, tone_everywhere()), "");
+  ASSERT_TRUE(plenvor::host::write_wav(in, tone_everywhere()).ok());
   struct Case {
     std::string args;
     int status;
@@ -149,7 +150,7 @@ TEST(GateBundle, HostRefusesBadRequests) {
 
 TEST(GateBundle, HostChecksParameterNamesWithThePlugin) {
   const std::string in = temp("in.wav");
-  ASSERT_EQ(plenvor::host::write_wav(in, tone_everywhere()), "");
+  ASSERT_TRUE(plenvor::host::write_wav(in, tone_everywhere()).ok());
   auto o = run(std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("gate") + " --in " + in + " --out " +
                temp("x.wav") + " --param threshold=-30 2>&1");
   EXPECT_EQ(o.status, 1);

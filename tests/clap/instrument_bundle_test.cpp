@@ -58,9 +58,9 @@ Audio render(const std::string& row, const std::string& notes_name, const std::s
   const std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path(row) + " --notes " +
                               in + " --out " + out + " " + options;
   EXPECT_EQ(run(command).status, 0) << command;
-  Audio result;
-  EXPECT_EQ(plenvor::host::read_wav(out, result), "");
-  return result;
+  auto read = plenvor::host::read_wav(out);
+  EXPECT_TRUE(read) << read.error().message;
+  return read ? std::move(*read) : Audio{};
 }
 
 std::vector<float> slice(const Audio& a, size_t channel, double from_s, double to_s) {

@@ -22,13 +22,13 @@ std::string temp(const std::string& name) {
 
 Audio render(const Audio& in, const std::string& options) {
   const std::string in_path = temp("in.wav"), out_path = temp("out.wav");
-  EXPECT_EQ(plenvor::host::write_wav(in_path, in), "");
+  EXPECT_TRUE(plenvor::host::write_wav(in_path, in).ok());
   const std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("limiter") + " --in " +
                               in_path + " --out " + out_path + " " + options;
   EXPECT_EQ(run(command).status, 0) << command;
-  Audio out;
-  EXPECT_EQ(plenvor::host::read_wav(out_path, out), "");
-  return out;
+  auto out = plenvor::host::read_wav(out_path);
+  EXPECT_TRUE(out) << out.error().message;
+  return out ? std::move(*out) : Audio{};
 }
 
 TEST(LimiterBundle, ReportsItsLookAheadAsLatency) {

@@ -84,7 +84,8 @@ TEST(ParamTable, AllRowsBuiltOnceInRowOrder) {
     EXPECT_EQ(t.snaps, d.id == "fet" || d.id == "opto" || d.id == "buscomp" || d.id == "clipper") << d.id;
   }
   EXPECT_EQ(&params::table(0), &first);
-  EXPECT_FALSE(params::table(plenvor::clap::desc::find("com.plenvor.vocoder")->first).index_by_name("sc_external"));
+  EXPECT_FALSE(
+      params::table(plenvor::clap::desc::find("com.plenvor.vocoder")->first).index_by_name("sc_external"));
 }
 
 TEST(ParamTable, Pretty) {

@@ -9,10 +9,9 @@ namespace {
 
 using plenvor::clap::Saved;
 
-const Saved* as_saved(const std::variant<Saved, std::string>& v) { return std::get_if<Saved>(&v); }
-std::string message_of(const std::variant<Saved, std::string>& v) {
-  auto* m = std::get_if<std::string>(&v);
-  return m ? *m : std::string("(accepted)");
+const Saved* as_saved(const plenvor::Result<Saved>& r) { return r ? &*r : nullptr; }
+std::string message_of(const plenvor::Result<Saved>& r) {
+  return r ? std::string("(accepted)") : r.error().message;
 }
 
 TEST(SavedState, EncodesCompactlyInRecordOrder) {

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "driver.h"
+#include "memory_stream.h"
 #include "state.h"
 
 namespace {
@@ -13,37 +16,7 @@ namespace {
 using plenvor::clap::state_load;
 using plenvor::clap::state_save;
 using plenvor::test::Driver;
-
-// A host stream over a string that moves at most `step` bytes per call.
-struct MemoryStream {
-  std::string data;
-  size_t pos = 0;
-  size_t step = SIZE_MAX;
-  int64_t fail_after = -1;  // calls before the stream reports an error (-1: never)
-  clap_istream in{this, &read};
-  clap_ostream out{this, &write};
-
-  explicit MemoryStream(std::string text = {}, size_t step_bytes = SIZE_MAX)
-      : data(std::move(text)), step(step_bytes) {}
-
-  static int64_t read(const clap_istream* s, void* buffer, uint64_t size) {
-    auto* m = static_cast<MemoryStream*>(s->ctx);
-    if (m->fail_after == 0) return -1;
-    if (m->fail_after > 0) --m->fail_after;
-    size_t n = std::min<size_t>({size, m->step, m->data.size() - m->pos});
-    std::memcpy(buffer, m->data.data() + m->pos, n);
-    m->pos += n;
-    return static_cast<int64_t>(n);
-  }
-  static int64_t write(const clap_ostream* s, const void* buffer, uint64_t size) {
-    auto* m = static_cast<MemoryStream*>(s->ctx);
-    if (m->fail_after == 0) return 0;
-    if (m->fail_after > 0) --m->fail_after;
-    size_t n = std::min<size_t>(size, m->step);
-    m->data.append(static_cast<const char*>(buffer), n);
-    return static_cast<int64_t>(n);
-  }
-};
+using plenvor::test::MemoryStream;
 
 std::string save(Driver& d, size_t step = SIZE_MAX) {
   MemoryStream s({}, step);
@@ -93,10 +66,10 @@ TEST(State, LoadedValuesAreCleanedAndMissingOnesDefault) {
   d.shared().set_value(pos_of(d, "threshold_db"), -10.0);
   ASSERT_TRUE(load(d, R"({"format":"plenvor-plugin","version":0,"plugin":"com.plenvor.gate",)"
                       R"("params":{"range_db":12.0,"attack_ms":-5,"sc_external":0.6,"nonsense":3}})"));
-  EXPECT_EQ(d.shared().value(pos_of(d, "range_db")), 0.0);         // clamped to the maximum
-  EXPECT_EQ(d.shared().value(pos_of(d, "attack_ms")), 0.1);        // clamped to the minimum
-  EXPECT_EQ(d.shared().value(pos_of(d, "sc_external")), 1.0);      // a switch is rounded
-  EXPECT_EQ(d.shared().value(pos_of(d, "hold_ms")), 60.0);         // absent: default, not kept
+  EXPECT_EQ(d.shared().value(pos_of(d, "range_db")), 0.0);     // clamped to the maximum
+  EXPECT_EQ(d.shared().value(pos_of(d, "attack_ms")), 0.1);    // clamped to the minimum
+  EXPECT_EQ(d.shared().value(pos_of(d, "sc_external")), 1.0);  // a switch is rounded
+  EXPECT_EQ(d.shared().value(pos_of(d, "hold_ms")), 60.0);     // absent: default, not kept
   EXPECT_EQ(d.shared().value(pos_of(d, "threshold_db")), -45.0);
   EXPECT_EQ(d.inst().state, std::nullopt);
 }
@@ -117,6 +90,11 @@ TEST(State, RefusedStatesChangeNothing) {
       head + R"("plugin":"com.plenvor.gate","params":{}})",
       head + R"("params":{"threshold_db":"-3"}})",
       head + R"("params":{"threshold_db":null}})",
+      // Names the gate does not have are dropped unread, but their values must be numbers too.
+      head + R"("params":{"no_such_name":null}})",
+      head + R"("params":{"no_such_name":[1,2]}})",
+      head + R"("params":{"no_such_name":"3"}})",
+      head + R"("params":{"no_such_name":1,"no_such_name":2}})",
       head + R"("params":{}} trailing)",
   };
   for (const auto& text : refused) {
@@ -180,6 +158,32 @@ TEST(State, LoadWhileActiveSendsACore) {
   EXPECT_FALSE(d.inst().rebuild_pending);
   d.run(64);  // the audio thread installs the new core
   EXPECT_EQ(d.rt().core->params.at("threshold_db"), -10.0);
+}
+
+// Host values a hair off a bound of 0, applied on the audio thread (where denormals read as zero),
+// land inside the range as exact zeros, so saving, loading and saving again gives the same bytes.
+TEST(State, SubnormalValuesNearZeroBoundsRoundTrip) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    const char* name;  // a parameter with 0 as its minimum or its maximum
+    double value;
+  };
+  const Case cases[] = {{"hold_ms", -tiny},     {"hold_ms", tiny},    {"hold_ms", -1e-310},
+                        {"threshold_db", tiny}, {"range_db", 1e-310}, {"range_db", -0.0}};
+  for (const auto& c : cases) {
+    Driver a("gate");
+    ASSERT_TRUE(a.activate());
+    plenvor::test::HostEvents events;
+    events.param(0, plenvor::clap::param_id(c.name), c.value);
+    a.run(64, &events);
+    const double stored = a.shared().value(pos_of(a, c.name));
+    EXPECT_EQ(stored, 0.0) << c.name << " " << c.value;
+    EXPECT_FALSE(std::signbit(stored)) << c.name << " " << c.value;
+    const std::string text = save(a);
+    Driver b("gate");
+    ASSERT_TRUE(load(b, text)) << text;
+    EXPECT_EQ(save(b), text) << c.name << " " << c.value;
+  }
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST(SuiteTable, BundlesFactoriesAndRegistryAgree) {
       EXPECT_FALSE(def.info().params.empty()) << id << ": processor without a parameter list";
     }
   }
-  for (const auto& id : bundle_rows) EXPECT_TRUE(rows_with_processor.contains(id)) << id << ": not a table row";
+  for (const auto& id : bundle_rows)
+    EXPECT_TRUE(rows_with_processor.contains(id)) << id << ": not a table row";
 }
 
 TEST(SuiteTable, EveryListedBundleIsBuilt) {
@@ -63,7 +64,8 @@ TEST(SuiteTable, EveryProcessorKeepsOneTapAndStartsFromItsDefaults) {
     constexpr int FRAMES = 1024;
     static float a[2][FRAMES], b[2][FRAMES];
     for (int i = 0; i < FRAMES; ++i)
-      a[0][i] = a[1][i] = b[0][i] = b[1][i] = (i % 2 ? -1.0f : 1.0f) * std::pow(10.0f, -5.0f + 5.0f * i / FRAMES);
+      a[0][i] = a[1][i] = b[0][i] = b[1][i] =
+          (i % 2 ? -1.0f : 1.0f) * std::pow(10.0f, -5.0f + 5.0f * i / FRAMES);
     plenvor::dsp::ProcessCtx ctx;
     p->prepare(48000.0f, FRAMES);
     explicit_defaults->prepare(48000.0f, FRAMES);

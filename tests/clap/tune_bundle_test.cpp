@@ -45,7 +45,7 @@ double rendered_note(const std::string& notes, const std::string& params) {
   for (size_t i = 0; i < 48000; ++i)
     in.channels[0][i] = in.channels[1][i] = float(0.3 * std::sin(2.0 * M_PI * hz * double(i) / 48000.0));
   const std::string wav_in = temp("in.wav"), wav_out = temp("out.wav"), list = temp("notes.txt");
-  EXPECT_EQ(plenvor::host::write_wav(wav_in, in), "");
+  EXPECT_TRUE(plenvor::host::write_wav(wav_in, in).ok());
   std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("tune") + " --in " + wav_in +
                         " --out " + wav_out + " " + params;
   if (!notes.empty()) {
@@ -53,8 +53,9 @@ double rendered_note(const std::string& notes, const std::string& params) {
     command += " --notes " + list;
   }
   EXPECT_EQ(run(command).status, 0) << command;
-  Audio out;
-  EXPECT_EQ(plenvor::host::read_wav(wav_out, out), "");
+  auto read = plenvor::host::read_wav(wav_out);
+  EXPECT_TRUE(read) << read.error().message;
+  const Audio out = read ? std::move(*read) : Audio{};
   return out.channels.empty() ? NAN : mean_note(out.channels[0], out.rate, 0.6, 1.0);
 }
 

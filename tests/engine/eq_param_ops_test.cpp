@@ -41,7 +41,8 @@ struct MergeCase {
 
 void check(const MergeCase& c) {
   ParamMap stored = c.stored;
-  EXPECT_EQ(merge_params("eq", stored, c.incoming), c.error) << c.what;
+  const auto status = merge_params("eq", stored, c.incoming);
+  EXPECT_EQ(status ? std::nullopt : std::optional(status.error().message), c.error) << c.what;
   for (const auto& [name, value] : c.want) {
     auto it = stored.find(name);
     ASSERT_NE(it, stored.end()) << c.what << ": " << name;
@@ -203,8 +204,8 @@ TEST(EqParamOps, AddBandFillsTheFirstFreeBand) {
 
   ParamMap map = with_bands_on({1, 2});
   auto got = add_band(map, cfg);
-  ASSERT_TRUE(std::holds_alternative<unsigned>(got));
-  EXPECT_EQ(std::get<unsigned>(got), 3u);
+  ASSERT_TRUE(got) << got.error().message;
+  EXPECT_EQ(*got, 3u);
   const ParamMap band3 = {{"b3_on", 1},        {"b3_type", 7},   {"b3_freq", 30000}, {"b3_gain", -4},
                           {"b3_q", 2},         {"b3_slope", 24}, {"b3_place", 4},    {"b3_dyn_thresh", -20},
                           {"b3_dyn_range", 5}, {"b3_bypass", 1}};
@@ -213,7 +214,8 @@ TEST(EqParamOps, AddBandFillsTheFirstFreeBand) {
   // A legacy map is converted first: its bells come first.
   ParamMap legacy = {{"b1_gain", 3}, {"hp_on", 1}};
   got = add_band(legacy, cfg);
-  EXPECT_EQ(std::get<unsigned>(got), 2u);
+  ASSERT_TRUE(got) << got.error().message;
+  EXPECT_EQ(*got, 2u);
   EXPECT_EQ(legacy.at("b1_on"), 1);
   EXPECT_EQ(legacy.at("b4_on"), 1);
 
@@ -221,8 +223,8 @@ TEST(EqParamOps, AddBandFillsTheFirstFreeBand) {
       with_bands_on({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24});
   const ParamMap before = full;
   got = add_band(full, cfg);
-  ASSERT_TRUE(std::holds_alternative<std::string>(got));
-  EXPECT_EQ(std::get<std::string>(got), NO_FREE_BAND);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message, NO_FREE_BAND);
   EXPECT_EQ(full, before);
 }
 
@@ -295,13 +297,13 @@ TEST(EqParamOps, MigrateConvertsTheEarlierLayout) {
 
 TEST(EqMerge, EmptyIncomingMigratesALegacyMapAndLeavesACleanOne) {
   ParamMap legacy = {{"ls_gain", 2}};
-  EXPECT_EQ(merge_params("eq", legacy, {}), std::nullopt);
+  EXPECT_TRUE(merge_params("eq", legacy, {}).ok());
   EXPECT_EQ(legacy.size(), 244u);
   EXPECT_EQ(legacy.at("b5_gain"), 2);
   ParamMap clean = defaults();
   clean["b8_on"] = 1;
   const ParamMap before = clean;
-  EXPECT_EQ(merge_params("eq", clean, {}), std::nullopt);
+  EXPECT_TRUE(merge_params("eq", clean, {}).ok());
   EXPECT_EQ(clean, before);
 }
 

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/parse.h"
 #include "json/read.h"
@@ -28,15 +30,24 @@ std::string refusal(std::string_view text, const json::Options& options = {}) {
   return parsed ? "accepted" : parsed.error().message();
 }
 
-// Both parsers must agree on every text: the same value or the same message.
+// Both parsers must agree on every text: the same value or the same message. So must a parse
+// that keeps nothing inside the root: values it only checks are refused exactly as built ones.
 void expect_parsers_agree(std::string_view text) {
   auto plain = json::parse(text);
   auto document = json::parse_document(text);
+  json::Options checking_only;
+  checking_only.keep = [](std::span<const json::Step>) { return false; };
+  auto checked = json::parse_document(text, checking_only);
   ASSERT_EQ(plain.ok(), document.ok()) << testing::PrintToString(std::string(text));
+  ASSERT_EQ(plain.ok(), checked.ok()) << testing::PrintToString(std::string(text));
   if (plain) {
     EXPECT_EQ(*plain, document->root);
+    EXPECT_EQ(plain->type(), checked->root.type());
+    if (!plain->is_structured()) EXPECT_EQ(*plain, checked->root);
+    if (plain->is_structured()) EXPECT_TRUE(checked->root.empty());
   } else {
     EXPECT_EQ(plain.error().message(), document.error().message());
+    EXPECT_EQ(plain.error().message(), checked.error().message());
   }
 }
 
@@ -265,6 +276,46 @@ TEST(JsonParse, KeepingLaterDuplicates) {
   // The kept value carries the position of the value that won.
   EXPECT_EQ(files.find("main")->at(), (json::Position{2, 27}));
   EXPECT_EQ(files.find("room")->at(), (json::Position{1, 37}));
+}
+
+// A filter keeps the values a reader wants; the others are checked but absent, and keys given
+// twice are found among them too.
+TEST(JsonParse, FilteredValues) {
+  std::vector<std::string> asked;
+  json::Options options;
+  options.keep = [&](std::span<const json::Step> path) {
+    std::string p;
+    for (const auto& step : path) p += step.item ? "[]" : "/" + std::string(step.key);
+    asked.push_back(p);
+    return p == "/a" || p == "/a/x" || p == "/b" || p == "/b[]" || p == "/a/y";
+  };
+  const std::string text =
+      R"({"a":{"x":1,"z":{"deep":[1,2]},"y":[true]},"b":[1,[2]],"c":"dropped","c2":{"k":1}})";
+  auto document = json::parse_document(text, options);
+  ASSERT_TRUE(document) << document.error().message();
+  EXPECT_EQ(json::write_compact(document->root), R"({"a":{"x":1,"y":[]},"b":[1,[]]})");
+  // Nothing is asked about inside what is not kept.
+  EXPECT_EQ(asked, (std::vector<std::string>{"/a", "/a/x", "/a/z", "/a/y", "/a/y[]", "/b", "/b[]", "/b[]",
+                                             "/b[][]", "/c", "/c2"}));
+  // Positions of kept values stay right.
+  EXPECT_EQ(document->node().find("b")->at(), (json::Position{1, 48}));
+
+  const std::string refused[] = {
+      R"({"a":1,"c":{"k":1,"k":2}})",  // a key given twice inside a dropped value
+      R"({"a":1,"c":[1,2,]})",         // broken syntax inside a dropped value
+      R"({"a":1,"c":"\x"})",           // a bad escape inside a dropped string
+      R"({"a":1,"c":1e999})",          // a number out of range
+      R"({"c":1,"a":2,"c":3})",        // a dropped key given twice
+  };
+  for (const auto& t : refused) {
+    EXPECT_NE(refusal(t), "accepted") << t;
+    EXPECT_EQ(refusal(t, options), refusal(t)) << t;
+  }
+  // Keeping later values: the one kept wins in the earlier place.
+  options.duplicates = json::Duplicates::keep_last;
+  auto later = json::parse(R"({"a":{"x":1},"c":0,"a":{"x":2,"q":3}})", options);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(json::write_compact(*later), R"({"a":{"x":2}})");
 }
 
 TEST(JsonDocument, PositionsOfValues) {

@@ -43,7 +43,7 @@ TEST(MergeParams, ClampsEachValueToItsRange) {
   };
   for (const auto& c : cases) {
     ParamMap map = GATE_DEFAULTS;
-    ASSERT_EQ(merge_params("gate", map, {{c.name, c.value}}), std::nullopt) << c.name;
+    ASSERT_TRUE(merge_params("gate", map, {{c.name, c.value}}).ok()) << c.name;
     ParamMap want = GATE_DEFAULTS;
     want[c.name] = c.want;
     EXPECT_EQ(map, want) << c.name << " = " << c.value;
@@ -52,7 +52,7 @@ TEST(MergeParams, ClampsEachValueToItsRange) {
 
 TEST(MergeParams, InsertsAbsentNamesAndLetsNaNThrough) {
   ParamMap map;
-  ASSERT_EQ(merge_params("gate", map, {{"hold_ms", std::nan("")}, {"range_db", -20}}), std::nullopt);
+  ASSERT_TRUE(merge_params("gate", map, {{"hold_ms", std::nan("")}, {"range_db", -20}}).ok());
   ASSERT_EQ(map.size(), 2u);
   EXPECT_TRUE(std::isnan(map.at("hold_ms")));
   EXPECT_EQ(map.at("range_db"), -20);
@@ -71,9 +71,10 @@ TEST(MergeParams, UnknownNameStopsInMapOrder) {
   };
   for (const auto& c : cases) {
     ParamMap map;
-    auto error = merge_params("gate", map, c.incoming);
+    auto status = merge_params("gate", map, c.incoming);
     const char* bad = c.incoming.begin()->first == "aaa" ? "aaa" : "bogus";
-    EXPECT_EQ(error, std::string("'gate' has no parameter '") + bad + "'. " + GATE_VALID);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message, std::string("'gate' has no parameter '") + bad + "'. " + GATE_VALID);
     EXPECT_EQ(map, c.want);
   }
 }
@@ -81,7 +82,9 @@ TEST(MergeParams, UnknownNameStopsInMapOrder) {
 TEST(MergeParams, UnknownIdChangesNothing) {
   for (const char* id : {"nope", "GATE", ""}) {
     ParamMap map = GATE_DEFAULTS;
-    EXPECT_EQ(merge_params(id, map, {{"threshold_db", -10}}), "unknown builtin '" + std::string(id) + "'");
+    auto status = merge_params(id, map, {{"threshold_db", -10}});
+    ASSERT_FALSE(status.ok()) << id;
+    EXPECT_EQ(status.error().message, "unknown builtin '" + std::string(id) + "'");
     EXPECT_EQ(map, GATE_DEFAULTS);
   }
 }
@@ -91,7 +94,7 @@ TEST(MergeParams, UnknownIdChangesNothing) {
 TEST(MergeParams, EmptyIncomingSucceedsForAnyRow) {
   ParamMap map = {{"anything", 3.0}};
   for (const char* id : {"gate", "compressor", "kavra", "sunfell", "ulvo"}) {
-    EXPECT_EQ(merge_params(id, map, {}), std::nullopt) << id;
+    EXPECT_TRUE(merge_params(id, map, {}).ok()) << id;
     EXPECT_EQ(map, (ParamMap{{"anything", 3.0}})) << id;
   }
 }

@@ -203,8 +203,9 @@ TEST(TuneDetector, ARangeTooNarrowForAPeakIsNeverVoiced) {
 }
 
 TEST(TuneDetector, AgreesWithAubioOnSpeechWhereBothHearAPitch) {
-  plenvor::host::Audio voice;
-  ASSERT_EQ(plenvor::host::read_wav(std::string(PLENVOR_TEST_DATA) + "/pitch_voice.wav", voice), "");
+  auto read = plenvor::host::read_wav(std::string(PLENVOR_TEST_DATA) + "/pitch_voice.wav");
+  ASSERT_TRUE(read) << read.error().message;
+  const plenvor::host::Audio& voice = *read;
   const auto aubio = plenvor::test::golden_rows("pitch_voice_aubio.csv");
   ASSERT_GT(aubio.size(), 300u);
   const double rate = voice.rate;

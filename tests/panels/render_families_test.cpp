@@ -32,16 +32,16 @@ template <class Draw>
 void render(const char* name, ImVec2 size, Draw draw, const std::function<void(harness::GlTarget&)>& check) {
   harness::Session s(size);
   auto opened = harness::GlTarget::open(static_cast<int>(size.x), static_cast<int>(size.y));
-  if (auto* why = std::get_if<std::string>(&opened)) GTEST_SKIP() << "no headless OpenGL here: " << *why;
-  harness::GlTarget& gl = *std::get<std::unique_ptr<harness::GlTarget>>(opened);
+  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
+  harness::GlTarget& gl = **opened;
   gl.attach(s.cx());
   s.frame(draw);
   gl.render(s.frame(draw), rgb(255, 0, 0));
   const std::filesystem::path dir = PLENVOR_ARTIFACTS;
   std::filesystem::create_directories(dir);
   const std::string file = (dir / (std::string(name) + ".png")).string();
-  const auto error = gl.save_png(file);
-  EXPECT_FALSE(error.has_value()) << error.value_or("");
+  const auto saved = gl.save_png(file);
+  EXPECT_TRUE(saved.ok()) << (saved ? "" : saved.error().message);
   EXPECT_GT(std::filesystem::file_size(file), 1000u);
   check(gl);
 }

@@ -53,8 +53,8 @@ void gallery(ui::Ui& ui, std::string& search) {
 TEST(Render, ThemedGalleryDrawsToPngAndReadsBackItsColours) {
   harness::Session s(ImVec2(420, 340));
   auto opened = harness::GlTarget::open(420, 340);
-  if (auto* why = std::get_if<std::string>(&opened)) GTEST_SKIP() << "no headless OpenGL here: " << *why;
-  harness::GlTarget& gl = *std::get<std::unique_ptr<harness::GlTarget>>(opened);
+  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
+  harness::GlTarget& gl = **opened;
   gl.attach(s.cx());
   std::string search = "kick";
   const auto draw = [&](ui::Ui& ui) { gallery(ui, search); };
@@ -68,8 +68,8 @@ TEST(Render, ThemedGalleryDrawsToPngAndReadsBackItsColours) {
 
   const std::filesystem::path dir = PLENVOR_ARTIFACTS;
   std::filesystem::create_directories(dir);
-  const auto error = gl.save_png((dir / "toolkit_gallery.png").string());
-  EXPECT_FALSE(error.has_value()) << error.value_or("");
+  const auto saved = gl.save_png((dir / "toolkit_gallery.png").string());
+  EXPECT_TRUE(saved.ok()) << (saved ? "" : saved.error().message);
   EXPECT_GT(std::filesystem::file_size(dir / "toolkit_gallery.png"), 1000u);
 
   // The window fill of the theme in an empty corner.

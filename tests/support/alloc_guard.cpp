@@ -10,6 +10,7 @@ namespace plenvor::test {
 namespace {
 
 thread_local AllocCounts* t_counts = nullptr;  // the innermost armed scope's counts
+thread_local FailAllocScope* t_failing = nullptr;
 
 void note_alloc(size_t size) {
   if (AllocCounts* c = t_counts) {
@@ -33,6 +34,7 @@ void* try_allocate(size_t size, size_t align) {
 
 void* allocate(size_t size, size_t align) {
   note_alloc(size);
+  if (t_failing && t_failing->refuse()) throw std::bad_alloc();
   for (;;) {
     if (void* p = try_allocate(size, align)) return p;
     std::new_handler handler = std::get_new_handler();
@@ -57,6 +59,24 @@ void release(void* p) noexcept {
 constexpr size_t PLAIN = alignof(std::max_align_t);
 
 }  // namespace
+
+FailAllocScope::FailAllocScope(size_t allowed) : left_(allowed) { t_failing = this; }
+
+FailAllocScope::~FailAllocScope() { t_failing = nullptr; }
+
+bool FailAllocScope::refuse() {
+  if (refused_) return false;
+  if (left_ > 0) {
+    --left_;
+    return false;
+  }
+  refused_ = true;
+  return true;
+}
+
+AllowAllocScope::AllowAllocScope() : lifted_(t_failing) { t_failing = nullptr; }
+
+AllowAllocScope::~AllowAllocScope() { t_failing = lifted_; }
 
 NoAllocScope::NoAllocScope() : outer_(t_counts) { t_counts = &counts_; }
 

@@ -40,6 +40,42 @@ class NoAllocScope {
   AllocCounts* outer_;  // the enclosing scope's counts on this thread, if any
 };
 
+// While alive, the allocation on the constructing thread that follows `allowed` successful ones
+// fails as when memory runs out (operator new throws std::bad_alloc, its nothrow forms answer
+// null); the ones after it succeed again, as they do when an oversized request was refused. For
+// testing what code does when memory runs out at each of its allocations in turn. Scopes do not
+// nest; destroy it on the thread that made it.
+class FailAllocScope {
+ public:
+  explicit FailAllocScope(size_t allowed);
+  ~FailAllocScope();
+  FailAllocScope(const FailAllocScope&) = delete;
+  FailAllocScope& operator=(const FailAllocScope&) = delete;
+
+  // Whether an allocation has been refused.
+  bool refused() const { return refused_; }
+
+  // Called by the allocation functions: true when this allocation is to fail.
+  bool refuse();
+
+ private:
+  size_t left_;
+  bool refused_ = false;
+};
+
+// While alive, a FailAllocScope of this thread is lifted: for a test host's own bookkeeping in
+// callbacks that the plug-in makes while its allocations are failing.
+class AllowAllocScope {
+ public:
+  AllowAllocScope();
+  ~AllowAllocScope();
+  AllowAllocScope(const AllowAllocScope&) = delete;
+  AllowAllocScope& operator=(const AllowAllocScope&) = delete;
+
+ private:
+  FailAllocScope* lifted_;
+};
+
 // Runs `f` under a guard and answers what it allocated and freed.
 template <class F>
 AllocCounts count_allocs(F&& f) {

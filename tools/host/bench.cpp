@@ -32,18 +32,18 @@ int cmd_bench(const Args& args) {
   double seconds = std::strtod(args.get("seconds", "2").c_str(), nullptr);
   if (!(seconds > 0 && seconds <= 600)) return fail("--seconds wants a number from 0 to 600");
   Bundle bundle;
-  if (auto err = bundle.open(args.positional[0]); !err.empty()) return fail(err);
+  if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
   Host host;
   Session session(host);
-  if (auto err = session.create(bundle); !err.empty()) return fail(err);
-  if (auto err = session.activate(RATE, BLOCK, BLOCK); !err.empty()) return fail(err);
+  if (auto status = session.create(bundle); !status) return fail(status.error());
+  if (auto status = session.activate(RATE, BLOCK, BLOCK); !status) return fail(status.error());
 
   BlockIo io(BLOCK, 2, 0, 2);
   InputEvents none;
   OutputSink sink;
   uint64_t frames = 0;
   double elapsed_ns = 0;
-  auto err = session.run_audio([&](const clap_plugin* p) {
+  auto status = session.run_audio([&](const clap_plugin* p) {
     uint32_t seed = 1;
     // Warm-up: one second of audio, not measured.
     for (uint32_t b = 0; b < RATE / BLOCK; ++b) {
@@ -63,7 +63,7 @@ int cmd_bench(const Args& args) {
     }
   });
   session.deactivate();
-  if (!err.empty()) return fail(err);
+  if (!status) return fail(status.error());
   std::printf(
       "{\"bundle\": \"%s\", \"rate\": %u, \"block\": %u, \"channels\": 2, \"frames\": %llu, "
       "\"ns_per_frame\": %.3f}\n",

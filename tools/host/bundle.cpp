@@ -9,15 +9,16 @@ Bundle::~Bundle() {
   if (handle_) dlclose(handle_);
 }
 
-std::string Bundle::open(const std::string& path) {
+Status Bundle::open(const std::string& path) {
   path_ = path;
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) return std::string("cannot load ") + path + ": " + dlerror();
+  if (!handle_) return Error{std::string("cannot load ") + path + ": " + dlerror()};
   entry_ = static_cast<const clap_plugin_entry*>(dlsym(handle_, "clap_entry"));
-  if (!entry_) return path + " exports no clap_entry";
-  if (!entry_->init || !entry_->deinit || !entry_->get_factory) return path + ": incomplete clap_entry";
-  if (entry_->clap_version.major != 1) return path + ": unsupported CLAP version";
-  if (!entry_->init(path.c_str())) return path + ": the entry's init failed";
+  if (!entry_) return Error{path + " exports no clap_entry"};
+  if (!entry_->init || !entry_->deinit || !entry_->get_factory)
+    return Error{path + ": incomplete clap_entry"};
+  if (entry_->clap_version.major != 1) return Error{path + ": unsupported CLAP version"};
+  if (!entry_->init(path.c_str())) return Error{path + ": the entry's init failed"};
   initialised_ = true;
   return {};
 }

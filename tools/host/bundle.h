@@ -4,6 +4,7 @@
 #include <string>
 
 #include "clap_abi/clap_abi.h"
+#include "result/result.h"
 
 namespace plenvor::host {
 
@@ -14,8 +15,8 @@ class Bundle {
   Bundle& operator=(const Bundle&) = delete;
   ~Bundle();
 
-  // Loads the bundle and calls its entry's init; on failure returns a message.
-  std::string open(const std::string& path);
+  // Loads the bundle and calls its entry's init.
+  Status open(const std::string& path);
 
   const clap_plugin_entry* entry() const { return entry_; }
   const void* factory(const char* id) const { return entry_ ? entry_->get_factory(id) : nullptr; }

@@ -38,7 +38,8 @@ void reactivate(const Target& t, Rng& rng, Findings& f) {
   if (!played || !reference) return;
   render(*played, t.layout, first, random_blocks(rng, first.frames(), MAX_BLOCK), false, f);
   played->session.deactivate();
-  if (auto err = played->session.activate(OTHER_RATE, 1, MAX_BLOCK); !err.empty()) return f.add(err);
+  if (auto status = played->session.activate(OTHER_RATE, 1, MAX_BLOCK); !status)
+    return f.add(status.error().message);
   const Rendered got = render(*played, t.layout, second, plan, false, f);
   const Rendered want = render(*reference, t.layout, second, plan, false, f);
   expect_same(got, want, "after reactivation at 96 kHz against a fresh instance", f);
@@ -52,7 +53,8 @@ void latency_and_tail(const Target& t, Rng& rng, Findings& f) {
   auto* tail = static_cast<const clap_plugin_tail*>(fresh->session.extension(CLAP_EXT_TAIL));
   const clap_plugin* p = fresh->plugin();
   const uint32_t tail_inactive = tail ? tail->get(p) : 0;
-  if (auto err = fresh->session.activate(RATE, 1, MAX_BLOCK); !err.empty()) return f.add(err);
+  if (auto status = fresh->session.activate(RATE, 1, MAX_BLOCK); !status)
+    return f.add(status.error().message);
   if (latency) {
     const uint32_t frames = latency->get(p);
     f.expect(frames <= RATE, "a latency of " + std::to_string(frames) + " frames, over a second");
@@ -78,7 +80,8 @@ void render_mode(const Target& t, Rng& rng, Findings& f) {
   };
   f.expect(!mode->has_hard_realtime_requirement(p), "a hard real-time requirement");
   f.expect(mode->set(p, CLAP_RENDER_OFFLINE), "offline refused while inactive");
-  if (auto err = fresh->session.activate(RATE, 1, MAX_BLOCK); !err.empty()) return f.add(err);
+  if (auto status = fresh->session.activate(RATE, 1, MAX_BLOCK); !status)
+    return f.add(status.error().message);
   play();
   for (auto m : {CLAP_RENDER_REALTIME, CLAP_RENDER_OFFLINE, CLAP_RENDER_OFFLINE, CLAP_RENDER_REALTIME}) {
     f.expect(mode->set(p, m),

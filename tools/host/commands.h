@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "result/result.h"
+
 namespace plenvor::host {
 
 struct Args {
@@ -20,6 +22,7 @@ struct Args {
 int usage(const std::string& line);
 // Prints "plenvor-host: <message>" and answers the exit status 1.
 int fail(const std::string& message);
+inline int fail(const Error& error) { return fail(error.message); }
 
 int cmd_list(const Args& args);
 int cmd_info(const Args& args);

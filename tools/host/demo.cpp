@@ -43,14 +43,15 @@ int cmd_burst(const Args& args) {
       ch[i] = static_cast<float>(tone + noise);
     }
   }
-  if (auto err = write_wav(args.get("out"), a); !err.empty()) return fail(err);
+  if (auto status = write_wav(args.get("out"), a); !status) return fail(status.error());
   return 0;
 }
 
 int cmd_levels(const Args& args) {
   if (args.positional.size() != 1) return usage("levels FILE.wav");
-  Audio a;
-  if (auto err = read_wav(args.positional[0], a); !err.empty()) return fail(err);
+  auto read = read_wav(args.positional[0]);
+  if (!read) return fail(read.error());
+  const Audio& a = *read;
   auto seg = static_cast<size_t>(SEGMENT_S * a.rate);
   // The second half of each segment, after the processor has settled.
   double sum[2] = {0, 0};
@@ -64,6 +65,8 @@ int cmd_levels(const Args& args) {
       }
   }
   if (!count[0] || !count[1]) return fail(args.positional[0] + " is shorter than the demo signal");
+  if (!std::isfinite(sum[0]) || !std::isfinite(sum[1]))
+    return fail(args.positional[0] + " holds samples that are infinite or not a number: no level to show");
   std::printf("%s: loud parts %.1f dBFS RMS, quiet parts %.1f dBFS RMS\n", args.positional[0].c_str(),
               to_db(std::sqrt(sum[1] / count[1])), to_db(std::sqrt(sum[0] / count[0])));
   return 0;

@@ -100,12 +100,12 @@ ordered_json params(const clap_plugin* p, const clap_plugin_params& ext) {
 int cmd_info(const Args& args) {
   if (args.positional.size() != 1) return usage("info BUNDLE [--param name=value ...]");
   Bundle bundle;
-  if (auto err = bundle.open(args.positional[0]); !err.empty()) return fail(err);
+  if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
   Host host;
   Session session(host);
-  if (auto err = session.create(bundle); !err.empty()) return fail(err);
+  if (auto status = session.create(bundle); !status) return fail(status.error());
   // Settings given on the command line count for the values and the latency shown.
-  if (auto err = flush_params(args, session); !err.empty()) return fail(err);
+  if (auto status = flush_params(args, session); !status) return fail(status.error());
   const clap_plugin* p = session.plugin();
 
   ordered_json out;
@@ -124,7 +124,7 @@ int cmd_info(const Args& args) {
     out["tail"] = ext->get(p);
   // The latency is asked for while active, as the extension requires.
   if (auto* ext = static_cast<const clap_plugin_latency*>(session.extension(CLAP_EXT_LATENCY))) {
-    if (auto err = session.activate(48000.0, 1, 1024); !err.empty()) return fail(err);
+    if (auto status = session.activate(48000.0, 1, 1024); !status) return fail(status.error());
     out["latency"] = ext->get(p);
     session.deactivate();
   }

@@ -37,7 +37,7 @@ ordered_json describe(const clap_plugin_descriptor& d) {
 int cmd_list(const Args& args) {
   if (args.positional.size() != 1) return usage("list BUNDLE");
   Bundle bundle;
-  if (auto err = bundle.open(args.positional[0]); !err.empty()) return fail(err);
+  if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
 
   ordered_json out;
   out["bundle"] = bundle.path();

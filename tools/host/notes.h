@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "result/result.h"
+
 namespace plenvor::host {
 
 struct NoteEvent {
@@ -20,8 +22,8 @@ struct NoteEvent {
 // starts with "MThd" is read as a Standard MIDI File (note messages only; tempo changes count);
 // anything else as a note list: one note per line, "START LENGTH KEY [VELOCITY [CHANNEL]]" with
 // START and LENGTH in seconds (within an hour), KEY 0..127, VELOCITY 1..127 (100 when left out) and CHANNEL
-// 0..15 (0); blank lines and lines starting with '#' are skipped. On failure returns a message.
-std::string read_notes(const std::string& path, std::vector<NoteEvent>& out);
+// 0..15 (0); blank lines and lines starting with '#' are skipped.
+Status read_notes(const std::string& path, std::vector<NoteEvent>& out);
 
 // The time of the last note event, 0 without notes.
 double notes_end(const std::vector<NoteEvent>& notes);

@@ -7,6 +7,7 @@
 
 #include "block_io.h"
 #include "commands.h"
+#include "result/result.h"
 #include "session.h"
 
 namespace plenvor::host {
@@ -19,19 +20,16 @@ struct ParamSetting {
 // The suite's parameter id: 32-bit FNV-1a of the name with bit 31 cleared.
 clap_id param_id(const std::string& name);
 
-// Every --param of the command line, in order, each name found in the plug-in's parameter list;
-// on failure returns a message.
-std::string read_params(const Args& args, const Session& session, std::vector<ParamSetting>& out);
+// Every --param of the command line, in order, each name found in the plug-in's parameter list.
+Result<std::vector<ParamSetting>> read_params(const Args& args, const Session& session);
 
 // The settings as value events at frame 0.
 void add_events(const std::vector<ParamSetting>& settings, InputEvents& events);
 
-// Every --param of the command line flushed into the created, inactive instance; on failure
-// returns a message.
-std::string flush_params(const Args& args, Session& session);
+// Every --param of the command line flushed into the created, inactive instance.
+Status flush_params(const Args& args, Session& session);
 
-// The option --`name` as a whole number in [lo, hi], `fallback` when absent; on failure returns a
-// message.
-std::string read_count(const Args& args, const std::string& name, long lo, long hi, long fallback, long& out);
+// The option --`name` as a whole number in [lo, hi], `fallback` when absent.
+Result<long> read_count(const Args& args, const std::string& name, long lo, long hi, long fallback);
 
 }  // namespace plenvor::host

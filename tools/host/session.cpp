@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "block_io.h"
@@ -21,8 +22,15 @@ void params_clear(const clap_host*, clap_id, clap_param_clear_flags) {}
 void params_request_flush(const clap_host*) {}
 const clap_host_params PARAMS = {params_rescan, params_clear, params_request_flush};
 
+// What the plug-in logs goes to standard error, one line each.
+void log_line(const clap_host*, clap_log_severity, const char* message) {
+  std::fprintf(stderr, "plenvor-host: the plug-in logs: %s\n", message ? message : "");
+}
+const clap_host_log LOG = {log_line};
+
 const void* get_extension(const clap_host*, const char* id) {
   if (!id) return nullptr;
+  if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &LOG;
   if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &THREAD_CHECK;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &LATENCY;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &PARAMS;
@@ -77,24 +85,25 @@ Session::~Session() {
   plugin_->destroy(plugin_);
 }
 
-std::string Session::create(const Bundle& bundle) {
+Status Session::create(const Bundle& bundle) {
   auto* factory = static_cast<const clap_plugin_factory*>(bundle.factory(CLAP_PLUGIN_FACTORY_ID));
-  if (!factory) return "the bundle has no plug-in factory";
-  if (factory->get_plugin_count(factory) < 1) return "the bundle offers no plug-in";
+  if (!factory) return Error{"the bundle has no plug-in factory"};
+  if (factory->get_plugin_count(factory) < 1) return Error{"the bundle offers no plug-in"};
   const clap_plugin_descriptor* d = factory->get_plugin_descriptor(factory, 0);
-  if (!d || !d->id) return "the bundle's first descriptor is missing";
+  if (!d || !d->id) return Error{"the bundle's first descriptor is missing"};
   plugin_ = factory->create_plugin(factory, host_.record(), d->id);
-  if (!plugin_) return std::string("the factory did not create ") + d->id;
+  if (!plugin_) return Error{std::string("the factory did not create ") + d->id};
   if (!plugin_->init(plugin_)) {
     plugin_->destroy(plugin_);
     plugin_ = nullptr;
-    return std::string(d->id) + ": init failed";
+    return Error{std::string(d->id) + ": init failed"};
   }
   return {};
 }
 
-std::string Session::activate(double rate, uint32_t min_frames, uint32_t max_frames) {
-  if (!plugin_->activate(plugin_, rate, min_frames, max_frames)) return "the plug-in refused to activate";
+Status Session::activate(double rate, uint32_t min_frames, uint32_t max_frames) {
+  if (!plugin_->activate(plugin_, rate, min_frames, max_frames))
+    return Error{"the plug-in refused to activate"};
   active_ = true;
   return {};
 }
@@ -108,15 +117,15 @@ void Session::deactivate() {
   host_.serve(plugin_, done);
 }
 
-std::string Session::flush(const clap_input_events* events) {
+Status Session::flush(const clap_input_events* events) {
   auto* params = static_cast<const clap_plugin_params*>(extension(CLAP_EXT_PARAMS));
-  if (!params || !params->flush) return "the plug-in offers no parameter flush";
+  if (!params || !params->flush) return Error{"the plug-in offers no parameter flush"};
   OutputSink sink;
   params->flush(plugin_, events, sink.queue());
   return {};
 }
 
-std::string Session::run_audio(const std::function<void(const clap_plugin*)>& blocks) {
+Status Session::run_audio(const std::function<void(const clap_plugin*)>& blocks) {
   std::atomic<bool> done{false};
   bool started = false;
   std::thread audio([&] {
@@ -132,7 +141,8 @@ std::string Session::run_audio(const std::function<void(const clap_plugin*)>& bl
   });
   host_.serve(plugin_, done);
   audio.join();
-  return started ? std::string() : "the plug-in refused to start processing";
+  if (!started) return Error{"the plug-in refused to start processing"};
+  return {};
 }
 
 const void* Session::extension(const char* id) const {

@@ -10,6 +10,7 @@
 
 #include "bundle.h"
 #include "clap_abi/clap_abi.h"
+#include "result/result.h"
 
 namespace plenvor::host {
 
@@ -52,19 +53,19 @@ class Session {
   ~Session();
 
   // Creates and initialises the bundle's first plug-in; on failure returns a message.
-  std::string create(const Bundle& bundle);
+  Status create(const Bundle& bundle);
   // Activates for blocks of `min_frames` to `max_frames`; on failure returns a message.
-  std::string activate(double rate, uint32_t min_frames, uint32_t max_frames);
+  Status activate(double rate, uint32_t min_frames, uint32_t max_frames);
   void deactivate();
   bool active() const { return active_; }
 
   // [main-thread, inactive] Hands host parameter values to the plug-in outside processing, as a
   // host does before activation; on failure returns a message.
-  std::string flush(const clap_input_events* events);
+  Status flush(const clap_input_events* events);
 
   // Runs `blocks` on a new audio thread between start_processing and stop_processing while
   // this thread serves the plug-in's main-thread callbacks; returns when it has finished.
-  std::string run_audio(const std::function<void(const clap_plugin*)>& blocks);
+  Status run_audio(const std::function<void(const clap_plugin*)>& blocks);
 
   const clap_plugin* plugin() const { return plugin_; }
   // A plug-in extension, or null.

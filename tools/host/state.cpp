@@ -25,18 +25,17 @@ struct Loaded {
 };
 
 // Creates the instance and flushes the command line's --param values into it when asked.
-std::string create(const Bundle& bundle, const Args& args, Loaded& l, bool with_params) {
-  if (auto err = l.session.create(bundle); !err.empty()) return err;
-  if (!l.session.extension(CLAP_EXT_STATE)) return "the plug-in offers no state extension";
-  return with_params ? flush_params(args, l.session) : std::string();
+Status create(const Bundle& bundle, const Args& args, Loaded& l, bool with_params) {
+  if (auto status = l.session.create(bundle); !status) return status.error();
+  if (!l.session.extension(CLAP_EXT_STATE)) return Error{"the plug-in offers no state extension"};
+  return with_params ? flush_params(args, l.session) : Status();
 }
 
 // Bytes per stream call: --chunk, or as many as asked for.
-std::string read_chunk(const Args& args, uint64_t& chunk) {
-  long n = 0;
-  if (auto err = read_count(args, "chunk", 1, 1L << 40, 0, n); !err.empty()) return err;
-  chunk = n ? static_cast<uint64_t>(n) : WHOLE;
-  return {};
+Result<uint64_t> read_chunk(const Args& args) {
+  auto n = read_count(args, "chunk", 1, 1L << 40, 0);
+  if (!n) return n.error();
+  return *n ? static_cast<uint64_t>(*n) : WHOLE;
 }
 
 std::string plugin_id(const Session& s) {
@@ -62,7 +61,7 @@ void print_values(const Session& s) {
 int save(const Bundle& bundle, const Args& args, uint64_t chunk) {
   if (!args.has("out")) return usage(USAGE);
   Loaded l;
-  if (auto err = create(bundle, args, l, true); !err.empty()) return fail(err);
+  if (auto status = create(bundle, args, l, true); !status) return fail(status.error());
   auto bytes = save_state(l.session, chunk);
   if (!bytes) return fail(plugin_id(l.session) + " failed to save its state");
   const std::string path = args.get("out");
@@ -78,7 +77,7 @@ int load(const Bundle& bundle, const Args& args, uint64_t chunk) {
   if (!args.has("in")) return usage(USAGE);
   const std::string path = args.get("in");
   Loaded l;
-  if (auto err = create(bundle, args, l, false); !err.empty()) return fail(err);
+  if (auto status = create(bundle, args, l, false); !status) return fail(status.error());
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
       path == "-" ? stdin : std::fopen(path.c_str(), "rb"),
       [](std::FILE* f) { return f == stdin ? 0 : std::fclose(f); });
@@ -100,8 +99,8 @@ int load(const Bundle& bundle, const Args& args, uint64_t chunk) {
 // round trip comes back byte for byte.
 int roundtrip(const Bundle& bundle, const Args& args, uint64_t chunk) {
   Loaded first, second;
-  if (auto err = create(bundle, args, first, true); !err.empty()) return fail(err);
-  if (auto err = create(bundle, args, second, false); !err.empty()) return fail(err);
+  if (auto status = create(bundle, args, first, true); !status) return fail(status.error());
+  if (auto status = create(bundle, args, second, false); !status) return fail(status.error());
   auto saved = save_state(first.session, chunk);
   if (!saved) return fail(plugin_id(first.session) + " failed to save its state");
   if (!load_state(second.session, *saved, chunk))
@@ -124,15 +123,15 @@ int roundtrip(const Bundle& bundle, const Args& args, uint64_t chunk) {
 
 int cmd_state(const Args& args) {
   if (args.positional.size() != 2) return usage(USAGE);
-  uint64_t chunk = WHOLE;
-  if (auto err = read_chunk(args, chunk); !err.empty()) return fail(err);
+  auto chunk = read_chunk(args);
+  if (!chunk) return fail(chunk.error());
   const std::string& action = args.positional[0];
   if (action != "save" && action != "load" && action != "roundtrip") return usage(USAGE);
   Bundle bundle;
-  if (auto err = bundle.open(args.positional[1]); !err.empty()) return fail(err);
-  if (action == "save") return save(bundle, args, chunk);
-  if (action == "load") return load(bundle, args, chunk);
-  return roundtrip(bundle, args, chunk);
+  if (auto status = bundle.open(args.positional[1]); !status) return fail(status.error());
+  if (action == "save") return save(bundle, args, *chunk);
+  if (action == "load") return load(bundle, args, *chunk);
+  return roundtrip(bundle, args, *chunk);
 }
 
 }  // namespace plenvor::host

@@ -57,8 +57,8 @@ std::string summary(const Findings& f) {
 
 std::unique_ptr<Fresh> Target::fresh(Findings& f) const {
   auto instance = std::make_unique<Fresh>();
-  if (auto err = instance->session.create(bundle); !err.empty()) {
-    f.add(err);
+  if (auto status = instance->session.create(bundle); !status) {
+    f.add(status.error().message);
     return nullptr;
   }
   return instance;
@@ -81,8 +81,8 @@ std::vector<double> set_and_read(Fresh& fresh, const std::vector<std::pair<clap_
   for (size_t i = 0; i < values.size(); ++i) {
     events.clear();
     events.add(0, values[i].first, values[i].second);
-    if (auto err = fresh.session.flush(events.queue()); !err.empty()) {
-      f.add(err);
+    if (auto status = fresh.session.flush(events.queue()); !status) {
+      f.add(status.error().message);
       return read;
     }
     if (!params->get_value(fresh.plugin(), values[i].first, &read[i]))
@@ -117,12 +117,12 @@ std::vector<std::pair<clap_id, double>> random_settings(const Target& t, Rng& rn
 
 int cmd_validate(const Args& args) {
   if (args.positional.size() != 1) return usage("validate BUNDLE [--seed N]");
-  long seed = 0;
-  if (auto err = read_count(args, "seed", 0, 2147483647L, 1, seed); !err.empty()) return fail(err);
+  auto seed = read_count(args, "seed", 0, 2147483647L, 1);
+  if (!seed) return fail(seed.error());
   Bundle bundle;
-  if (auto err = bundle.open(args.positional[0]); !err.empty()) return fail(err);
+  if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
 
-  Target target{bundle, static_cast<uint64_t>(seed), {}, {}};
+  Target target{bundle, static_cast<uint64_t>(*seed), {}, {}};
   Findings setup;
   auto first = target.fresh(setup);
   if (!first) return fail(summary(setup));
@@ -137,7 +137,7 @@ int cmd_validate(const Args& args) {
     for (auto& c : list()) checks.push_back(std::move(c));
   int passed = 0, failed = 0;
   for (size_t i = 0; i < checks.size(); ++i) {
-    std::seed_seq seq{static_cast<uint64_t>(seed), static_cast<uint64_t>(i)};
+    std::seed_seq seq{static_cast<uint64_t>(*seed), static_cast<uint64_t>(i)};
     Rng rng(seq);
     Findings f;
     checks[i].run(target, rng, f);

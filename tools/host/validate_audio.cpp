@@ -47,8 +47,8 @@ std::unique_ptr<Fresh> activated(const Target& t, const std::vector<std::pair<cl
   auto fresh = t.fresh(f);
   if (!fresh) return nullptr;
   set_and_read(*fresh, settings, f);
-  if (auto err = fresh->session.activate(rate, 1, MAX_BLOCK); !err.empty()) {
-    f.add(err + " at " + std::to_string(rate) + " Hz");
+  if (auto status = fresh->session.activate(rate, 1, MAX_BLOCK); !status) {
+    f.add(status.error().message + " at " + std::to_string(rate) + " Hz");
     return nullptr;
   }
   return fresh;
@@ -96,7 +96,7 @@ Rendered render(Fresh& fresh, const Layout& layout, const Signal& signal, const 
   OutputSink sink;
   // One finding of each kind is enough to say what went wrong.
   std::string error, not_finite, input_changed, no_flush;
-  auto err = fresh.session.run_audio([&](const clap_plugin* p) {
+  auto status = fresh.session.run_audio([&](const clap_plugin* p) {
     size_t at = 0;
     for (size_t b = 0; b < plan.size(); ++b) {
       const Block& block = plan[b];
@@ -135,7 +135,8 @@ Rendered render(Fresh& fresh, const Layout& layout, const Signal& signal, const 
       at += n;
     }
   });
-  for (const auto* s : {&err, &error, &not_finite, &input_changed, &no_flush})
+  if (!status) f.add(status.error().message);
+  for (const auto* s : {&error, &not_finite, &input_changed, &no_flush})
     if (!s->empty()) f.add(*s);
   return out;
 }

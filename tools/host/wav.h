@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "result/result.h"
+
 namespace plenvor::host {
 
 // Planar audio: one vector of samples per channel, all of the same length.
@@ -16,9 +18,9 @@ struct Audio {
   size_t frames() const { return channels.empty() ? 0 : channels[0].size(); }
 };
 
-// Reads a sound file; on failure returns a message.
-std::string read_wav(const std::string& path, Audio& out);
-// Writes 32-bit float WAV; on failure returns a message.
-std::string write_wav(const std::string& path, const Audio& audio);
+// Reads a sound file.
+Result<Audio> read_wav(const std::string& path);
+// Writes 32-bit float WAV.
+Status write_wav(const std::string& path, const Audio& audio);
 
 }  // namespace plenvor::host

@@ -62,19 +62,19 @@ ParamMap default_params(std::string_view id) {
   return map;
 }
 
-std::optional<std::string> merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming) {
+Status merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming) {
   const BuiltinInfo* row = builtin_info(id);
-  if (!row) return "unknown builtin '" + std::string(id) + "'";
+  if (!row) return Error{"unknown builtin '" + std::string(id) + "'"};
   if (row->id == "eq") return eq::merge(map, incoming);
   // "ulvo" and "kavra" take the generic path until their engines land; their own merges (sparse
   // synth maps, name suggestions) take over then.
   for (const auto& [name, value] : incoming) {
     const ParamSpec* spec = find_spec(*row, name);
     if (!spec)
-      return "'" + std::string(id) + "' has no parameter '" + name + "'. Valid: " + valid_names(*row);
+      return Error{"'" + std::string(id) + "' has no parameter '" + name + "'. Valid: " + valid_names(*row)};
     map.insert_or_assign(name, classic::snap(id, name, clamp_to(*spec, value)));
   }
-  return std::nullopt;
+  return {};
 }
 
 void assign_params(ParamMap& target, const ParamMap& source) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "result/result.h"
+
 namespace plenvor::dsp {
 
 // Parameter map: name -> value, ordered byte-wise by name; lookups by string_view never allocate.
@@ -19,9 +21,9 @@ using ParamMap = std::map<std::string, double, std::less<>>;
 ParamMap default_params(std::string_view id);
 
 // Merges `incoming` into `map` for the processor `id`: every value is clamped to its parameter's
-// range and snapped like a stepped control. Answers a message for an unknown id or name; entries
-// merged before a failing one stay merged. No message means success.
-std::optional<std::string> merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming);
+// range and snapped like a stepped control. Fails with a message for an unknown id or name;
+// entries merged before a failing one stay merged.
+Status merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming);
 
 // Makes `target` hold exactly the entries of `source`. When both hold the same names the values
 // are overwritten in place and nothing is allocated or freed (safe on the audio thread).

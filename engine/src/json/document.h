@@ -31,6 +31,12 @@ struct Where {
 class Node;
 
 struct Document {
+  Document() = default;
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+  // Never allocates (see dismantle), so a document may be dropped while memory has run out.
+  ~Document() { dismantle(root); }
+
   Value root;
   std::vector<Where> where;  // the root's entry is the last one
   std::vector<Duplicate> duplicates;

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "result/result.h"
 
 namespace plenvor::json {
 
@@ -22,30 +22,13 @@ struct Error {
 
   // The description followed by " at line L column C", the form every reader message takes.
   std::string message() const;
+
+  // The error as the code base's plain message, for callers that do not place it.
+  plenvor::Error plain() const { return plenvor::Error{message()}; }
 };
 
-// A value or the error that prevented it.
+// A value or the error, with its place, that prevented it.
 template <class T>
-class Result {
- public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  const Error& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, Error> state_;
-};
+using Result = plenvor::Result<T, Error>;
 
 }  // namespace plenvor::json

@@ -4,11 +4,12 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "json/key_set.h"
 #include "text/utf8.h"
 
 namespace plenvor::json {
@@ -104,13 +105,18 @@ class Parser {
 
   // The root value; the error when the text is refused.
   std::optional<Error> run(Value& root) {
+    // Keys are known by their 32-bit offsets while their object is read.
+    if (text_.size() >= UINT32_MAX) {
+      fail("the text is larger than 4 GiB", 0);
+      return error_;
+    }
     skip_space();
     if (pos_ == text_.size()) {
       fail("the text is empty", pos_);
       return error_;
     }
     Where where;
-    if (!value(root, 0, where)) return error_;
+    if (!value(&root, 0, &where)) return error_;
     skip_space();
     if (pos_ != text_.size()) {
       fail("trailing characters", pos_);
@@ -133,9 +139,10 @@ class Parser {
     while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
   }
 
-  // `depth` counts the arrays and objects around the value.
-  bool value(Value& out, std::size_t depth, Where& where) {
-    where.at = where.end = here();
+  // One value into `out`; with a null `out` the value is only checked and nothing of it is kept.
+  // `where` is null whenever `out` is. `depth` counts the arrays and objects around the value.
+  bool value(Value* out, std::size_t depth, Where* where) {
+    if (where) where->at = where->end = here();
     switch (text_[pos_]) {
       case '[':
       case '{':
@@ -143,9 +150,10 @@ class Parser {
           return fail("nesting deeper than " + std::to_string(options_.max_depth) + " levels", pos_);
         return text_[pos_] == '[' ? array(out, depth + 1, where) : object(out, depth + 1, where);
       case '"': {
+        if (!out) return string(nullptr);
         std::string s;
-        if (!string(s)) return false;
-        out = std::move(s);
+        if (!string(&s)) return false;
+        *out = std::move(s);
         return true;
       }
       case 't': return literal("true", true, out);
@@ -185,50 +193,78 @@ class Parser {
   }
 
   // The children's entries go in one block, after the blocks of their own children.
-  void close(Where& where, std::vector<Where>& children) {
-    if (document_) {
-      where.end = here();
-      where.children = document_->where.size();
+  void close(Where* where, std::vector<Where>& children) {
+    if (document_ && where) {
+      where->end = here();
+      where->children = document_->where.size();
       document_->where.insert(document_->where.end(), children.begin(), children.end());
     }
     ++pos_;
   }
 
-  bool array(Value& out, std::size_t depth, Where& where) {
-    out = Value::array();
+  bool array(Value* out, std::size_t depth, Where* where) {
+    if (out) *out = Value::array();
     std::vector<Where> children;
     bool more = false;
     if (!open(']', more)) return false;
     while (more) {
-      Value item;
-      Where child;
-      if (!value(item, depth, child)) return false;
-      out.push_back(std::move(item));
-      if (document_) children.push_back(child);
+      if (!out || !wanted(Step{{}, true, text_[pos_]})) {
+        if (!value(nullptr, depth, nullptr)) return false;
+        if (out) path_.pop_back();
+      } else {
+        HeldValue item;  // an out-of-memory failure unwinds through values half built
+        Where child;
+        if (!value(&item.value, depth, &child)) return false;
+        out->push_back(std::move(item.value));
+        if (document_) children.push_back(child);
+        if (options_.keep) path_.pop_back();
+      }
       if (!separator(']', more)) return false;
     }
     close(where, children);
     return true;
   }
 
-  bool object(Value& out, std::size_t depth, Where& where) {
-    out = Value::object();
-    auto& members = out.get_ref<Value::object_t&>();
-    std::unordered_map<std::string, std::size_t> index;  // key -> place in members
+  // Whether the value at `step` inside the one being kept is wanted too. With a filter the step
+  // joins the path while the value is read: the caller pops it afterwards.
+  bool wanted(Step step) {
+    if (!options_.keep) return true;
+    path_.push_back(step);
+    return options_.keep(std::span<const Step>(path_));
+  }
+
+  // The key of an earlier member, read again from the text at its opening quote.
+  bool same_key_at(uint32_t offset, std::string_view key) {
+    std::size_t resume = pos_;
+    pos_ = offset;
+    scratch_.clear();
+    string(&scratch_);  // read once already: it cannot fail
+    pos_ = resume;
+    return scratch_ == key;
+  }
+
+  bool object(Value* out, std::size_t depth, Where* where) {
+    if (out) *out = Value::object();
+    auto* members = out ? &out->get_ref<Value::object_t&>() : nullptr;
+    KeySet keys;                    // every key so far, known by the offset of its opening quote
+    std::vector<uint32_t> kept_at;  // the key offsets of the kept members, in member order
     std::vector<Where> children;
     bool more = false;
     if (!open('}', more)) return false;
     while (more) {
       if (text_[pos_] != '"') return fail("expected a key in double quotes", pos_);
-      std::size_t key_offset = pos_;
+      const auto key_offset = static_cast<uint32_t>(pos_);
       std::string key;
-      if (!string(key)) return false;
-      auto [found, fresh] = index.try_emplace(key, members.size());
-      std::optional<Duplicate> duplicate;
-      if (!fresh) {
+      if (!string(&key)) return false;
+      std::optional<uint32_t> earlier = keys.insert(
+          key, key_offset, [this](uint32_t at, std::string_view k) { return same_key_at(at, k); });
+      if (earlier) {
         if (options_.duplicates == Duplicates::refuse)
           return fail("duplicate field `" + key + "`", key_offset);
-        if (document_ && !where.duplicate) duplicate = Duplicate{key, tracker_.at(key_offset)};
+        if (document_ && members && !where->duplicate) {
+          document_->duplicates.push_back(Duplicate{key, tracker_.at(key_offset)});
+          where->duplicate = document_->duplicates.size();
+        }
       }
       skip_space();
       if (at_end()) return cut();
@@ -236,19 +272,25 @@ class Parser {
       ++pos_;
       skip_space();
       if (at_end()) return cut();
-      Value member;
-      Where child;
-      if (!value(member, depth, child)) return false;
-      if (fresh) {
-        // Keys are known to be new: append without the map's own linear search.
-        members.Container::emplace_back(std::move(key), std::move(member));
-        if (document_) children.push_back(child);
+      if (!members || !wanted(Step{key, false, text_[pos_]})) {
+        if (!value(nullptr, depth, nullptr)) return false;
+        if (members) path_.pop_back();
       } else {
-        (members.begin() + static_cast<std::ptrdiff_t>(found->second))->second = std::move(member);
-        if (document_) children[found->second] = child;
-        if (duplicate) {
-          document_->duplicates.push_back(std::move(*duplicate));
-          where.duplicate = document_->duplicates.size();
+        HeldValue member;
+        Where child;
+        if (!value(&member.value, depth, &child)) return false;
+        if (options_.keep) path_.pop_back();
+        // The later value of a key given twice wins in the earlier place.
+        auto place = earlier ? std::lower_bound(kept_at.begin(), kept_at.end(), *earlier) : kept_at.end();
+        if (place == kept_at.end() || *place != *earlier) {
+          // Keys are known to be new: append without the map's own linear search.
+          members->Container::emplace_back(std::move(key), std::move(member.value));
+          kept_at.push_back(key_offset);
+          if (document_) children.push_back(child);
+        } else {
+          auto index = place - kept_at.begin();
+          (members->begin() + index)->second = std::move(member.value);
+          if (document_) children[static_cast<std::size_t>(index)] = child;
         }
       }
       if (!separator('}', more)) return false;
@@ -257,7 +299,8 @@ class Parser {
     return true;
   }
 
-  bool string(std::string& out) {
+  // A string from its opening quote; with a null `out` it is only checked.
+  bool string(std::string* out) {
     ++pos_;  // the opening quote
     for (;;) {
       std::size_t run = pos_;
@@ -266,7 +309,7 @@ class Parser {
         if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
         ++run;
       }
-      out.append(text_, pos_, run - pos_);
+      if (out) out->append(text_, pos_, run - pos_);
       pos_ = run;
       if (at_end()) return cut();
       auto c = static_cast<unsigned char>(text_[pos_]);
@@ -282,27 +325,32 @@ class Parser {
         int n = text::utf8_sequence(text_.substr(pos_));
         if (n < 0) return cut();
         if (n == 0) return fail("invalid UTF-8", pos_);
-        out.append(text_, pos_, static_cast<std::size_t>(n));
+        if (out) out->append(text_, pos_, static_cast<std::size_t>(n));
         pos_ += static_cast<std::size_t>(n);
       }
     }
   }
 
-  bool escape(std::string& out) {
+  bool escape(std::string* out) {
     std::size_t start = pos_;
     if (++pos_ == text_.size()) return cut();
     char c = text_[pos_++];
+    char plain = 0;
     switch (c) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
       case 'u': break;
       default: return fail("invalid escape", start);
+    }
+    if (plain) {
+      if (out) *out += plain;
+      return true;
     }
     std::uint32_t cp;
     if (!hex4(cp, start)) return false;
@@ -320,7 +368,7 @@ class Parser {
       if (low < 0xDC00 || low > 0xDFFF) return fail("lone surrogate in a \\u escape", start);
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(out, cp);
+    if (out) append_utf8(*out, cp);
     return true;
   }
 
@@ -342,7 +390,8 @@ class Parser {
     return true;
   }
 
-  bool number(Value& out) {
+  // A number; with a null `out` it is only checked (its range included).
+  bool number(Value* out) {
     std::size_t start = pos_;
     bool negative = text_[pos_] == '-';
     if (negative) ++pos_;
@@ -372,13 +421,13 @@ class Parser {
     if (whole && negative && !minus_zero) {
       std::int64_t i;
       if (std::from_chars(first, last, i).ec == std::errc()) {
-        out = i;
+        if (out) *out = i;
         return true;
       }
     } else if (whole && !negative) {
       std::uint64_t u;
       if (std::from_chars(first, last, u).ec == std::errc()) {
-        out = u;
+        if (out) *out = u;
         return true;
       }
     }
@@ -388,17 +437,17 @@ class Parser {
       if (!underflows(text_.substr(start, pos_ - start))) return fail("number out of range", start);
       d = negative ? -0.0 : 0.0;
     }
-    out = d;
+    if (out) *out = d;
     return true;
   }
 
-  bool literal(std::string_view word, Value v, Value& out) {
+  bool literal(std::string_view word, Value v, Value* out) {
     for (std::size_t k = 0; k < word.size(); ++k) {
       if (pos_ + k == text_.size()) return cut();
       if (text_[pos_ + k] != word[k]) return fail("expected a value", pos_);
     }
     pos_ += word.size();
-    out = std::move(v);
+    if (out) *out = std::move(v);
     return true;
   }
 
@@ -408,14 +457,16 @@ class Parser {
   Tracker tracker_;
   std::size_t pos_ = 0;
   std::optional<Error> error_;
+  std::vector<Step> path_;  // from the root down to the value being read, with a filter
+  std::string scratch_;     // an earlier key read again
 };
 
 }  // namespace
 
 Result<Value> parse(std::string_view text, const Options& options) {
-  Value root;
-  if (auto error = Parser(text, options, nullptr).run(root)) return *error;
-  return root;
+  HeldValue root;
+  if (auto error = Parser(text, options, nullptr).run(root.value)) return *error;
+  return std::move(root.value);
 }
 
 Result<Document> parse_document(std::string_view text, const Options& options) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "json/document.h"
@@ -16,13 +18,28 @@ enum class Duplicates {
   keep_last,  // the later value wins in the earlier place; Node::duplicate() tells record readers
 };
 
+// One step from a value to one inside it: an object member's key, or an array item.
+struct Step {
+  std::string_view key;  // empty for an item
+  bool item = false;
+  char first = 0;  // the first character of the value, which tells its type ('{', '[', '"', '-', '7', ...)
+};
+
+// Which values inside the root a reader wants, given the steps from the root down to the value.
+// A value not wanted is checked as strictly as any other (syntax, nesting, keys given twice) but
+// nothing of it is kept: an object lacks the member, an array the item. Values inside a value not
+// wanted are not asked about.
+using Keep = std::function<bool(std::span<const Step> path)>;
+
 struct Options {
   std::size_t max_depth = 128;  // arrays and objects nested deeper refuse the text
   Duplicates duplicates = Duplicates::refuse;
+  Keep keep;  // none keeps everything
 };
 
-// The value of a text, or why it is not JSON. Numbers written without fraction or exponent that
-// fit 64 bits are read as integers, all others as 64-bit floats (underflow reads as zero).
+// The value of a text, or why it is not JSON. Texts of 4 GiB or more are refused. Numbers written without
+// fraction or exponent that fit 64 bits are read as integers, all others as 64-bit floats (underflow reads as
+// zero).
 Result<Value> parse(std::string_view text, const Options& options = {});
 
 // The same, keeping the position of every value for readers that report where a value is wrong.

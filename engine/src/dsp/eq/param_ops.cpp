@@ -124,10 +124,10 @@ void init_band(ParamMap& map, size_t band, BandType type, double freq) {
   put(map, band, FIELD_BYPASS, 0.0);
 }
 
-std::variant<unsigned, std::string> add_band(ParamMap& map, const BandCfg& cfg) {
+Result<unsigned> add_band(ParamMap& map, const BandCfg& cfg) {
   if (needs_migration(map)) migrate(map);
   const std::optional<size_t> free = first_off(map);
-  if (!free) return std::string(NO_FREE_BAND);
+  if (!free) return Error{std::string(NO_FREE_BAND)};
   const size_t b = *free;
   put(map, b, FIELD_TYPE, cfg.type.index());
   put(map, b, FIELD_FREQ, cfg.freq);
@@ -142,8 +142,7 @@ std::variant<unsigned, std::string> add_band(ParamMap& map, const BandCfg& cfg) 
   return static_cast<unsigned>(b + 1);
 }
 
-std::variant<size_t, std::string> legacy_band(ParamMap& map, BandType type, size_t preferred,
-                                              double default_freq) {
+Result<size_t> legacy_band(ParamMap& map, BandType type, size_t preferred, double default_freq) {
   for (size_t b = 0; b < BANDS; ++b)
     if (band_on(map, b) && band_type(map, b) == type) return b;
   if (!band_on(map, preferred)) {
@@ -151,7 +150,7 @@ std::variant<size_t, std::string> legacy_band(ParamMap& map, BandType type, size
     return preferred;
   }
   const std::optional<size_t> free = first_off(map);
-  if (!free) return std::string(NO_FREE_BAND);
+  if (!free) return Error{std::string(NO_FREE_BAND)};
   init_band(map, *free, type, default_freq);
   return *free;
 }
@@ -193,7 +192,7 @@ void migrate(ParamMap& map) {
   }
 }
 
-std::optional<std::string> merge(ParamMap& stored, const ParamMap& incoming) {
+Status merge(ParamMap& stored, const ParamMap& incoming) {
   if (needs_migration(stored)) migrate(stored);
   bool touched[BANDS] = {}, switched[BANDS] = {};
   for (const auto& [key, value] : incoming) {
@@ -214,7 +213,7 @@ std::optional<std::string> merge(ParamMap& stored, const ParamMap& incoming) {
                          : s && !is_cut(*s) && suffix == "gain" ? FIELD_GAIN
                          : s && is_cut(*s) && suffix == "on"    ? FIELD_ON
                                                                 : BAND_FIELDS;
-    if (!s || field == BAND_FIELDS) return unknown(key);
+    if (!s || field == BAND_FIELDS) return Error{unknown(key)};
     const BandType type{s->type};
     if (field == FIELD_ON && !(value > 0.5)) {
       for (size_t b = 0; b < BANDS; ++b) {  // the first active band of the type goes off
@@ -226,14 +225,14 @@ std::optional<std::string> merge(ParamMap& stored, const ParamMap& incoming) {
       continue;
     }
     const auto served = legacy_band(stored, type, s->band, s->freq);
-    if (auto* message = std::get_if<std::string>(&served)) return *message;
-    const size_t b = std::get<size_t>(served);
+    if (!served) return served.error();
+    const size_t b = *served;
     put(stored, b, field, value);
     if (field == FIELD_GAIN && std::fabs(value) > 0.01) put(stored, b, FIELD_ON, 1.0);
   }
   for (size_t b = 0; b < BANDS; ++b)
     if (touched[b] && !switched[b]) put(stored, b, FIELD_ON, 1.0);
-  return std::nullopt;
+  return {};
 }
 
 std::string unknown(std::string_view name) {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "dsp/eq/band.h"
 #include "dsp/params.h"
@@ -32,13 +31,12 @@ void init_band(ParamMap& map, size_t band, BandType type, double freq);
 
 // Puts `cfg` into the first band that is off (the map migrated first when it needs it) and switches
 // it on. Answers the band's number (1 to 24), or NO_FREE_BAND with the map otherwise unchanged.
-std::variant<unsigned, std::string> add_band(ParamMap& map, const BandCfg& cfg);
+Result<unsigned> add_band(ParamMap& map, const BandCfg& cfg);
 
 // The band (0 to 23) that serves a section of the earlier layout: the first band on with that
 // type, else the preferred band when it is off (set up afresh unless it already has the type),
 // else the first band that is off, set up afresh; NO_FREE_BAND when every band is on.
-std::variant<size_t, std::string> legacy_band(ParamMap& map, BandType type, size_t preferred,
-                                              double default_freq);
+Result<size_t> legacy_band(ParamMap& map, BandType type, size_t preferred, double default_freq);
 
 // True for an empty map, a map without b1_on, or one holding keys of the earlier sections.
 bool needs_migration(const ParamMap& map);
@@ -49,9 +47,9 @@ bool needs_migration(const ParamMap& map);
 void migrate(ParamMap& map);
 
 // Merges `incoming` into the EQ's stored map, entry by entry in key order (migrating the stored map
-// first when it needs it). Answers a message for a name the EQ does not have or when an earlier
+// first when it needs it). Fails with a message for a name the EQ does not have or when an earlier
 // section finds no free band; entries before the failing one stay merged.
-std::optional<std::string> merge(ParamMap& stored, const ParamMap& incoming);
+Status merge(ParamMap& stored, const ParamMap& incoming);
 
 // The message for a parameter name the EQ does not have.
 std::string unknown(std::string_view name);
