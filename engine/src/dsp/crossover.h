@@ -65,12 +65,7 @@ void three_band_run_fused(Crossover& low_split, BiquadLanes* allpass, Crossover&
 Biquad crossover_allpass(float sample_rate, float freq_hz, float q);
 
 // (a0, a1, a0, a1) and (a2, a3, a2, a3): one part of a split, laid out as the input of another.
-#if defined(__clang__)  // the fuzz build
 inline Lanes low_pair(Lanes a) { return __builtin_shufflevector(a, a, 0, 1, 0, 1); }
 inline Lanes high_pair(Lanes a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
-#else
-inline Lanes low_pair(Lanes a) { return __builtin_shuffle(a, LaneMask{0, 1, 0, 1}); }
-inline Lanes high_pair(Lanes a) { return __builtin_shuffle(a, LaneMask{2, 3, 2, 3}); }
-#endif
 
 }  // namespace plenvor::dsp

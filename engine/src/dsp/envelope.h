@@ -47,8 +47,8 @@ inline float smooth_run(float value, const float* targets, float* out, size_t n,
   size_t k = 0;
   for (; k + 4 <= n; k += 4) {
     Lanes x = (1.0f - c) * load_lanes(targets + k);
-    x += c * __builtin_shuffle(x, Lanes{}, LaneMask{4, 0, 1, 2});
-    x += c2 * __builtin_shuffle(x, Lanes{}, LaneMask{4, 4, 0, 1});
+    x += c * __builtin_shufflevector(x, Lanes{}, 4, 0, 1, 2);
+    x += c2 * __builtin_shufflevector(x, Lanes{}, 4, 4, 0, 1);
     const Lanes y = x + powers * value;
     store_lanes(out + k, y);
     value = y[3];

@@ -38,7 +38,7 @@ struct Section {
 };
 
 Lanes frame(float left, float right) { return Lanes{left, right, left, right}; }
-Lanes high_parts(Lanes a) { return __builtin_shuffle(a, LaneMask{2, 3, 2, 3}); }
+Lanes high_parts(Lanes a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
 
 }  // namespace
 
