@@ -7,6 +7,15 @@
 #include "dsp/biquad.h"
 #include "dsp/level.h"
 
+// An AVX2 copy beside the baseline one, chosen when the bundle loads. The sanitizers' run times
+// start after the loader has resolved such choices and crash in them, so sanitizer builds keep the
+// baseline copy alone.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define PLENVOR_AVX2_CLONES
+#else
+#define PLENVOR_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace plenvor::dsp {
 namespace {
 
@@ -232,9 +241,8 @@ constexpr int LANE_INDEX[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 // ext[t + 1] ... ext[t + 12] (the newest taking tap 0), for t below m and up to the next whole
 // vector; answers the largest finite peak below m. Of two mirrored phases with half sum s and
 // half difference d, the larger magnitude is |s| + |d|.
-__attribute__((target_clones("avx2", "default"))) float Loudness::interpolate(const FoldedTaps& folded,
-                                                                              const float* ext, size_t m,
-                                                                              float* peaks) {
+PLENVOR_AVX2_CLONES float Loudness::interpolate(const FoldedTaps& folded, const float* ext, size_t m,
+                                                float* peaks) {
   constexpr size_t WIDTH = 8, HALF = TAPS / 2;
   const Bits8 no_sign = Bits8{} + 0x7fffffff;
   Bits8 lane;
