@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -15,11 +16,16 @@
 namespace plenvor::clap::gui {
 namespace {
 
+// A file name of this test process's own: ctest runs the cases of one program side by side.
+std::string temp_path(const std::string& name) {
+  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
+
 using panels::host::set_dialog_program;
 
 // A stand-in for the dialog program: a script that records its arguments and answers as told.
 std::string script(const std::string& name, const std::string& body) {
-  const std::filesystem::path p = std::filesystem::path(::testing::TempDir()) / name;
+  const std::filesystem::path p = std::filesystem::path(temp_path(name));
   std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
   chmod(p.c_str(), 0755);
   return p.string();
@@ -33,7 +39,7 @@ std::optional<panels::host::Reply> pump_until_reply(test::FakeInstance& f, Edito
 TEST(FileDialog, TheAnswerBecomesTheReplyWithoutHoldingTheFrame) {
   test::FakeInstance f("gate");
   EditorServices ed;
-  const std::string args = ::testing::TempDir() + "dialog_args";
+  const std::string args = temp_path("dialog_args");
   set_dialog_program(script("answer.sh", "printf '%s\\n' \"$@\" > '" + args +
                                              "'; sleep 0.3; printf '/music/take one.wav\\n'; exit 0"));
   const std::vector<std::string> exts{"wav", "flac"};
@@ -80,7 +86,7 @@ TEST(FileDialog, CancelFailureAndAMissingProgramEachAnswer) {
   }
   test::FakeInstance f("gate");
   EditorServices ed;
-  set_dialog_program(::testing::TempDir() + "no/such/dialog");
+  set_dialog_program(temp_path("no/such/dialog"));
   PlugHost host(f.inst(), ed, 0);
   host.pick_file("k", "Title", "Any", {});
   host.pump_dialog();
@@ -95,7 +101,7 @@ TEST(FileDialog, CancelFailureAndAMissingProgramEachAnswer) {
 TEST(FileDialog, ClosingTheEditorClosesTheDialog) {
   test::FakeInstance f("gate");
   EditorServices ed;
-  const std::string marker = ::testing::TempDir() + "dialog_survived";
+  const std::string marker = temp_path("dialog_survived");
   std::filesystem::remove(marker);
   set_dialog_program(script("slow.sh", "sleep 0.5; touch '" + marker + "'"));
   PlugHost host(f.inst(), ed, 0);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -17,6 +18,11 @@
 
 namespace plenvor::panels::host {
 namespace {
+
+// A file name of this test process's own: ctest runs the cases of one program side by side.
+std::string temp_path(const std::string& name) {
+  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 TEST(OpenUrl, OnlyWebAddressesPass) {
   const struct {
@@ -40,7 +46,7 @@ TEST(OpenUrl, OnlyWebAddressesPass) {
 }
 
 std::string opener_script(const std::string& out) {
-  const std::filesystem::path p = std::filesystem::path(::testing::TempDir()) / "opener.sh";
+  const std::filesystem::path p = std::filesystem::path(temp_path("opener.sh"));
   std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << out << "'\n";
   chmod(p.c_str(), 0755);
   return p.string();
@@ -57,8 +63,8 @@ std::string read_when_written(const std::string& path) {
 }
 
 TEST(OpenUrl, AHostileAddressReachesTheOpenerAsOneArgumentAndNoShell) {
-  const std::string out = ::testing::TempDir() + "opener_args";
-  const std::string pwned = ::testing::TempDir() + "pwned";
+  const std::string out = temp_path("opener_args");
+  const std::string pwned = temp_path("pwned");
   std::filesystem::remove(out);
   std::filesystem::remove(pwned);
   set_url_opener(opener_script(out));
@@ -77,13 +83,13 @@ TEST(OpenUrl, AHostileAddressReachesTheOpenerAsOneArgumentAndNoShell) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(reap_finished(), 0u);
   // An opener that cannot start is ignored.
-  set_url_opener(::testing::TempDir() + "no/such/opener");
+  set_url_opener(temp_path("no/such/opener"));
   open_url("https://x.example");
   set_url_opener(std::nullopt);
 }
 
 TEST(Link, AnchoredHoveredAndClicked) {
-  const std::string out = ::testing::TempDir() + "link_args";
+  const std::string out = temp_path("link_args");
   std::filesystem::remove(out);
   set_url_opener(opener_script(out));
   harness::Session s;
