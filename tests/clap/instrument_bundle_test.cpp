@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/process.h"
-#include "support/spectrum.h"
+#include "support/fft_power.h"
 #include "wav.h"
 
 namespace {

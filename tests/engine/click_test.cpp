@@ -10,7 +10,7 @@
 #include "support/alloc_guard.h"
 #include "support/notes.h"
 #include "support/signal.h"
-#include "support/spectrum.h"
+#include "support/fft_power.h"
 #include "tempo/tempo_map.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "support/alloc_guard.h"
 #include "support/notes.h"
 #include "support/signal.h"
-#include "support/spectrum.h"
+#include "support/fft_power.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "support/golden.h"
 #include "support/notes.h"
 #include "support/signal.h"
-#include "support/spectrum.h"
+#include "support/fft_power.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "dsp/spectrum.h"
+#include "dsp/analyser.h"
 #include "dsp/tap.h"
 #include "kit/freq_axis.h"
 

@@ -1,4 +1,4 @@
-#include "dsp/spectrum.h"
+#include "dsp/analyser.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/spectrum.h"
+#include "dsp/analyser.h"
 #include "dsp/tap.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "support/spectrum.h"
+#include "support/fft_power.h"
 
 #include <algorithm>
 #include <cmath>
