@@ -75,6 +75,10 @@ float gate_threshold_y(const ImRect& under, double threshold_db) {
   return under.Max.y - under.GetHeight() * static_cast<float>(t);
 }
 
+float gate_gr_scale(double range_db) {
+  return std::isnan(range_db) ? 6.0f : static_cast<float>(std::max(-range_db, 6.0));
+}
+
 void gate_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
                 const dsp::FxTap* tap) {
   const dynamics::FrameRects f = dynamics::frame(ui, rect, 1);
@@ -126,8 +130,7 @@ void gate_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
 
   sidechain::key_strip(fx, ui, g.strip, keyed, false);
   kit::well_frame(p, g.plot);
-  dynamics::gr_column(ui, g.column, gr,
-                      std::isnan(range) ? 6.0f : std::max(static_cast<float>(-range), 6.0f));
+  dynamics::gr_column(ui, g.column, gr, gate_gr_scale(range));
 
   // Centres knob size / 2 + 10 below the well's top: the row helper places them 2 below the top
   // of the rectangle it is given.

@@ -28,6 +28,9 @@ GateLayout gate_layout(const ImRect& rect);
 // The height of the threshold line in the history area for a threshold in dB.
 float gate_threshold_y(const ImRect& under, double threshold_db);
 
+// The gain-reduction column's full scale: the range's depth, at least 6 dB.
+float gate_gr_scale(double range_db);
+
 // `tap` is the gate's tap, or null before the processor is built.
 void gate_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
                 const dsp::FxTap* tap);
