@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -215,6 +216,37 @@ TEST(GatePanel, RendersHistoriesBadgeAndWells) {
     } else {
       EXPECT_EQ(key, well);
     }
+  }
+}
+
+TEST(GatePanel, HoveredThresholdLineTurnsWhiteWithAResizeCursor) {
+  harness::Session s(kEditorPanel.GetSize());
+  auto opened = harness::GlTarget::open(1040, 618);
+  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
+  harness::GlTarget& gl = **opened;
+  gl.attach(s.cx());
+  GatePanel panel;
+  const auto draw = [&](ui::Ui& ui) { panel(ui); };
+  const ImVec2 line = panel.threshold_point();  // (499, 273.54) in the default editor
+  const int x = 800, y = static_cast<int>(line.y);
+  for (const bool hovered : {false, true}) {
+    s.move(hovered ? line : ImVec2(line.x, line.y + 40));
+    s.frame(draw);
+    gl.render(s.frame(draw), rgb(255, 0, 255));
+    // The brightest pixel across the anti-aliased line: white, else amber (#E3A545).
+    theme::Rgba c;
+    for (int row = y - 2; row <= y + 2; ++row) {
+      const theme::Rgba p = gl.pixel(x, row);
+      if (p.r + p.g + p.b > c.r + c.g + c.b) c = p;
+    }
+    if (hovered) {
+      EXPECT_GE(std::min({c.r, c.g, c.b}), 240);
+    } else {
+      EXPECT_GE(c.r, 0xA0);  // a 1.5-point line covers no pixel fully
+      EXPECT_GT(c.r, c.g);
+      EXPECT_GT(c.g, c.b + 40);
+    }
+    EXPECT_EQ(s.cx().cursor() == ui::Cursor::ResizeVertical, hovered);
   }
 }
 
