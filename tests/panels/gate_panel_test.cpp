@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/factory.h"
 #include "dsp/tap.h"
 #include "fake_host.h"
 #include "fx/fx_panel.h"
@@ -217,6 +218,47 @@ TEST(GatePanel, RendersHistoriesBadgeAndWells) {
       EXPECT_EQ(key, well);
     }
   }
+}
+
+TEST(GatePanel, FollowsARunningGate) {
+  harness::Session s(kEditorPanel.GetSize());
+  auto opened = harness::GlTarget::open(1040, 618);
+  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
+  harness::GlTarget& gl = **opened;
+  gl.attach(s.cx());
+
+  dsp::ProcessorBox gate = dsp::create("gate");
+  ASSERT_TRUE(gate);
+  gate->prepare(48000, 256);
+  std::vector<float> left(256), right(256);
+  const auto run = [&](float level, int blocks) {
+    for (int b = 0; b < blocks; ++b) {
+      std::fill(left.begin(), left.end(), level);
+      std::fill(right.begin(), right.end(), level);
+      gate->process(left, right, {});
+    }
+  };
+  GatePanel panel;
+  panel.view.tap = gate->tap();
+  const auto draw = [&](ui::Ui& ui) { panel(ui); };
+  const GateLayout g = gate_layout(kEditorPanel);
+  const int x = 950, y = static_cast<int>(std::lround(gate_threshold_y(g.under, -20)));
+  const ImVec2 badge(g.under.Max.x - 52, g.top.Min.y + 10);
+  s.move(ImVec2(1035, 615));
+  s.frame(draw);
+
+  run(0.1f, 200);  // about a second at -20 dB: open, input and output on the same level
+  gl.render(s.frame(draw), rgb(255, 0, 255));
+  EXPECT_EQ(gl.pixel(x, y - 4), rgb(0x0D, 0x0E, 0x10));
+  EXPECT_NE(gl.pixel(x, y + 4), rgb(0x0D, 0x0E, 0x10));
+  EXPECT_EQ(gl.pixel(static_cast<int>(badge.x), static_cast<int>(badge.y)),
+            badge_fill(rgb(0x58, 0xB9, 0x8A)));
+
+  run(0.001f, 400);  // -60 dB, under the threshold: closed by the range's 40 dB
+  gl.render(s.frame(draw), rgb(255, 0, 255));
+  EXPECT_EQ(gl.pixel(static_cast<int>(badge.x), static_cast<int>(badge.y)), rgb(0x2A, 0x2E, 0x33));
+  EXPECT_TRUE(
+      gl.save_png((std::filesystem::path(PLENVOR_ARTIFACTS) / "gate_panel_running.png").string()).ok());
 }
 
 TEST(GatePanel, HoveredThresholdLineTurnsWhiteWithAResizeCursor) {
