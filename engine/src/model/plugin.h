@@ -26,6 +26,7 @@ struct Plugin {
   bool bypassed = false;
   bool collapsed = false;
   bool locked = false;
+  bool dim = false;  // drawn greyed out (panels draw their accent in grey); never saved
 };
 
 }  // namespace plenvor::model

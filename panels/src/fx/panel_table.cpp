@@ -1,0 +1,66 @@
+#include "fx/panel_table.h"
+
+#include "fx/gate_panel.h"
+
+namespace plenvor::panels::fx {
+
+namespace {
+
+void draw_gate(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view) {
+  gate_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+// A panel joins by naming its drawing function in its row.
+constexpr PanelRow kRows[] = {
+    {"gate", draw_gate},
+    {"limiter", nullptr},
+    {"amp", nullptr},
+    {"multiband", nullptr},
+    {"delay", nullptr},
+    {"reverb", nullptr},
+    {"halftime", nullptr},
+    {"eq", nullptr},
+    // The stand-alone rack effects share the generic knob rack.
+    {"ott", nullptr},
+    {"pump", nullptr},
+    {"gater", nullptr},
+    {"shimmer", nullptr},
+    {"autowah", nullptr},
+    {"shifter", nullptr},
+    {"distortion", nullptr},
+    {"synth", nullptr},
+    {"drums", nullptr},
+    {"compressor", nullptr},
+    {"deesser", nullptr},
+    {"transient", nullptr},
+    {"imager", nullptr},
+    {"chorus", nullptr},
+    {"fet", nullptr},
+    {"opto", nullptr},
+    {"buscomp", nullptr},
+    {"clipper", nullptr},
+    {"retro", nullptr},
+    {"tubeeq", nullptr},
+    {"bassenh", nullptr},
+    {"saturator", nullptr},
+    {"phaser", nullptr},
+    {"flanger", nullptr},
+    {"tremolo", nullptr},
+    {"voice", nullptr},
+    {"rider", nullptr},
+    {"resonance", nullptr},
+    {"tune", nullptr},
+};
+
+}  // namespace
+
+std::span<const PanelRow> panel_rows() { return kRows; }
+
+const PanelRow* panel_row(std::string_view id) {
+  for (const PanelRow& row : kRows)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
+}  // namespace plenvor::panels::fx
