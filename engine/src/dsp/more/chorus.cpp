@@ -1,6 +1,7 @@
 #include "dsp/more/chorus.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "dsp/biquad.h"
 #include "dsp/flush.h"
@@ -52,7 +53,7 @@ void Chorus::run_line(int c, float* io, const float* delays, size_t frames) {
     // remainder, exactly.
     float p = length + static_cast<float>(w) - delays[k];
     if (p >= length) p -= length;
-    const size_t i = static_cast<size_t>(p);
+    const auto i = static_cast<size_t>(static_cast<int32_t>(p));  // a signed conversion is one instruction
     const float f = p - static_cast<float>(i);
     const size_t j = i + 1 == n ? 0 : i + 1;
     const float wet = line[i] * (1.0f - f) + line[j] * f;
@@ -76,19 +77,21 @@ void Chorus::process(std::span<float> left, std::span<float> right, const Proces
   float* io[2] = {left.data(), right.data()};
   for (size_t at = 0; at < left.size(); at += CHUNK) {
     const size_t frames = std::min(CHUNK, left.size() - at);
-    float sweep[2][CHUNK], delays[2][CHUNK], dry[2][CHUNK], mix[CHUNK];
+    // Both sides' sweeps side by side, so that one call takes all the sines of the run.
+    float sweep[2 * CHUNK], delays[2][CHUNK], dry[2][CHUNK], mix[CHUNK];
     float phase = phase_;
     for (size_t k = 0; k < frames; ++k) {
-      sweep[0][k] = phase;
-      sweep[1][k] = phase + 0.25f;
+      sweep[k] = phase;
+      sweep[frames + k] = phase + 0.25f;
       phase += step;
       if (phase >= 1.0f) phase -= 1.0f;
     }
     phase_ = phase;
+    sin_turns({sweep, 2 * frames});
     for (int c = 0; c < 2; ++c) {
-      sin_turns({sweep[c], frames});
+      const float* sines = sweep + c * frames;
       for (size_t k = 0; k < frames; ++k) {
-        const float ms = delay + sweep[c][k] * depth;
+        const float ms = delay + sines[k] * depth;
         const float d = per_ms * (ms > 0.5f ? ms : 0.5f) * 0.001f;  // NaN reads as the shortest
         delays[c][k] = d < longest ? d : longest;
       }
