@@ -7,6 +7,9 @@ set(PLENVOR_BUNDLE_ROWS
   multiband
   saturator
   amp
+  imager
+  transient
+  chorus
   limiter
   fet
   opto

@@ -197,6 +197,7 @@ int main() {
       {"compressor", "http://gareus.org/oss/lv2/darc#stereo", "x42 darc (stereo)"},
       {"deesser", "http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"},
       {"multiband", "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"},
+      {"chorus", "http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"},
   };
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);

@@ -9,7 +9,7 @@
 #include "dsp/params.h"
 #include "dsp/space/reverb_display.h"
 #include "dsp/tap.h"
-#include "support/golden.h"
+#include "support/decay.h"
 #include "support/signal.h"
 
 namespace {
@@ -28,42 +28,6 @@ std::vector<float> impulse_response(const ParamMap& params, size_t n) {
   s.left[0] = s.right[0] = 1.0f;
   run(r, s, SR);
   return s.left;
-}
-
-// The signal through the oracle's octave band-pass around `centre` (double precision).
-std::vector<double> octave_band(const std::vector<float>& x, double centre) {
-  std::vector<double> y(x.begin(), x.end());
-  size_t sections = 0;
-  for (const auto& r : golden_rows("octave_bands.csv")) {
-    if (r[0] != centre) continue;
-    ++sections;
-    double z1 = 0, z2 = 0;
-    for (double& v : y) {
-      const double out = r[3] * v + z1;
-      z1 = r[4] * v - r[7] * out + z2;
-      z2 = r[5] * v - r[8] * out;
-      v = out;
-    }
-  }
-  EXPECT_EQ(sections, 2u) << centre;
-  return y;
-}
-
-// Decay time from Schroeder's backward-integrated energy: a line fitted from -5 to -25 dB, times 3.
-double schroeder_rt60(const std::vector<double>& h) {
-  std::vector<double> edc(h.size());
-  double acc = 0;
-  for (size_t i = h.size(); i-- > 0;) edc[i] = acc += h[i] * h[i];
-  double sx = 0, sy = 0, sxx = 0, sxy = 0, count = 0;
-  for (size_t i = 0; i < h.size(); ++i) {
-    const double db = 10 * std::log10(edc[i] / edc[0]);
-    if (db > -5) continue;
-    if (db < -25) break;
-    const double t = double(i) / SR;
-    sx += t, sy += db, sxx += t * t, sxy += t * db, ++count;
-  }
-  const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
-  return -60.0 / slope;
 }
 
 TEST(Reverb, DecayMatchesRt60InTwoBandsForEveryAlgorithm) {
@@ -90,7 +54,7 @@ TEST(Reverb, DecayMatchesRt60InTwoBandsForEveryAlgorithm) {
     const auto ir = impulse_response(params, size_t((0.6 * longest + 0.4) * SR));
     for (double band : {250.0, 1000.0}) {
       const double want = rt60(params, SR, float(band));
-      const double got = schroeder_rt60(octave_band(ir, band));
+      const double got = schroeder_rt60(octave_band(ir, band), SR);
       EXPECT_NEAR(got, want, 0.1 * want) << "algo " << c.algo << ", " << c.decay_or_size << ", band " << band;
     }
   }

@@ -20,7 +20,10 @@
 #include "dsp/modfx/phaser_params.h"
 #include "dsp/modfx/tremolo_params.h"
 #include "dsp/more/amp_params.h"
+#include "dsp/more/chorus_params.h"
+#include "dsp/more/imager_params.h"
 #include "dsp/more/multiband_params.h"
+#include "dsp/more/transient_params.h"
 #include "dsp/space/echo_params.h"
 #include "dsp/space/reverb_params.h"
 #include "dsp/synth/synth_params.h"
@@ -82,24 +85,18 @@ constexpr BuiltinInfo TABLE[] = {
      "mix bus, taming harsh upper mids only when they jump out, or gluing a master. Takes a sidechain key "
      "(fx_sidechain): each band then follows the same band of the key.",
      more::MULTIBAND_PARAMS, false},
-    {"imager",
-     "Stereo Imager",
+    {"imager", "Stereo Imager",
      "Stereo width (mid/side) and bass mono. width 0 = mono, 1 = unchanged, 2 = double the sides. mono_below "
      "keeps the low end centred.",
-     {},
-     false},
-    {"transient",
-     "Transient Shaper",
+     more::IMAGER_PARAMS, false},
+    {"transient", "Transient Shaper",
      "Level-independent attack and sustain control. More attack for punch on drums, less sustain to dry up "
      "room or ring.",
-     {},
-     false},
-    {"chorus",
-     "Chorus",
+     more::TRANSIENT_PARAMS, false},
+    {"chorus", "Chorus",
      "Stereo chorus / doubler. Short delay_ms with feedback gets flanger-like; rate near 0.3 with depth 5 "
      "thickens pads and backing vocals.",
-     {},
-     false},
+     more::CHORUS_PARAMS, false},
     {"tune", "Vocal Tune",
      "Real-time pitch correction for a lead vocal or any monophonic line, to sing through while tracking or "
      "to leave on in the mix.",

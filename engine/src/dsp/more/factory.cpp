@@ -2,14 +2,18 @@
 
 #include "dsp/module_factory.h"
 #include "dsp/more/amp.h"
+#include "dsp/more/chorus.h"
+#include "dsp/more/imager.h"
 #include "dsp/more/multiband.h"
+#include "dsp/more/transient.h"
 
 namespace plenvor::dsp::more {
 
 namespace {
 constexpr ModuleEntry ENTRIES[] = {
-    {"multiband", make_processor<Multiband>},
-    {"amp", make_processor<Amp>},
+    {"multiband", make_processor<Multiband>}, {"amp", make_processor<Amp>},
+    {"imager", make_processor<Imager>},       {"transient", make_processor<Transient>},
+    {"chorus", make_processor<Chorus>},
 };
 }  // namespace
 
