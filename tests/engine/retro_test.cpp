@@ -185,4 +185,40 @@ TEST(Retro, SoftDriveSmallSignalGain) {
   }
 }
 
+// The tape's small-signal gain is 1 + m ((1 + 3m)^0.2 - 1) (the curve's slope at 0 times
+// (1 + 3m)^-0.8), here at 1 kHz where the head bump and the top loss are within 0.2 dB of flat; and
+// over ten seconds at least one dropout pulls the level down.
+TEST(Retro, MagneticGainAndDropouts) {
+  Retro p = prepared(all_off_with({{"magnetic", 1}}));
+  Stereo s = plenvor::test::stereo(plenvor::test::sine(1000.0, 48000.0, 480000, 0.001));
+  run(p, s, false);
+  const std::vector<float> start(s.left.begin() + 4800, s.left.begin() + 9600);
+  EXPECT_NEAR(plenvor::test::to_db(plenvor::test::tone_amplitude(start, 1000.0, 48000.0) / 0.001),
+              plenvor::test::to_db(std::pow(4.0, 0.2)), 0.2);
+  double quietest = 1.0;
+  for (size_t at = 4800; at + 480 <= s.size(); at += 480) {
+    const std::vector<float> part(s.left.begin() + at, s.left.begin() + at + 480);
+    quietest =
+        std::min(quietest, plenvor::test::tone_amplitude(part, 1000.0, 48000.0) / 0.001 / std::pow(4.0, 0.2));
+  }
+  EXPECT_LT(quietest, 0.8);
+}
+
+// The pitch deviation of the wow and flutter: the delay's slope times -1731.234 cents, at most
+// about 1.731 x (2.6 x 2 pi x rate + 0.1 x 2 pi x 6.3) cents with the depth at 1.
+TEST(Retro, WobblePitchDeviationFollowsTheDelay) {
+  Retro p = prepared(all_off_with({{"wobble", 1}, {"wobble_rate_hz", 6}}));
+  Stereo s = plenvor::test::stereo(std::vector<float>(48000));
+  const auto track = plenvor::test::meter_track(p, s, 48000.0f, Retro::METER_PITCH);
+  float high = 0.0f;
+  for (float cents : track) high = std::max(high, std::fabs(cents));
+  const double most = 1.731234 * (2.6 * 2 * M_PI * 6 + 0.1 * 2 * M_PI * 6.3);
+  EXPECT_GT(high, 0.85 * most);
+  EXPECT_LT(high, 1.1 * most);
+  Retro still = prepared(all_off_with({{"wobble", 0}}));
+  Stereo t = plenvor::test::stereo(std::vector<float>(4800));
+  for (float cents : plenvor::test::meter_track(still, t, 48000.0f, Retro::METER_PITCH))
+    ASSERT_EQ(cents, 0.0f);
+}
+
 }  // namespace

@@ -209,23 +209,25 @@ float Retro::noise_frame(float amount, float level, float& right) {
   return right;
 }
 
-// Advances the wow, the flutter and the drift one frame; gives the wet path's delay in samples.
-float Retro::wobble_frame(float depth) {
-  wow_phase_ = wrapped(wow_phase_ + wobble_rate_ / sample_rate_);
-  flutter_phase_ = wrapped(flutter_phase_ + 6.3f / sample_rate_);
-  if (drift_countdown_ == 0) {
-    drift_target_ = random_.uniform();
-    const float seconds = (0.8f * random_.unit() + 0.4f) / std::max(wobble_rate_, 0.2f);
-    drift_countdown_ = static_cast<uint32_t>(sample_rate_ * seconds);
-  }
-  if (drift_countdown_ > 0) --drift_countdown_;
-  drift_[0] += (drift_target_ - drift_[0]) * drift_coef_;
-  drift_[1] += (drift_[0] - drift_[1]) * drift_coef_;
-  const Lanes s = sin_turns(Lanes{wow_phase_, flutter_phase_, 0.0f, 0.0f});
-  const float mod = drift_[1] + 2.6f * s[0] + 0.1f * s[1];
-  return sample_rate_ * depth * mod * 0.001f + static_cast<float>(latency_);
-}
+namespace {
+// Whether a module runs on any frame of a run: its amount glides one way within a run, so the ends
+// tell.
+bool any_on(const float* amount, size_t n) { return amount[0] > OFF || amount[n - 1] > OFF; }
 
+// x^p for x >= 1 where a glide keeps it constant over the run: worked out once, else per frame.
+struct PowerOfRun {
+  const float* base;
+  float p, constant;
+  bool settled;
+  PowerOfRun(const float* b, size_t n, float power)
+      : base(b), p(power), constant(exp2_fast(power * log2_fast(b[0]))), settled(b[0] == b[n - 1]) {}
+  float operator()(size_t k) const { return settled ? constant : exp2_fast(p * log2_fast(base[k])); }
+};
+}  // namespace
+
+// One run in passes: the serial part (noise, wow and flutter, the delay lines and the dropouts' random
+// draws, in the order the random source serves them), then each module that is on over the whole run,
+// then the dropout gain, the tone, the mix and the output.
 void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]) {
   const float tone = tone_.tick();
   if (!(std::fabs(tone - designed_tone_) <= 0.0001f)) set_tone(tone);
@@ -235,92 +237,24 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
   float g[GLIDES][RUN];
   for (size_t i = 0; i < GLIDES; ++i) glides_[i].ramp(g[i], n);
 
-  float pitch[RUN], noise_level[RUN], dropout[RUN], mono[RUN];
-  const float length = static_cast<float>(mask_ + 1);
+  float pitch[RUN], noise_level[RUN], dropout[RUN], targets[RUN], mono[RUN], dry[2][RUN];
+  float noise[2][RUN], drift_targets[RUN];
+  Lanes y[RUN];
+
+  // The random draws, in the order the source serves them frame by frame: the noise, a new drift
+  // target when the last one has run its time, whether a dropout starts and how deep.
+  const bool noisy = any_on(g[NOISE], n) && any_on(g[GATE], n);
   for (size_t k = 0; k < n; ++k) {
-    const float xl = left[k], xr = right[k];
-    peaks[1] = std::max(peaks[1], peak_of(xl, xr));
-
-    // Noise, while the transport plays.
-    float noise_l = 0.0f, noise_r = 0.0f;
+    noise[0][k] = noise[1][k] = 0.0f;
     const float amount = g[NOISE][k], gate = g[GATE][k];
-    if (amount > OFF && gate > OFF) noise_l = noise_frame(amount, amount * gate, noise_r);
-    noise_level[k] = std::fabs(noise_l);
-    peaks[0] = std::max(peaks[0], noise_level[k]);
-
-    // Wow and flutter: the wet path reads the line at a moving delay, the dry one at the latency.
-    const float delay = wobble_frame(g[WOBBLE][k]);
-    pitch_cents_ = (delay - previous_delay_) * CENTS_PER_SAMPLE_STEP;
-    previous_delay_ = delay;
-    pitch[k] = pitch_cents_;
-    const float in_l = xl + noise_l, in_r = xr + noise_r;
-    lines_[0][position_] = is_finite(in_l) ? in_l : 0.0f;  // a bad sample never stays in a line
-    lines_[1][position_] = is_finite(in_r) ? in_r : 0.0f;
-    lines_[2][position_] = is_finite(xl) ? xl : 0.0f;
-    lines_[3][position_] = is_finite(xr) ? xr : 0.0f;
-    const float at = length + static_cast<float>(position_) - delay;
-    const float whole = static_cast<float>(static_cast<int32_t>(at));  // at is positive
-    const float t = at - whole;
-    const uint32_t i = static_cast<uint32_t>(whole);
-    Lanes y;
-    for (int c = 0; c < 2; ++c) {
-      const float* line = lines_[c].data();
-      y[c] = catmull_rom(line[(i - 1) & mask_], line[i & mask_], line[(i + 1) & mask_], line[(i + 2) & mask_],
-                         t);
+    if (noisy && amount > OFF && gate > OFF) noise[0][k] = noise_frame(amount, amount * gate, noise[1][k]);
+    if (drift_countdown_ == 0) {
+      drift_target_ = random_.uniform();
+      const float seconds = (0.8f * random_.unit() + 0.4f) / std::max(wobble_rate_, 0.2f);
+      drift_countdown_ = static_cast<uint32_t>(sample_rate_ * seconds);
     }
-    y[2] = y[3] = 0.0f;
-    const uint32_t dry_at = (position_ + mask_ + 1 - latency_) & mask_;
-    const float dry_l = lines_[2][dry_at], dry_r = lines_[3][dry_at];
-    position_ = (position_ + 1) & mask_;
-
-    // Soft drive at twice the rate, both channels side by side.
-    const float d = g[DISTORT][k];
-    if (d > OFF) {
-      const float k12 = 1.0f + 12.0f * d * d;
-      const float scale = exp2_fast(-0.75f * log2_fast(k12));
-      Lanes u0 = y * 2.0f + TINY, u1 = splat(TINY);
-      for (BiquadLanes& s : up_) u0 = s.tick(u0);
-      for (BiquadLanes& s : up_) u1 = s.tick(u1);
-      const Lanes both = {u0[0], u0[1], u1[0], u1[1]};
-      const Lanes w = (1.0f - d) * both + d * scale * tanh_lanes(k12 * both);
-      Lanes w0 = Lanes{w[0], w[1], 0.0f, 0.0f} + TINY, w1 = Lanes{w[2], w[3], 0.0f, 0.0f} + TINY;
-      for (BiquadLanes& s : down_) w0 = s.tick(w0);
-      for (BiquadLanes& s : down_) w1 = s.tick(w1);
-      y = w0;
-    }
-
-    // Bit and rate reduction.
-    const float digital = g[DIGITAL][k];
-    if (digital > OFF) {
-      digital_phase_ += g[RATE][k] / sample_rate_;
-      if (digital_phase_ >= 1.0f) {
-        digital_phase_ -= static_cast<float>(static_cast<int32_t>(digital_phase_));
-        const float q = exp2_fast(g[BITS][k] - 1.0f);
-        for (int c = 0; c < 2; ++c) channels_[c].held = rounded(y[c] * q) / q;
-      }
-      y[0] += digital * (channels_[0].held - y[0]);
-      y[1] += digital * (channels_[1].held - y[1]);
-    }
-
-    // The short dark room: four lines through a Hadamard mix with damped feedback.
-    const float s = g[SPACE][k];
-    if (s > OFF) {
-      float tap[4];
-      for (int r = 0; r < 4; ++r) tap[r] = room_[r][room_position_[r]];
-      const float in = 0.25f * (y[0] + y[1]);
-      const float h[4] = {
-          0.5f * (tap[0] + tap[1] + tap[2] + tap[3]), 0.5f * (tap[0] - tap[1] + tap[2] - tap[3]),
-          0.5f * (tap[0] + tap[1] - tap[2] - tap[3]), 0.5f * (tap[0] - tap[1] - tap[2] + tap[3])};
-      for (int r = 0; r < 4; ++r) {
-        room_damping_[r] = (1.0f - room_pole_) * h[r] + room_pole_ * room_damping_[r] + TINY;
-        room_[r][room_position_[r]] = in + 0.62f * room_damping_[r];
-        if (++room_position_[r] == room_[r].size()) room_position_[r] = 0;
-      }
-      y[0] = y[0] * (1.0f - 0.3f * s) + s * (tap[0] + 0.7f * tap[2]);
-      y[1] = y[1] * (1.0f - 0.3f * s) + s * (tap[1] + 0.7f * tap[3]);
-    }
-
-    // Tape: dropouts, saturation, head bump and top loss.
+    if (drift_countdown_ > 0) --drift_countdown_;
+    drift_targets[k] = drift_target_;
     const float m = g[MAGNETIC][k];
     if (m > OFF) {
       if (dropout_countdown_ > 0) {
@@ -332,30 +266,204 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
           dropout_target_ = 1.0f - m * (0.6f * random_.unit() + 0.3f);
         }
       }
-      const float drive = 1.0f + 3.0f * m;
-      const Lanes v = drive * y;
-      const Lanes shaped =
-          exp2_fast(-0.8f * log2_fast(drive)) * tanh_lanes(v + 0.05f * v * v / (v * v + 1.0f));
-      y = y + std::min(m, 1.0f) * (shaped - y);
-      y = top_loss_.tick(head_bump_.tick(y));
     } else {
       dropout_target_ = 1.0f;
     }
-    dropout_gain_ += (dropout_target_ - dropout_gain_) * dropout_coef_;
-    y *= dropout_gain_;
-    dropout[k] = 1.0f - dropout_gain_;
+    targets[k] = dropout_target_;
+  }
+  for (size_t k = 0; k < n; ++k) noise_level[k] = std::fabs(noise[0][k]);
 
-    if (tone_lowpass_on_) y = tone_lowpass_.tick(y);
-    if (tone_highpass_on_) y = tone_highpass_.tick(y);
+  // Wow and flutter: the phases and the drift's two one-pole stages, then the delays four frames at
+  // a time and the pitch deviation they make.
+  float wow[RUN], flutter[RUN], drift[RUN], delay[RUN];
+  {
+    float w = wow_phase_, f = flutter_phase_, d0 = drift_[0], d1 = drift_[1];
+    const float wow_step = wobble_rate_ / sample_rate_, flutter_step = 6.3f / sample_rate_, c = drift_coef_;
+    for (size_t k = 0; k < n; ++k) {
+      w = wrapped(w + wow_step);
+      f = wrapped(f + flutter_step);
+      d0 += (drift_targets[k] - d0) * c;
+      d1 += (d0 - d1) * c;
+      wow[k] = w;
+      flutter[k] = f;
+      drift[k] = d1;
+    }
+    wow_phase_ = w;
+    flutter_phase_ = f;
+    drift_[0] = d0;
+    drift_[1] = d1;
+  }
+  for (float* v : {wow, flutter, drift, g[WOBBLE]}) pad_lanes(v, n);
+  const float latency = static_cast<float>(latency_), per_ms = sample_rate_ * 0.001f;
+  for (size_t k = 0; k < whole_lanes(n); k += 4) {
+    const Lanes mod = load_lanes(drift + k) + 2.6f * sin_turns(load_lanes(wow + k)) +
+                      0.1f * sin_turns(load_lanes(flutter + k));
+    store_lanes(delay + k, per_ms * load_lanes(g[WOBBLE] + k) * mod + latency);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    pitch[k] = (delay[k] - previous_delay_) * CENTS_PER_SAMPLE_STEP;
+    previous_delay_ = delay[k];
+  }
+  pitch_cents_ = pitch[n - 1];
 
-    const float mix = g[MIX][k], out = g[OUTPUT][k];
-    const float out_l = out * (dry_l * (1.0f - mix) + y[0] * mix);
-    const float out_r = out * (dry_r * (1.0f - mix) + y[1] * mix);
+  // The delay lines: written with the input (and the noise on the wet side), read back at the
+  // moving delay (4-point Catmull-Rom) and at the latency.
+  {
+    float *wl = lines_[0].data(), *wr = lines_[1].data(), *dl = lines_[2].data(), *dr = lines_[3].data();
+    const uint32_t mask = mask_, back = mask_ + 1 - latency_;
+    const float length = static_cast<float>(mask_ + 1);
+    uint32_t position = position_;
+    for (size_t k = 0; k < n; ++k) {
+      const float xl = left[k], xr = right[k];
+      const float in_l = xl + noise[0][k], in_r = xr + noise[1][k];
+      wl[position] = is_finite(in_l) ? in_l : 0.0f;  // a bad sample never stays in a line
+      wr[position] = is_finite(in_r) ? in_r : 0.0f;
+      dl[position] = is_finite(xl) ? xl : 0.0f;
+      dr[position] = is_finite(xr) ? xr : 0.0f;
+      const float at = length + static_cast<float>(position) - delay[k];
+      const float whole = static_cast<float>(static_cast<int32_t>(at));  // at is positive
+      const float t = at - whole;
+      const uint32_t i = static_cast<uint32_t>(whole);
+      const uint32_t i0 = (i - 1) & mask, i1 = i & mask, i2 = (i + 1) & mask, i3 = (i + 2) & mask;
+      y[k] = Lanes{catmull_rom(wl[i0], wl[i1], wl[i2], wl[i3], t),
+                   catmull_rom(wr[i0], wr[i1], wr[i2], wr[i3], t), 0.0f, 0.0f};
+      const uint32_t dry_at = (position + back) & mask;
+      dry[0][k] = dl[dry_at];
+      dry[1][k] = dr[dry_at];
+      position = (position + 1) & mask;
+    }
+    position_ = position;
+  }
+  for (size_t k = 0; k < n; ++k) peaks[1] = std::max(peaks[1], peak_of(left[k], right[k]));
+  for (size_t k = 0; k < n; ++k) peaks[0] = std::max(peaks[0], noise_level[k]);
+
+  // Soft drive at twice the rate, both channels side by side: the anti-image filter over the run,
+  // the curve on two frames' sub-samples at a time, the anti-alias filter over the run.
+  if (any_on(g[DISTORT], n)) {
+    const float* d = g[DISTORT];
+    Lanes sub[RUN];  // frame k's two sub-samples: left, right of the first, left, right of the second
+    for (size_t k = 0; k < n; ++k) {
+      if (!(d[k] > OFF)) continue;
+      Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
+      for (BiquadLanes& s : up_) u0 = s.tick(u0);
+      for (BiquadLanes& s : up_) u1 = s.tick(u1);
+      sub[k] = Lanes{u0[0], u0[1], u1[0], u1[1]};
+    }
+    float k12[RUN];
+    for (size_t k = 0; k < n; ++k) k12[k] = 1.0f + 12.0f * d[k] * d[k];
+    const PowerOfRun scale(k12, n, -0.75f);
+    for (size_t k = 0; k < n; ++k)
+      if (d[k] > OFF) sub[k] = (1.0f - d[k]) * sub[k] + d[k] * scale(k) * tanh_lanes(k12[k] * sub[k]);
+    for (size_t k = 0; k < n; ++k) {
+      if (!(d[k] > OFF)) continue;
+      Lanes w0 = Lanes{sub[k][0], sub[k][1], 0.0f, 0.0f} + TINY,
+            w1 = Lanes{sub[k][2], sub[k][3], 0.0f, 0.0f} + TINY;
+      for (BiquadLanes& s : down_) w0 = s.tick(w0);
+      for (BiquadLanes& s : down_) w1 = s.tick(w1);
+      y[k] = w0;
+    }
+  }
+
+  // Bit and rate reduction.
+  if (any_on(g[DIGITAL], n)) {
+    for (size_t k = 0; k < n; ++k) {
+      const float digital = g[DIGITAL][k];
+      if (!(digital > OFF)) continue;
+      digital_phase_ += g[RATE][k] / sample_rate_;
+      if (digital_phase_ >= 1.0f) {
+        digital_phase_ -= static_cast<float>(static_cast<int32_t>(digital_phase_));
+        const float q = exp2_fast(g[BITS][k] - 1.0f);
+        for (int c = 0; c < 2; ++c) channels_[c].held = rounded(y[k][c] * q) / q;
+      }
+      y[k][0] += digital * (channels_[0].held - y[k][0]);
+      y[k][1] += digital * (channels_[1].held - y[k][1]);
+    }
+  }
+
+  // The short dark room: four lines through a Hadamard mix with damped feedback.
+  if (any_on(g[SPACE], n)) {
+    float* line[4] = {room_[0].data(), room_[1].data(), room_[2].data(), room_[3].data()};
+    const uint32_t size[4] = {uint32_t(room_[0].size()), uint32_t(room_[1].size()), uint32_t(room_[2].size()),
+                              uint32_t(room_[3].size())};
+    Lanes damping = {room_damping_[0], room_damping_[1], room_damping_[2], room_damping_[3]};
+    const float a = room_pole_;
+    for (size_t k = 0; k < n; ++k) {
+      const float s = g[SPACE][k];
+      if (!(s > OFF)) continue;
+      const Lanes tap = {line[0][room_position_[0]], line[1][room_position_[1]], line[2][room_position_[2]],
+                         line[3][room_position_[3]]};
+      const float in = 0.25f * (y[k][0] + y[k][1]);
+      const Lanes h = 0.5f * Lanes{tap[0] + tap[1] + tap[2] + tap[3], tap[0] - tap[1] + tap[2] - tap[3],
+                                   tap[0] + tap[1] - tap[2] - tap[3], tap[0] - tap[1] - tap[2] + tap[3]};
+      damping = (1.0f - a) * h + a * damping + TINY;
+      const Lanes feed = in + 0.62f * damping;
+      for (int r = 0; r < 4; ++r) {
+        line[r][room_position_[r]] = feed[r];
+        if (++room_position_[r] == size[r]) room_position_[r] = 0;
+      }
+      y[k][0] = y[k][0] * (1.0f - 0.3f * s) + s * (tap[0] + 0.7f * tap[2]);
+      y[k][1] = y[k][1] * (1.0f - 0.3f * s) + s * (tap[1] + 0.7f * tap[3]);
+    }
+    for (int r = 0; r < 4; ++r) room_damping_[r] = damping[r];
+  }
+
+  // Tape: saturation, head bump and top loss.
+  if (any_on(g[MAGNETIC], n)) {
+    const float* m = g[MAGNETIC];
+    float drive[RUN];
+    for (size_t k = 0; k < n; ++k) drive[k] = 1.0f + 3.0f * m[k];
+    const PowerOfRun scale(drive, n, -0.8f);
+    // The curve two frames at a time (left and right of frame k, then of frame k + 1), the filters
+    // frame by frame.
+    Lanes shaped[RUN / 2];
+    for (size_t k = 0; k < n; k += 2) {
+      const size_t k1 = k + 1 < n ? k + 1 : k;
+      const Lanes v =
+          Lanes{drive[k], drive[k], drive[k1], drive[k1]} * Lanes{y[k][0], y[k][1], y[k1][0], y[k1][1]};
+      shaped[k / 2] =
+          Lanes{scale(k), scale(k), scale(k1), scale(k1)} * tanh_lanes(v + 0.05f * v * v / (v * v + 1.0f));
+    }
+    BiquadLanes bump = head_bump_, loss = top_loss_;
+    for (size_t k = 0; k < n; ++k) {
+      if (!(m[k] > OFF)) continue;
+      const Lanes pair = shaped[k / 2];
+      const Lanes s = k % 2 ? Lanes{pair[2], pair[3], 0.0f, 0.0f} : Lanes{pair[0], pair[1], 0.0f, 0.0f};
+      y[k] = loss.tick(bump.tick(y[k] + std::min(m[k], 1.0f) * (s - y[k])));
+    }
+    head_bump_ = bump;
+    top_loss_ = loss;
+  }
+
+  // The dropout gain, the tone, the mix and the output; the running values in locals, which the
+  // stores to the output cannot reach.
+  const float* mix = g[MIX];
+  const float* out = g[OUTPUT];
+  float gain = dropout_gain_;
+  const float c = dropout_coef_;
+  for (size_t k = 0; k < n; ++k) {
+    gain += (targets[k] - gain) * c;
+    dropout[k] = 1.0f - gain;
+    y[k] *= gain;
+  }
+  dropout_gain_ = gain;
+  if (tone_lowpass_on_) {
+    BiquadLanes f = tone_lowpass_;
+    for (size_t k = 0; k < n; ++k) y[k] = f.tick(y[k]);
+    tone_lowpass_ = f;
+  }
+  if (tone_highpass_on_) {
+    BiquadLanes f = tone_highpass_;
+    for (size_t k = 0; k < n; ++k) y[k] = f.tick(y[k]);
+    tone_highpass_ = f;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    const float out_l = out[k] * (dry[0][k] * (1.0f - mix[k]) + y[k][0] * mix[k]);
+    const float out_r = out[k] * (dry[1][k] * (1.0f - mix[k]) + y[k][1] * mix[k]);
     left[k] = out_l;
     right[k] = out_r;
     mono[k] = (out_l + out_r) * 0.5f;
-    peaks[2] = std::max(peaks[2], peak_of(out_l, out_r));
   }
+  for (size_t k = 0; k < n; ++k) peaks[2] = std::max(peaks[2], peak_of(left[k], right[k]));
   traces_.push_block(TRACE_PITCH, {pitch, n});
   traces_.push_block(TRACE_NOISE, {noise_level, n});
   traces_.push_block(TRACE_DROPOUT, {dropout, n});

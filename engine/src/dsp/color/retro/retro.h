@@ -85,7 +85,6 @@ class Retro final : public Processor {
 
   void run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]);
   float noise_frame(float amount, float level, float& right);
-  float wobble_frame(float depth);
   void design_magnetic(float amount);
   void clear_lines();
 
