@@ -65,6 +65,7 @@ void Retro::set_params(const ParamMap& params) {
 
 void Retro::prepare(float sample_rate, uint32_t /*max_block*/) {
   sample_rate_ = sample_rate;
+  per_frame_ = 1.0f / sample_rate;
   const size_t wanted = std::max<size_t>(static_cast<size_t>(0.02f * sample_rate), 4);
   const size_t length = std::bit_ceil(wanted);
   for (std::vector<float>& line : lines_) line.assign(length, 0.0f);
@@ -76,13 +77,18 @@ void Retro::prepare(float sample_rate, uint32_t /*max_block*/) {
     room_[i].assign(std::max<size_t>(static_cast<size_t>(ROOM_SECONDS[i] * sample_rate), 1), 0.0f);
     room_position_[i] = 0;
   }
-  for (Channel& ch : channels_) {
-    ch.surface.set(FilterKind::BandPass, sample_rate, 2500.0f, 0.5f, 0.0f);
-    ch.rumble.set(FilterKind::LowPass, sample_rate, 28.0f, BUTTERWORTH_Q, 0.0f);
-    ch.hiss_highpass.set(FilterKind::HighPass, sample_rate, 1800.0f, 0.6f, 0.0f);
-    ch.hiss_shelf.set(FilterKind::HighShelf, sample_rate, 7000.0f, 0.6f, 4.0f);
-    ch.oversampler.set(2, sample_rate);
+  Biquad surface, rumble, hiss_highpass, hiss_shelf;
+  surface.set(FilterKind::BandPass, sample_rate, 2500.0f, 0.5f, 0.0f);
+  rumble.set(FilterKind::LowPass, sample_rate, 28.0f, BUTTERWORTH_Q, 0.0f);
+  hiss_highpass.set(FilterKind::HighPass, sample_rate, 1800.0f, 0.6f, 0.0f);
+  hiss_shelf.set(FilterKind::HighShelf, sample_rate, 7000.0f, 0.6f, 4.0f);
+  for (int lane = 0; lane < 2; ++lane) {
+    vinyl_.set_lane(2 * lane, surface);
+    vinyl_.set_lane(2 * lane + 1, rumble);
+    hiss_highpass_.set_lane(lane, hiss_highpass);
+    hiss_shelf_.set_lane(lane, hiss_shelf);
   }
+  for (Channel& ch : channels_) ch.oversampler.set(2, sample_rate);
   for (int lane = 0; lane < 2; ++lane)
     for (int k = 0; k < Oversampler::SECTIONS; ++k) {
       up_[k].set_lane(lane, channels_[lane].oversampler.up_sections[k]);
@@ -139,10 +145,8 @@ void Retro::reset() {
   clear_lines();
   position_ = 0;
   std::fill(std::begin(room_position_), std::end(room_position_), 0u);
-  for (Channel& ch : channels_) {
-    for (Biquad* b : {&ch.hiss_highpass, &ch.hiss_shelf, &ch.surface, &ch.rumble}) b->reset();
-    ch.held = 0.0f;
-  }
+  for (Channel& ch : channels_) ch.held = 0.0f;
+  for (BiquadLanes* b : {&vinyl_, &hiss_highpass_, &hiss_shelf_}) b->reset();
   for (BiquadLanes& b : up_) b.reset();
   for (BiquadLanes& b : down_) b.reset();
   for (BiquadLanes* b : {&head_bump_, &top_loss_, &tone_lowpass_, &tone_highpass_}) b->reset();
@@ -173,40 +177,57 @@ void Retro::process(std::span<float> left, std::span<float> right, const Process
   traces_.set_meter(METER_OUTPUT, peaks[2]);
 }
 
-// One frame of generated noise at `level` (the amount times the transport gate); the left
-// channel's value is returned, the right one's stored.
-float Retro::noise_frame(float amount, float level, float& right) {
-  Channel &l = channels_[0], &r = channels_[1];
+// The random part of one frame of noise: the filters' inputs (vinyl: surface and rumble of each
+// channel; hiss: left and right) and, for the vinyl, each channel's crackle. The hum draws nothing.
+Lanes Retro::noise_draws(float amount, float (&click)[2]) {
   if (noise_type_ == 0) {
-    float click = crackle_;
-    if (random_.unit() < (14.0f * amount + 1.5f) / sample_rate_) {
+    float height = crackle_;
+    if (random_.unit() < (14.0f * amount + 1.5f) * per_frame_) {
       const float u = random_.unit();
-      const float height = 0.5f * u * u * u + 0.08f;
-      click = random_.uniform() > 0.0f ? height : -height;
+      const float h = 0.5f * u * u * u + 0.08f;
+      height = random_.uniform() > 0.0f ? h : -h;
       crackle_amp_[0] = 0.6f + 0.4f * random_.unit();
       crackle_amp_[1] = 0.6f + 0.4f * random_.unit();
     }
-    crackle_ = click * 0.86f;
+    crackle_ = height * 0.86f;
     const float factor = 0.7f + 0.3f * random_.uniform();
-    const float surface_l = l.surface.tick(0.03f * random_.uniform());
-    const float rumble_l = l.rumble.tick(0.25f * random_.uniform());
-    const float surface_r = r.surface.tick(0.03f * random_.uniform());
-    const float rumble_r = r.rumble.tick(0.25f * random_.uniform());
-    right = level * (rumble_r + surface_r + crackle_amp_[1] * click * factor);
-    return level * (rumble_l + surface_l + crackle_amp_[0] * click * factor);
+    click[0] = crackle_amp_[0] * height * factor;
+    click[1] = crackle_amp_[1] * height * factor;
+    const float surface_l = 0.03f * random_.uniform(), rumble_l = 0.25f * random_.uniform();
+    const float surface_r = 0.03f * random_.uniform(), rumble_r = 0.25f * random_.uniform();
+    return Lanes{surface_l, rumble_l, surface_r, rumble_r};
   }
+  click[0] = click[1] = 0.0f;
   if (noise_type_ == 1) {
-    const float hiss_l = l.hiss_shelf.tick(l.hiss_highpass.tick(random_.uniform()));
-    const float hiss_r = r.hiss_shelf.tick(r.hiss_highpass.tick(random_.uniform()));
-    right = 0.035f * level * hiss_r;
-    return 0.035f * level * hiss_l;
+    const float l = random_.uniform(), r = random_.uniform();
+    return Lanes{l, r, 0.0f, 0.0f};
   }
-  hum_phase_ = wrapped(hum_phase_ + (noise_type_ == 2 ? 50.0f : 60.0f) / sample_rate_);
-  const float p = hum_phase_;
-  const Lanes s = sin_turns(Lanes{p, 2.0f * p, 3.0f * p, 5.0f * p});
-  const float hum = 0.6f * s[0] + 0.3f * s[1] + 0.18f * s[2] + 0.08f * s[3] + 0.04f * sin_turns(7.0f * p);
-  right = 0.04f * level * hum;
-  return right;
+  return Lanes{};
+}
+
+// The noise of the frames whose level is above 0 (the others stay 0 and leave the filters and the
+// hum's phase alone), from their draws.
+void Retro::noise_run(const float* level, const Lanes* draws, const float (*clicks)[2], size_t n,
+                      float (*noise)[RUN]) {
+  for (size_t k = 0; k < n; ++k) {
+    if (!(level[k] > 0.0f)) continue;
+    const float b = level[k];
+    if (noise_type_ == 0) {
+      const Lanes v = vinyl_.tick(draws[k]);
+      noise[0][k] = b * (v[1] + v[0] + clicks[k][0]);
+      noise[1][k] = b * (v[3] + v[2] + clicks[k][1]);
+    } else if (noise_type_ == 1) {
+      const Lanes v = hiss_shelf_.tick(hiss_highpass_.tick(draws[k]));
+      noise[0][k] = 0.035f * b * v[0];
+      noise[1][k] = 0.035f * b * v[1];
+    } else {
+      hum_phase_ = wrapped(hum_phase_ + (noise_type_ == 2 ? 50.0f : 60.0f) / sample_rate_);
+      const float p = hum_phase_;
+      const Lanes s = sin_turns(Lanes{p, 2.0f * p, 3.0f * p, 5.0f * p});
+      const float hum = 0.6f * s[0] + 0.3f * s[1] + 0.18f * s[2] + 0.08f * s[3] + 0.04f * sin_turns(7.0f * p);
+      noise[0][k] = noise[1][k] = 0.04f * b * hum;
+    }
+  }
 }
 
 namespace {
@@ -238,16 +259,19 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
   for (size_t i = 0; i < GLIDES; ++i) glides_[i].ramp(g[i], n);
 
   float pitch[RUN], noise_level[RUN], dropout[RUN], targets[RUN], mono[RUN], dry[2][RUN];
-  float noise[2][RUN], drift_targets[RUN];
-  Lanes y[RUN];
+  float noise[2][RUN], drift_targets[RUN], noise_levels[RUN], clicks[RUN][2];
+  Lanes draws[RUN], y[RUN];
 
   // The random draws, in the order the source serves them frame by frame: the noise, a new drift
   // target when the last one has run its time, whether a dropout starts and how deep.
   const bool noisy = any_on(g[NOISE], n) && any_on(g[GATE], n);
   for (size_t k = 0; k < n; ++k) {
-    noise[0][k] = noise[1][k] = 0.0f;
+    noise_levels[k] = 0.0f;
     const float amount = g[NOISE][k], gate = g[GATE][k];
-    if (noisy && amount > OFF && gate > OFF) noise[0][k] = noise_frame(amount, amount * gate, noise[1][k]);
+    if (noisy && amount > OFF && gate > OFF) {
+      noise_levels[k] = amount * gate;
+      draws[k] = noise_draws(amount, clicks[k]);
+    }
     if (drift_countdown_ == 0) {
       drift_target_ = random_.uniform();
       const float seconds = (0.8f * random_.unit() + 0.4f) / std::max(wobble_rate_, 0.2f);
@@ -261,7 +285,7 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
         --dropout_countdown_;
       } else {
         dropout_target_ = 1.0f;
-        if (random_.unit() < 0.7f * m / sample_rate_) {
+        if (random_.unit() < 0.7f * m * per_frame_) {
           dropout_countdown_ = static_cast<uint32_t>(sample_rate_ * (0.12f * random_.unit() + 0.03f));
           dropout_target_ = 1.0f - m * (0.6f * random_.unit() + 0.3f);
         }
@@ -271,6 +295,8 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
     }
     targets[k] = dropout_target_;
   }
+  for (size_t k = 0; k < n; ++k) noise[0][k] = noise[1][k] = 0.0f;
+  if (noisy) noise_run(noise_levels, draws, clicks, n, noise);
   for (size_t k = 0; k < n; ++k) noise_level[k] = std::fabs(noise[0][k]);
 
   // Wow and flutter: the phases and the drift's two one-pole stages, then the delays four frames at
@@ -470,8 +496,7 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
   traces_.push_audio_block(0, {mono, n});
 
   // Whatever stopped being finite starts again from silence.
-  for (Channel& ch : channels_)
-    for (Biquad* b : {&ch.hiss_highpass, &ch.hiss_shelf, &ch.surface, &ch.rumble}) b->recover();
+  for (BiquadLanes* b : {&vinyl_, &hiss_highpass_, &hiss_shelf_}) b->recover();
   for (BiquadLanes& b : up_) b.recover();
   for (BiquadLanes& b : down_) b.recover();
   for (BiquadLanes* b : {&head_bump_, &top_loss_, &tone_lowpass_, &tone_highpass_}) b->recover();

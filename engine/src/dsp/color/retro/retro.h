@@ -78,13 +78,14 @@ class Retro final : public Processor {
   };
 
   struct Channel {
-    Biquad hiss_highpass, hiss_shelf, surface, rumble;
     Oversampler oversampler;  // the drive's 2x design; both channels run it side by side
     float held = 0.0f;        // the digital module's sample
   };
 
   void run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]);
-  float noise_frame(float amount, float level, float& right);
+  Lanes noise_draws(float amount, float (&click)[2]);
+  void noise_run(const float* level, const Lanes* draws, const float (*clicks)[2], size_t n,
+                 float (*noise)[RUN]);
   void design_magnetic(float amount);
   void clear_lines();
 
@@ -101,6 +102,8 @@ class Retro final : public Processor {
   // The sections that run, both channels side by side (lane 0 left, lane 1 right).
   BiquadLanes up_[Oversampler::SECTIONS], down_[Oversampler::SECTIONS];
   BiquadLanes head_bump_, top_loss_, tone_lowpass_, tone_highpass_;
+  BiquadLanes vinyl_;                       // lanes: surface left, rumble left, surface right, rumble right
+  BiquadLanes hiss_highpass_, hiss_shelf_;  // lanes: left, right
 
   float crackle_amp_[2] = {}, crackle_ = 0.0f;
   float hum_phase_ = 0.0f, wow_phase_ = 0.0f, flutter_phase_ = 0.0f;
@@ -113,6 +116,7 @@ class Retro final : public Processor {
   uint32_t dropout_countdown_ = 0;
 
   float sample_rate_ = 48000.0f;
+  float per_frame_ = 1.0f / 48000.0f;  // seconds per frame: the chances of a crackle or a dropout per frame
   Xorshift random_;
   float wobble_rate_ = 0.6f;
   uint32_t latency_ = 0;
