@@ -6,6 +6,9 @@ set(PLENVOR_BUNDLE_ROWS
   deesser
   multiband
   saturator
+  retro
+  tubeeq
+  bassenh
   amp
   imager
   transient

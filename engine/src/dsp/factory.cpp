@@ -5,6 +5,7 @@
 #include "dsp/builtin/factory.h"
 #include "dsp/classic/factory.h"
 #include "dsp/click/factory.h"
+#include "dsp/color/factory.h"
 #include "dsp/color/saturator/factory.h"
 #include "dsp/drums/factory.h"
 #include "dsp/eq/factory.h"
@@ -20,9 +21,9 @@ std::atomic<Maker> test_maker{nullptr};
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
 // colour, vocal/rhythm and stand-alone rack modules close the chain as they land.
-constexpr Maker MODULES[] = {
-    builtin::create, classic::create, eq::create,    more::create,  space::create,           modfx::create,
-    tune::create,    synth::create,   drums::create, click::create, color::saturator::create};
+constexpr Maker MODULES[] = {builtin::create, classic::create, eq::create,    more::create,
+                             space::create,   modfx::create,   tune::create,  synth::create,
+                             drums::create,   click::create,   color::create, color::saturator::create};
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 

@@ -41,6 +41,11 @@ class ParamValues {
   // For the few processors whose value for an absent name differs from the declared default
   // (embedded uses hand them partial maps; the plug-in always hands the full map).
   float or_absent(size_t index, float fallback) const { return get(map_, list_[index].name, fallback); }
+  // A value held to [lo, hi]; NaN gives lo.
+  float held(size_t index, float lo, float hi) const {
+    const float v = (*this)[index];
+    return v > lo ? (v < hi ? v : hi) : lo;
+  }
   // A choice: rounded half away from zero, then held to [lo, hi]; NaN gives lo.
   int choice(size_t index, int lo, int hi) const {
     const float v = std::round((*this)[index]);

@@ -13,7 +13,10 @@
 #include "dsp/classic/fet_params.h"
 #include "dsp/classic/opto_params.h"
 #include "dsp/click/click_params.h"
+#include "dsp/color/bassenh_params.h"
+#include "dsp/color/retro/retro_params.h"
 #include "dsp/color/saturator/saturator_params.h"
+#include "dsp/color/tubeeq_params.h"
 #include "dsp/drums/drums_params.h"
 #include "dsp/eq/eq_params.h"
 #include "dsp/modfx/flanger_params.h"
@@ -183,8 +186,7 @@ constexpr BuiltinInfo TABLE[] = {
      "soft, "
      "`delta` 1 plays only what is being clipped off. 48 samples of latency (1 ms at 48 kHz, compensated).",
      classic::CLIPPER_PARAMS, false},
-    {"tubeeq",
-     "Tube EQ",
+    {"tubeeq", "Tube EQ",
      "Passive-style program EQ with tube warmth, for weight and air that never sounds harsh. Low section: "
      "pick low_freq (0 = 20, 1 = 30, 2 = 60, 3 = 100 Hz), then low_boost_db raises a shelf there and "
      "low_atten_db cuts a shelf a little higher; use both together for the classic tight, deep low end (the "
@@ -192,10 +194,8 @@ constexpr BuiltinInfo TABLE[] = {
      "= 3k, 1 = 4k, 2 = 5k, 3 = 8k, 4 = 10k, 5 = 12k, 6 = 16k) whose width is high_bw (0 sharp, 1 broad); "
      "high_atten_db is a gentle shelf cut at high_atten_freq (0 = 5k, 1 = 10k, 2 = 20k) to smooth the very "
      "top. drive adds subtle even harmonics. Kick, bass, vocals, the mix bus and the master.",
-     {},
-     false},
-    {"retro",
-     "Retro",
+     color::tubeeq::TUBEEQ_PARAMS, false},
+    {"retro", "Retro",
      "Lo-fi colour box for vintage texture on anything: samples, keys, drums, vocals, the whole beat. Six "
      "modules, each off at 0: noise (noise_type 0 vinyl crackle, 1 tape hiss, 2 hum 50 Hz, 3 hum 60 Hz; "
      "generated, plays only while the transport runs), wobble (wow and flutter, wobble_rate_hz sets the slow "
@@ -203,17 +203,14 @@ constexpr BuiltinInfo TABLE[] = {
      "sample-rate reduction `rate_hz`), space (a short dark room) and magnetic (tape saturation, head bump, "
      "top-end loss and random dropouts). tone darkens (negative) or thins (positive) the result; magnitude "
      "scales every module at once; mix blends with the dry signal. 6 ms latency, compensated.",
-     {},
-     false},
-    {"bassenh",
-     "Bass Enhancer",
+     color::retro::RETRO_PARAMS, false},
+    {"bassenh", "Bass Enhancer",
      "Psychoacoustic bass: makes kick and bass audible on phones, laptops and small speakers without adding "
      "sub energy. freq is the crossover: the band below it is used to generate harmonics (2x, 3x, 4x the "
      "note) that the ear hears as the missing low note. harmonics sets how much of them; bass_db sets the "
      "level of the original low band (turn it down to save headroom while keeping the perceived bass). Use "
      "on a kick, 808 or bass track, or gently on the mix bus.",
-     {},
-     false},
+     color::bassenh::BASSENH_PARAMS, false},
     {"voice",
      "Voice Shifter",
      "Real-time pitch and formant shifting for vocal character: deeper or higher voices, chipmunk, gender "

@@ -1,0 +1,513 @@
+#include "dsp/color/retro/retro.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/approx.h"
+#include "dsp/choice.h"
+#include "dsp/color/retro/retro_params.h"
+#include "dsp/envelope.h"
+#include "dsp/lanes.h"
+#include "dsp/level.h"
+
+namespace plenvor::dsp::color::retro {
+
+namespace {
+constexpr float BUTTERWORTH_Q = 0.70710677f;
+constexpr float OFF = 0.0001f;  // a module whose amount is at most this is skipped
+constexpr float TINY = 1e-20f;  // keeps the room's damping out of subnormal numbers in silence
+constexpr float ROOM_SECONDS[4] = {0.0137f, 0.0193f, 0.0239f, 0.0291f};
+constexpr float CENTS_PER_SAMPLE_STEP = -1731.234f;  // pitch change of a delay that moves one sample a frame
+
+// x - floor(x) for a phase that grew by less than one turn.
+float wrapped(float phase) { return phase >= 1.0f ? phase - 1.0f : phase; }
+
+// The four-point Catmull-Rom interpolation between b and c at t in [0, 1).
+float catmull_rom(float a, float b, float c, float d, float t) {
+  return b + 0.5f * t * (c - a + t * (2.0f * a - 5.0f * b + 4.0f * c - d + t * (3.0f * (b - c) + d - a)));
+}
+
+// round(x) half away from zero, for |x| below 2^30 (larger values are held there first).
+float rounded(float x) {
+  x = x > 1073741824.0f ? 1073741824.0f : (x < -1073741824.0f ? -1073741824.0f : x);
+  return static_cast<float>(static_cast<int32_t>(x + (x >= 0.0f ? 0.5f : -0.5f)));
+}
+}  // namespace
+
+Retro::Retro() {
+  traces_.signed_trace(TRACE_PITCH);
+  set_params({});
+  for (Smoothed& s : glides_) s.unstart();
+  tone_.unstart();
+}
+
+void Retro::set_params(const ParamMap& params) {
+  const ParamValues v(params, RETRO_PARAMS);
+  const float magnitude = v.held(RETRO_MAGNITUDE, 0.0f, 1.0f);
+  const auto amount = [&](size_t index) { return v.held(index, 0.0f, 1.0f) * magnitude; };
+  glides_[NOISE].set(amount(RETRO_NOISE));
+  glides_[WOBBLE].set(amount(RETRO_WOBBLE));
+  glides_[DISTORT].set(amount(RETRO_DISTORT));
+  glides_[DIGITAL].set(amount(RETRO_DIGITAL));
+  glides_[SPACE].set(amount(RETRO_SPACE));
+  glides_[MAGNETIC].set(amount(RETRO_MAGNETIC));
+  glides_[MIX].set(v.held(RETRO_MIX, 0.0f, 1.0f));
+  glides_[OUTPUT].set(db_to_linear(v[RETRO_OUTPUT]));
+  glides_[BITS].set(v.held(RETRO_BITS, 2.0f, 24.0f));
+  const float rate_hz = v[RETRO_RATE];
+  glides_[RATE].set(rate_hz > 100.0f ? rate_hz : 100.0f);
+  tone_.set(v.held(RETRO_TONE, -1.0f, 1.0f));
+  noise_type_ = static_cast<uint8_t>(choice(v[RETRO_NOISE_TYPE], 0, 3));
+  wobble_rate_ = v.held(RETRO_WOBBLE_RATE, 0.05f, 8.0f);
+}
+
+void Retro::prepare(float sample_rate, uint32_t /*max_block*/) {
+  sample_rate_ = sample_rate;
+  per_frame_ = 1.0f / sample_rate;
+  const size_t wanted = std::max<size_t>(static_cast<size_t>(0.02f * sample_rate), 4);
+  const size_t length = std::bit_ceil(wanted);
+  for (std::vector<float>& line : lines_) line.assign(length, 0.0f);
+  mask_ = static_cast<uint32_t>(length - 1);
+  position_ = 0;
+  latency_ = static_cast<uint32_t>(std::lround(0.006f * sample_rate));
+  previous_delay_ = static_cast<float>(latency_);
+  for (int i = 0; i < 4; ++i) {
+    room_[i].assign(std::max<size_t>(static_cast<size_t>(ROOM_SECONDS[i] * sample_rate), 1), 0.0f);
+    room_position_[i] = 0;
+  }
+  Biquad surface, rumble, hiss_highpass, hiss_shelf;
+  surface.set(FilterKind::BandPass, sample_rate, 2500.0f, 0.5f, 0.0f);
+  rumble.set(FilterKind::LowPass, sample_rate, 28.0f, BUTTERWORTH_Q, 0.0f);
+  hiss_highpass.set(FilterKind::HighPass, sample_rate, 1800.0f, 0.6f, 0.0f);
+  hiss_shelf.set(FilterKind::HighShelf, sample_rate, 7000.0f, 0.6f, 4.0f);
+  for (int lane = 0; lane < 2; ++lane) {
+    vinyl_.set_lane(2 * lane, surface);
+    vinyl_.set_lane(2 * lane + 1, rumble);
+    hiss_highpass_.set_lane(lane, hiss_highpass);
+    hiss_shelf_.set_lane(lane, hiss_shelf);
+  }
+  for (Channel& ch : channels_) ch.oversampler.set(2, sample_rate);
+  for (int lane = 0; lane < 2; ++lane)
+    for (int k = 0; k < Oversampler::SECTIONS; ++k) {
+      up_[k].set_lane(lane, channels_[lane].oversampler.up_sections[k]);
+      down_[k].set_lane(lane, channels_[lane].oversampler.down_sections[k]);
+    }
+  for (size_t g = 0; g < GATE; ++g) glides_[g].set_time(0.025f, sample_rate);
+  glides_[GATE].set_time(0.06f, sample_rate);
+  tone_.set_time(0.025f, sample_rate / static_cast<float>(RUN));
+  drift_coef_ = 1.0f - time_coef(0.35f, sample_rate);
+  dropout_coef_ = 1.0f - time_coef(0.015f, sample_rate);
+  room_pole_ = std::exp(-2.0f * 3.14159265f * 2600.0f / sample_rate);
+  designed_tone_ = designed_magnetic_ = NAN;
+  set_tone(tone_.value);
+  design_magnetic(glides_[MAGNETIC].value);
+  traces_.prepare(sample_rate);
+}
+
+void Retro::set_tone(float tone) {
+  designed_tone_ = tone;
+  Biquad low, high;
+  low.set(FilterKind::LowPass, sample_rate_, tone < 0.0f ? 20000.0f * std::pow(0.08f, -tone) : 20000.0f,
+          BUTTERWORTH_Q, 0.0f);
+  high.set(FilterKind::HighPass, sample_rate_, tone < 0.0f ? 10.0f : 10.0f * std::pow(60.0f, tone),
+           BUTTERWORTH_Q, 0.0f);
+  for (int lane = 0; lane < 2; ++lane) {
+    tone_lowpass_.set_lane(lane, low);
+    tone_highpass_.set_lane(lane, high);
+  }
+  tone_lowpass_on_ = tone < -0.01f;
+  tone_highpass_on_ = tone > 0.01f;
+}
+
+void Retro::design_magnetic(float amount) {
+  designed_magnetic_ = amount;
+  Biquad bump, loss;
+  bump.set(FilterKind::Peak, sample_rate_, 85.0f, 1.1f, 4.0f * amount);
+  loss.set(FilterKind::LowPass, sample_rate_, 20000.0f * std::pow(0.45f, amount), 0.6f, 0.0f);
+  for (int lane = 0; lane < 2; ++lane) {
+    head_bump_.set_lane(lane, bump);
+    top_loss_.set_lane(lane, loss);
+  }
+}
+
+void Retro::clear_lines() {
+  for (std::vector<float>& line : lines_) std::fill(line.begin(), line.end(), 0.0f);
+  for (std::vector<float>& line : room_) std::fill(line.begin(), line.end(), 0.0f);
+  std::fill(std::begin(room_damping_), std::end(room_damping_), 0.0f);
+}
+
+// Back to the state of a fresh instance: silent lines and filters, the random source, the phases,
+// the drift and the dropouts from the start, every glide at its target and the transport gate
+// taking the next transport state at once.
+void Retro::reset() {
+  clear_lines();
+  position_ = 0;
+  std::fill(std::begin(room_position_), std::end(room_position_), 0u);
+  for (Channel& ch : channels_) ch.held = 0.0f;
+  for (BiquadLanes* b : {&vinyl_, &hiss_highpass_, &hiss_shelf_}) b->reset();
+  for (BiquadLanes& b : up_) b.reset();
+  for (BiquadLanes& b : down_) b.reset();
+  for (BiquadLanes* b : {&head_bump_, &top_loss_, &tone_lowpass_, &tone_highpass_}) b->reset();
+  crackle_amp_[0] = crackle_amp_[1] = crackle_ = 0.0f;
+  hum_phase_ = wow_phase_ = flutter_phase_ = 0.0f;
+  drift_target_ = drift_[0] = drift_[1] = 0.0f;
+  drift_countdown_ = 0;
+  previous_delay_ = static_cast<float>(latency_);
+  pitch_cents_ = digital_phase_ = 0.0f;
+  dropout_gain_ = dropout_target_ = 1.0f;
+  dropout_countdown_ = 0;
+  random_ = Xorshift{};
+  for (Smoothed& g : glides_) g.jump();
+  glides_[GATE].unstart();
+  tone_.jump();
+}
+
+void Retro::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
+  const size_t n = std::min(left.size(), right.size());
+  float peaks[3] = {};  // noise, input, output
+  if (!lines_[0].empty())
+    for (size_t at = 0; at < n; at += RUN)
+      run(left.data() + at, right.data() + at, std::min(RUN, n - at), ctx.playing, peaks);
+  traces_.set_meter(METER_PITCH, pitch_cents_);
+  traces_.set_meter(METER_DROPOUT, dropout_gain_);
+  traces_.set_meter(METER_NOISE, peaks[0]);
+  traces_.set_meter(METER_INPUT, peaks[1]);
+  traces_.set_meter(METER_OUTPUT, peaks[2]);
+}
+
+// The random part of one frame of noise: the filters' inputs (vinyl: surface and rumble of each
+// channel; hiss: left and right) and, for the vinyl, each channel's crackle. The hum draws nothing.
+Lanes Retro::noise_draws(float amount, float (&click)[2]) {
+  if (noise_type_ == 0) {
+    float height = crackle_;
+    if (random_.unit() < (14.0f * amount + 1.5f) * per_frame_) {
+      const float u = random_.unit();
+      const float h = 0.5f * u * u * u + 0.08f;
+      height = random_.uniform() > 0.0f ? h : -h;
+      crackle_amp_[0] = 0.6f + 0.4f * random_.unit();
+      crackle_amp_[1] = 0.6f + 0.4f * random_.unit();
+    }
+    crackle_ = height * 0.86f;
+    const float factor = 0.7f + 0.3f * random_.uniform();
+    click[0] = crackle_amp_[0] * height * factor;
+    click[1] = crackle_amp_[1] * height * factor;
+    const float surface_l = 0.03f * random_.uniform(), rumble_l = 0.25f * random_.uniform();
+    const float surface_r = 0.03f * random_.uniform(), rumble_r = 0.25f * random_.uniform();
+    return Lanes{surface_l, rumble_l, surface_r, rumble_r};
+  }
+  click[0] = click[1] = 0.0f;
+  if (noise_type_ == 1) {
+    const float l = random_.uniform(), r = random_.uniform();
+    return Lanes{l, r, 0.0f, 0.0f};
+  }
+  return Lanes{};
+}
+
+// The noise of the frames whose level is above 0 (the others stay 0 and leave the filters and the
+// hum's phase alone), from their draws.
+void Retro::noise_run(const float* level, const Lanes* draws, const float (*clicks)[2], size_t n,
+                      float (*noise)[RUN]) {
+  for (size_t k = 0; k < n; ++k) {
+    if (!(level[k] > 0.0f)) continue;
+    const float b = level[k];
+    if (noise_type_ == 0) {
+      const Lanes v = vinyl_.tick(draws[k]);
+      noise[0][k] = b * (v[1] + v[0] + clicks[k][0]);
+      noise[1][k] = b * (v[3] + v[2] + clicks[k][1]);
+    } else if (noise_type_ == 1) {
+      const Lanes v = hiss_shelf_.tick(hiss_highpass_.tick(draws[k]));
+      noise[0][k] = 0.035f * b * v[0];
+      noise[1][k] = 0.035f * b * v[1];
+    } else {
+      hum_phase_ = wrapped(hum_phase_ + (noise_type_ == 2 ? 50.0f : 60.0f) / sample_rate_);
+      const float p = hum_phase_;
+      const Lanes s = sin_turns(Lanes{p, 2.0f * p, 3.0f * p, 5.0f * p});
+      const float hum = 0.6f * s[0] + 0.3f * s[1] + 0.18f * s[2] + 0.08f * s[3] + 0.04f * sin_turns(7.0f * p);
+      noise[0][k] = noise[1][k] = 0.04f * b * hum;
+    }
+  }
+}
+
+namespace {
+// Whether a module runs on any frame of a run: its amount glides one way within a run, so the ends
+// tell.
+bool any_on(const float* amount, size_t n) { return amount[0] > OFF || amount[n - 1] > OFF; }
+
+// x^p for x >= 1 where a glide keeps it constant over the run: worked out once, else per frame.
+struct PowerOfRun {
+  const float* base;
+  float p, constant;
+  bool settled;
+  PowerOfRun(const float* b, size_t n, float power)
+      : base(b), p(power), constant(exp2_fast(power * log2_fast(b[0]))), settled(b[0] == b[n - 1]) {}
+  float operator()(size_t k) const { return settled ? constant : exp2_fast(p * log2_fast(base[k])); }
+};
+}  // namespace
+
+// One run in passes: the serial part (noise, wow and flutter, the delay lines and the dropouts' random
+// draws, in the order the random source serves them), then each module that is on over the whole run,
+// then the dropout gain, the tone, the mix and the output.
+void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]) {
+  const float tone = tone_.tick();
+  if (!(std::fabs(tone - designed_tone_) <= 0.0001f)) set_tone(tone);
+  if (!(std::fabs(glides_[MAGNETIC].value - designed_magnetic_) <= 0.0001f))
+    design_magnetic(glides_[MAGNETIC].value);
+  glides_[GATE].set(playing ? 1.0f : 0.0f);
+  float g[GLIDES][RUN];
+  for (size_t i = 0; i < GLIDES; ++i) glides_[i].ramp(g[i], n);
+
+  float pitch[RUN], noise_level[RUN], dropout[RUN], targets[RUN], mono[RUN], dry[2][RUN];
+  float noise[2][RUN], drift_targets[RUN], noise_levels[RUN], clicks[RUN][2];
+  Lanes draws[RUN], y[RUN];
+
+  // The random draws, in the order the source serves them frame by frame: the noise, a new drift
+  // target when the last one has run its time, whether a dropout starts and how deep.
+  const bool noisy = any_on(g[NOISE], n) && any_on(g[GATE], n);
+  for (size_t k = 0; k < n; ++k) {
+    noise_levels[k] = 0.0f;
+    const float amount = g[NOISE][k], gate = g[GATE][k];
+    if (noisy && amount > OFF && gate > OFF) {
+      noise_levels[k] = amount * gate;
+      draws[k] = noise_draws(amount, clicks[k]);
+    }
+    if (drift_countdown_ == 0) {
+      drift_target_ = random_.uniform();
+      const float seconds = (0.8f * random_.unit() + 0.4f) / std::max(wobble_rate_, 0.2f);
+      drift_countdown_ = static_cast<uint32_t>(sample_rate_ * seconds);
+    }
+    if (drift_countdown_ > 0) --drift_countdown_;
+    drift_targets[k] = drift_target_;
+    const float m = g[MAGNETIC][k];
+    if (m > OFF) {
+      if (dropout_countdown_ > 0) {
+        --dropout_countdown_;
+      } else {
+        dropout_target_ = 1.0f;
+        if (random_.unit() < 0.7f * m * per_frame_) {
+          dropout_countdown_ = static_cast<uint32_t>(sample_rate_ * (0.12f * random_.unit() + 0.03f));
+          dropout_target_ = 1.0f - m * (0.6f * random_.unit() + 0.3f);
+        }
+      }
+    } else {
+      dropout_target_ = 1.0f;
+    }
+    targets[k] = dropout_target_;
+  }
+  for (size_t k = 0; k < n; ++k) noise[0][k] = noise[1][k] = 0.0f;
+  if (noisy) noise_run(noise_levels, draws, clicks, n, noise);
+  for (size_t k = 0; k < n; ++k) noise_level[k] = std::fabs(noise[0][k]);
+
+  // Wow and flutter: the phases and the drift's two one-pole stages, then the delays four frames at
+  // a time and the pitch deviation they make.
+  float wow[RUN], flutter[RUN], drift[RUN], delay[RUN];
+  {
+    float w = wow_phase_, f = flutter_phase_, d0 = drift_[0], d1 = drift_[1];
+    const float wow_step = wobble_rate_ / sample_rate_, flutter_step = 6.3f / sample_rate_, c = drift_coef_;
+    for (size_t k = 0; k < n; ++k) {
+      w = wrapped(w + wow_step);
+      f = wrapped(f + flutter_step);
+      d0 += (drift_targets[k] - d0) * c;
+      d1 += (d0 - d1) * c;
+      wow[k] = w;
+      flutter[k] = f;
+      drift[k] = d1;
+    }
+    wow_phase_ = w;
+    flutter_phase_ = f;
+    drift_[0] = d0;
+    drift_[1] = d1;
+  }
+  for (float* v : {wow, flutter, drift, g[WOBBLE]}) pad_lanes(v, n);
+  const float latency = static_cast<float>(latency_), per_ms = sample_rate_ * 0.001f;
+  for (size_t k = 0; k < whole_lanes(n); k += 4) {
+    const Lanes mod = load_lanes(drift + k) + 2.6f * sin_turns(load_lanes(wow + k)) +
+                      0.1f * sin_turns(load_lanes(flutter + k));
+    store_lanes(delay + k, per_ms * load_lanes(g[WOBBLE] + k) * mod + latency);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    pitch[k] = (delay[k] - previous_delay_) * CENTS_PER_SAMPLE_STEP;
+    previous_delay_ = delay[k];
+  }
+  pitch_cents_ = pitch[n - 1];
+
+  // The delay lines: written with the input (and the noise on the wet side), read back at the
+  // moving delay (4-point Catmull-Rom) and at the latency.
+  {
+    float *wl = lines_[0].data(), *wr = lines_[1].data(), *dl = lines_[2].data(), *dr = lines_[3].data();
+    const uint32_t mask = mask_, back = mask_ + 1 - latency_;
+    const float length = static_cast<float>(mask_ + 1);
+    uint32_t position = position_;
+    for (size_t k = 0; k < n; ++k) {
+      const float xl = left[k], xr = right[k];
+      const float in_l = xl + noise[0][k], in_r = xr + noise[1][k];
+      wl[position] = is_finite(in_l) ? in_l : 0.0f;  // a bad sample never stays in a line
+      wr[position] = is_finite(in_r) ? in_r : 0.0f;
+      dl[position] = is_finite(xl) ? xl : 0.0f;
+      dr[position] = is_finite(xr) ? xr : 0.0f;
+      const float at = length + static_cast<float>(position) - delay[k];
+      const float whole = static_cast<float>(static_cast<int32_t>(at));  // at is positive
+      const float t = at - whole;
+      const uint32_t i = static_cast<uint32_t>(whole);
+      const uint32_t i0 = (i - 1) & mask, i1 = i & mask, i2 = (i + 1) & mask, i3 = (i + 2) & mask;
+      y[k] = Lanes{catmull_rom(wl[i0], wl[i1], wl[i2], wl[i3], t),
+                   catmull_rom(wr[i0], wr[i1], wr[i2], wr[i3], t), 0.0f, 0.0f};
+      const uint32_t dry_at = (position + back) & mask;
+      dry[0][k] = dl[dry_at];
+      dry[1][k] = dr[dry_at];
+      position = (position + 1) & mask;
+    }
+    position_ = position;
+  }
+  for (size_t k = 0; k < n; ++k) peaks[1] = std::max(peaks[1], peak_of(left[k], right[k]));
+  for (size_t k = 0; k < n; ++k) peaks[0] = std::max(peaks[0], noise_level[k]);
+
+  // Soft drive at twice the rate, both channels side by side: the anti-image filter over the run,
+  // the curve on two frames' sub-samples at a time, the anti-alias filter over the run.
+  if (any_on(g[DISTORT], n)) {
+    const float* d = g[DISTORT];
+    Lanes sub[RUN];  // frame k's two sub-samples: left, right of the first, left, right of the second
+    for (size_t k = 0; k < n; ++k) {
+      if (!(d[k] > OFF)) continue;
+      Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
+      for (BiquadLanes& s : up_) u0 = s.tick(u0);
+      for (BiquadLanes& s : up_) u1 = s.tick(u1);
+      sub[k] = Lanes{u0[0], u0[1], u1[0], u1[1]};
+    }
+    float k12[RUN];
+    for (size_t k = 0; k < n; ++k) k12[k] = 1.0f + 12.0f * d[k] * d[k];
+    const PowerOfRun scale(k12, n, -0.75f);
+    for (size_t k = 0; k < n; ++k)
+      if (d[k] > OFF) sub[k] = (1.0f - d[k]) * sub[k] + d[k] * scale(k) * tanh_lanes(k12[k] * sub[k]);
+    for (size_t k = 0; k < n; ++k) {
+      if (!(d[k] > OFF)) continue;
+      Lanes w0 = Lanes{sub[k][0], sub[k][1], 0.0f, 0.0f} + TINY,
+            w1 = Lanes{sub[k][2], sub[k][3], 0.0f, 0.0f} + TINY;
+      for (BiquadLanes& s : down_) w0 = s.tick(w0);
+      for (BiquadLanes& s : down_) w1 = s.tick(w1);
+      y[k] = w0;
+    }
+  }
+
+  // Bit and rate reduction.
+  if (any_on(g[DIGITAL], n)) {
+    for (size_t k = 0; k < n; ++k) {
+      const float digital = g[DIGITAL][k];
+      if (!(digital > OFF)) continue;
+      digital_phase_ += g[RATE][k] / sample_rate_;
+      if (digital_phase_ >= 1.0f) {
+        digital_phase_ -= static_cast<float>(static_cast<int32_t>(digital_phase_));
+        const float q = exp2_fast(g[BITS][k] - 1.0f);
+        for (int c = 0; c < 2; ++c) channels_[c].held = rounded(y[k][c] * q) / q;
+      }
+      y[k][0] += digital * (channels_[0].held - y[k][0]);
+      y[k][1] += digital * (channels_[1].held - y[k][1]);
+    }
+  }
+
+  // The short dark room: four lines through a Hadamard mix with damped feedback.
+  if (any_on(g[SPACE], n)) {
+    float* line[4] = {room_[0].data(), room_[1].data(), room_[2].data(), room_[3].data()};
+    const uint32_t size[4] = {uint32_t(room_[0].size()), uint32_t(room_[1].size()), uint32_t(room_[2].size()),
+                              uint32_t(room_[3].size())};
+    Lanes damping = {room_damping_[0], room_damping_[1], room_damping_[2], room_damping_[3]};
+    const float a = room_pole_;
+    for (size_t k = 0; k < n; ++k) {
+      const float s = g[SPACE][k];
+      if (!(s > OFF)) continue;
+      const Lanes tap = {line[0][room_position_[0]], line[1][room_position_[1]], line[2][room_position_[2]],
+                         line[3][room_position_[3]]};
+      const float in = 0.25f * (y[k][0] + y[k][1]);
+      const Lanes h = 0.5f * Lanes{tap[0] + tap[1] + tap[2] + tap[3], tap[0] - tap[1] + tap[2] - tap[3],
+                                   tap[0] + tap[1] - tap[2] - tap[3], tap[0] - tap[1] - tap[2] + tap[3]};
+      damping = (1.0f - a) * h + a * damping + TINY;
+      const Lanes feed = in + 0.62f * damping;
+      for (int r = 0; r < 4; ++r) {
+        line[r][room_position_[r]] = feed[r];
+        if (++room_position_[r] == size[r]) room_position_[r] = 0;
+      }
+      y[k][0] = y[k][0] * (1.0f - 0.3f * s) + s * (tap[0] + 0.7f * tap[2]);
+      y[k][1] = y[k][1] * (1.0f - 0.3f * s) + s * (tap[1] + 0.7f * tap[3]);
+    }
+    for (int r = 0; r < 4; ++r) room_damping_[r] = damping[r];
+  }
+
+  // Tape: saturation, head bump and top loss.
+  if (any_on(g[MAGNETIC], n)) {
+    const float* m = g[MAGNETIC];
+    float drive[RUN];
+    for (size_t k = 0; k < n; ++k) drive[k] = 1.0f + 3.0f * m[k];
+    const PowerOfRun scale(drive, n, -0.8f);
+    // The curve two frames at a time (left and right of frame k, then of frame k + 1), the filters
+    // frame by frame.
+    Lanes shaped[RUN / 2];
+    for (size_t k = 0; k < n; k += 2) {
+      const size_t k1 = k + 1 < n ? k + 1 : k;
+      const Lanes v =
+          Lanes{drive[k], drive[k], drive[k1], drive[k1]} * Lanes{y[k][0], y[k][1], y[k1][0], y[k1][1]};
+      shaped[k / 2] =
+          Lanes{scale(k), scale(k), scale(k1), scale(k1)} * tanh_lanes(v + 0.05f * v * v / (v * v + 1.0f));
+    }
+    BiquadLanes bump = head_bump_, loss = top_loss_;
+    for (size_t k = 0; k < n; ++k) {
+      if (!(m[k] > OFF)) continue;
+      const Lanes pair = shaped[k / 2];
+      const Lanes s = k % 2 ? Lanes{pair[2], pair[3], 0.0f, 0.0f} : Lanes{pair[0], pair[1], 0.0f, 0.0f};
+      y[k] = loss.tick(bump.tick(y[k] + std::min(m[k], 1.0f) * (s - y[k])));
+    }
+    head_bump_ = bump;
+    top_loss_ = loss;
+  }
+
+  // The dropout gain, the tone, the mix and the output; the running values in locals, which the
+  // stores to the output cannot reach.
+  const float* mix = g[MIX];
+  const float* out = g[OUTPUT];
+  float gain = dropout_gain_;
+  const float c = dropout_coef_;
+  for (size_t k = 0; k < n; ++k) {
+    gain += (targets[k] - gain) * c;
+    dropout[k] = 1.0f - gain;
+    y[k] *= gain;
+  }
+  dropout_gain_ = gain;
+  if (tone_lowpass_on_) {
+    BiquadLanes f = tone_lowpass_;
+    for (size_t k = 0; k < n; ++k) y[k] = f.tick(y[k]);
+    tone_lowpass_ = f;
+  }
+  if (tone_highpass_on_) {
+    BiquadLanes f = tone_highpass_;
+    for (size_t k = 0; k < n; ++k) y[k] = f.tick(y[k]);
+    tone_highpass_ = f;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    const float out_l = out[k] * (dry[0][k] * (1.0f - mix[k]) + y[k][0] * mix[k]);
+    const float out_r = out[k] * (dry[1][k] * (1.0f - mix[k]) + y[k][1] * mix[k]);
+    left[k] = out_l;
+    right[k] = out_r;
+    mono[k] = (out_l + out_r) * 0.5f;
+  }
+  for (size_t k = 0; k < n; ++k) peaks[2] = std::max(peaks[2], peak_of(left[k], right[k]));
+  traces_.push_block(TRACE_PITCH, {pitch, n});
+  traces_.push_block(TRACE_NOISE, {noise_level, n});
+  traces_.push_block(TRACE_DROPOUT, {dropout, n});
+  traces_.push_audio_block(0, {mono, n});
+
+  // Whatever stopped being finite starts again from silence.
+  for (BiquadLanes* b : {&vinyl_, &hiss_highpass_, &hiss_shelf_}) b->recover();
+  for (BiquadLanes& b : up_) b.recover();
+  for (BiquadLanes& b : down_) b.recover();
+  for (BiquadLanes* b : {&head_bump_, &top_loss_, &tone_lowpass_, &tone_highpass_}) b->recover();
+  bool room_ok = true;
+  for (float v : room_damping_) room_ok &= is_finite(v);
+  if (!room_ok) {
+    for (std::vector<float>& line : room_) std::fill(line.begin(), line.end(), 0.0f);
+    std::fill(std::begin(room_damping_), std::end(room_damping_), 0.0f);
+  }
+  for (Channel& ch : channels_)
+    if (!is_finite(ch.held)) ch.held = 0.0f;
+}
+
+}  // namespace plenvor::dsp::color::retro

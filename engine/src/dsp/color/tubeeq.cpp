@@ -1,0 +1,131 @@
+#include "dsp/color/tubeeq.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/choice.h"
+#include "dsp/color/tubeeq_params.h"
+#include "dsp/lanes.h"
+#include "dsp/level.h"
+
+namespace plenvor::dsp::color::tubeeq {
+
+namespace {
+constexpr float LOW_FREQS[] = {20.0f, 30.0f, 60.0f, 100.0f};
+constexpr float HIGH_FREQS[] = {3000.0f, 4000.0f, 5000.0f, 8000.0f, 10000.0f, 12000.0f, 16000.0f};
+constexpr float ATTEN_FREQS[] = {5000.0f, 10000.0f, 20000.0f};
+constexpr float CHANGED = 1e-5f;  // the EQ glides redesign the sections once they move this far
+constexpr float TINY = 1e-20f;    // keeps the recursions out of subnormal numbers in silence
+
+template <size_t N>
+float switched(const ParamValues& v, size_t index, const float (&table)[N]) {
+  return table[choice(v[index], 0, N - 1)];
+}
+
+void design_both(BiquadLanes& lanes, FilterKind kind, float rate, float hz, float q, float db) {
+  Biquad b;
+  b.set(kind, rate, hz, q, db);
+  lanes.set_lane(0, b);
+  lanes.set_lane(1, b);
+}
+}  // namespace
+
+Curve Curve::from_params(const ParamMap& params) {
+  const ParamValues v(params, TUBEEQ_PARAMS);
+  return Curve{
+      switched(v, TUBEEQ_LOW_FREQ, LOW_FREQS),     v[TUBEEQ_LOW_BOOST],  v[TUBEEQ_LOW_ATTEN],
+      switched(v, TUBEEQ_HIGH_FREQ, HIGH_FREQS),   v[TUBEEQ_HIGH_BOOST], v.held(TUBEEQ_HIGH_BW, 0.0f, 1.0f),
+      switched(v, TUBEEQ_ATTEN_FREQ, ATTEN_FREQS), v[TUBEEQ_HIGH_ATTEN]};
+}
+
+TubeEq::TubeEq() {
+  design_both(dc_blocker_, FilterKind::HighPass, sample_rate_, 5.0f, 0.707f, 0.0f);
+  set_params({});
+  for (Smoothed& s : eq_) s.unstart();
+  drive_.unstart();
+  output_.unstart();
+}
+
+void TubeEq::set_params(const ParamMap& params) {
+  const Curve c = Curve::from_params(params);
+  const float targets[EQ_VALUES] = {std::log2(c.low_freq_hz),   c.low_boost_db,  c.low_atten_db,
+                                    std::log2(c.high_freq_hz),  c.high_boost_db, c.high_width,
+                                    std::log2(c.atten_freq_hz), c.high_atten_db};
+  for (size_t i = 0; i < EQ_VALUES; ++i) eq_[i].set(targets[i]);
+  const ParamValues v(params, TUBEEQ_PARAMS);
+  drive_.set(v.held(TUBEEQ_DRIVE, 0.0f, 1.0f));
+  output_.set(db_to_linear(v[TUBEEQ_OUTPUT]));
+  if (designed_[0] != designed_[0]) {
+    for (Smoothed& s : eq_) s.jump();
+    update_filters(true);
+  }
+}
+
+void TubeEq::prepare(float sample_rate, uint32_t /*max_block*/) {
+  sample_rate_ = sample_rate;
+  for (Smoothed& s : eq_) s.set_time(0.025f, sample_rate / static_cast<float>(RUN));
+  drive_.set_time(0.02f, sample_rate);
+  output_.set_time(0.02f, sample_rate);
+  design_both(dc_blocker_, FilterKind::HighPass, sample_rate, 5.0f, 0.707f, 0.0f);
+  traces_.prepare(sample_rate);
+  update_filters(true);
+}
+
+void TubeEq::update_filters(bool force) {
+  float v[EQ_VALUES];
+  bool moved = force;
+  for (size_t i = 0; i < EQ_VALUES; ++i) {
+    v[i] = eq_[i].tick();
+    moved |= !(std::fabs(v[i] - designed_[i]) < CHANGED);
+  }
+  if (!moved) return;
+  std::copy(v, v + EQ_VALUES, designed_);
+  const float low = std::exp2(v[0]), high = std::exp2(v[3]), atten = std::exp2(v[6]);
+  design_both(low_boost_, FilterKind::LowShelf, sample_rate_, 1.6f * low, 1.1f, v[1]);
+  design_both(low_atten_, FilterKind::LowShelf, sample_rate_, 4.0f * low, 0.9f, -0.6f * v[2]);
+  design_both(high_bell_, FilterKind::Peak, sample_rate_, high, 2.4f * std::pow(0.17f, v[5]), v[4]);
+  design_both(high_atten_, FilterKind::HighShelf, sample_rate_, atten, 0.55f, -v[7]);
+}
+
+void TubeEq::reset() {
+  for (BiquadLanes* b : {&low_boost_, &low_atten_, &high_bell_, &high_atten_, &dc_blocker_}) b->reset();
+}
+
+void TubeEq::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
+  const size_t n = std::min(left.size(), right.size());
+  float harmonics_peak = 0.0f, output_peak = 0.0f;
+  for (size_t at = 0; at < n; at += RUN)
+    run(left.data() + at, right.data() + at, std::min(RUN, n - at), harmonics_peak, output_peak);
+  traces_.set_meter(METER_HARMONICS, harmonics_peak);
+  traces_.set_meter(METER_OUTPUT, output_peak);
+}
+
+// Both channels at once in the lanes of the sections, one frame after another.
+void TubeEq::run(float* left, float* right, size_t n, float& harmonics_peak, float& output_peak) {
+  update_filters(false);
+  float drive[RUN], gain[RUN], mono_in[RUN], mono_out[RUN];
+  drive_.ramp(drive, n);
+  output_.ramp(gain, n);
+  Lanes peaks = {};
+  for (size_t k = 0; k < n; ++k) {
+    const float xl = left[k], xr = right[k];
+    mono_in[k] = (xl + xr) * 0.5f;
+    Lanes y = Lanes{xl, xr, 0.0f, 0.0f} + TINY;
+    y = high_atten_.tick(high_bell_.tick(low_atten_.tick(low_boost_.tick(y))));
+    Lanes c = y < -1.5f ? splat(-1.5f) : y;
+    c = c > 1.5f ? splat(1.5f) : c;
+    const Lanes h = tube_harmonics(c, drive[k]);
+    const Lanes out = dc_blocker_.tick(y + h) * gain[k];
+    left[k] = out[0];
+    right[k] = out[1];
+    mono_out[k] = (out[0] + out[1]) * 0.5f;
+    peaks = peak_of(peaks, Lanes{h[0], h[1], out[0], out[1]});
+  }
+  harmonics_peak = std::max({harmonics_peak, peaks[0], peaks[1]});
+  output_peak = std::max({output_peak, peaks[2], peaks[3]});
+  traces_.push_audio_block(RING_INPUT, {mono_in, n});
+  traces_.push_audio_block(RING_OUTPUT, {mono_out, n});
+  for (BiquadLanes* b : {&low_boost_, &low_atten_, &high_bell_, &high_atten_, &dc_blocker_}) b->recover();
+}
+
+}  // namespace plenvor::dsp::color::tubeeq
