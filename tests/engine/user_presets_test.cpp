@@ -2,6 +2,7 @@
 // saving (replacement without loss, failures) and hostile files and names.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -166,6 +167,9 @@ TEST(UserPresetStore, ReadsOptionalKeysAndRefusesWrongShapes) {
   // Larger than a preset may be: not read at all.
   folder.write("presets/k/huge.json", R"({"name": "h", "type": "k", "params": {}, "about": ")" +
                                           std::string(MAX_PRESET_BYTES, 'x') + "\"}");
+  // A pipe and a device among the presets are not waited on or read without end.
+  ASSERT_EQ(mkfifo((folder.path() / "presets/k/pipe.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder.path() / "presets/k/zero.json");
   const auto all = list("k");
   ASSERT_EQ(names(all), (std::vector<std::string>{"Min"}));
   EXPECT_EQ(all[0].category, "");

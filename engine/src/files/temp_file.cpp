@@ -76,10 +76,13 @@ std::optional<WriteFailure> write_whole(const std::filesystem::path& target, std
 }
 
 Result<std::string> read_whole(const std::filesystem::path& file, size_t max_bytes) {
+  // Only regular files: a pipe or a device would keep the reader waiting or reading forever.
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return Error{std::strerror(errno)};
+  if (S_ISDIR(st.st_mode)) return Error{std::strerror(EISDIR)};
+  if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
   std::ifstream in(file, std::ios::binary);
   if (!in) return Error{std::strerror(errno ? errno : EIO)};
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return Error{std::strerror(EISDIR)};
   std::string text;
   char buffer[64 * 1024];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {

@@ -58,8 +58,8 @@ enum class Replace { allowed, never };
 std::optional<WriteFailure> write_whole(const std::filesystem::path& target, std::string_view bytes,
                                         std::string_view temp_prefix, Replace replace = Replace::allowed);
 
-// A whole file of at most `max_bytes` bytes as text, or the system's reason (a larger file gives
-// "the file is too large").
+// A whole regular file of at most `max_bytes` bytes as text, or the system's reason (a larger
+// file gives "the file is too large", a pipe or device "not a regular file").
 Result<std::string> read_whole(const std::filesystem::path& file, size_t max_bytes);
 
 // Whether a failed read_whole was about a file that is not there at all.
