@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -81,6 +82,7 @@ Result<std::string> read_whole(const std::filesystem::path& file, size_t max_byt
   if (::stat(file.c_str(), &st) != 0) return Error{std::strerror(errno)};
   if (S_ISDIR(st.st_mode)) return Error{std::strerror(EISDIR)};
   if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return Error{"the file is too large"};
   std::ifstream in(file, std::ios::binary);
   if (!in) return Error{std::strerror(errno ? errno : EIO)};
   std::string text;
