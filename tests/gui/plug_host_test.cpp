@@ -275,6 +275,33 @@ TEST(PlugHostRequest, AnotherThreadRunsItAndTheReplyIsAppliedOnce) {
   workers::join_all();
 }
 
+TEST(PlugHostEngineCommands, CommandsAndRequestsReachTheEnginesDispatcher) {
+  FakeInstance f("eq");
+  EditorServices ed;  // the engine's commands
+  {
+    PlugHost host(f.inst(), ed, 0);
+    host.request("add", "eq_band_add", json::Value{{"type", "notch"}, {"freq", 50}});
+    host.request("other", "synth_patch", json::Value::object());
+  }
+  const auto added = await_reply(f, ed, "add");
+  ASSERT_TRUE(added.has_value());
+  const json::Value reply = std::get<json::Value>(*added);
+  const std::string prefix = reply.at("prefix").get<std::string>();
+  EXPECT_EQ(reply.at("type"), "notch");
+  EXPECT_EQ(f.inst().shared->value(pos(f, prefix + "_on")), 1.0);
+  EXPECT_EQ(f.inst().shared->value(pos(f, prefix + "_type")), 5.0);
+  EXPECT_EQ(f.inst().shared->value(pos(f, prefix + "_freq")), 50.0);
+  const auto other = await_reply(f, ed, "other");
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(std::get<std::string>(*other), kNotHere);
+  workers::join_all();
+  PlugHost host(f.inst(), ed, 1.0);
+  host.command("eq_band_add", json::Value{{"type", "wobble"}, {"freq", 50}});
+  ASSERT_TRUE(ed.status.has_value());
+  EXPECT_EQ(ed.status->text.rfind("unknown band type 'wobble'", 0), 0u);
+  EXPECT_TRUE(ed.status->error);
+}
+
 TEST(PlugHostRequest, AnotherThreadKeepsEveryChangeOfRequestsStartedTogether) {
   FakeInstance f("gate");
   EditorServices ed(scripted());

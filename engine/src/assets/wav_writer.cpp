@@ -1,8 +1,5 @@
 #include "assets/wav_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "files/temp_file.h"
 #include "random/thread_source.h"
 
 namespace plenvor::assets {
@@ -22,60 +20,6 @@ constexpr uint16_t FORMAT_PCM = 1;
 constexpr uint16_t FORMAT_FLOAT = 3;
 
 bool depth_supported(uint16_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
-
-// A write-only file under a temporary name, removed unless committed.
-class TempFile {
- public:
-  ~TempFile() {
-    if (file_) std::fclose(file_);
-    if (!name_.empty()) ::unlink(name_.c_str());
-  }
-
-  // Empty on success, else the system's error text.
-  std::string open_beside(const std::string& target) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      char suffix[24];
-      std::snprintf(suffix, sizeof suffix, ".partial-%08x", static_cast<unsigned>(random::thread_source()()));
-      const std::string name = target + suffix;
-      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        if (errno == EEXIST) continue;
-        return std::strerror(errno);
-      }
-      file_ = ::fdopen(fd, "wb");
-      if (!file_) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(name.c_str());
-        return std::strerror(err);
-      }
-      name_ = name;
-      return {};
-    }
-    return std::strerror(EEXIST);
-  }
-
-  bool write(const void* data, size_t bytes) { return std::fwrite(data, 1, bytes, file_) == bytes; }
-
-  // Flushes, syncs, closes and renames the file to `target`. Empty on success.
-  std::string commit(const std::string& target) {
-    const bool flushed = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    const int err = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!flushed) return std::strerror(err);
-    if (!closed) return std::strerror(errno);
-    if (::rename(name_.c_str(), target.c_str()) != 0) return std::strerror(errno);
-    name_.clear();
-    return {};
-  }
-
-  std::string error() const { return std::strerror(errno ? errno : EIO); }
-
- private:
-  std::FILE* file_ = nullptr;
-  std::string name_;
-};
 
 // Little-endian bytes gathered for the file.
 class Bytes {
@@ -159,8 +103,8 @@ std::optional<std::string> write_wav(const std::string& path, std::span<const st
     std::filesystem::create_directories(parent, ec);
     if (ec) return ec.message();
   }
-  TempFile file;
-  if (std::string err = file.open_beside(path); !err.empty()) return err;
+  files::TempFile file;
+  if (std::string err = file.open(path + ".partial-"); !err.empty()) return err;
 
   const uint64_t frames = channels[0].size();
   const uint64_t data_bytes = frames * channels.size() * (bits / 8);

@@ -41,4 +41,19 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string lossy_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const int n = utf8_sequence(s);
+    const std::size_t taken = n > 0 ? static_cast<std::size_t>(n) : 1;
+    if (n > 0)
+      out.append(s.substr(0, taken));
+    else
+      out += "\xEF\xBF\xBD";
+    s.remove_prefix(taken);
+  }
+  return out;
+}
+
 }  // namespace plenvor::text

@@ -1,10 +1,12 @@
 #include "gui/editor/commands.h"
 
+#include "commands/dispatch.h"
+
 namespace plenvor::clap::gui {
 
 Commands engine_commands() {
   Commands c;
-  c.run = [](std::string_view, const json::Value&, model::Plugin&) -> CommandResult { return NotMine{}; };
+  c.run = plenvor::commands::plugin_command;
   c.slice_note = [](const model::Plugin&, const json::Value&) -> std::optional<AuditionNote> {
     return std::nullopt;
   };

@@ -1,7 +1,7 @@
 // Where the editor hands engine commands over: the dispatcher of plug-in commands and the two
 // auditions that need the engine (the slicer's note for a slice, the chord instrument's cue).
-// The editor is given one of these; until the engine's dispatcher fills it, every command is
-// answered "not mine" and the auditions have nothing to play.
+// The editor is given one of these: commands go to the engine's dispatcher; the auditions have
+// nothing to play until the instruments that offer them join the engine.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "commands/answer.h"
 #include "json/value.h"
 #include "model/plugin.h"
 
@@ -23,8 +24,8 @@ namespace plenvor::clap::gui {
 
 // The dispatcher's answer: not one of its commands, a value (success; the snapshot may have
 // changed), or a message for the user (failure).
-struct NotMine {};
-using CommandResult = std::variant<NotMine, json::Value, std::string>;
+using plenvor::commands::NotMine;
+using CommandResult = plenvor::commands::CommandAnswer;
 
 // A note to audition and how long it sounds, in seconds.
 struct AuditionNote {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
+#include "fx_presets/settings.h"
 #include "workers.h"
 
 namespace plenvor::clap::gui {
@@ -29,15 +28,6 @@ void push_event(Instance& inst, const GuiEv& ev) {
 }
 
 }  // namespace
-
-std::optional<std::string> settings_folder() {
-  if (const char* dir = std::getenv("PLENVOR_SETTINGS_DIR"); dir && *dir) return std::string(dir);
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-    return (std::filesystem::path(xdg) / "Plenvor").string();
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return (std::filesystem::path(home) / ".config" / "Plenvor").string();
-  return std::nullopt;
-}
 
 PlugHost::PlugHost(Instance& instance, EditorServices& services, double now)
     : instance_(instance), ed_(services), tap_(instance.shared->tap.load()), now_(now) {}
@@ -283,9 +273,7 @@ void PlugHost::take_drop() { ed_.drop.reset(); }
 
 std::optional<json::Value> PlugHost::hook(std::string_view name, const json::Value&) {
   if (name != "ulvo_recent_path") return std::nullopt;
-  const auto folder = settings_folder();
-  if (!folder) return std::nullopt;
-  return json::Value((std::filesystem::path(*folder) / "ulvo-recent.json").string());
+  return json::Value((fx_presets::settings() / "ulvo-recent.json").string());
 }
 
 void PlugHost::release_notes() {

@@ -81,7 +81,4 @@ class PlugHost final : public panels::host::PanelHost {
 // are dropped and a dialog on screen is closed.
 void close_services(EditorServices& services, Instance& instance);
 
-// The settings folder: PLENVOR_SETTINGS_DIR, else $XDG_CONFIG_HOME/Plenvor, else ~/.config/Plenvor.
-std::optional<std::string> settings_folder();
-
 }  // namespace plenvor::clap::gui

@@ -58,6 +58,12 @@ std::optional<BandType> BandType::from_name(std::string_view text) {
   return std::nullopt;
 }
 
+std::string_view BandType::name() const {
+  static constexpr std::string_view NAMES[COUNT] = {"bell",     "low_shelf", "high_shelf", "low_cut",
+                                                    "high_cut", "notch",     "band_pass",  "tilt"};
+  return NAMES[kind];
+}
+
 double BandType::default_q() const {
   switch (kind) {
     case NOTCH: return 4.0;
@@ -73,6 +79,11 @@ Place Place::from_f(double value) { return {static_cast<Kind>(whole_in(value, CO
 std::optional<Place> Place::from_name(std::string_view text) {
   if (auto i = look_up(PLACE_NAMES, text::to_lower(text))) return Place{static_cast<Kind>(*i)};
   return std::nullopt;
+}
+
+std::string_view Place::name() const {
+  static constexpr std::string_view NAMES[COUNT] = {"stereo", "left", "right", "mid", "side"};
+  return NAMES[kind];
 }
 
 double snap_slope(double value) {

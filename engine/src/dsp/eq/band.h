@@ -23,6 +23,8 @@ struct BandType {
   // Lower-cased, with everything but ASCII letters and digits dropped ("Low-Shelf" is "lowshelf").
   static std::optional<BandType> from_name(std::string_view text);
   unsigned index() const { return kind; }
+  // "bell", "low_shelf", "high_shelf", "low_cut", "high_cut", "notch", "band_pass" or "tilt".
+  std::string_view name() const;
   // The Q a band gets when it is set up afresh with this type.
   double default_q() const;
   // Bells, shelves and tilts: the types whose gain (and so whose dynamics) mean something.
@@ -42,6 +44,8 @@ struct Place {
   // Lower-cased only: "left " (with its space) is no place.
   static std::optional<Place> from_name(std::string_view text);
   unsigned index() const { return kind; }
+  // "stereo", "left", "right", "mid" or "side".
+  std::string_view name() const;
   bool mid_side() const { return kind == MID || kind == SIDE; }
   // Whether the band filters its first channel (left or mid) and its second (right or side).
   bool first() const { return kind == STEREO || kind == LEFT || kind == MID; }

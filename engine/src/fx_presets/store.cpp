@@ -1,0 +1,103 @@
+#include "fx_presets/store.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+#include "files/temp_file.h"
+#include "fx_presets/file_stem.h"
+#include "fx_presets/migrate.h"
+#include "fx_presets/settings.h"
+#include "text/case.h"
+#include "text/trim.h"
+
+namespace plenvor::fx_presets {
+namespace fs = std::filesystem;
+namespace {
+
+fs::path kind_dir(std::string_view kind) { return settings() / "presets" / file_stem(kind); }
+
+// The valid presets of one folder, in the order the folder lists them.
+void read_folder(const fs::path& folder, std::vector<UserPreset>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& file = it->path();
+    if (file.extension() != ".json") continue;  // ".json" alone has no extension
+    auto text = files::read_whole(file, MAX_PRESET_BYTES);
+    if (!text) continue;
+    auto preset = decode_preset(*text);
+    if (!preset) continue;
+    preset->source = file;
+    out.push_back(std::move(*preset));
+  }
+}
+
+}  // namespace
+
+fs::path dir(std::string_view kind) {
+  migrate_legacy();
+  return kind_dir(kind);
+}
+
+fs::path path(std::string_view kind, std::string_view name) {
+  return dir(kind) / (file_stem(name) + ".json");
+}
+
+std::vector<UserPreset> list(std::optional<std::string_view> kind) {
+  migrate_legacy();
+  std::vector<UserPreset> presets;
+  if (kind) {
+    read_folder(kind_dir(*kind), presets);
+  } else {
+    std::error_code ec;
+    fs::directory_iterator it(settings() / "presets", ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code is_ec;
+      if (fs::is_directory(it->path(), is_ec)) read_folder(it->path(), presets);
+    }
+  }
+  std::vector<std::pair<std::string, size_t>> keys;  // lower-cased names, computed once
+  keys.reserve(presets.size());
+  for (size_t i = 0; i < presets.size(); ++i) keys.emplace_back(text::to_lower(presets[i].name), i);
+  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    const std::string& ta = presets[a.second].type;
+    const std::string& tb = presets[b.second].type;
+    if (ta != tb) return ta < tb;
+    return a.first < b.first;
+  });
+  std::vector<UserPreset> sorted;
+  sorted.reserve(presets.size());
+  for (const auto& k : keys) sorted.push_back(std::move(presets[k.second]));
+  return sorted;
+}
+
+std::optional<UserPreset> find(std::string_view kind, std::string_view name) {
+  const std::string key = text::to_lower(text::trim(name));
+  for (UserPreset& p : list(kind))
+    if (text::to_lower(p.name) == key) return std::move(p);
+  return std::nullopt;
+}
+
+Result<fs::path> save(const UserPreset& preset) {
+  // Saves of this process one at a time: two saves of one preset under different spellings would
+  // otherwise each remove the file the other has just written.
+  static std::mutex saving;
+  std::lock_guard lock(saving);
+  if (text::trim(preset.name).empty()) return Error{"the preset needs a name"};
+  auto bytes = encode_preset(preset);
+  if (!bytes) return bytes.error();
+  const fs::path folder = dir(preset.type);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Error{"could not create " + folder.string() + ": " + ec.message()};
+  const std::optional<UserPreset> old = find(preset.type, preset.name);
+  const fs::path target = folder / (file_stem(preset.name) + ".json");
+  if (auto failed = files::write_whole(target, *bytes, ".saving-"))
+    return Error{"could not write " + failed->file + ": " + failed->reason};
+  // Only now that the new file is in place does the one it replaces go.
+  if (old && !old->source.empty() && old->source != target) fs::remove(old->source, ec);
+  return target;
+}
+
+}  // namespace plenvor::fx_presets
