@@ -4,18 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/avx2_clones.h"
 #include "dsp/biquad.h"
 #include "dsp/level.h"
 
-// An AVX2 copy beside the baseline one, chosen when the bundle loads. The sanitizers' run times
-// start after the loader has resolved such choices and crash in them, so sanitizer builds keep the
-// baseline copy alone, and so does clang (it builds only the fuzzing targets, and takes clones
-// only on a function's first declaration).
-#if defined(__clang__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define PLENVOR_AVX2_CLONES
-#else
-#define PLENVOR_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 
 namespace plenvor::dsp {
 namespace {

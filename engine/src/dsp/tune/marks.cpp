@@ -13,7 +13,11 @@ constexpr float STRONG = 0.7f;        // a mark found with less counts as weak
 constexpr float WALK_BACK = 0.6f;     // seeding walks back over cycles more similar than this
 constexpr float JUMP_OCTAVES = 0.3f;  // a detector period this far off may re-seed the list
 constexpr uint8_t WEAK_MARKS = 3, JUMP_REPORTS = 4;
-constexpr size_t MAX_POINTS = 128;
+constexpr int64_t MAX_POINTS = 128;
+// 2 w + 1 candidates: 1327 for the longest period the detector reports at 384 kHz.
+constexpr int64_t MAX_CANDIDATES = 1664;
+constexpr int64_t MAX_SPAN = 1200;
+static_assert(MAX_POINTS + MAX_CANDIDATES + (MAX_CANDIDATES + MAX_SPAN + 16) <= int64_t(MarkTracker::SCRATCH));
 constexpr uint32_t MAX_WALK = 24;
 
 int64_t nearest(double v) { return int64_t(std::llround(v)); }
@@ -114,25 +118,39 @@ void MarkTracker::seed(float period, RingView mono, uint64_t t, uint32_t latency
 
 std::optional<PeriodFound> MarkTracker::period_at(int64_t position, int direction, float period,
                                                   RingView mono, uint64_t t) {
-  const int64_t span = std::clamp<int64_t>(nearest(period), 16, 1200);
+  const int64_t span = std::clamp<int64_t>(nearest(period), 16, MAX_SPAN);
   const int64_t r = nearest(period);
   const int64_t w = int64_t(std::ceil(0.08f * period)) + 2;
   if (direction > 0 && position + r + w > int64_t(t)) return std::nullopt;
 
-  // Up to 128 points of the cycle just before a mark, every s-th sample.
+  // Up to 128 points of the cycle just before a mark, every s-th sample, compared with the same
+  // points before each candidate mark. The stretch every candidate reads is copied out of the ring
+  // once, split into its s phases, so each candidate's points are one contiguous run of a phase.
   const int64_t s = (span + 127) / 128;
-  const size_t points = size_t(span / s);
+  const int64_t points = span / s;
+  const int64_t candidates = std::min<int64_t>(2 * w + 1, MAX_CANDIDATES);
+  const int64_t nearest_mark = position + direction * (r - w);
+  const int64_t farthest_mark = position + direction * (r - w + candidates - 1);
+  const int64_t first = std::min(nearest_mark, farthest_mark) - 1 - (points - 1) * s;  // oldest sample
+  const int64_t length = std::max(nearest_mark, farthest_mark) - first;
+  const int64_t per_phase = (length + s - 1) / s;
+
   float* ref = scratch.data();
-  float* seg = ref + MAX_POINTS;
-  float* sims = seg + MAX_POINTS;
-  for (size_t j = 0; j < points; ++j) ref[j] = mono.at(position - 1 - int64_t(j) * s);
-  const double c = dot(ref, ref, points);
-  const size_t candidates = std::min<size_t>(size_t(2 * w + 1), SCRATCH - 2 * MAX_POINTS);
-  size_t best = 0;
-  for (size_t k = 0; k < candidates; ++k) {
-    const int64_t mark = position + direction * (r - w + int64_t(k));
-    for (size_t j = 0; j < points; ++j) seg[j] = mono.at(mark - 1 - int64_t(j) * s);
-    sims[k] = float(2.0 * dot(ref, seg, points) / (c + dot(seg, seg, points) + 1e-12));
+  float* sims = ref + MAX_POINTS;
+  float* phases = sims + MAX_CANDIDATES;
+  for (int64_t q = 0; q < s; ++q)
+    for (int64_t i = 0; q + i * s < length; ++i) phases[q * per_phase + i] = mono.at(first + q + i * s);
+  // The points before a mark m, oldest first: the samples m - 1 - (points - 1) s ... m - 1.
+  const auto run_before = [&](int64_t m) {
+    const int64_t offset = m - 1 - (points - 1) * s - first;
+    return phases + (offset % s) * per_phase + offset / s;
+  };
+  for (int64_t j = 0; j < points; ++j) ref[j] = mono.at(position - 1 - (points - 1 - j) * s);
+  const double c = dot(ref, ref, size_t(points));
+  int64_t best = 0;
+  for (int64_t k = 0; k < candidates; ++k) {
+    const float* seg = run_before(position + direction * (r - w + k));
+    sims[k] = float(2.0 * dot(ref, seg, size_t(points)) / (c + dot(seg, seg, size_t(points)) + 1e-12));
     if (sims[k] > sims[best]) best = k;
   }
   float refinement = 0.0f;

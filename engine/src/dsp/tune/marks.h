@@ -32,7 +32,7 @@ struct PeriodFound {
 
 struct MarkTracker {
   static constexpr size_t MARKS = 64;
-  static constexpr size_t SCRATCH = 4096;
+  static constexpr size_t SCRATCH = 6144;
 
   std::array<double, MARKS> positions{};  // in the numbering of the input position, fractions allowed
   std::array<float, MARKS> periods{};     // distance from the previous mark

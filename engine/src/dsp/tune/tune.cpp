@@ -338,24 +338,42 @@ void Tune::place_pending() {
   pending_.pending = false;
 }
 
-float Tune::read(const std::vector<float>& buffer, double position) const {
+void Tune::read(double position, float& left, float& right) const {
   // Positions stay far above zero (reset starts at four buffer lengths), so truncation floors.
   const int64_t i = int64_t(position);
   const double f = position - double(i);
   const int q = int(256.0 * f + 0.5);
-  if (q >= 256) return buffer[uint64_t(i + 1) & mask_];
-  const float a = buffer[uint64_t(i) & mask_];
-  if (q == 0) return a;
+  if (q >= 256) {
+    left = left_[uint64_t(i + 1) & mask_];
+    right = right_[uint64_t(i + 1) & mask_];
+    return;
+  }
+  const uint64_t at = uint64_t(i) & mask_;
+  if (q == 0) {
+    left = left_[at];
+    right = right_[at];
+    return;
+  }
   const int64_t now = int64_t(t_);
   if (i + 4 > now) {
-    const float b = buffer[uint64_t(std::min(i + 1, now)) & mask_];
-    return a + float(f) * (b - a);
+    const uint64_t next = uint64_t(std::min(i + 1, now)) & mask_;
+    left = left_[at] + float(f) * (left_[next] - left_[at]);
+    right = right_[at] + float(f) * (right_[next] - right_[at]);
+    return;
   }
   const uint64_t first = uint64_t(i - 3) & mask_;
-  if (first + SincKernel::TAPS <= buffer.size()) return kernel_.read(buffer.data() + first, size_t(q));
-  float around[SincKernel::TAPS];  // the eight samples wrap around the buffer's end
-  for (size_t k = 0; k < SincKernel::TAPS; ++k) around[k] = buffer[(first + k) & mask_];
-  return kernel_.read(around, size_t(q));
+  if (first + SincKernel::TAPS <= left_.size()) {
+    left = kernel_.read(left_.data() + first, size_t(q));
+    right = kernel_.read(right_.data() + first, size_t(q));
+    return;
+  }
+  float around_l[SincKernel::TAPS], around_r[SincKernel::TAPS];  // the eight samples wrap around the end
+  for (size_t k = 0; k < SincKernel::TAPS; ++k) {
+    around_l[k] = left_[(first + k) & mask_];
+    around_r[k] = right_[(first + k) & mask_];
+  }
+  left = kernel_.read(around_l, size_t(q));
+  right = kernel_.read(around_r, size_t(q));
 }
 
 bool Tune::render_grains(float& left, float& right) {
@@ -372,8 +390,10 @@ bool Tune::render_grains(float& left, float& right) {
     if (x >= 1.0) continue;
     const double position = std::min(now - g.offset + (double(g.rate) - 1.0) * dt, now);
     const float weight = g.gain * (1.0f - smoothstep(float(x)));
-    left += weight * read(left_, position);
-    right += weight * read(right_, position);
+    float l, r;
+    read(position, l, r);
+    left += weight * l;
+    right += weight * r;
     sounding = true;
   }
   return sounding;

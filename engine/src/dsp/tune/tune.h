@@ -121,7 +121,8 @@ class Tune final : public Processor {
   bool allowed(int note, bool midi_mode) const;
   // The grains' sum at the current position, per channel; false when none sounds.
   bool render_grains(float& left, float& right);
-  float read(const std::vector<float>& buffer, double position) const;
+  // Both channels' input at a fractional position (the sinc kernel; linear next to the newest sample).
+  void read(double position, float& left, float& right) const;
   float dry_weight();
   void publish_meters(float block_peak);
 
