@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/process.h"
+#include "support/scratch_file.h"
 #include "wav.h"
 
 namespace {
@@ -18,10 +19,7 @@ using plenvor::test::run;
 
 constexpr uint32_t RATE = 48000;
 
-std::string temp(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "dynamics_" + info->name() + "_" + name;
-}
+std::string temp(const std::string& name) { return plenvor::test::scratch_file("dynamics", name); }
 
 // Two seconds of a Nyquist-rate square: every sample has magnitude `amplitude`, so a peak detector
 // sees a steady level, and the whole signal lies in the top band of every split.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/scratch_file.h"
 #include "support/signal.h"
 #include "wav.h"
 
@@ -21,10 +22,7 @@ using plenvor::test::run;
 constexpr uint32_t RATE = 48000;
 constexpr size_t SECOND = RATE;
 
-std::string temp(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "gate_" + info->name() + "_" + name;
-}
+std::string temp(const std::string& name) { return plenvor::test::scratch_file("gate", name); }
 
 // Six seconds: a 440 Hz tone at -6 dBFS peak in seconds 0, 2 and 4; noise of -50 dBFS RMS
 // throughout.

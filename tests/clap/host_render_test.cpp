@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/scratch_file.h"
 #include "wav.h"
 
 namespace {
@@ -18,10 +19,7 @@ using plenvor::host::write_wav;
 using plenvor::test::bundle_path;
 using plenvor::test::run;
 
-std::string temp(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "host_render_" + info->name() + "_" + name;
-}
+std::string temp(const std::string& name) { return plenvor::test::scratch_file("host_render", name); }
 
 Audio tone(uint32_t rate, size_t channels, size_t frames) {
   Audio a;

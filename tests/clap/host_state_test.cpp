@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/scratch_file.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ using plenvor::test::run;
 const std::string HOST = std::string(PLENVOR_HOST_EXE) + " ";
 const std::string GATE = bundle_path("gate");
 
-std::string temp(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "host_state_" + info->name() + "_" + name;
-}
+std::string temp(const std::string& name) { return plenvor::test::scratch_file("host_state", name); }
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
 #include "support/fft_power.h"
+#include "support/process.h"
+#include "support/scratch_file.h"
 #include "wav.h"
 
 namespace {
@@ -21,10 +22,7 @@ using plenvor::test::run;
 constexpr double RATE = 48000.0;
 const double C4 = 261.6256, E4 = 329.6276, G4 = 391.9954;
 
-std::string temp(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "instrument_" + info->name() + "_" + name;
-}
+std::string temp(const std::string& name) { return plenvor::test::scratch_file("instrument", name); }
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

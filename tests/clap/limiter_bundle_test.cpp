@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/scratch_file.h"
 #include "wav.h"
 
 namespace {
@@ -15,10 +16,7 @@ using plenvor::host::Audio;
 using plenvor::test::bundle_path;
 using plenvor::test::run;
 
-std::string temp(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "limiter_" + info->name() + "_" + name;
-}
+std::string temp(const std::string& name) { return plenvor::test::scratch_file("limiter", name); }
 
 Audio render(const Audio& in, const std::string& options) {
   const std::string in_path = temp("in.wav"), out_path = temp("out.wav");

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/process.h"
+#include "support/scratch_file.h"
 #include "wav.h"
 
 namespace {
@@ -18,10 +19,7 @@ using plenvor::host::Audio;
 using plenvor::test::bundle_path;
 using plenvor::test::run;
 
-std::string temp(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "tune_" + info->name() + "_" + name;
-}
+std::string temp(const std::string& name) { return plenvor::test::scratch_file("tune", name); }
 
 // The mean pitch (MIDI note) between two times, from the upward zero crossings.
 double mean_note(const std::vector<float>& x, double rate, double from_s, double to_s) {
