@@ -21,4 +21,6 @@ set(PLENVOR_BUNDLE_ROWS
   drums
   eq
   tune
+  rider
+  halftime
 )

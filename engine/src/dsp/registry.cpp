@@ -25,6 +25,8 @@
 #include "dsp/space/reverb_params.h"
 #include "dsp/synth/synth_params.h"
 #include "dsp/tune/tune_params.h"
+#include "dsp/vocal_rhythm/halftime_params.h"
+#include "dsp/vocal_rhythm/rider_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -234,14 +236,14 @@ constexpr BuiltinInfo TABLE[] = {
      "Vocal Rider",
      "Rides the vocal's gain toward a target level in real time, before compression, like an engineer riding "
      "the fader: quiet words come up, loud ones come down, at most range_db either way, at speed_ms.",
-     {},
+     vocal_rhythm::rider::RIDER_PARAMS,
      false},
     {"halftime",
      "Halftime / Stutter",
      "Tempo-synced rhythm effect on whatever plays through it: halftime (the window plays at half speed, an "
      "octave down: the half-time drop), stutter (the first slice repeats, 1/4 to 1/32), reverse (slices "
      "played backwards) and tape stop (slows to a halt).",
-     {},
+     vocal_rhythm::halftime::HALFTIME_PARAMS,
      false},
     {"vocoder",
      "Keela",

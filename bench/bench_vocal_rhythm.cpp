@@ -1,0 +1,39 @@
+// Cost per frame of the vocal and rhythm effects at 48 kHz (and the resonance suppressor's larger
+// frame at 96 kHz), stereo blocks of 256 frames, at default and at worst-case settings.
+// ns/frame is shown as "s/frame" (9.5n: 9.5 ns).
+#include <cmath>
+#include <vector>
+
+#include "processor_bench.h"
+
+namespace {
+
+using plenvor::bench::run_processor;
+using plenvor::dsp::ParamMap;
+
+// The transport plays, so that the halftime's windows follow the song position.
+void run(benchmark::State& state, const char* id, const ParamMap& params, float rate = 48000.0f) {
+  run_processor(state, id, params, rate, false, plenvor::bench::material, true);
+}
+
+// Rider: the defaults (voice filter on) and without the filter at the fastest speed.
+void rider_default(benchmark::State& s) { run(s, "rider", {}); }
+void rider_worst(benchmark::State& s) {
+  run(s, "rider", {{"speed_ms", 20}, {"range_db", 18}, {"output_db", 3}});
+}
+BENCHMARK(rider_default);
+BENCHMARK(rider_worst);
+
+// Halftime: each mode with 1-beat windows and the shortest slices (the most jumps and crossfades).
+void halftime_mode(benchmark::State& s) {
+  const bool worst = s.range(1) != 0;
+  ParamMap m =
+      worst ? ParamMap{{"length_beats", 0.25}, {"slice_beats", 0.0625}, {"smooth_ms", 20}} : ParamMap{};
+  m["mode"] = double(s.range(0));
+  run(s, "halftime", m);
+}
+BENCHMARK(halftime_mode)->ArgNames({"mode", "worst"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+}  // namespace
+
+BENCHMARK_MAIN();
