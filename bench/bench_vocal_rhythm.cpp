@@ -34,6 +34,16 @@ void halftime_mode(benchmark::State& s) {
 }
 BENCHMARK(halftime_mode)->ArgNames({"mode", "worst"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
+// Resonance: the defaults, and the costliest settings (the sharpest focus over the whole range,
+// the lowest threshold, mid and side each on its own), at 48 kHz (1024-point frames) and at 96 kHz
+// (2048-point frames).
+const ParamMap RESONANCE_WORST = {{"selectivity", 0}, {"sharpness", 0}, {"low_hz", 20},
+                                  {"high_hz", 20000}, {"stereo", 1},    {"depth_db", 24}};
+void resonance(benchmark::State& s) {
+  run(s, "resonance", s.range(1) ? RESONANCE_WORST : ParamMap{}, float(s.range(0)));
+}
+BENCHMARK(resonance)->ArgNames({"rate", "worst"})->ArgsProduct({{48000, 96000}, {0, 1}});
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -23,4 +23,5 @@ set(PLENVOR_BUNDLE_ROWS
   tune
   rider
   halftime
+  resonance
 )

@@ -13,7 +13,7 @@ namespace {
 namespace vocal_rhythm = plenvor::dsp::vocal_rhythm;
 
 TEST(VocalRhythmFactory, BuildsItsIdsByExactName) {
-  for (const char* id : {"rider", "halftime"}) {
+  for (const char* id : {"resonance", "rider", "halftime"}) {
     auto p = vocal_rhythm::create(id);
     ASSERT_NE(p, nullptr) << id;
     EXPECT_EQ(p->tap()->sr(), 48000.0f) << id;

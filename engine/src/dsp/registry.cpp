@@ -26,6 +26,7 @@
 #include "dsp/synth/synth_params.h"
 #include "dsp/tune/tune_params.h"
 #include "dsp/vocal_rhythm/halftime_params.h"
+#include "dsp/vocal_rhythm/resonance_params.h"
 #include "dsp/vocal_rhythm/rider_params.h"
 
 namespace plenvor::dsp {
@@ -230,7 +231,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Dynamic resonance suppressor: finds the frequencies that ring or stick out of the sound moment to "
      "moment (harsh 2-5 kHz on a vocal, boxy room modes, cymbal fizz, whistling guitar) and pulls only those "
      "down, leaving the rest of the tone alone.",
-     {},
+     vocal_rhythm::resonance::RESONANCE_PARAMS,
      false},
     {"rider",
      "Vocal Rider",

@@ -2,12 +2,14 @@
 
 #include "dsp/module_factory.h"
 #include "dsp/vocal_rhythm/halftime.h"
+#include "dsp/vocal_rhythm/resonance.h"
 #include "dsp/vocal_rhythm/rider.h"
 
 namespace plenvor::dsp::vocal_rhythm {
 
 namespace {
 constexpr ModuleEntry ENTRIES[] = {
+    {"resonance", make_processor<resonance::Resonance>},
     {"rider", make_processor<rider::Rider>},
     {"halftime", make_processor<halftime::Halftime>},
 };
