@@ -44,6 +44,37 @@ void resonance(benchmark::State& s) {
 }
 BENCHMARK(resonance)->ArgNames({"rate", "worst"})->ArgsProduct({{48000, 96000}, {0, 1}});
 
+// Voice shifter beside the vocal tune it embeds, on the same voice-like tone (three harmonics a
+// little off A3 with a slow vibrato): the defaults, an octave up, and the costliest settings (mix
+// mode, the widest range, quantize, a formant shift, the drive gliding in and a dry/wet blend).
+std::vector<float> voiced(unsigned /*seed*/, float rate) {
+  std::vector<float> v(plenvor::bench::BLOCK * plenvor::bench::BLOCKS);
+  double phase = 0.0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const double hz = 226.0 * (1.0 + 0.01 * std::sin(2.0 * M_PI * 5.0 * double(i) / rate));
+    phase += hz / rate;
+    v[i] = float(0.3 * std::sin(2.0 * M_PI * phase) + 0.15 * std::sin(4.0 * M_PI * phase) +
+                 0.08 * std::sin(6.0 * M_PI * phase));
+  }
+  return v;
+}
+void run_voiced(benchmark::State& state, const char* id, const ParamMap& params) {
+  run_processor(state, id, params, 48000.0f, false, voiced, false);
+}
+const ParamMap VOICE_WORST = {{"mode", 1},      {"voice", 3}, {"quantize", 1},   {"formant", 2},
+                              {"drive_db", 24}, {"mix", 0.5}, {"output_db", -3}, {"pitch", 7}};
+const ParamMap TUNE_WORST = {{"mode", 1}, {"voice", 3}, {"formant", 2}, {"transpose", 7}, {"speed_ms", 12}};
+void voice_default(benchmark::State& s) { run_voiced(s, "voice", {}); }
+void voice_octave_up(benchmark::State& s) { run_voiced(s, "voice", {{"pitch", 12}}); }
+void voice_worst(benchmark::State& s) { run_voiced(s, "voice", VOICE_WORST); }
+void tune_default(benchmark::State& s) { run_voiced(s, "tune", {}); }
+void tune_worst(benchmark::State& s) { run_voiced(s, "tune", TUNE_WORST); }
+BENCHMARK(voice_default);
+BENCHMARK(voice_octave_up);
+BENCHMARK(voice_worst);
+BENCHMARK(tune_default);
+BENCHMARK(tune_worst);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -24,4 +24,5 @@ set(PLENVOR_BUNDLE_ROWS
   rider
   halftime
   resonance
+  voice
 )

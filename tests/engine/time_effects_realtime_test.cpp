@@ -21,8 +21,8 @@ using plenvor::dsp::ParamMap;
 using plenvor::dsp::ProcessCtx;
 using namespace plenvor::test;
 
-const char* const IDS[] = {"delay", "reverb", "phaser",   "flanger",  "tremolo",
-                           "tune",  "rider",  "halftime", "resonance"};
+const char* const IDS[] = {"delay", "reverb", "phaser",   "flanger",   "tremolo",
+                           "tune",  "rider",  "halftime", "resonance", "voice"};
 
 // Every parameter of the row at its minimum (or maximum); feedback, where there is one, at its top.
 ParamMap corner(const std::string& id, bool maximum) {

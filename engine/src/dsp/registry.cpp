@@ -28,6 +28,7 @@
 #include "dsp/vocal_rhythm/halftime_params.h"
 #include "dsp/vocal_rhythm/resonance_params.h"
 #include "dsp/vocal_rhythm/rider_params.h"
+#include "dsp/vocal_rhythm/voice_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -224,7 +225,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Voice Shifter",
      "Real-time pitch and formant shifting for vocal character: deeper or higher voices, chipmunk, gender "
      "flips, an octave-down double, a monotone robot.",
-     {},
+     vocal_rhythm::voice::VOICE_PARAMS,
      false},
     {"resonance",
      "Resonance Suppressor",

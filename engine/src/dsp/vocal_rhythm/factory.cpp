@@ -4,11 +4,13 @@
 #include "dsp/vocal_rhythm/halftime.h"
 #include "dsp/vocal_rhythm/resonance.h"
 #include "dsp/vocal_rhythm/rider.h"
+#include "dsp/vocal_rhythm/voice.h"
 
 namespace plenvor::dsp::vocal_rhythm {
 
 namespace {
 constexpr ModuleEntry ENTRIES[] = {
+    {"voice", make_processor<voice::Voice>},
     {"resonance", make_processor<resonance::Resonance>},
     {"rider", make_processor<rider::Rider>},
     {"halftime", make_processor<halftime::Halftime>},
