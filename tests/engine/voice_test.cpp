@@ -132,6 +132,8 @@ TEST(Voice, TheDryVoiceIsDelayedByTheSameLatency) {
   const uint32_t latency = v.latency();
   ASSERT_GT(latency, 400u);
   ASSERT_EQ(latency, v.inner().latency());
+  EXPECT_EQ(latency, plenvor::dsp::vocal_rhythm::voice::latency_of({{"mode", 1}}, SR));
+  EXPECT_EQ(plenvor::dsp::vocal_rhythm::voice::latency_of({}, SR), 0u);
   const auto in = vowel(180, 0.5);
   Stereo s = stereo(in);
   run(v, s, SR, 1000);

@@ -8,6 +8,7 @@
 #include "dsp/biquad.h"
 #include "dsp/choice.h"
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
 #include "dsp/level.h"
 #include "dsp/vocal_rhythm/halftime_params.h"
 #include "tempo/tempo_map.h"
@@ -26,7 +27,9 @@ double held(double x, double lo, double hi) { return x >= lo ? (x <= hi ? x : hi
 
 }  // namespace
 
-Head head_at(uint8_t mode, double elapsed, double start, double length, double slice_length) {
+// Inlined into the per-sample loop; head_at() is the same for callers outside it.
+[[gnu::always_inline]] inline Head head_of(uint8_t mode, double elapsed, double start, double length,
+                                           double slice_length) {
   switch (mode) {
     case STUTTER: {
       const int64_t k = floor_to_int(elapsed / slice_length);
@@ -39,15 +42,19 @@ Head head_at(uint8_t mode, double elapsed, double start, double length, double s
     }
     case TAPE_STOP: {
       // The rate falls as u^1.5 and the position is its integral.
+      // The root in single precision moves the head by well under a hundredth of a sample.
       const double u = 1.0 - held(elapsed / length, 0.0, 1.0);
-      const double root = std::sqrt(u);
-      const double rate = u * root;
-      const double gain = std::sqrt(rate);
-      return {start + length * (1.0 - u * u * root) / 2.5, rate, static_cast<float>(gain < 1.0 ? gain : 1.0),
-              0};
+      const float root_f = std::sqrt(static_cast<float>(u));
+      const double root = root_f, rate = u * root;
+      const float gain = root_f * std::sqrt(root_f);  // rate^0.5 = u^0.75
+      return {start + length * (1.0 - u * u * root) / 2.5, rate, gain < 1.0f ? gain : 1.0f, 0};
     }
     default: return {start + 0.5 * elapsed, 0.5, 1.0f, 0};
   }
+}
+
+Head head_at(uint8_t mode, double elapsed, double start, double length, double slice_length) {
+  return head_of(mode, elapsed, start, length, slice_length);
 }
 
 Halftime::Halftime() {
@@ -89,22 +96,35 @@ void Halftime::reset() {
   expected_position_ = NO_POSITION;
 }
 
-StereoSample Halftime::read(double position) const {
+[[gnu::always_inline]] inline StereoSample Halftime::read_at(double position) const {
   const uint64_t lo = std::max(oldest_, write_ - mask_ + 4), hi = write_;
   position = held(position, double(lo), double(hi));
   const auto i = static_cast<uint64_t>(position);
   const float f = static_cast<float>(position - static_cast<double>(i));
   const auto at = [&](uint64_t p) { return (p < lo ? lo : p > hi ? hi : p) & mask_; };
   if (f < 1e-6f) return {history_l_[at(i)], history_r_[at(i)]};
-  const uint64_t p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+  const std::vector<float>& l = history_l_;
+  const std::vector<float>& r = history_r_;
+  // Away from the ends of what can be read and from the buffer's wrap (nearly always) the four
+  // points lie side by side: the spline's four weights, shared by both channels, times four
+  // neighbours loaded at once.
+  const uint64_t p0 = (i - 1) & mask_;
+  if (i > lo && i + 2 <= hi && p0 + 3 <= mask_) {
+    const float f2 = f * f, f3 = f2 * f;
+    const Lanes w = {-0.5f * f + f2 - 0.5f * f3, 1.0f - 2.5f * f2 + 1.5f * f3,
+                     0.5f * f + 2.0f * f2 - 1.5f * f3, -0.5f * f2 + 0.5f * f3};
+    const Lanes a = load_lanes(l.data() + p0) * w, b = load_lanes(r.data() + p0) * w;
+    return {(a[0] + a[1]) + (a[2] + a[3]), (b[0] + b[1]) + (b[2] + b[3])};
+  }
+  const uint64_t q0 = at(i - 1), q1 = at(i), q2 = at(i + 1), q3 = at(i + 2);
   const auto spline = [f](float y0, float y1, float y2, float y3) {
     return y1 + f * (0.5f * (y2 - y0) + f * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) +
                                              f * (1.5f * (y1 - y2) + 0.5f * (y3 - y0))));
   };
-  const std::vector<float>& l = history_l_;
-  const std::vector<float>& r = history_r_;
-  return {spline(l[p0], l[p1], l[p2], l[p3]), spline(r[p0], r[p1], r[p2], r[p3])};
+  return {spline(l[q0], l[q1], l[q2], l[q3]), spline(r[q0], r[q1], r[q2], r[q3])};
 }
+
+StereoSample Halftime::read(double position) const { return read_at(position); }
 
 // The head of the previous sample becomes the fade-out head, one rate step on (where it would have
 // read now); the crossfade starts.
@@ -118,11 +138,14 @@ void Halftime::start_fade(const Head& h) {
 
 void Halftime::run(float* left, float* right, size_t n, double& beat, double beat_step, double new_length) {
   float in_peak[RUN], out_peak[RUN];
+  peaks_of(left, right, in_peak, n);
   const double slice_ratio = slice_beats_ / length_beats_;
   const auto slice_of = [slice_ratio](double length) {
     const double s = length * slice_ratio;
     return s < 16.0 ? std::min(16.0, length) : std::min(s, length);
   };
+  const double per_window = 1.0 / length_beats_;
+  double slice = slice_of(window_length_);
   double phase = 0.0;
   Head h = head_;
   for (size_t i = 0; i < n; ++i) {
@@ -130,7 +153,7 @@ void Halftime::run(float* left, float* right, size_t n, double& beat, double bea
     history_l_[write_ & mask_] = flush_small(in_l);
     history_r_[write_ & mask_] = flush_small(in_r);
 
-    const double w = beat / length_beats_;
+    const double w = beat * per_window;
     const int64_t window = floor_to_int(w + 1e-9);
     phase = held(w - static_cast<double>(window), 0.0, 1.0);
     if (window != window_) {
@@ -146,12 +169,12 @@ void Halftime::run(float* left, float* right, size_t n, double& beat, double bea
         head_mode_ = mode_;
       }
       window_started_ = true;
+      slice = slice_of(new_length);
     }
     affected_ = active_ && ((pattern_ >> (window & 7)) & 1u);
 
     const double elapsed = double(write_) - window_start_;
-    const double slice = slice_of(window_length_);
-    h = head_at(mode_, elapsed, window_start_, window_length_, slice);
+    h = head_of(mode_, elapsed, window_start_, window_length_, slice);
     // A new slice, or a new mode within the window, fades from where the head was.
     if (h.slice != slice_ || mode_ != head_mode_) {
       start_fade(head_);
@@ -159,13 +182,13 @@ void Halftime::run(float* left, float* right, size_t n, double& beat, double bea
     }
     head_ = h;
     head_mode_ = mode_;
-    const StereoSample s = read(h.position);
+    const StereoSample s = read_at(h.position);
     float wet_l = h.gain * s.left, wet_r = h.gain * s.right;
     if (fade_left_ > 0) {
       // Equal power from the old head to the new.
       const float x = float(fade_left_) / float(fade_length_);
       const float new_gain = sin_turns(0.25f + 0.25f * x), old_gain = sin_turns(0.25f * x) * fade_gain_;
-      const StereoSample o = read(fade_position_);
+      const StereoSample o = read_at(fade_position_);
       wet_l = wet_l * new_gain + o.left * old_gain;
       wet_r = wet_r * new_gain + o.right * old_gain;
       fade_position_ += fade_rate_;
@@ -180,11 +203,10 @@ void Halftime::run(float* left, float* right, size_t n, double& beat, double bea
     const float out_l = in_l + (wet_l - in_l) * wet_, out_r = in_r + (wet_r - in_r) * wet_;
     left[i] = out_l;
     right[i] = out_r;
-    in_peak[i] = peak_of(in_l, in_r);
-    out_peak[i] = peak_of(out_l, out_r);
     ++write_;
     beat += beat_step;
   }
+  peaks_of(left, right, out_peak, n);
   traces_.push_block(TRACE_INPUT, {in_peak, n});
   traces_.push_block(TRACE_OUTPUT, {out_peak, n});
   last_phase_ = float(phase);

@@ -67,6 +67,7 @@ class Halftime final : public Processor {
   static constexpr int64_t NO_WINDOW = std::numeric_limits<int64_t>::min();
   static constexpr uint64_t NO_POSITION = ~uint64_t{0};
 
+  StereoSample read_at(double position) const;
   void start_fade(const Head& h);
   void run(float* left, float* right, size_t n, double& beat, double beat_step, double new_length);
 

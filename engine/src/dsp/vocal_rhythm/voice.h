@@ -11,6 +11,7 @@
 
 #include "dsp/processor.h"
 #include "dsp/smoothed.h"
+#include "dsp/tune/scales.h"
 #include "dsp/tune/tune.h"
 
 namespace plenvor::dsp::vocal_rhythm::voice {
@@ -21,6 +22,12 @@ namespace plenvor::dsp::vocal_rhythm::voice {
 // n at most VOICE_RUN (64).
 inline constexpr size_t VOICE_RUN = 64;
 void tanh_antialiased(const float* x, float previous, float* out, size_t n);
+
+// The latency in samples of a voice shifter with these settings at the rate: the vocal tune's
+// look-ahead in mix mode, 0 in live mode (for the panel, before any instance exists).
+inline uint32_t latency_of(const ParamMap& params, float sample_rate) {
+  return tune::latency_of(params, sample_rate);
+}
 
 class Voice final : public Processor {
  public:
