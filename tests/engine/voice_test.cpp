@@ -126,6 +126,18 @@ TEST(Voice, TheAntiAliasedDriveAliasesLessThanANaiveTanh) {
   EXPECT_NEAR(out[2], std::tanh(0.3), 1e-6);
 }
 
+TEST(Voice, DriveFromAStoredMapIsHonouredUpTo36dB) {
+  const auto driven = [](double drive_db) {
+    Voice v = prepared<Voice>({{"drive_db", drive_db}});
+    Stereo s = stereo(vowel(200, 0.3));
+    run(v, s, SR);
+    return s.left;
+  };
+  EXPECT_NE(driven(30), driven(24));
+  EXPECT_NE(driven(36), driven(30));
+  EXPECT_EQ(driven(40), driven(36));
+}
+
 TEST(Voice, TheDryVoiceIsDelayedByTheSameLatency) {
   // In mix mode with mix 0 the output is the input delayed by the latency reported, exactly.
   Voice v = prepared<Voice>({{"mode", 1}, {"mix", 0}});
