@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "dsp/approx.h"
+#include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
 #include "dsp/run_math.h"
@@ -204,9 +205,10 @@ void Voice::process(std::span<float> left, std::span<float> right, const Process
   for (size_t at = 0; at < left.size(); at += chunk_) {
     const size_t n = std::min(chunk_, left.size() - at);
     const auto l = left.subspan(at, n), r = right.subspan(at, n);
+    // The dry delay line holds no subnormal or non-finite values: they enter as 0.
     for (size_t i = 0; i < n; ++i) {
-      dry_l_[(write_ + i) & dry_mask_] = l[i];
-      dry_r_[(write_ + i) & dry_mask_] = r[i];
+      dry_l_[(write_ + i) & dry_mask_] = flush_small(l[i]);
+      dry_r_[(write_ + i) & dry_mask_] = flush_small(r[i]);
     }
     tune_.process(l, r, at == 0 ? ctx : later);
     const bool post_stage = drive_.target > 0.0f || drive_.value > DRIVE_ON || mix_.target < 1.0f ||
