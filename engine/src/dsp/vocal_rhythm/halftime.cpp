@@ -139,6 +139,17 @@ void Halftime::start_fade(const Head& h) {
 void Halftime::run(float* left, float* right, size_t n, double& beat, double beat_step, double new_length) {
   float in_peak[RUN], out_peak[RUN];
   peaks_of(left, right, in_peak, n);
+  // What the history keeps: the inputs with subnormal and non-finite values written as 0.
+  float keep_l[RUN], keep_r[RUN];
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    store_lanes(keep_l + k, flush_small(load_lanes(left + k)));
+    store_lanes(keep_r + k, flush_small(load_lanes(right + k)));
+  }
+  for (; k < n; ++k) {
+    keep_l[k] = flush_small(left[k]);
+    keep_r[k] = flush_small(right[k]);
+  }
   const double slice_ratio = slice_beats_ / length_beats_;
   const auto slice_of = [slice_ratio](double length) {
     const double s = length * slice_ratio;
@@ -150,8 +161,8 @@ void Halftime::run(float* left, float* right, size_t n, double& beat, double bea
   Head h = head_;
   for (size_t i = 0; i < n; ++i) {
     const float in_l = left[i], in_r = right[i];
-    history_l_[write_ & mask_] = flush_small(in_l);
-    history_r_[write_ & mask_] = flush_small(in_r);
+    history_l_[write_ & mask_] = keep_l[i];
+    history_r_[write_ & mask_] = keep_r[i];
 
     const double w = beat * per_window;
     const int64_t window = floor_to_int(w + 1e-9);
