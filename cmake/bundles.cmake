@@ -27,4 +27,8 @@ set(PLENVOR_BUNDLE_ROWS
   drums
   eq
   tune
+  rider
+  halftime
+  resonance
+  voice
 )

@@ -21,7 +21,8 @@ using plenvor::dsp::ParamMap;
 using plenvor::dsp::ProcessCtx;
 using namespace plenvor::test;
 
-const char* const IDS[] = {"delay", "reverb", "phaser", "flanger", "tremolo", "tune"};
+const char* const IDS[] = {"delay", "reverb", "phaser",   "flanger",   "tremolo",
+                           "tune",  "rider",  "halftime", "resonance", "voice"};
 
 TEST(TimeEffects, CornersStayFiniteAtEveryRateAndBlockSize) {
   for (std::string id : IDS) {
@@ -42,7 +43,8 @@ TEST(TimeEffects, FactoryBuildsEachWithOneTap) {
     EXPECT_EQ(p->tap(), tap) << id;
     p->prepare(44100.0f, 1024);
     EXPECT_EQ(tap->sr(), 44100.0f) << id;
-    EXPECT_FLOAT_EQ(tap->hist_rate(), 44100.0f / 368.0f) << id;
+    // The resonance suppressor's displays advance once per hop of its frame, the others' 120 times a second.
+    EXPECT_FLOAT_EQ(tap->hist_rate(), id == "resonance" ? 44100.0f / 256.0f : 44100.0f / 368.0f) << id;
   }
 }
 

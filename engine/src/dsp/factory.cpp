@@ -14,16 +14,29 @@
 #include "dsp/space/factory.h"
 #include "dsp/synth/factory.h"
 #include "dsp/tune/factory.h"
+#include "dsp/vocal_rhythm/factory.h"
 
 namespace plenvor::dsp {
 namespace {
 std::atomic<Maker> test_maker{nullptr};
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
-// colour, vocal/rhythm and stand-alone rack modules close the chain as they land.
-constexpr Maker MODULES[] = {builtin::create, classic::create, eq::create,    more::create,
-                             space::create,   modfx::create,   tune::create,  synth::create,
-                             drums::create,   click::create,   color::create, color::saturator::create};
+// stand-alone rack module closes the chain once it lands. One module a line, so additions merge.
+// clang-format off
+constexpr Maker MODULES[] = {builtin::create,
+                             classic::create,
+                             eq::create,
+                             more::create,
+                             space::create,
+                             modfx::create,
+                             tune::create,
+                             synth::create,
+                             drums::create,
+                             click::create,
+                             color::create,
+                             color::saturator::create,
+                             vocal_rhythm::create};
+// clang-format on
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 

@@ -31,6 +31,10 @@
 #include "dsp/space/reverb_params.h"
 #include "dsp/synth/synth_params.h"
 #include "dsp/tune/tune_params.h"
+#include "dsp/vocal_rhythm/halftime_params.h"
+#include "dsp/vocal_rhythm/resonance_params.h"
+#include "dsp/vocal_rhythm/rider_params.h"
+#include "dsp/vocal_rhythm/voice_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -215,27 +219,27 @@ constexpr BuiltinInfo TABLE[] = {
      "Voice Shifter",
      "Real-time pitch and formant shifting for vocal character: deeper or higher voices, chipmunk, gender "
      "flips, an octave-down double, a monotone robot.",
-     {},
+     vocal_rhythm::voice::VOICE_PARAMS,
      false},
     {"resonance",
      "Resonance Suppressor",
      "Dynamic resonance suppressor: finds the frequencies that ring or stick out of the sound moment to "
      "moment (harsh 2-5 kHz on a vocal, boxy room modes, cymbal fizz, whistling guitar) and pulls only those "
      "down, leaving the rest of the tone alone.",
-     {},
+     vocal_rhythm::resonance::RESONANCE_PARAMS,
      false},
     {"rider",
      "Vocal Rider",
      "Rides the vocal's gain toward a target level in real time, before compression, like an engineer riding "
      "the fader: quiet words come up, loud ones come down, at most range_db either way, at speed_ms.",
-     {},
+     vocal_rhythm::rider::RIDER_PARAMS,
      false},
     {"halftime",
      "Halftime / Stutter",
      "Tempo-synced rhythm effect on whatever plays through it: halftime (the window plays at half speed, an "
      "octave down: the half-time drop), stutter (the first slice repeats, 1/4 to 1/32), reverse (slices "
      "played backwards) and tape stop (slows to a halt).",
-     {},
+     vocal_rhythm::halftime::HALFTIME_PARAMS,
      false},
     {"vocoder",
      "Keela",
