@@ -60,8 +60,8 @@ bool EventLoop::run_until(const clap_plugin* plugin, Host& host, Clock::time_poi
                           const std::function<bool()>& on_own) {
   const auto* timer_ext =
       static_cast<const clap_plugin_timer_support*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
-  const auto* fd_ext =
-      static_cast<const clap_plugin_posix_fd_support*>(plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+  const auto* fd_ext = static_cast<const clap_plugin_posix_fd_support*>(
+      plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
   auto own_due = Clock::now();
   for (;;) {
     const auto now = Clock::now();
@@ -102,7 +102,8 @@ bool EventLoop::run_until(const clap_plugin* plugin, Host& host, Clock::time_poi
         t.due = std::max(t.due + t.period, after);
       }
     for (clap_id id : due)
-      if (timer_ext && std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; }))
+      if (timer_ext &&
+          std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; }))
         timer_ext->on_timer(plugin, id);
     const bool own_ready = own_fd >= 0 && (polled[1].revents & POLLIN);
     if (own_ready || after >= own_due) {

@@ -31,7 +31,8 @@ namespace plenvor::host {
 namespace {
 
 constexpr const char* USAGE =
-    "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME] [--param name=value] "
+    "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME] [--param "
+    "name=value] "
     "[--reopen N] [--timer-support yes|no]";
 constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
@@ -84,8 +85,8 @@ class AudioThread {
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t at = 0; !stop_; at += BLOCK) {
       fill_signal(io.inputs(), BLOCK, at);
-      if (plugin_->process(plugin_, io.process(BLOCK, static_cast<int64_t>(at), events.queue(), sink.queue())) ==
-          CLAP_PROCESS_ERROR)
+      if (plugin_->process(plugin_, io.process(BLOCK, static_cast<int64_t>(at), events.queue(),
+                                               sink.queue())) == CLAP_PROCESS_ERROR)
         failed_ = true;
       std::this_thread::sleep_until(start + std::chrono::duration<double>((at + BLOCK) / RATE));
     }
@@ -132,7 +133,9 @@ struct Window {
 class Editor {
  public:
   Editor(const Session& session, Window& window, double scale)
-      : session_(session), window_(window), scale_(scale),
+      : session_(session),
+        window_(window),
+        scale_(scale),
         gui_(static_cast<const clap_plugin_gui*>(session.extension(CLAP_EXT_GUI))) {}
   const clap_plugin_gui* gui() const { return gui_; }
 
@@ -171,8 +174,9 @@ class Editor {
 // The root position of the editor's point (x, y).
 void root_position(Window& w, double scale, double x, double y, int& rx, int& ry) {
   ::Window child = 0;
-  XTranslateCoordinates(w.display, w.id, DefaultRootWindow(w.display), static_cast<int>(std::lround(x * scale)),
-                        static_cast<int>(std::lround(y * scale)), &rx, &ry, &child);
+  XTranslateCoordinates(w.display, w.id, DefaultRootWindow(w.display),
+                        static_cast<int>(std::lround(x * scale)), static_cast<int>(std::lround(y * scale)),
+                        &rx, &ry, &child);
 }
 
 void fake_key(Display* d, KeySym sym, bool down, bool up) {
@@ -271,7 +275,8 @@ Result<double> read_seconds(const Args& args) {
   } catch (...) {
     used = 0;
   }
-  if (used != text.size() || !(s >= 0 && s <= 86400)) return Error{"--seconds takes 0 to 86400, not '" + text + "'"};
+  if (used != text.size() || !(s >= 0 && s <= 86400))
+    return Error{"--seconds takes 0 to 86400, not '" + text + "'"};
   return s;
 }
 
@@ -281,7 +286,8 @@ Result<double> param_value(const Session& session, const std::string& name) {
   if (!id) return id.error();
   auto* params = static_cast<const clap_plugin_params*>(session.extension(CLAP_EXT_PARAMS));
   double v = 0;
-  if (!params->get_value || !params->get_value(session.plugin(), *id, &v)) return Error{"no value for " + name};
+  if (!params->get_value || !params->get_value(session.plugin(), *id, &v))
+    return Error{"no value for " + name};
   return v;
 }
 
@@ -342,7 +348,7 @@ int cmd_gui(const Args& args) {
   const int own_fd = ConnectionNumber(window.display);
   const auto run_for = [&](double s) {
     const auto until = EventLoop::Clock::now() + std::chrono::duration_cast<EventLoop::Clock::duration>(
-                                                      std::chrono::duration<double>(s));
+                                                     std::chrono::duration<double>(s));
     return loop.run_until(session.plugin(), host, until, own_fd, [&] { return window.pump(); });
   };
 

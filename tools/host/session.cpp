@@ -36,8 +36,12 @@ bool register_timer(const clap_host* h, uint32_t period_ms, clap_id* id) {
 bool unregister_timer(const clap_host* h, clap_id id) { return of(h).loop->unregister_timer(id); }
 const clap_host_timer_support TIMERS = {register_timer, unregister_timer};
 
-bool register_fd(const clap_host* h, int fd, clap_posix_fd_flags flags) { return of(h).loop->register_fd(fd, flags); }
-bool modify_fd(const clap_host* h, int fd, clap_posix_fd_flags flags) { return of(h).loop->modify_fd(fd, flags); }
+bool register_fd(const clap_host* h, int fd, clap_posix_fd_flags flags) {
+  return of(h).loop->register_fd(fd, flags);
+}
+bool modify_fd(const clap_host* h, int fd, clap_posix_fd_flags flags) {
+  return of(h).loop->modify_fd(fd, flags);
+}
 bool unregister_fd(const clap_host* h, int fd) { return of(h).loop->unregister_fd(fd); }
 const clap_host_posix_fd_support FDS = {register_fd, modify_fd, unregister_fd};
 
