@@ -27,4 +27,24 @@ Status write_rgba(const std::string& path, int w, int h, std::span<const uint8_t
   return {};
 }
 
+Result<Picture> read_rgba(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return Error{"cannot read " + path};
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), &spng_ctx_free);
+  spng_ihdr ihdr{};
+  size_t size = 0;
+  int rc = spng_set_png_file(ctx.get(), file.get());
+  if (!rc) rc = spng_get_ihdr(ctx.get(), &ihdr);
+  if (!rc) rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size);
+  Picture picture;
+  if (!rc) {
+    picture.rgba.resize(size);
+    rc = spng_decode_image(ctx.get(), picture.rgba.data(), size, SPNG_FMT_RGBA8, 0);
+  }
+  if (rc) return Error{"PNG decoding of " + path + " failed: " + spng_strerror(rc)};
+  picture.width = static_cast<int>(ihdr.width);
+  picture.height = static_cast<int>(ihdr.height);
+  return picture;
+}
+
 }  // namespace plenvor::png

@@ -30,7 +30,7 @@ Xvfb::Xvfb() {
   // -displayfd: the server takes the first free display number and writes it to the pipe.
   const std::string fd_text = std::to_string(fds[1]);
   std::vector<std::string> args = {XVFB, "-displayfd",   fd_text,     "-screen",
-                                   "0",  "1600x1200x24", "-nolisten", "tcp"};
+                                   "0",  "2400x1600x24", "-nolisten", "tcp"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -133,8 +133,9 @@ void Editor::draw_footer(const ImRect& area, double now) {
   const float top = area.Max.y - FOOTER_HEIGHT;
   const float middle = top + FOOTER_HEIGHT / 2;
   painter->AddRectFilled(ImVec2(area.Min.x, top), area.Max, colour(FX_COLOURS.background));
-  painter->AddLine(ImVec2(area.Min.x + FOOTER_INSET, top + 0.5f),
-                   ImVec2(area.Max.x - FOOTER_INSET, top + 0.5f), colour(FX_COLOURS.line), 1.0f);
+  // One point on the footer's top row: Dear ImGui puts lines on pixel centres itself (+0.5).
+  painter->AddLine(ImVec2(area.Min.x + FOOTER_INSET, top), ImVec2(area.Max.x - FOOTER_INSET, top),
+                   colour(FX_COLOURS.line), 1.0f);
   if (services.status && now - services.status->at < STATUS_SECONDS) {
     panels::widgets::text(cx_, painter, ImVec2(area.Min.x + FOOTER_INSET, middle),
                           Anchor{Align::Start, Align::Centre}, services.status->text, 11,
