@@ -125,5 +125,76 @@ TEST_F(EditorFrame, ClosingEndsGesturesAndSoundingNotes) {
   EXPECT_GE(f_.calls.flush, 1);
 }
 
+// This test's display plays a file manager dragging a file onto the editor.
+TEST_F(EditorFrame, DroppedFileUrisReachThePanelsAsPaths) {
+  Display* d = display_;
+  const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+  const Atom selection = atom("XdndSelection"), uri_list = atom("text/uri-list"), copy = atom("XdndActionCopy");
+  const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  const Window target = f_.inst().gui->view->window();
+  const auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = atom(type);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, target, False, NoEventMask, &e);
+    XFlush(d);
+  };
+  std::vector<std::pair<std::string, long>> replies;  // message type, l[1]
+  const std::string offered = "file:///tmp/kick%20drum.wav\r\nhttp://example.com/x.wav\r\n";
+  // Serves the editor's frames and answers its requests for the dragged data until `done`.
+  const auto pump = [&](auto done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == ClientMessage) {
+          char* name = XGetAtomName(d, e.xclient.message_type);
+          replies.emplace_back(name, e.xclient.data.l[1]);
+          XFree(name);
+        } else if (e.type == SelectionRequest) {
+          const XSelectionRequestEvent& r = e.xselectionrequest;
+          XChangeProperty(d, r.requestor, r.property, uri_list, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+          XEvent notify{};
+          notify.xselection.type = SelectionNotify;
+          notify.xselection.requestor = r.requestor;
+          notify.xselection.selection = r.selection;
+          notify.xselection.target = r.target;
+          notify.xselection.property = r.property;
+          notify.xselection.time = r.time;
+          XSendEvent(d, r.requestor, False, NoEventMask, &notify);
+          XFlush(d);
+        }
+      }
+      p()->on_main_thread(p());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  send("XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
+  send("XdndPosition", 0, (100L << 16) | 100, CurrentTime, static_cast<long>(copy));
+  pump([&] { return !editor().hovered.empty(); });
+  EXPECT_EQ(editor().hovered, std::vector<std::string>{"/tmp/kick drum.wav"}) << "the panel sees what hovers";
+  ASSERT_FALSE(replies.empty());
+  EXPECT_EQ(replies.front(), (std::pair<std::string, long>{"XdndStatus", 1})) << "the drag is accepted";
+
+  send("XdndDrop", 0, CurrentTime, 0, 0);
+  pump([&] { return replies.size() >= 2 && replies.back().first == "XdndFinished"; });
+  ASSERT_FALSE(replies.empty());
+  EXPECT_EQ(replies.back(), (std::pair<std::string, long>{"XdndFinished", 1}));
+  ASSERT_TRUE(editor().services.drop);
+  EXPECT_EQ(editor().services.drop->paths, std::vector<std::string>{"/tmp/kick drum.wav"});
+  EXPECT_TRUE(editor().hovered.empty());
+  XDestroyWindow(d, source);
+}
+
 }  // namespace
 }  // namespace plenvor::clap::gui::test
