@@ -125,11 +125,46 @@ TEST_F(EditorFrame, ClosingEndsGesturesAndSoundingNotes) {
   EXPECT_GE(f_.calls.flush, 1);
 }
 
+TEST_F(EditorFrame, KeysReachTheGuiOnlyWhileItWantsTheKeyboard) {
+  x11::View& view = *f_.inst().gui->view;
+  panels::ui::InputQueue& input = editor().cx().input;
+  const auto press = [&](KeySym sym, unsigned state) {
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.display = display_;
+    e.xkey.window = view.window();
+    e.xkey.root = DefaultRootWindow(display_);
+    e.xkey.keycode = XKeysymToKeycode(display_, sym);
+    e.xkey.state = state;
+    e.xkey.same_screen = True;
+    XSendEvent(display_, view.window(), True, KeyPressMask, &e);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    view.drain();
+  };
+  editor().wants_keyboard = false;
+  press(XK_a, 0);
+  EXPECT_EQ(input.pending(), 0u) << "without a text field the keys stay the host's";
+  editor().wants_keyboard = true;
+  press(XK_a, 0);
+  EXPECT_EQ(input.pending(), 2u) << "the key A and the text \"a\"";
+  input = panels::ui::InputQueue{};
+  press(XK_a, ControlMask);
+  EXPECT_EQ(input.pending(), 2u) << "Control held: the modifiers and the key A, no text";
+  input = panels::ui::InputQueue{};
+  press(XK_Left, ControlMask);
+  EXPECT_EQ(input.pending(), 1u) << "an arrow gives its key only";
+  input = panels::ui::InputQueue{};
+  press(XK_F5, ControlMask);
+  EXPECT_EQ(input.pending(), 0u) << "keys the GUI does not name give nothing";
+}
+
 // This test's display plays a file manager dragging a file onto the editor.
 TEST_F(EditorFrame, DroppedFileUrisReachThePanelsAsPaths) {
   Display* d = display_;
   const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
-  const Atom selection = atom("XdndSelection"), uri_list = atom("text/uri-list"), copy = atom("XdndActionCopy");
+  const Atom selection = atom("XdndSelection"), uri_list = atom("text/uri-list"),
+             copy = atom("XdndActionCopy");
   const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(d, selection, source, CurrentTime);
   const Window target = f_.inst().gui->view->window();
@@ -163,7 +198,8 @@ TEST_F(EditorFrame, DroppedFileUrisReachThePanelsAsPaths) {
         } else if (e.type == SelectionRequest) {
           const XSelectionRequestEvent& r = e.xselectionrequest;
           XChangeProperty(d, r.requestor, r.property, uri_list, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+                          reinterpret_cast<const unsigned char*>(offered.data()),
+                          static_cast<int>(offered.size()));
           XEvent notify{};
           notify.xselection.type = SelectionNotify;
           notify.xselection.requestor = r.requestor;
