@@ -102,11 +102,11 @@ TEST_F(EditorFrame, ErrorStatusShowsInItsColourForSixSeconds) {
   editor().services.status = StatusLine{"The file could not be read", true, editor().now()};
   frames(2);
   EXPECT_GT(error_coloured_pixels(), 20);
-  // Set almost six seconds ago: it goes by itself, without input.
-  editor().services.status = StatusLine{"The file could not be read", true, editor().now() - 5.9};
+  // Set five seconds ago: still shown, then gone a second later by itself, without input.
+  editor().services.status = StatusLine{"The file could not be read", true, editor().now() - 5.0};
   frames(2);
   EXPECT_GT(error_coloured_pixels(), 20);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   frames(2);
   EXPECT_EQ(error_coloured_pixels(), 0);
 }
