@@ -12,8 +12,12 @@ packages=(
   libimgui-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   # headless drawing of panels: EGL on Mesa without a window, PNG files
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libspng-dev
+  # the editor window: X11 (Xlib, its input method and cursors)
+  libx11-dev
   # tests, benchmarks and the test host
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+  # the editor in a real X server: a virtual display, and input through its test extension
+  xvfb xauth libxtst-dev
   # fuzz targets (make fuzz): clang with libFuzzer and the sanitizer run-time
   clang-14 libclang-rt-14-dev
   # plenvor-host: notes from Standard MIDI Files

@@ -1,7 +1,8 @@
-// The bundle's entry record: names the bundle's plug-in row and hands the host over to the
-// plug-in core. Compiled once per row with PLENVOR_BUNDLE_ROW set to the row id.
+// The bundle's entry record: names the bundle's plug-in row, installs the editor and hands the
+// host over to the plug-in core. Compiled once per row with PLENVOR_BUNDLE_ROW set to the row id.
 #include "entry.h"
 #include "clap_abi/clap_abi.h"
+#include "gui/gui.h"
 
 #ifndef PLENVOR_BUNDLE_ROW
 #error "PLENVOR_BUNDLE_ROW must name the bundle's plug-in row"
@@ -14,6 +15,7 @@ constexpr const char* BUNDLE_ROW = PLENVOR_BUNDLE_ROW;
 // [main-thread] The path is not used: everything the bundle needs is compiled in.
 bool entry_init(const char* /*plugin_path*/) {
   if (!plenvor_clap_select(BUNDLE_ROW)) return false;
+  plenvor::clap::install_editor(&plenvor::clap::gui::EDITOR_HOOKS);
   return plenvor_clap_init();
 }
 

@@ -1,5 +1,6 @@
 #include "extensions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -18,7 +19,13 @@ const clap_plugin_render RENDER_EXTENSION = {render_hard, render_set};
 
 constexpr uint32_t ENDLESS_TAIL = INT32_MAX;
 
+std::atomic<const EditorHooks*> editor{nullptr};
+
 }  // namespace
+
+void install_editor(const EditorHooks* hooks) { editor.store(hooks, std::memory_order_release); }
+
+const EditorHooks* editor_hooks() { return editor.load(std::memory_order_acquire); }
 
 const void* get_extension(const clap_plugin* plugin, const char* id) {
   if (!id) return nullptr;
@@ -31,7 +38,7 @@ const void* get_extension(const clap_plugin* plugin, const char* id) {
   if (is(CLAP_EXT_LATENCY)) return &LATENCY_EXTENSION;
   if (is(CLAP_EXT_TAIL)) return &TAIL_EXTENSION;
   if (is(CLAP_EXT_RENDER)) return &RENDER_EXTENSION;
-  // CLAP_EXT_GUI: the editor's table is offered here, to the rows with an editor, once it exists.
+  if (const EditorHooks* hooks = editor_hooks()) return hooks->extension(plugin, id);
   return nullptr;
 }
 

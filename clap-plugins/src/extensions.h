@@ -6,6 +6,21 @@
 
 namespace plenvor::clap {
 
+struct Instance;
+
+// The editor's side of the boundary. It lives in the editor library, which a bundle carries and
+// the boundary does not link: the bundle installs it once at load.
+struct EditorHooks {
+  // [thread-safe] The editor's extension tables ("clap.gui", timer and fd support), or null.
+  const void* (*extension)(const clap_plugin* plugin, const char* id);
+  // [main-thread] The editor's share of a main-thread callback (frames on the fallback timer).
+  void (*on_main_thread)(Instance& instance);
+};
+// [main-thread] Once per process, before any plug-in is created.
+void install_editor(const EditorHooks* hooks);
+// [thread-safe] The installed hooks, or null.
+const EditorHooks* editor_hooks();
+
 // [thread-safe] The static table of an extension the plug-in's kind offers, or null; ids are
 // compared exactly.
 const void* get_extension(const clap_plugin* plugin, const char* id);

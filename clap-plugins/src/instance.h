@@ -17,6 +17,10 @@
 
 namespace plenvor::clap {
 
+namespace gui {
+struct Gui;
+}
+
 // The rate a processor runs at for a host's sample rate: the rate as a 32-bit float, refused
 // unless finite and at least 1 Hz.
 Result<float> processing_rate(double sample_rate);
@@ -89,6 +93,9 @@ struct Instance {
   spsc::Producer<GuiEv> gui_producer;
   spsc::Consumer<GuiEv> gui_consumer;
   std::unique_ptr<Rt> runtime;  // present while active
+  // The open editor, from the GUI extension's create to its destroy. Its deleter comes from the
+  // editor library, which the boundary does not link; declared last, so it closes first.
+  std::unique_ptr<gui::Gui, void (*)(gui::Gui*)> gui{nullptr, nullptr};
 };
 
 }  // namespace plenvor::clap

@@ -1,6 +1,7 @@
 #include "main_thread.h"
 
 #include "dsp/factory.h"
+#include "extensions.h"
 #include "instance.h"
 
 namespace plenvor::clap {
@@ -95,6 +96,8 @@ void serve(Instance& inst) {
 void on_main_thread(const clap_plugin* plugin) {
   Instance& inst = Instance::of(plugin);
   inst.guard("main-thread work", [&] { serve(inst); });
+  if (const EditorHooks* hooks = editor_hooks(); hooks && inst.gui)
+    inst.guard("editor frame", [&] { hooks->on_main_thread(inst); });
 }
 
 }  // namespace plenvor::clap

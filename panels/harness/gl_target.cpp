@@ -5,8 +5,8 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <spng.h>
+
+#include "png_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +19,6 @@ struct GlTarget::Egl {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE;
-  ImGuiContext* gui = nullptr;  // the GUI whose renderer state lives here
 
   ~Egl() {
     if (display == EGL_NO_DISPLAY) return;
@@ -111,66 +110,31 @@ Result<std::unique_ptr<GlTarget>> GlTarget::open(int w, int h) {
 
 GlTarget::~GlTarget() {
   if (!egl_) return;
+  renderer_.reset();
   eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context);
-  if (renderer_ready_) {
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(egl_->gui);
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui::SetCurrentContext(previous);
-  }
-  if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (colour_) glDeleteRenderbuffers(1, &colour_);
 }
 
 void GlTarget::attach(ui::Context& cx) {
-  cx.set_renderer_prep([this, &cx](bool atlas_changed) {
-    eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context);
-    if (!renderer_ready_) {
-      ImGui::SetCurrentContext(cx.imgui());
-      renderer_ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
-      egl_->gui = cx.imgui();
-      ImGui_ImplOpenGL3_NewFrame();  // makes the shaders and uploads the font texture
-    } else if (atlas_changed) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
-  });
-  cx.set_texture_maker(
-      [this](std::string_view, int w, int h, const uint8_t* rgba) -> std::optional<ImTextureID> {
-        if (w <= 0 || h <= 0 || !rgba) return std::nullopt;
-        eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context);
-        GLuint tex = 0;
-        glGenTextures(1, &tex);
-        if (!tex) return std::nullopt;
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        textures_.push_back(tex);
-        return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(tex));
-      });
+  Egl* e = egl_.get();
+  renderer_ =
+      std::make_unique<GlRenderer>([e] { eglMakeCurrent(e->display, e->surface, e->surface, e->context); });
+  renderer_->attach(cx);
 }
 
 void GlTarget::render(ImDrawData* data, theme::Rgba clear) {
   eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, w_, h_);
-  glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (data && renderer_ready_) ImGui_ImplOpenGL3_RenderDrawData(data);
+  if (renderer_) {
+    renderer_->draw(data, w_, h_, clear);
+  } else {
+    glViewport(0, 0, w_, h_);
+    glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glFinish();
-  pixels_.assign(static_cast<size_t>(w_) * h_ * 4, 0);
-  std::vector<uint8_t> bottom_up(pixels_.size());
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
-  const size_t row = static_cast<size_t>(w_) * 4;
-  for (int y = 0; y < h_; ++y)
-    std::copy_n(bottom_up.data() + row * (h_ - 1 - y), row, pixels_.data() + row * y);
+  pixels_ = read_pixels(w_, h_);
 }
 
 theme::Rgba GlTarget::pixel(int x, int y) const {
@@ -181,20 +145,17 @@ theme::Rgba GlTarget::pixel(int x, int y) const {
 
 Status GlTarget::save_png(const std::string& path) const {
   if (pixels_.empty()) return Error{"nothing rendered yet"};
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) return Error{"cannot write " + path};
-  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<uint32_t>(w_);
-  ihdr.height = static_cast<uint32_t>(h_);
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  int rc = spng_set_png_file(ctx.get(), file.get());
-  if (!rc) rc = spng_set_ihdr(ctx.get(), &ihdr);
-  if (!rc)
-    rc = spng_encode_image(ctx.get(), pixels_.data(), pixels_.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  if (rc) return Error{"PNG encoding of " + path + " failed: " + spng_strerror(rc)};
-  return {};
+  return png::write_rgba(path, w_, h_, pixels_);
+}
+
+std::vector<uint8_t> read_pixels(int w, int h) {
+  const size_t row = static_cast<size_t>(w) * 4;
+  std::vector<uint8_t> bottom_up(row * h), top_down(row * h);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(bottom_up.data() + row * (h - 1 - y), row, top_down.data() + row * y);
+  return top_down;
 }
 
 }  // namespace plenvor::panels::harness

@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include "gl_renderer.h"
 #include "result/result.h"
 #include "theme/colour.h"
 #include "ui/context.h"
@@ -47,9 +48,11 @@ class GlTarget {
   std::unique_ptr<Egl> egl_;
   int w_ = 0, h_ = 0;
   unsigned fbo_ = 0, colour_ = 0;
-  bool renderer_ready_ = false;
-  std::vector<uint8_t> pixels_;     // rows top to bottom
-  std::vector<unsigned> textures_;  // made for the GUI; freed with the target
+  std::unique_ptr<GlRenderer> renderer_;
+  std::vector<uint8_t> pixels_;  // rows top to bottom
 };
+
+// The bound framebuffer's w x h pixels as 8-bit RGBA rows, top first.
+std::vector<uint8_t> read_pixels(int w, int h);
 
 }  // namespace plenvor::panels::harness

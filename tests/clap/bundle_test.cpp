@@ -76,7 +76,7 @@ TEST(Bundle, TheGateOffersItsExtensionsToAHost) {
   ASSERT_EQ(o.status, 0) << o.out;
   auto j = nlohmann::json::parse(o.out);
   EXPECT_EQ(j["extensions"], nlohmann::json({"clap.audio-ports", "clap.params", "clap.state", "clap.latency",
-                                             "clap.tail", "clap.render"}));
+                                             "clap.tail", "clap.render", "clap.gui"}));
   const auto& in = j["audio_ports"]["inputs"];
   ASSERT_EQ(in.size(), 2u);
   EXPECT_EQ(in[0]["name"], "Input");

@@ -2,6 +2,7 @@
 // instance's editor-event ring read back as a list.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -21,7 +22,7 @@ struct HostCalls {
   int process = 0;
   int flush = 0;
   int mark_dirty = 0;
-  int callback = 0;
+  std::atomic<int> callback = 0;  // also asked for by the editor's frame thread
 };
 
 class FakeInstance {
@@ -32,6 +33,7 @@ class FakeInstance {
   FakeInstance& operator=(const FakeInstance&) = delete;
 
   Instance& inst() { return *inst_; }
+  const clap_plugin* plugin() const { return plugin_; }
   // Activates at 48 kHz so that state changes rebuild processing cores.
   void activate();
   // Cores sent to the audio thread since the last call.

@@ -32,5 +32,6 @@ int cmd_burst(const Args& args);
 int cmd_levels(const Args& args);
 int cmd_state(const Args& args);
 int cmd_validate(const Args& args);
+int cmd_gui(const Args& args);
 
 }  // namespace plenvor::host

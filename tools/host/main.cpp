@@ -38,11 +38,11 @@ int main(int argc, char** argv) {
     const char* name;
     std::function<int(const Args&)> run;
   };
-  const Command commands[] = {{"list", cmd_list},   {"info", cmd_info},        {"render", cmd_render},
-                              {"bench", cmd_bench}, {"burst", cmd_burst},      {"levels", cmd_levels},
-                              {"state", cmd_state}, {"validate", cmd_validate}};
+  const Command commands[] = {{"list", cmd_list},   {"info", cmd_info},         {"render", cmd_render},
+                              {"bench", cmd_bench}, {"burst", cmd_burst},       {"levels", cmd_levels},
+                              {"state", cmd_state}, {"validate", cmd_validate}, {"gui", cmd_gui}};
   if (argc < 2) {
-    std::fprintf(stderr, "usage: plenvor-host list|info|render|bench|burst|levels|state|validate ...\n");
+    std::fprintf(stderr, "usage: plenvor-host list|info|render|bench|burst|levels|state|validate|gui ...\n");
     return 2;
   }
   Args args;

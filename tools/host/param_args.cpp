@@ -22,11 +22,12 @@ Status parse_param(const std::string& text, std::string& name, double& value) {
   return {};
 }
 
-// The id of a parameter name, found in the list of the plug-in's parameters extension.
+}  // namespace
+
 Result<clap_id> find_param(const Session& s, const std::string& name) {
   auto* params = static_cast<const clap_plugin_params*>(s.extension(CLAP_EXT_PARAMS));
   if (!params || !params->count || !params->get_info)
-    return Error{"the plug-in offers no parameters extension, so --param " + name + " cannot be set"};
+    return Error{"the plug-in offers no parameters extension, so " + name + " cannot be reached"};
   const clap_id id = param_id(name);
   const uint32_t n = params->count(s.plugin());
   for (uint32_t i = 0; i < n; ++i) {
@@ -35,8 +36,6 @@ Result<clap_id> find_param(const Session& s, const std::string& name) {
   }
   return Error{"the plug-in has no parameter '" + name + "'"};
 }
-
-}  // namespace
 
 clap_id param_id(const std::string& name) { return hash::fnv1a32(name) & 0x7FFFFFFFu; }
 

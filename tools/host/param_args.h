@@ -20,6 +20,9 @@ struct ParamSetting {
 // The suite's parameter id: 32-bit FNV-1a of the name with bit 31 cleared.
 clap_id param_id(const std::string& name);
 
+// The id of a parameter name, found in the list of the plug-in's parameters extension.
+Result<clap_id> find_param(const Session& s, const std::string& name);
+
 // Every --param of the command line, in order, each name found in the plug-in's parameter list.
 Result<std::vector<ParamSetting>> read_params(const Args& args, const Session& session);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "block_io.h"
+#include "event_loop.h"
 
 namespace plenvor::host {
 namespace {
@@ -28,8 +29,27 @@ void log_line(const clap_host*, clap_log_severity, const char* message) {
 }
 const clap_host_log LOG = {log_line};
 
-const void* get_extension(const clap_host*, const char* id) {
+// [main-thread] Offered only with an event loop.
+bool register_timer(const clap_host* h, uint32_t period_ms, clap_id* id) {
+  return of(h).loop->register_timer(period_ms, id);
+}
+bool unregister_timer(const clap_host* h, clap_id id) { return of(h).loop->unregister_timer(id); }
+const clap_host_timer_support TIMERS = {register_timer, unregister_timer};
+
+bool register_fd(const clap_host* h, int fd, clap_posix_fd_flags flags) {
+  return of(h).loop->register_fd(fd, flags);
+}
+bool modify_fd(const clap_host* h, int fd, clap_posix_fd_flags flags) {
+  return of(h).loop->modify_fd(fd, flags);
+}
+bool unregister_fd(const clap_host* h, int fd) { return of(h).loop->unregister_fd(fd); }
+const clap_host_posix_fd_support FDS = {register_fd, modify_fd, unregister_fd};
+
+const void* get_extension(const clap_host* h, const char* id) {
   if (!id) return nullptr;
+  const bool timers = of(h).loop && of(h).offer_timers;
+  if (timers && std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &TIMERS;
+  if (timers && std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &FDS;
   if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &LOG;
   if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &THREAD_CHECK;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &LATENCY;
@@ -68,6 +88,7 @@ void Host::request_callback() {
 void Host::wake() {
   wakes_.fetch_add(1);
   wakes_.notify_all();
+  if (loop) loop->wake();
 }
 
 void Host::serve(const clap_plugin* plugin, const std::atomic<bool>& done) {

@@ -14,6 +14,8 @@
 
 namespace plenvor::host {
 
+class EventLoop;
+
 // What the host offers the plug-in, and what the plug-in asked of it.
 class Host {
  public:
@@ -36,6 +38,13 @@ class Host {
   void request_callback();
   // [thread-safe] Wakes the thread serving main-thread callbacks.
   void wake();
+  // [main-thread] Whether a main-thread callback was asked for since the last call.
+  bool take_callback_request() { return callback_pending_.exchange(false); }
+  // Timers and fds for an editor (plenvor-host gui): with a loop, the host offers timer and fd
+  // support and wakes the loop for callbacks. Set before the plug-in is created.
+  EventLoop* loop = nullptr;
+  bool offer_timers = true;  // false: the loop serves callbacks only, as in a host without timer support
+
   // [main-thread] Calls on_main_thread while callbacks are pending; answers once `done` is set.
   void serve(const clap_plugin* plugin, const std::atomic<bool>& done);
 

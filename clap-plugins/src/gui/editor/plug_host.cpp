@@ -221,6 +221,14 @@ void PlugHost::drain_requests() {
   start_requests();
 }
 
+void PlugHost::end_open_gestures() {
+  while (!ed_.open.empty()) {
+    const uint32_t i = ed_.open.back();
+    ed_.open.pop_back();
+    push(GuiEv{GuiEv::GESTURE_END, 0, 0, i, 0.0});
+  }
+}
+
 std::optional<Reply> PlugHost::reply(std::string_view key) {
   const auto it = ed_.replies.find(key);
   if (it == ed_.replies.end()) return std::nullopt;

@@ -54,6 +54,8 @@ class PlugHost final : public panels::host::PanelHost {
   // The frame's share of the work: replies of finished requests (their changes applied), note-offs
   // that are due, and the file dialog (started, or polled without waiting).
   void drain_requests();
+  // Ends every open gesture, the last opened first (a drag released outside the window).
+  void end_open_gestures();
   void release_notes();
   void pump_dialog();
 

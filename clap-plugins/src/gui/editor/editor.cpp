@@ -1,0 +1,150 @@
+#include "gui/editor/editor.h"
+
+#include <imgui_internal.h>
+
+#include "gui/editor/plug_host.h"
+#include "gui/sizes.h"
+#include "host/link.h"
+#include "theme/theme.h"
+#include "widgets/text_paint.h"
+
+namespace plenvor::clap::gui {
+namespace {
+
+using panels::theme::Rgba;
+using panels::widgets::Align;
+using panels::widgets::Anchor;
+
+ImU32 colour(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+constexpr float FOOTER_INSET = 16;
+constexpr const char* FOOTER_TEXT = "Plenvor";
+constexpr const char* FOOTER_ADDRESS = "https://plenvor.audio";
+
+}  // namespace
+
+Editor::Editor(Instance& instance) : instance_(instance) { panels::theme::apply(cx_); }
+
+Editor::~Editor() {
+  PlugHost host(instance_, services, now());
+  host.end_open_gestures();
+  if (host.sent()) request_flush();
+  instance_.pump_edits(true);
+  close_services(services, instance_);
+  renderer_.reset();
+}
+
+void Editor::attach(std::function<void()> make_current) {
+  renderer_ = std::make_unique<panels::harness::GlRenderer>(std::move(make_current));
+  renderer_->attach(cx_);
+}
+
+void Editor::detach() {
+  renderer_.reset();
+  cx_.set_renderer_prep(nullptr);
+  cx_.set_texture_maker(nullptr);
+}
+
+double Editor::now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void Editor::drop_files(std::vector<std::string> paths) {
+  if (paths.empty()) return;
+  services.drop = DroppedFiles{std::move(paths), now()};
+}
+
+void Editor::request_flush() const {
+  if (instance_.host_params && instance_.host_params->request_flush)
+    instance_.host_params->request_flush(instance_.host);
+}
+
+bool Editor::frame(float width, float height, float scale) {
+  if (!renderer_) return false;
+  const double now = this->now();
+  const float dt = static_cast<float>(now - last_frame_);
+  last_frame_ = now;
+  instance_.pump_edits(false);
+  if (services.drop && now - services.drop->at > 0.5) services.drop.reset();
+
+  PlugHost host(instance_, services, now);
+  host.drain_requests();
+  host.release_notes();
+
+  cx_.begin_frame(dt, ImVec2(width, height), scale);
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(FX_COLOURS.background));
+  ImGui::Begin("plenvor-editor", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(3);
+  const ImRect area(ImVec2(0, 0), ImVec2(width, height));
+  draw_panel(host, area, now);
+  draw_footer(area, now);
+  ImGui::End();
+  ImDrawData* data = cx_.end_frame();
+
+  // A drag released outside the window still ends its gesture once no button is held.
+  if (!ImGui::IsAnyMouseDown()) host.end_open_gestures();
+  if (host.sent()) request_flush();
+  wants_keyboard = ImGui::GetIO().WantTextInput;
+  cursor = cx_.cursor();
+  host.pump_dialog();
+
+  renderer_->draw(data, static_cast<int>(to_pixels(width, scale)), static_cast<int>(to_pixels(height, scale)),
+                  FX_COLOURS.background);
+  return true;
+}
+
+void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
+  const ImRect content(area.Min, ImVec2(area.Max.x, area.Max.y - FOOTER_HEIGHT));
+  host.refresh();
+  std::optional<model::Plugin> snapshot = std::move(services.snapshot);
+  services.snapshot.reset();
+  if (!snapshot) snapshot = PlugHost::fresh(instance_);
+  const uint64_t revision = services.snapshot_revision;
+
+  const double tempo = instance_.shared->tempo.load(std::memory_order_relaxed);
+  if (!panel_.project || panel_.project_tempo != tempo || panel_.project_rate != instance_.sample_rate) {
+    auto project = std::make_shared<model::Project>("plugin", instance_.sample_rate);
+    project->tempo = tempo;
+    panel_.project = std::move(project);
+    panel_.project_tempo = tempo;
+    panel_.project_rate = instance_.sample_rate;
+  }
+  panel_.view.tap = host.tap();
+  const double position = instance_.shared->position.load(std::memory_order_relaxed);
+  panels::fx::fx_panel(host, cx_, content, "plugin", *snapshot, panel_.view, panel_.ui, position, true,
+                       panel_.project, now);
+  // A command run during the pass made a newer snapshot: the panel's copy is dropped.
+  if (!services.snapshot) {
+    services.snapshot = std::move(snapshot);
+    services.snapshot_revision = revision;
+  }
+}
+
+void Editor::draw_footer(const ImRect& area, double now) {
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  const float top = area.Max.y - FOOTER_HEIGHT;
+  const float middle = top + FOOTER_HEIGHT / 2;
+  painter->AddRectFilled(ImVec2(area.Min.x, top), area.Max, colour(FX_COLOURS.background));
+  // One point on the footer's top row: Dear ImGui puts lines on pixel centres itself (+0.5).
+  painter->AddLine(ImVec2(area.Min.x + FOOTER_INSET, top), ImVec2(area.Max.x - FOOTER_INSET, top),
+                   colour(FX_COLOURS.line), 1.0f);
+  if (services.status && now - services.status->at < STATUS_SECONDS) {
+    panels::widgets::text(cx_, painter, ImVec2(area.Min.x + FOOTER_INSET, middle),
+                          Anchor{Align::Start, Align::Centre}, services.status->text, 11,
+                          services.status->error ? STATUS_ERROR : FX_COLOURS.text);
+    cx_.request_repaint();  // so that the status goes on time
+  }
+  panels::ui::Ui ui = panels::ui::Ui::current(cx_);
+  panels::host::link(ui, Anchor{Align::End, Align::Centre}, FOOTER_TEXT, FOOTER_ADDRESS, "footer",
+                     ImVec2(area.Max.x - FOOTER_INSET, middle), FX_COLOURS.text, FX_COLOURS.link);
+}
+
+}  // namespace plenvor::clap::gui

@@ -1,0 +1,83 @@
+// One open editor window's content: the GUI context, the panel of the plug-in with its state,
+// the input the view gathered and the services the panels' host offers. `frame` runs one GUI
+// pass (panel, then footer) and renders it on the view's OpenGL context. [main-thread] throughout.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fx/fx_panel.h"
+#include "gl_renderer.h"
+#include "gui/editor/services.h"
+#include "instance.h"
+#include "theme/colour.h"
+#include "ui/context.h"
+
+namespace plenvor::clap::gui {
+
+// The four colours of a panel family: clear and footer fill, footer separator, status, link.
+struct PanelColours {
+  panels::theme::Rgba background, line, text, link;
+};
+inline constexpr PanelColours FX_COLOURS{
+    panels::theme::rgb(0x19, 0x1B, 0x1E), panels::theme::rgb(0x2C, 0x30, 0x35),
+    panels::theme::rgb(0x6E, 0x75, 0x7F), panels::theme::rgb(0xD9, 0xDC, 0xE1)};
+inline constexpr panels::theme::Rgba STATUS_ERROR = panels::theme::rgb(0xE0, 0x6A, 0x5E);
+inline constexpr float FOOTER_HEIGHT = 22;
+inline constexpr double STATUS_SECONDS = 6;
+
+// The effect panels' state: what they keep between frames and the project they read, rebuilt
+// only when the host's tempo or the sample rate changes.
+struct FxPanelState {
+  panels::fx::FxView view;
+  panels::fx::FxUi ui;
+  std::shared_ptr<const model::Project> project;
+  double project_tempo = 0, project_rate = 0;
+};
+
+class Editor {
+ public:
+  explicit Editor(Instance& instance);
+  // Closing: open gestures end (with a flush request), pending edits are applied, audition notes
+  // stop and requests are dropped. Detach the renderer first.
+  ~Editor();
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  // Renders from now on on the OpenGL context that `make_current` makes current.
+  void attach(std::function<void()> make_current);
+  // Frees the renderer's objects; the context must still exist.
+  void detach();
+  bool attached() const { return renderer_ != nullptr; }
+
+  // One frame of width x height points at `scale` pixels per point into the bound framebuffer;
+  // false (nothing drawn) without a renderer.
+  bool frame(float width, float height, float scale);
+  // Files dropped on the window; panels see them for half a second.
+  void drop_files(std::vector<std::string> paths);
+  // Seconds since the editor was made.
+  double now() const;
+
+  panels::ui::Context& cx() { return cx_; }
+  EditorServices services;
+  std::vector<std::string> hovered;  // files dragged over the window
+  bool wants_keyboard = false;       // the last frame's GUI wanted key input
+  panels::ui::Cursor cursor = panels::ui::Cursor::Default;
+
+ private:
+  void draw_panel(class PlugHost& host, const ImRect& area, double now);
+  void draw_footer(const ImRect& area, double now);
+  void request_flush() const;
+
+  Instance& instance_;
+  panels::ui::Context cx_;
+  std::unique_ptr<panels::harness::GlRenderer> renderer_;
+  FxPanelState panel_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  double last_frame_ = 0;
+};
+
+}  // namespace plenvor::clap::gui

@@ -1,0 +1,390 @@
+// plenvor-host gui: the plug-in's editor in a top-level X11 window of the host's own, with audio
+// running through the plug-in meanwhile, scripted input replayed through the X server's test
+// extension, a screenshot of the window and a parameter's value read back at the end.
+#include <dirent.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <thread>
+
+#include "block_io.h"
+#include "commands.h"
+#include "event_loop.h"
+#include "input_script.h"
+#include "param_args.h"
+#include "png_file.h"
+#include "session.h"
+
+// Xlib's macros come last; its Status gives way to ours.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef Status
+
+namespace plenvor::host {
+namespace {
+
+constexpr const char* USAGE =
+    "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME] [--param "
+    "name=value] "
+    "[--reopen N] [--timer-support yes|no]";
+constexpr double RATE = 48000;
+constexpr uint32_t BLOCK = 256;
+constexpr double STEP_SECONDS = 0.05;  // the editor runs this long after each scripted step
+
+// Entries of a /proc folder: the process's threads or open descriptors.
+size_t count_entries(const char* folder) {
+  size_t n = 0;
+  if (DIR* d = opendir(folder)) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// The test signal: a 110 Hz tone at -12 dBFS for half of every second, silence for the other half,
+// so that level-driven panels have something to show.
+void fill_signal(float* const* channels, uint32_t frames, uint64_t start) {
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint64_t n = start + i;
+    const bool on = (n % static_cast<uint64_t>(RATE)) < RATE / 2;
+    const float v = on ? 0.25f * static_cast<float>(std::sin(2 * std::numbers::pi * 110.0 * n / RATE)) : 0.0f;
+    channels[0][i] = channels[1][i] = v;
+  }
+}
+
+// Audio through the plug-in on a thread of its own, paced at real time.
+class AudioThread {
+ public:
+  AudioThread(Host& host, const clap_plugin* plugin) : host_(host), plugin_(plugin) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~AudioThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  void run() {
+    host_.audio_thread = std::this_thread::get_id();
+    BlockIo io(BLOCK, 2, 0, 2);
+    InputEvents events;
+    OutputSink sink;
+    if (!plugin_->start_processing(plugin_)) {
+      failed_ = true;
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t at = 0; !stop_; at += BLOCK) {
+      fill_signal(io.inputs(), BLOCK, at);
+      if (plugin_->process(plugin_, io.process(BLOCK, static_cast<int64_t>(at), events.queue(),
+                                               sink.queue())) == CLAP_PROCESS_ERROR)
+        failed_ = true;
+      std::this_thread::sleep_until(start + std::chrono::duration<double>((at + BLOCK) / RATE));
+    }
+    plugin_->stop_processing(plugin_);
+    host_.audio_thread = std::thread::id();
+  }
+
+  Host& host_;
+  const clap_plugin* plugin_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+struct Window {
+  Display* display = nullptr;
+  ::Window id = 0;
+  Atom close_atom = 0;
+  bool closed = false;
+
+  ~Window() {
+    if (!display) return;
+    if (id) XDestroyWindow(display, id);
+    XCloseDisplay(display);
+  }
+  // Takes the window's events; false once the user closed it.
+  bool pump() {
+    while (XPending(display)) {
+      XEvent e;
+      XNextEvent(display, &e);
+      if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == close_atom) closed = true;
+    }
+    return !closed;
+  }
+  size_t children() const {
+    ::Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, id, &root, &parent, &kids, &n)) return 0;
+    if (kids) XFree(kids);
+    return n;
+  }
+};
+
+class Editor {
+ public:
+  Editor(const Session& session, Window& window, double scale)
+      : session_(session),
+        window_(window),
+        scale_(scale),
+        gui_(static_cast<const clap_plugin_gui*>(session.extension(CLAP_EXT_GUI))) {}
+  const clap_plugin_gui* gui() const { return gui_; }
+
+  Status open() {
+    const clap_plugin* p = session_.plugin();
+    if (!gui_->create(p, CLAP_WINDOW_API_X11, false)) return Error{"the editor could not be created"};
+    gui_->set_scale(p, scale_);
+    uint32_t w = 0, h = 0;
+    if (!gui_->get_size(p, &w, &h) || w == 0 || h == 0) return Error{"the editor has no size"};
+    XResizeWindow(window_.display, window_.id, w, h);
+    XSync(window_.display, False);
+    clap_window parent{};
+    parent.api = CLAP_WINDOW_API_X11;
+    parent.x11 = window_.id;
+    if (!gui_->set_parent(p, &parent)) return Error{"the editor could not be placed in the window"};
+    gui_->show(p);
+    open_ = true;
+    return {};
+  }
+  void close() {
+    if (!open_) return;
+    gui_->hide(session_.plugin());
+    gui_->destroy(session_.plugin());
+    open_ = false;
+  }
+  ~Editor() { close(); }
+
+ private:
+  const Session& session_;
+  Window& window_;
+  double scale_;
+  const clap_plugin_gui* gui_;
+  bool open_ = false;
+};
+
+// The root position of the editor's point (x, y).
+void root_position(Window& w, double scale, double x, double y, int& rx, int& ry) {
+  ::Window child = 0;
+  XTranslateCoordinates(w.display, w.id, DefaultRootWindow(w.display),
+                        static_cast<int>(std::lround(x * scale)), static_cast<int>(std::lround(y * scale)),
+                        &rx, &ry, &child);
+}
+
+void fake_key(Display* d, KeySym sym, bool down, bool up) {
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  if (!code) return;
+  // Characters on the shifted level of their key are typed with Shift held.
+  const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym;
+  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  if (shifted && down) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+  if (down) XTestFakeKeyEvent(d, code, True, CurrentTime);
+  if (up) XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (shifted && up) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+}
+
+Status play(Window& w, double scale, const InputStep& s) {
+  Display* d = w.display;
+  switch (s.kind) {
+    case InputStep::MOVE: {
+      int rx = 0, ry = 0;
+      root_position(w, scale, s.x, s.y, rx, ry);
+      XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+      break;
+    }
+    case InputStep::PRESS:
+    case InputStep::RELEASE:
+      XTestFakeButtonEvent(d, static_cast<unsigned>(s.button), s.kind == InputStep::PRESS, CurrentTime);
+      break;
+    case InputStep::WHEEL: {
+      const auto notches = [&](double n, unsigned plus, unsigned minus) {
+        for (long i = 0; i < std::lround(std::fabs(n)); ++i) {
+          XTestFakeButtonEvent(d, n > 0 ? plus : minus, True, CurrentTime);
+          XTestFakeButtonEvent(d, n > 0 ? plus : minus, False, CurrentTime);
+        }
+      };
+      notches(s.y, 4, 5);
+      notches(s.x, 7, 6);
+      break;
+    }
+    case InputStep::KEY: {
+      const KeySym sym = XStringToKeysym(s.text.c_str());
+      if (sym == NoSymbol) return Error{"unknown key '" + s.text + "'"};
+      fake_key(d, sym, s.down, s.up);
+      break;
+    }
+    case InputStep::TEXT:
+      for (char c : s.text) fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), true, true);
+      break;
+    case InputStep::WAIT: break;
+  }
+  XFlush(d);
+  return {};
+}
+
+Status screenshot(Window& w, const std::string& path) {
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(w.display, w.id, &attrs)) return Error{"the window is gone"};
+  XImage* image = XGetImage(w.display, w.id, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+  if (!image) return Error{"the window's pixels could not be read"};
+  std::vector<uint8_t> rgba(static_cast<size_t>(attrs.width) * attrs.height * 4);
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (!mask) return uint8_t{0};
+    const int shift = __builtin_ctzl(mask);
+    const unsigned long max = mask >> shift;
+    return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / max);
+  };
+  for (int y = 0; y < attrs.height; ++y)
+    for (int x = 0; x < attrs.width; ++x) {
+      const unsigned long px = XGetPixel(image, x, y);
+      uint8_t* out = rgba.data() + (static_cast<size_t>(y) * attrs.width + x) * 4;
+      out[0] = channel(px, image->red_mask);
+      out[1] = channel(px, image->green_mask);
+      out[2] = channel(px, image->blue_mask);
+      out[3] = 255;
+    }
+  XDestroyImage(image);
+  return png::write_rgba(path, attrs.width, attrs.height, rgba);
+}
+
+Result<std::vector<InputStep>> read_script(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{"cannot read " + path};
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto steps = parse_input_script(text.str());
+  if (!steps) return Error{path + ": " + steps.error().message};
+  return steps;
+}
+
+Result<double> read_seconds(const Args& args) {
+  if (!args.has("seconds")) return 0.0;
+  const std::string text = args.get("seconds");
+  size_t used = 0;
+  double s = -1;
+  try {
+    s = std::stod(text, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used != text.size() || !(s >= 0 && s <= 86400))
+    return Error{"--seconds takes 0 to 86400, not '" + text + "'"};
+  return s;
+}
+
+// The value of a parameter by name, read through the params extension.
+Result<double> param_value(const Session& session, const std::string& name) {
+  auto id = find_param(session, name);
+  if (!id) return id.error();
+  auto* params = static_cast<const clap_plugin_params*>(session.extension(CLAP_EXT_PARAMS));
+  double v = 0;
+  if (!params->get_value || !params->get_value(session.plugin(), *id, &v))
+    return Error{"no value for " + name};
+  return v;
+}
+
+}  // namespace
+
+int cmd_gui(const Args& args) {
+  if (args.positional.size() != 1) return usage(USAGE);
+  auto seconds = read_seconds(args);
+  if (!seconds) return fail(seconds.error());
+  std::vector<InputStep> steps;
+  if (args.has("input")) {
+    auto read = read_script(args.get("input"));
+    if (!read) return fail(read.error());
+    steps = std::move(*read);
+  }
+  auto reopen = read_count(args, "reopen", 0, 1000, 0);
+  if (!reopen) return fail(reopen.error());
+  const std::string timers = args.get("timer-support", "yes");
+  if (timers != "yes" && timers != "no") return fail("--timer-support takes yes or no");
+
+  Window window;
+  window.display = XOpenDisplay(nullptr);
+  if (!window.display) return fail("cannot open the X display (is DISPLAY set?)");
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!steps.empty() && !XTestQueryExtension(window.display, &event, &error, &major, &minor))
+    return fail("the X server has no XTEST extension, so --input cannot be replayed");
+
+  Bundle bundle;
+  if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
+  EventLoop loop;
+  Host host;
+  host.loop = &loop;
+  host.offer_timers = timers == "yes";
+  Session session(host);
+  if (auto status = session.create(bundle); !status) return fail(status.error());
+  if (auto status = flush_params(args, session); !status) return fail(status.error());
+  if (!args.get("print-param").empty())
+    if (auto v = param_value(session, args.get("print-param")); !v) return fail(v.error());
+  const auto* gui = static_cast<const clap_plugin_gui*>(session.extension(CLAP_EXT_GUI));
+  if (!gui) return fail("the plug-in has no editor");
+  if (!gui->is_api_supported(session.plugin(), CLAP_WINDOW_API_X11, false))
+    return fail("the plug-in's editor does not run in an X11 window");
+  if (auto status = session.activate(RATE, 1, BLOCK); !status) return fail(status.error());
+
+  const int screen = DefaultScreen(window.display);
+  window.id = XCreateSimpleWindow(window.display, RootWindow(window.display, screen), 0, 0, 640, 480, 0,
+                                  BlackPixel(window.display, screen), BlackPixel(window.display, screen));
+  XStoreName(window.display, window.id, "plenvor-host");
+  window.close_atom = XInternAtom(window.display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(window.display, window.id, &window.close_atom, 1);
+  XSelectInput(window.display, window.id, StructureNotifyMask);
+  XMapWindow(window.display, window.id);
+  XSync(window.display, False);
+
+  constexpr double SCALE = 1.0;
+  Editor editor(session, window, SCALE);
+  if (auto status = editor.open(); !status) return fail(status.error());
+  const int own_fd = ConnectionNumber(window.display);
+  const auto run_for = [&](double s) {
+    const auto until = EventLoop::Clock::now() + std::chrono::duration_cast<EventLoop::Clock::duration>(
+                                                     std::chrono::duration<double>(s));
+    return loop.run_until(session.plugin(), host, until, own_fd, [&] { return window.pump(); });
+  };
+
+  bool failed_audio = false;
+  {
+    AudioThread audio(host, session.plugin());
+    run_for(0.2);  // a few frames before any input
+    for (const InputStep& s : steps) {
+      if (auto status = play(window, SCALE, s); !status) return fail(status.error());
+      if (!run_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS)) break;
+    }
+    // Without --seconds and without a script, the editor stays until its window is closed.
+    const double rest = args.has("seconds") ? *seconds : steps.empty() && !*reopen ? 86400.0 : 0.0;
+    if (!window.closed) run_for(rest);
+    for (long i = 1; i <= *reopen && !window.closed; ++i) {
+      editor.close();
+      if (auto status = editor.open(); !status) return fail(status.error());
+      run_for(0.1);
+      std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu\n", i, window.children(),
+                  count_entries("/proc/self/task"), count_entries("/proc/self/fd"));
+    }
+    if (args.has("screenshot") && !window.closed) {
+      run_for(0.1);
+      if (auto status = screenshot(window, args.get("screenshot")); !status) return fail(status.error());
+    }
+    editor.close();
+    failed_audio = audio.failed();
+  }
+  session.deactivate();
+  if (failed_audio) return fail("the plug-in reported a processing error");
+  if (!args.get("print-param").empty()) {
+    auto v = param_value(session, args.get("print-param"));
+    if (!v) return fail(v.error());
+    std::printf("%s=%.17g\n", args.get("print-param").c_str(), *v);
+  }
+  return 0;
+}
+
+}  // namespace plenvor::host

@@ -1,0 +1,32 @@
+// Scripted input for `plenvor-host gui --input`: one step a line, in the editor's points.
+//   move X Y            pointer to (X, Y) from the editor's top-left corner
+//   press [BUTTON]      BUTTON: left (default), middle or right
+//   release [BUTTON]
+//   wheel DY [DX]       wheel notches, positive DY scrolls up, positive DX right
+//   key NAME [down|up]  an X key name ("Return", "BackSpace", "a"); press and release without a word
+//   text CHARACTERS     typed one key at a time (printable ASCII)
+//   wait SECONDS        the editor runs on meanwhile
+// Empty lines and lines starting with '#' are skipped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result/result.h"
+
+namespace plenvor::host {
+
+struct InputStep {
+  enum Kind { MOVE, PRESS, RELEASE, WHEEL, KEY, TEXT, WAIT } kind = WAIT;
+  double x = 0, y = 0;  // move: position; wheel: DY, DX
+  int button = 1;       // X button number
+  std::string text;     // key name or typed characters
+  bool down = true, up = true;
+  double seconds = 0;
+};
+
+// The steps of a script, or the first fault as "line N: ...".
+Result<std::vector<InputStep>> parse_input_script(std::string_view script);
+
+}  // namespace plenvor::host
