@@ -128,5 +128,20 @@ TEST(HostGui, ParameterIsReadBackAtTheEnd) {
   EXPECT_EQ(gui("--seconds 0.1 --print-param nothing").status, 1);
 }
 
+TEST(HostGui, DraggingTheThresholdLineSetsTheParameter) {
+  PLENVOR_NEED_XVFB(server);
+  // At the default -45 dB the line crosses the level history (top 33, bottom 482, 84 dB high) at
+  // y = 482 - 449 * 39 / 84; 107 points up is 107 * 84 / 449 = 20.0 dB higher.
+  const std::string script = temp("drag.txt");
+  std::ofstream(script) << "move 499 273.5\nwait 0.3\npress left\nmove 499 240\nmove 499 200\n"
+                           "move 499 166.5\nwait 0.1\nrelease left\nwait 0.3\n";
+  const Output o = gui("--input " + script + " --print-param threshold_db");
+  ASSERT_EQ(o.status, 0) << o.out;
+  std::smatch m;
+  const std::regex value(R"(threshold_db=(-?[0-9.]+))");
+  ASSERT_TRUE(std::regex_search(o.out, m, value)) << o.out;
+  EXPECT_NEAR(std::stod(m[1].str()), -25.0, 0.051) << o.out;
+}
+
 }  // namespace
 }  // namespace plenvor::test
