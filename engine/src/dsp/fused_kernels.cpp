@@ -75,14 +75,37 @@ void three_band_run_fused(Crossover& low_split, BiquadLanes* allpass, Crossover&
   d.keep(high_split.second);
 }
 
-float follow_run_fused(float value, const float* targets, float* out, size_t n, float rise, float fall) {
-  for (size_t k = 0; k < n; ++k) {
-    const float target = targets[k];
-    const float c = target > value ? rise : fall;
-    value = target + c * (value - target);  // one fused multiply-add
-    out[k] = value;
+namespace {
+
+// The follower two frames per step. One step from v is t + c (v - t), c the rising coefficient r
+// below the target and the falling one f above it, which is the larger of the two affine candidates
+// r v + (1 - r) t and f v + (1 - f) t when r <= f (else the smaller), with no comparison of v to the
+// target on the dependent chain. Multiplying by a positive coefficient and adding keep the larger
+// (or smaller) of two values, so two steps are the pick of three affine functions of v with slopes
+// r r, r f and f f, whose offsets depend on the targets alone and are formed off the chain.
+template <bool Larger>
+float follow_pairs(float v, const float* targets, float* out, size_t n, float r, float f) {
+  const auto pick = [](float a, float b) { return Larger ? (a > b ? a : b) : (a < b ? a : b); };
+  const float rr = r * r, rf = r * f, ff = f * f, keep_r = 1.0f - r, keep_f = 1.0f - f;
+  size_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const float by_r0 = keep_r * targets[k], by_f0 = keep_f * targets[k];
+    const float by_r1 = keep_r * targets[k + 1], by_f1 = keep_f * targets[k + 1];
+    const float via_rr = r * by_r0 + by_r1, via_ff = f * by_f0 + by_f1;
+    const float via_rf = pick(r * by_f0 + by_r1, f * by_r0 + by_f1);
+    out[k] = pick(r * v + by_r0, f * v + by_f0);
+    v = pick(pick(rr * v + via_rr, rf * v + via_rf), ff * v + via_ff);
+    out[k + 1] = v;
   }
-  return value;
+  if (k < n) out[k] = v = pick(r * v + keep_r * targets[k], f * v + keep_f * targets[k]);
+  return v;
+}
+
+}  // namespace
+
+float follow_run_fused(float value, const float* targets, float* out, size_t n, float rise, float fall) {
+  return rise <= fall ? follow_pairs<true>(value, targets, out, n, rise, fall)
+                      : follow_pairs<false>(value, targets, out, n, rise, fall);
 }
 
 namespace {
