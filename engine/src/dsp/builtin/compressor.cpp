@@ -101,11 +101,17 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
       det_r = filtered_r;
     }
     peaks_of(io_l.data(), io_r.data(), input_peaks, m);
-    peaks_of(det_l, det_r, key_peaks, m);
-    std::fill(key_peaks + m, key_peaks + lanes, 0.0f);
+    std::fill(input_peaks + m, input_peaks + lanes, 0.0f);
+    // Without key and filter the detector hears the input itself: its peaks are the input's.
+    float* detected = input_peaks;
+    if (det_l != io_l.data()) {
+      peaks_of(det_l, det_r, key_peaks, m);
+      std::fill(key_peaks + m, key_peaks + lanes, 0.0f);
+      detected = key_peaks;
+    }
 
     float levels[TRACE_RUN];
-    const bool loud = levels_db_if_loud(key_peaks, levels, lanes, quiet);
+    const bool loud = levels_db_if_loud(detected, levels, lanes, quiet);
     // Levels under `quiet` give exactly 0 through the curve as well: no test per group.
     if (loud) {
       for (size_t k = 0; k < lanes; k += 4) {
@@ -148,7 +154,7 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
     traces_.push_block(TRACE_INPUT, {input_peaks, m});
     traces_.push_block(TRACE_OUTPUT, {output_peaks, m});
     traces_.push_block(TRACE_REDUCTION, {envelopes, m});
-    traces_.push_block(TRACE_KEY, {key ? key_peaks : SILENCE, m});
+    traces_.push_block(TRACE_KEY, {key ? detected : SILENCE, m});
   }
   envelope_ = envelope;
   key_filters_ = key_filters;
