@@ -26,6 +26,12 @@ inline float follow(float value, float target, float rise, float fall) {
   return target + c * (value - target);
 }
 
+// follow() lane by lane: the same value in each lane, without a branch on the comparison.
+inline Lanes follow(Lanes value, Lanes target, float rise, float fall) {
+  const Lanes c = target > value ? splat(rise) : splat(fall);
+  return target + c * (value - target);
+}
+
 // follow() over a run: out[k] is the value after target k, from `value` before the run; answers
 // the last value. Built for AVX2 with FMA where the processor has them (two frames per step with
 // no comparison on the serial chain; rounding within a few units in the last place of the

@@ -49,6 +49,70 @@ void split_run_fused(Crossover& c, const float* left, const float* right, size_t
   second.keep(c.second);
 }
 
+namespace {
+
+using Wide = float __attribute__((vector_size(32)));
+
+Wide join(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
+Lanes lower_half(Wide a) { return __builtin_shufflevector(a, a, 0, 1, 2, 3); }
+Lanes upper_half(Wide a) { return __builtin_shufflevector(a, a, 4, 5, 6, 7); }
+
+// Two sections side by side, the first in the lower half, with Section's steps.
+struct SectionPair {
+  Wide b0, b1, b2, a1, a2, s1, s2;
+
+  SectionPair(const BiquadLanes& a, const BiquadLanes& b)
+      : b0(join(a.b0, b.b0)),
+        b1(join(a.b1, b.b1)),
+        b2(join(a.b2, b.b2)),
+        a1(join(a.a1, b.a1)),
+        a2(join(a.a2, b.a2)),
+        s1(join(a.s1, b.s1)),
+        s2(join(a.s2, b.s2)) {}
+  Wide tick(Wide x) {
+    const Wide y = b0 * x + s1;
+    s1 = (b1 * x + s2) - a1 * y;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+  void keep(BiquadLanes& a, BiquadLanes& b) const {
+    a.s1 = lower_half(s1);
+    a.s2 = lower_half(s2);
+    b.s1 = upper_half(s1);
+    b.s2 = upper_half(s2);
+  }
+};
+
+Wide high_parts(Wide a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3, 6, 7, 6, 7); }
+
+}  // namespace
+
+void keyed_three_band_run_fused(ThreeBandSplits signal, ThreeBandSplits key, const float* left,
+                                const float* right, const float* key_left, const float* key_right, size_t n,
+                                Lanes* first, Lanes* low, Lanes* upper, Lanes* key_first, Lanes* key_upper) {
+  SectionPair a(signal.low_split->first, key.low_split->first);
+  SectionPair b(signal.low_split->second, key.low_split->second);
+  SectionPair c(signal.high_split->first, key.high_split->first);
+  SectionPair d(signal.high_split->second, key.high_split->second);
+  Section p(*signal.allpass);
+  for (size_t k = 0; k < n; ++k) {
+    const Wide in = {left[k],     right[k],     left[k],     right[k],
+                     key_left[k], key_right[k], key_left[k], key_right[k]};
+    const Wide split = b.tick(a.tick(in));
+    const Wide above = d.tick(c.tick(high_parts(split)));
+    first[k] = lower_half(split);
+    key_first[k] = upper_half(split);
+    low[k] = p.tick(lower_half(split));
+    upper[k] = lower_half(above);
+    key_upper[k] = upper_half(above);
+  }
+  a.keep(signal.low_split->first, key.low_split->first);
+  b.keep(signal.low_split->second, key.low_split->second);
+  c.keep(signal.high_split->first, key.high_split->first);
+  d.keep(signal.high_split->second, key.high_split->second);
+  p.keep(*signal.allpass);
+}
+
 void three_band_run_fused(Crossover& low_split, BiquadLanes* allpass, Crossover& high_split,
                           const float* left, const float* right, size_t n, Lanes* first, Lanes* low,
                           Lanes* upper) {
