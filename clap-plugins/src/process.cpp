@@ -10,8 +10,6 @@
 namespace plenvor::clap {
 namespace {
 
-using dsp::Lanes;
-
 constexpr uint32_t boundary(uint32_t frame) { return frame & ~15u; }
 
 // The left and right channels a host bus feeds: a one-channel bus feeds both; a missing bus,
@@ -25,21 +23,6 @@ BusPair bus_pair(const clap_audio_buffer* bus) {
   return {bus->data32[0], bus->channel_count == 1 ? bus->data32[0] : bus->data32[1]};
 }
 
-// dst[k] = src[k], with subnormal samples written as 0: process() runs with denormals-are-zero,
-// under which a product by 1 (hidden from the optimiser, which would drop it) reads them as 0.
-// Cheaper than testing each sample's magnitude; eight samples a step.
-void copy_without_subnormals(const float* src, float* dst, uint32_t n) {
-  Lanes one = dsp::splat(1.0f);
-  asm("" : "+x"(one));
-  uint32_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const Lanes a = dsp::load_lanes(src + k) * one, b = dsp::load_lanes(src + k + 4) * one;
-    dsp::store_lanes(dst + k, a);
-    dsp::store_lanes(dst + k + 4, b);
-  }
-  for (; k < n; ++k) dst[k] = src[k] * one[0];
-}
-
 // Frames [pos, pos + n) of a host bus into two arrays, subnormal samples as 0 (what comes in is
 // the only place they could enter: everything computed from it runs with flush-to-zero); a
 // missing channel gives silence. `left` and `right` may be the bus's own channels (in place).
@@ -49,7 +32,7 @@ void read_bus(const clap_audio_buffer* bus, uint32_t pos, uint32_t n, float* lef
   float* dst[2] = {left, right};
   for (int c = 0; c < 2; ++c) {
     if (src[c])
-      copy_without_subnormals(src[c] + pos, dst[c], n);
+      dsp::copy_reading_subnormals_as_zero(src[c] + pos, dst[c], n);
     else
       std::fill_n(dst[c], n, 0.0f);
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/crossover.h"
+#include "dsp/denormals.h"
 #include "dsp/envelope.h"
 #include "dsp/level.h"
 
@@ -200,6 +201,18 @@ void linear_to_db_run_fused(const float* in, float* out, size_t n) {
 void db_to_linear_run_fused(const float* in, float* out, size_t n) {
   eight_at_a_time(in, out, n,
                   [](__m256 db) { return _ZGVdN8v_exp10f(_mm256_div_ps(db, _mm256_set1_ps(20.0f))); });
+}
+
+void scaled_copy_fused(const float* src, float* dst, size_t n, float by) {
+  const __m256 scale = _mm256_set1_ps(by);
+  size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(src + k), scale);
+    const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(src + k + 8), scale);
+    _mm256_storeu_ps(dst + k, a);
+    _mm256_storeu_ps(dst + k + 8, b);
+  }
+  for (; k < n; ++k) dst[k] = src[k] * by;
 }
 
 }  // namespace plenvor::dsp::kernels
