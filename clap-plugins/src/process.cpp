@@ -12,25 +12,63 @@ namespace {
 
 constexpr uint32_t boundary(uint32_t frame) { return frame & ~15u; }
 
-// Frames [pos, pos + n) of a host bus into two arrays: a one-channel bus feeds both; a missing
-// bus, channel array or channel gives silence.
+// The left and right channels a host bus feeds: a one-channel bus feeds both; a missing bus,
+// channel array or channel feeds none.
+struct BusPair {
+  const float* left = nullptr;
+  const float* right = nullptr;
+};
+BusPair bus_pair(const clap_audio_buffer* bus) {
+  if (!bus || !bus->data32 || bus->channel_count == 0) return {};
+  return {bus->data32[0], bus->channel_count == 1 ? bus->data32[0] : bus->data32[1]};
+}
+
+// Frames [pos, pos + n) of a host bus into two arrays, subnormal samples as 0 (what comes in is
+// the only place they could enter: everything computed from it runs with flush-to-zero); a
+// missing channel gives silence. `left` and `right` may be the bus's own channels (in place).
 void read_bus(const clap_audio_buffer* bus, uint32_t pos, uint32_t n, float* left, float* right) {
-  const float* src[2] = {nullptr, nullptr};
-  if (bus && bus->data32 && bus->channel_count > 0) {
-    src[0] = bus->data32[0];
-    src[1] = bus->channel_count == 1 ? src[0] : bus->data32[1];
-  }
+  const BusPair in = bus_pair(bus);
+  const float* src[2] = {in.left, in.right};
   float* dst[2] = {left, right};
   for (int c = 0; c < 2; ++c) {
     if (src[c])
-      std::copy_n(src[c] + pos, n, dst[c]);
+      dsp::copy_reading_subnormals_as_zero(src[c] + pos, dst[c], n);
     else
       std::fill_n(dst[c], n, 0.0f);
   }
 }
 
+bool overlap(const float* a, const float* b, uint32_t frames) {
+  return a && b && a < b + frames && b < a + frames;
+}
+
+// The output bus's left and right channels when an effect can run in them directly: two distinct
+// channels, neither of which holds input still to be read (a host processing in place gives each
+// output channel its own input channel, which is fine); otherwise none.
+struct OutPair {
+  float* left = nullptr;
+  float* right = nullptr;
+};
+OutPair in_place_channels(const clap_audio_buffer* in_bus, const clap_audio_buffer* side_bus,
+                          const clap_audio_buffer* out, uint32_t frames) {
+  if (!out || !out->data32 || out->channel_count < 2) return {};
+  float* left = out->data32[0];
+  float* right = out->data32[1];
+  if (!left || !right || overlap(left, right, frames)) return {};
+  const BusPair in = bus_pair(in_bus), side = bus_pair(side_bus);
+  for (const float* o : {left, right})
+    if (overlap(o, side.left, frames) || overlap(o, side.right, frames)) return {};
+  // Each sub-block reads the left input, then the right, into the left output, then the right.
+  const bool left_ok = !overlap(left, in.left, frames) || left == in.left;
+  const bool right_input_kept = !overlap(left, in.right, frames) || in.right == in.left;
+  const bool right_ok =
+      !overlap(right, in.left, frames) && (!overlap(right, in.right, frames) || right == in.right);
+  if (!left_ok || !right_input_kept || !right_ok) return {};
+  return {left, right};
+}
+
 // Frames [pos, pos + n) of the output bus: one channel gets the average, channels 0 and 1 get
-// left and right, any others silence.
+// left and right (nothing to copy where they are already there), any others silence.
 void write_bus(clap_audio_buffer* bus, uint32_t pos, uint32_t n, const float* left, const float* right) {
   if (!bus || !bus->data32) return;
   for (uint32_t c = 0; c < bus->channel_count; ++c) {
@@ -41,7 +79,8 @@ void write_bus(clap_audio_buffer* bus, uint32_t pos, uint32_t n, const float* le
       for (uint32_t i = 0; i < n; ++i) dst[i] = (left[i] + right[i]) * 0.5f;
       dsp::copy_flushing_subnormals(dst, dst, n);
     } else if (c < 2) {
-      dsp::copy_flushing_subnormals(c == 0 ? left : right, dst, n);
+      const float* src = c == 0 ? left : right;
+      if (src != dst) dsp::copy_flushing_subnormals(src, dst, n);
     } else {
       std::fill_n(dst, n, 0.0f);
     }
@@ -95,6 +134,10 @@ void render(Rt& rt, const clap_process& record, const BlockTime& time) {
   const clap_audio_buffer* side_in =
       record.audio_inputs_count >= 2 && record.audio_inputs ? record.audio_inputs + 1 : nullptr;
   clap_audio_buffer* out = record.audio_outputs_count >= 1 ? record.audio_outputs : nullptr;
+  // An effect runs in the host's output channels where it can: the input is copied there once and
+  // nothing is copied back.
+  const OutPair in_place =
+      kind == KIND_AUDIO_EFFECT ? in_place_channels(main_in, side_in, out, frames) : OutPair{};
   size_t next_change = 0, next_midi = 0;
 
   for (uint32_t pos = 0; pos < frames;) {
@@ -130,24 +173,30 @@ void render(Rt& rt, const clap_process& record, const BlockTime& time) {
     }
 
     ctx.midi = rt.block_midi.items();
+    const bool tails = tails_busy(rt);  // tails mix into the work arrays
+    float* left = rt.main_left.data();
+    float* right = rt.main_right.data();
+    if (in_place.left && !tails) {
+      left = in_place.left + pos;
+      right = in_place.right + pos;
+    }
     if (kind == KIND_INSTRUMENT) {
-      std::fill_n(rt.main_left.begin(), n, 0.0f);
-      std::fill_n(rt.main_right.begin(), n, 0.0f);
+      std::fill_n(left, n, 0.0f);
+      std::fill_n(right, n, 0.0f);
     } else {
-      read_bus(main_in, pos, n, rt.main_left.data(), rt.main_right.data());
+      read_bus(main_in, pos, n, left, right);
     }
     if (sidechain_row && (rt.core->sidechain || vocoder) && side_in) {
       read_bus(side_in, pos, n, rt.sc_left.data(), rt.sc_right.data());
       ctx.sidechain = dsp::Sidechain{{rt.sc_left.data(), n}, {rt.sc_right.data(), n}};
     }
-    const bool tails = tails_busy(rt);
     if (tails && kind == KIND_AUDIO_EFFECT) {
       std::copy_n(rt.main_left.begin(), n, rt.dry_left.begin());
       std::copy_n(rt.main_right.begin(), n, rt.dry_right.begin());
     }
-    rt.core->processor->process({rt.main_left.data(), n}, {rt.main_right.data(), n}, ctx);
+    rt.core->processor->process({left, n}, {right, n}, ctx);
     if (tails) run_tails(rt, n, ctx);
-    write_bus(out, pos, n, rt.main_left.data(), rt.main_right.data());
+    write_bus(out, pos, n, left, right);
     pos = end;
   }
   rt.apply_changes(next_change, rt.changes.size());

@@ -215,4 +215,60 @@ TEST_F(Process, TheApplyMapFlagHandsTheWholeMapOnce) {
   EXPECT_FALSE(d.shared().is_set(plenvor::clap::FLAG_APPLY_MAP));
 }
 
+// An effect runs in the host's output channels where it can and falls back on its own arrays where
+// they alias the input awkwardly: every layout gives each output channel its input times the gain,
+// over three sub-blocks, with a subnormal input sample read as 0.
+TEST_F(Process, EveryBufferLayoutGetsItsOwnChannels) {
+  next_build.gain = 0.5f;
+  Driver d("gate");
+  ASSERT_TRUE(d.activate());
+  constexpr uint32_t N = 2100;  // three sub-blocks
+  struct Layout {
+    const char* name;
+    int in[2];  // buffer of each input channel (-1: a one-channel bus)
+    int out[2];
+  };
+  // Buffers 0 and 1 hold the input; 2 and 3 start empty.
+  const Layout layouts[] = {
+      {"separate", {0, 1}, {2, 3}},
+      {"in place", {0, 1}, {0, 1}},
+      {"crossed", {0, 1}, {1, 0}},
+      {"one input channel in place", {0, -1}, {0, 2}},
+      {"left output over the right input", {0, 1}, {1, 2}},
+  };
+  std::vector<float> left_in(N), right_in(N);
+  for (uint32_t i = 0; i < N; ++i) {
+    left_in[i] = 0.001f * float(i % 500) - 0.2f;
+    right_in[i] = 0.3f - 0.0007f * float(i % 700);
+  }
+  left_in[1500] = 1e-39f;
+  HostEvents none;
+  for (const Layout& l : layouts) {
+    std::vector<std::vector<float>> buf(4, std::vector<float>(N, 0.0f));
+    std::copy(left_in.begin(), left_in.end(), buf[0].begin());
+    std::copy(right_in.begin(), right_in.end(), buf[1].begin());
+    float* ins[2] = {buf[l.in[0]].data(), l.in[1] < 0 ? nullptr : buf[l.in[1]].data()};
+    float* outs[2] = {buf[l.out[0]].data(), buf[l.out[1]].data()};
+    clap_audio_buffer in_bus = {ins, nullptr, l.in[1] < 0 ? 1u : 2u, 0, 0};
+    clap_audio_buffer out_bus = {outs, nullptr, 2, 0, 0};
+    clap_process p{};
+    p.steady_time = -1;
+    p.frames_count = N;
+    p.audio_inputs = &in_bus;
+    p.audio_inputs_count = 1;
+    p.audio_outputs = &out_bus;
+    p.audio_outputs_count = 1;
+    p.in_events = none.queue();
+    p.out_events = d.output.queue();
+    ASSERT_EQ(d.plugin->process(d.plugin, &p), CLAP_PROCESS_CONTINUE) << l.name;
+    const std::vector<float>& right_source = l.in[1] < 0 ? left_in : right_in;
+    for (uint32_t i = 0; i < N; ++i) {
+      const float want_left = i == 1500 ? 0.0f : 0.5f * left_in[i];
+      ASSERT_EQ(outs[0][i], want_left) << l.name << " left " << i;
+      ASSERT_EQ(outs[1][i], i == 1500 && l.in[1] < 0 ? 0.0f : 0.5f * right_source[i])
+          << l.name << " right " << i;
+    }
+  }
+}
+
 }  // namespace

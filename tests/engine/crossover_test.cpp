@@ -110,4 +110,48 @@ TEST(CrossoverRuns, PlainIsFrameByFrameAndFusedIsAsExact) {
   }
 }
 
+// The keyed run gives what its two runs give one after the other (the fused body in the halves of
+// wider vectors, the plain one by the two calls), state included for the next run.
+TEST(CrossoverRuns, KeyedRunIsTheSignalsRunAndTheKeys) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  constexpr size_t N = 300;
+  std::vector<float> l(N), r(N), kl(N), kr(N);
+  for (size_t k = 0; k < N; ++k) l[k] = u(rng), r[k] = u(rng), kl[k] = u(rng), kr[k] = u(rng);
+  struct Set {
+    Crossover low, high, key_low, key_high;
+    BiquadLanes allpass;
+  } keyed, separate;
+  for (Set* s : {&keyed, &separate}) {
+    s->low.set(48000.0f, 200.0f, 0.70710677f);
+    s->key_low.set(48000.0f, 200.0f, 0.70710677f);
+    s->high.set(48000.0f, 3000.0f, 0.70710677f);
+    s->key_high.set(48000.0f, 3000.0f, 0.70710677f);
+    for (int lane = 0; lane < 4; ++lane)
+      s->allpass.set_lane(lane, crossover_allpass(48000.0f, 3000.0f, 0.70710677f));
+  }
+  std::vector<Lanes> first(N), low(N), upper(N), key_first(N), key_upper(N);
+  std::vector<Lanes> first_want(N), low_want(N), upper_want(N), key_first_want(N), key_upper_want(N),
+      unused(N);
+  for (size_t at = 0; at < N; at += 100) {  // three runs: the state carries over
+    keyed_three_band_run({&keyed.low, &keyed.allpass, &keyed.high},
+                         {&keyed.key_low, nullptr, &keyed.key_high}, &l[at], &r[at], &kl[at], &kr[at], 100,
+                         &first[at], &low[at], &upper[at], &key_first[at], &key_upper[at]);
+    three_band_run(separate.low, &separate.allpass, separate.high, &l[at], &r[at], 100, &first_want[at],
+                   &low_want[at], &upper_want[at]);
+    three_band_run(separate.key_low, nullptr, separate.key_high, &kl[at], &kr[at], 100, &key_first_want[at],
+                   unused.data(), &key_upper_want[at]);
+  }
+  for (size_t k = 0; k < N; ++k)
+    for (int lane = 0; lane < 4; ++lane) {
+      ASSERT_EQ(first[k][lane], first_want[k][lane]) << k;
+      ASSERT_EQ(upper[k][lane], upper_want[k][lane]) << k;
+      ASSERT_EQ(key_first[k][lane], key_first_want[k][lane]) << k;
+      ASSERT_EQ(key_upper[k][lane], key_upper_want[k][lane]) << k;
+      if (lane < 2) {
+        ASSERT_EQ(low[k][lane], low_want[k][lane]) << k;
+      }
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,12 +54,17 @@ TEST(FusedKernels, AgreeWithThePlainBodies) {
   if (!kernels::fused_available) GTEST_SKIP() << "no AVX2/FMA here, or PLENVOR_PLAIN_KERNELS set";
   std::mt19937 rng(13);
   std::uniform_real_distribution<float> u(0.0f, 30.0f);
-  std::vector<float> targets(1000), plain(1000), fused(1000);
+  // An odd count leaves a last frame outside the fused kernel's pairs; the coefficient pairs cover a
+  // faster rise, a faster fall and equal ones (the kernel picks the larger or the smaller candidate).
+  std::vector<float> targets(999), plain(999), fused(999);
   for (size_t i = 0; i < targets.size(); ++i) targets[i] = (i / 50) % 3 == 2 ? 0.0f : u(rng);
-  const float a = kernels::follow_run_plain(1.0f, targets.data(), plain.data(), 1000, 0.9f, 0.999f);
-  const float b = kernels::follow_run_fused(1.0f, targets.data(), fused.data(), 1000, 0.9f, 0.999f);
-  for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(fused[i], plain[i], 1e-5f * 30.0f) << i;
-  EXPECT_NEAR(a, b, 1e-4f);
+  for (auto [rise, fall] : {std::pair{0.9f, 0.999f}, std::pair{0.999f, 0.9f}, std::pair{0.95f, 0.95f}}) {
+    const float a = kernels::follow_run_plain(1.0f, targets.data(), plain.data(), 999, rise, fall);
+    const float b = kernels::follow_run_fused(1.0f, targets.data(), fused.data(), 999, rise, fall);
+    for (size_t i = 0; i < plain.size(); ++i)
+      ASSERT_NEAR(fused[i], plain[i], 1e-5f * 30.0f) << rise << " " << i;
+    EXPECT_NEAR(a, b, 1e-4f);
+  }
 
   std::vector<float> levels = {0.0f, 1e-12f, 1e-9f, 1e-5f, 0.01f, 0.5f,
                                1.0f, 8.0f,   1e30f, -1.0f, 0.25f, 3.0f};

@@ -70,4 +70,35 @@ TEST(FollowStep, LongRunsStayIdentical) {
     }
 }
 
+// The affine form against the comparing step over long random runs, for a faster rise, a faster
+// fall and equal coefficients: the two round differently, and a slow coefficient c lets rounding
+// wander by up to about 1 / (1 - c) units in the last place before it decays, so within 1e-4 of
+// the targets' scale (0.001 dB of a gain) at every step.
+TEST(AffineFollow, TracksTheComparingStep) {
+  struct Coefs {
+    float rise, fall;
+  };
+  for (auto c : {Coefs{0.98f, 0.9998f}, Coefs{0.9998f, 0.98f}, Coefs{0.995f, 0.995f}}) {
+    const plenvor::dsp::AffineFollow affine(c.rise, c.fall);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> level(0.0f, 1.0f);
+    float a = 0.0f, b = 0.0f;
+    for (int i = 0; i < 100000; ++i) {
+      const float target = (i / 1000) % 3 == 2 ? 0.25f : level(rng);
+      a = follow(a, target, c.rise, c.fall);
+      b = affine.step(b, target);
+      ASSERT_NEAR(a, b, 1e-4f) << "step " << i << " rise " << c.rise << " fall " << c.fall;
+    }
+    // Both stop in a dead band round a constant target, where a step's change is under the
+    // rounding: about ulp / (2 (1 - c)) for the comparing step and up to three times that for the
+    // affine one, which rounds three times per step (0.0003 here, 0.003 dB of a gain).
+    for (int i = 0; i < 200000; ++i) {
+      a = follow(a, 0.25f, c.rise, c.fall);
+      b = affine.step(b, 0.25f);
+    }
+    EXPECT_NEAR(a, 0.25f, 1e-4f);
+    EXPECT_NEAR(b, 0.25f, 3e-4f);
+  }
+}
+
 }  // namespace

@@ -67,4 +67,15 @@ void three_band_run(Crossover& low_split, BiquadLanes* allpass, Crossover& high_
     kernels::three_band_run_plain(low_split, allpass, high_split, left, right, n, first, low, upper);
 }
 
+void keyed_three_band_run(ThreeBandSplits signal, ThreeBandSplits key, const float* left, const float* right,
+                          const float* key_left, const float* key_right, size_t n, Lanes* first, Lanes* low,
+                          Lanes* upper, Lanes* key_first, Lanes* key_upper) {
+  if (kernels::fused_available && signal.allpass && !key.allpass)
+    return kernels::keyed_three_band_run_fused(signal, key, left, right, key_left, key_right, n, first, low,
+                                               upper, key_first, key_upper);
+  three_band_run(*signal.low_split, signal.allpass, *signal.high_split, left, right, n, first, low, upper);
+  three_band_run(*key.low_split, key.allpass, *key.high_split, key_left, key_right, n, key_first, nullptr,
+                 key_upper);
+}
+
 }  // namespace plenvor::dsp

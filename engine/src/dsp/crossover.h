@@ -44,6 +44,24 @@ void split_run(Crossover& c, const float* left, const float* right, size_t n, La
 void three_band_run(Crossover& low_split, BiquadLanes* allpass, Crossover& high_split, const float* left,
                     const float* right, size_t n, Lanes* first, Lanes* low, Lanes* upper);
 
+// keyed_three_band_run: three_band_run of the signal (with its all-pass) and of a key (without)
+// side by side, with the results of the two calls; the AVX2 body runs both cascades in the two
+// halves of 256-bit vectors, so the key's recursions wait on nothing of their own.
+struct ThreeBandSplits {
+  Crossover* low_split;
+  BiquadLanes* allpass;
+  Crossover* high_split;
+};
+void keyed_three_band_run(ThreeBandSplits signal, ThreeBandSplits key, const float* left, const float* right,
+                          const float* key_left, const float* key_right, size_t n, Lanes* first, Lanes* low,
+                          Lanes* upper, Lanes* key_first, Lanes* key_upper);
+
+namespace kernels {
+void keyed_three_band_run_fused(ThreeBandSplits signal, ThreeBandSplits key, const float* left,
+                                const float* right, const float* key_left, const float* key_right, size_t n,
+                                Lanes* first, Lanes* low, Lanes* upper, Lanes* key_first, Lanes* key_upper);
+}  // namespace kernels
+
 namespace kernels {
 // The two bodies, for tests that hold them to each other; `fused_available` says whether the
 // processor runs the fused ones (calling them elsewhere is an illegal instruction) and they are in

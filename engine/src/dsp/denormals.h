@@ -45,4 +45,14 @@ inline void copy_flushing_subnormals(const float* src, float* dst, size_t n) {
   for (; k < n; ++k) dst[k] = (src[k] < 0.0f ? -src[k] : src[k]) < SMALLEST_NORMAL ? 0.0f : src[k];
 }
 
+// dst[k] = src[k] with subnormal samples read as 0, for code running under FlushDenormals: a
+// product by 1 (which denormals-are-zero reads them into) instead of a test of each magnitude;
+// eight samples at a time where the processor has AVX2. `src` may be `dst`.
+void copy_reading_subnormals_as_zero(const float* src, float* dst, size_t n);
+
+namespace kernels {
+// dst[k] = src[k] x by, eight at a time (AVX2).
+void scaled_copy_fused(const float* src, float* dst, size_t n, float by);
+}  // namespace kernels
+
 }  // namespace plenvor::dsp

@@ -26,9 +26,16 @@ inline float follow(float value, float target, float rise, float fall) {
   return target + c * (value - target);
 }
 
+// follow() lane by lane: the same value in each lane, without a branch on the comparison.
+inline Lanes follow(Lanes value, Lanes target, float rise, float fall) {
+  const Lanes c = target > value ? splat(rise) : splat(fall);
+  return target + c * (value - target);
+}
+
 // follow() over a run: out[k] is the value after target k, from `value` before the run; answers
-// the last value. Built for AVX2 with FMA where the processor has them (the step's multiply-add
-// fused: a shorter serial chain, rounding within a unit in the last place), else follow() itself.
+// the last value. Built for AVX2 with FMA where the processor has them (two frames per step with
+// no comparison on the serial chain; rounding within a few units in the last place of the
+// targets), else follow() itself.
 float follow_run(float value, const float* targets, float* out, size_t n, float rise, float fall);
 
 namespace kernels {

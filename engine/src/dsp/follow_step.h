@@ -18,4 +18,25 @@ inline float follow_step(float value, float target, float rise, float fall) {
   return target + (rise <= fall ? larger : smaller);
 }
 
+// follow(value, target, rise, fall) as the pick of two affine candidates of the value,
+// rise value + (1 - rise) target and fall value + (1 - fall) target: the larger when rise <= fall,
+// else the smaller. The chain from one value to the next is a multiply, an add and a pick (the
+// offsets hang on the target alone); it rounds differently from follow() by a few units in the
+// last place of the target. For coefficients above 0.
+struct AffineFollow {
+  float rise, fall, keep_rise, keep_fall;
+  bool larger;
+
+  AffineFollow(float rise_coef, float fall_coef)
+      : rise(rise_coef),
+        fall(fall_coef),
+        keep_rise(1.0f - rise_coef),
+        keep_fall(1.0f - fall_coef),
+        larger(rise_coef <= fall_coef) {}
+  float step(float value, float target) const {
+    const float a = rise * value + keep_rise * target, b = fall * value + keep_fall * target;
+    return larger ? (a > b ? a : b) : (a < b ? a : b);
+  }
+};
+
 }  // namespace plenvor::dsp

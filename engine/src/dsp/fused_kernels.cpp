@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/crossover.h"
+#include "dsp/denormals.h"
 #include "dsp/envelope.h"
 #include "dsp/level.h"
 
@@ -49,6 +50,70 @@ void split_run_fused(Crossover& c, const float* left, const float* right, size_t
   second.keep(c.second);
 }
 
+namespace {
+
+using Wide = float __attribute__((vector_size(32)));
+
+Wide join(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
+Lanes lower_half(Wide a) { return __builtin_shufflevector(a, a, 0, 1, 2, 3); }
+Lanes upper_half(Wide a) { return __builtin_shufflevector(a, a, 4, 5, 6, 7); }
+
+// Two sections side by side, the first in the lower half, with Section's steps.
+struct SectionPair {
+  Wide b0, b1, b2, a1, a2, s1, s2;
+
+  SectionPair(const BiquadLanes& a, const BiquadLanes& b)
+      : b0(join(a.b0, b.b0)),
+        b1(join(a.b1, b.b1)),
+        b2(join(a.b2, b.b2)),
+        a1(join(a.a1, b.a1)),
+        a2(join(a.a2, b.a2)),
+        s1(join(a.s1, b.s1)),
+        s2(join(a.s2, b.s2)) {}
+  Wide tick(Wide x) {
+    const Wide y = b0 * x + s1;
+    s1 = (b1 * x + s2) - a1 * y;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+  void keep(BiquadLanes& a, BiquadLanes& b) const {
+    a.s1 = lower_half(s1);
+    a.s2 = lower_half(s2);
+    b.s1 = upper_half(s1);
+    b.s2 = upper_half(s2);
+  }
+};
+
+Wide high_parts(Wide a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3, 6, 7, 6, 7); }
+
+}  // namespace
+
+void keyed_three_band_run_fused(ThreeBandSplits signal, ThreeBandSplits key, const float* left,
+                                const float* right, const float* key_left, const float* key_right, size_t n,
+                                Lanes* first, Lanes* low, Lanes* upper, Lanes* key_first, Lanes* key_upper) {
+  SectionPair a(signal.low_split->first, key.low_split->first);
+  SectionPair b(signal.low_split->second, key.low_split->second);
+  SectionPair c(signal.high_split->first, key.high_split->first);
+  SectionPair d(signal.high_split->second, key.high_split->second);
+  Section p(*signal.allpass);
+  for (size_t k = 0; k < n; ++k) {
+    const Wide in = {left[k],     right[k],     left[k],     right[k],
+                     key_left[k], key_right[k], key_left[k], key_right[k]};
+    const Wide split = b.tick(a.tick(in));
+    const Wide above = d.tick(c.tick(high_parts(split)));
+    first[k] = lower_half(split);
+    key_first[k] = upper_half(split);
+    low[k] = p.tick(lower_half(split));
+    upper[k] = lower_half(above);
+    key_upper[k] = upper_half(above);
+  }
+  a.keep(signal.low_split->first, key.low_split->first);
+  b.keep(signal.low_split->second, key.low_split->second);
+  c.keep(signal.high_split->first, key.high_split->first);
+  d.keep(signal.high_split->second, key.high_split->second);
+  p.keep(*signal.allpass);
+}
+
 void three_band_run_fused(Crossover& low_split, BiquadLanes* allpass, Crossover& high_split,
                           const float* left, const float* right, size_t n, Lanes* first, Lanes* low,
                           Lanes* upper) {
@@ -75,14 +140,37 @@ void three_band_run_fused(Crossover& low_split, BiquadLanes* allpass, Crossover&
   d.keep(high_split.second);
 }
 
-float follow_run_fused(float value, const float* targets, float* out, size_t n, float rise, float fall) {
-  for (size_t k = 0; k < n; ++k) {
-    const float target = targets[k];
-    const float c = target > value ? rise : fall;
-    value = target + c * (value - target);  // one fused multiply-add
-    out[k] = value;
+namespace {
+
+// The follower two frames per step. One step from v is t + c (v - t), c the rising coefficient r
+// below the target and the falling one f above it, which is the larger of the two affine candidates
+// r v + (1 - r) t and f v + (1 - f) t when r <= f (else the smaller), with no comparison of v to the
+// target on the dependent chain. Multiplying by a positive coefficient and adding keep the larger
+// (or smaller) of two values, so two steps are the pick of three affine functions of v with slopes
+// r r, r f and f f, whose offsets depend on the targets alone and are formed off the chain.
+template <bool Larger>
+float follow_pairs(float v, const float* targets, float* out, size_t n, float r, float f) {
+  const auto pick = [](float a, float b) { return Larger ? (a > b ? a : b) : (a < b ? a : b); };
+  const float rr = r * r, rf = r * f, ff = f * f, keep_r = 1.0f - r, keep_f = 1.0f - f;
+  size_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const float by_r0 = keep_r * targets[k], by_f0 = keep_f * targets[k];
+    const float by_r1 = keep_r * targets[k + 1], by_f1 = keep_f * targets[k + 1];
+    const float via_rr = r * by_r0 + by_r1, via_ff = f * by_f0 + by_f1;
+    const float via_rf = pick(r * by_f0 + by_r1, f * by_r0 + by_f1);
+    out[k] = pick(r * v + by_r0, f * v + by_f0);
+    v = pick(pick(rr * v + via_rr, rf * v + via_rf), ff * v + via_ff);
+    out[k + 1] = v;
   }
-  return value;
+  if (k < n) out[k] = v = pick(r * v + keep_r * targets[k], f * v + keep_f * targets[k]);
+  return v;
+}
+
+}  // namespace
+
+float follow_run_fused(float value, const float* targets, float* out, size_t n, float rise, float fall) {
+  return rise <= fall ? follow_pairs<true>(value, targets, out, n, rise, fall)
+                      : follow_pairs<false>(value, targets, out, n, rise, fall);
 }
 
 namespace {
@@ -113,6 +201,18 @@ void linear_to_db_run_fused(const float* in, float* out, size_t n) {
 void db_to_linear_run_fused(const float* in, float* out, size_t n) {
   eight_at_a_time(in, out, n,
                   [](__m256 db) { return _ZGVdN8v_exp10f(_mm256_div_ps(db, _mm256_set1_ps(20.0f))); });
+}
+
+void scaled_copy_fused(const float* src, float* dst, size_t n, float by) {
+  const __m256 scale = _mm256_set1_ps(by);
+  size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(src + k), scale);
+    const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(src + k + 8), scale);
+    _mm256_storeu_ps(dst + k, a);
+    _mm256_storeu_ps(dst + k + 8, b);
+  }
+  for (; k < n; ++k) dst[k] = src[k] * by;
 }
 
 }  // namespace plenvor::dsp::kernels

@@ -49,25 +49,27 @@ Traces& Traces::signed_trace(size_t i) {
 namespace {
 
 // The largest (or smallest) of `from` and the values, with the rule of Traces::step: a NaN value
-// is passed over. Four lanes side by side, then the lanes and the remainder in order.
-float extreme_of(const float* v, size_t n, float from, bool keep_max) {
-  Lanes best = splat(from);
+// is passed over. Four vectors of four lanes side by side (each comparison waits only on its own
+// vector), then the vectors, the lanes and the remainder in order.
+template <bool KeepMax>
+float extreme_of(const float* v, size_t n, float from) {
+  const auto better = [](auto x, auto best) {
+    if constexpr (KeepMax)
+      return x > best ? x : best;
+    else
+      return x < best ? x : best;
+  };
+  Lanes best[4] = {splat(from), splat(from), splat(from), splat(from)};
   size_t k = 0;
-  if (keep_max) {
-    for (; k + 4 <= n; k += 4) {
-      const Lanes x = load_lanes(v + k);
-      best = x > best ? x : best;
-    }
-  } else {
-    for (; k + 4 <= n; k += 4) {
-      const Lanes x = load_lanes(v + k);
-      best = x < best ? x : best;
-    }
-  }
+  for (; k + 16 <= n; k += 16)
+    for (int j = 0; j < 4; ++j) best[j] = better(load_lanes(v + k + 4 * j), best[j]);
+  for (; k + 4 <= n; k += 4) best[0] = better(load_lanes(v + k), best[0]);
+  best[0] = better(best[1], best[0]);
+  best[2] = better(best[3], best[2]);
+  best[0] = better(best[2], best[0]);
   float acc = from;
-  for (int l = 0; l < 4; ++l)
-    acc = keep_max ? (best[l] > acc ? best[l] : acc) : (best[l] < acc ? best[l] : acc);
-  for (; k < n; ++k) acc = keep_max ? (v[k] > acc ? v[k] : acc) : (v[k] < acc ? v[k] : acc);
+  for (int l = 0; l < 4; ++l) acc = better(best[0][l], acc);
+  for (; k < n; ++k) acc = better(v[k], acc);
   return acc;
 }
 
@@ -83,7 +85,9 @@ void Traces::push_block(size_t i, std::span<const float> values) {
     // the period below the count already taken, the next sample completes it).
     const size_t room = d.count < d.factor ? d.factor - d.count : 1;
     const size_t take = n < room ? n : room;
-    d.acc = d.is_signed() ? v[take - 1] : extreme_of(v, take, d.acc, d.keep_max);
+    d.acc = d.is_signed() ? v[take - 1]
+            : d.keep_max  ? extreme_of<true>(v, take, d.acc)
+                          : extreme_of<false>(v, take, d.acc);
     d.count += static_cast<uint32_t>(take);
     v += take;
     n -= take;

@@ -12,17 +12,21 @@ namespace plenvor::dsp::builtin {
 namespace {
 
 // Frames processed between two hand-overs to the traces.
-constexpr size_t TRACE_RUN = 64;
+constexpr size_t TRACE_RUN = 128;
+
+// Frames of silence for the key trace of a block without a key.
+constexpr float SILENCE[TRACE_RUN] = {};
 
 // Static gain reduction (positive dB) for levels `over` dB above the threshold: a quadratic soft
-// knee of full width `knee` centred on the threshold, then the ratio's slope. Four frames at once;
-// both branches are computed and selected lane by lane.
-Lanes reduction_db(Lanes over, float slope, float knee, float half_knee, float double_knee) {
+// knee of full width `knee` centred on the threshold, then the ratio's slope (`knee_scale` is the
+// slope over twice the knee). Four frames at once; both branches are computed and selected lane by
+// lane. Levels below the knee's start give exactly 0.
+Lanes reduction_db(Lanes over, float slope, float knee, float half_knee, float knee_scale) {
   const Lanes zero = {};
-  const Lanes d = over + half_knee;
-  const Lanes in_knee = slope * d * d / double_knee;
   const Lanes outside = over > zero ? slope * over : zero;
   if (!(knee > 0.0f)) return outside;
+  const Lanes d = over + half_knee;
+  const Lanes in_knee = knee_scale * d * d;
   const Lanes magnitude = over < zero ? -over : over;
   return 2.0f * magnitude <= knee ? in_knee : outside;
 }
@@ -64,7 +68,7 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
   const Sidechain* key = block_key(ctx, n);
   const float slope = 1.0f - 1.0f / ratio_;
   const float half_knee = knee_ * 0.5f;
-  const float double_knee = knee_ * 2.0f;
+  const float knee_scale = knee_ > 0.0f ? slope / (knee_ * 2.0f) : 0.0f;
   // Below the knee's start (the threshold with a hard knee) the static curve gives exactly 0; a
   // level a thousandth under that level reaches it whatever the logarithm's last bit.
   const float quiet = db_to_linear(knee_ > 0.0f ? threshold_ - half_knee : threshold_) * 0.999f;
@@ -97,22 +101,28 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
       det_r = filtered_r;
     }
     peaks_of(io_l.data(), io_r.data(), input_peaks, m);
-    peaks_of(det_l, det_r, key_peaks, m);
-    std::fill(key_peaks + m, key_peaks + lanes, 0.0f);
+    std::fill(input_peaks + m, input_peaks + lanes, 0.0f);
+    // Without key and filter the detector hears the input itself: its peaks are the input's.
+    float* detected = input_peaks;
+    if (det_l != io_l.data()) {
+      peaks_of(det_l, det_r, key_peaks, m);
+      std::fill(key_peaks + m, key_peaks + lanes, 0.0f);
+      detected = key_peaks;
+    }
 
     float levels[TRACE_RUN];
-    const bool loud = levels_db_if_loud(key_peaks, levels, lanes, quiet);
-    for (size_t k = 0; k < lanes; k += 4) {
-      if (!loud || all_below(load_lanes(key_peaks + k), quiet)) {
-        store_lanes(targets + k, Lanes{});
-        continue;
+    const bool loud = levels_db_if_loud(detected, levels, lanes, quiet);
+    // Levels under `quiet` give exactly 0 through the curve as well: no test per group.
+    if (loud) {
+      for (size_t k = 0; k < lanes; k += 4) {
+        const Lanes reduction =
+            reduction_db(load_lanes(levels + k) - threshold_, slope, knee_, half_knee, knee_scale);
+        store_lanes(targets + k, reduction < range_ ? reduction : splat(range_));
       }
-      const Lanes reduction =
-          reduction_db(load_lanes(levels + k) - threshold_, slope, knee_, half_knee, double_knee);
-      store_lanes(targets + k, reduction < range_ ? reduction : splat(range_));
+    } else {
+      std::fill_n(targets, lanes, 0.0f);
     }
     const bool reducing = loud || envelope != 0.0f;
-    if (!key) std::fill_n(key_peaks, m, 0.0f);
 
     // With no reduction now or ahead the envelope stays exactly 0.
     if (reducing) {
@@ -144,7 +154,7 @@ void Compressor::process(std::span<float> left, std::span<float> right, const Pr
     traces_.push_block(TRACE_INPUT, {input_peaks, m});
     traces_.push_block(TRACE_OUTPUT, {output_peaks, m});
     traces_.push_block(TRACE_REDUCTION, {envelopes, m});
-    traces_.push_block(TRACE_KEY, {key_peaks, m});
+    traces_.push_block(TRACE_KEY, {key ? detected : SILENCE, m});
   }
   envelope_ = envelope;
   key_filters_ = key_filters;

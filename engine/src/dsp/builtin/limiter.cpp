@@ -90,8 +90,9 @@ void Limiter::process(std::span<float> left, std::span<float> right, const Proce
   const float attack = attack_coef_, release = release_coef_;
   float gain = gain_;
   // The gain falls toward a lower target with the attack and rises with the release.
+  const AffineFollow follower(release, attack);
   auto step = [&](float t) {
-    gain = follow_step(gain, t, release, attack);
+    gain = follower.step(gain, t);
     return smaller(gain, t);
   };
   size_t done = 0, finished = 0;  // frames limited, and of those the frames measured
@@ -115,7 +116,11 @@ void Limiter::process(std::span<float> left, std::span<float> right, const Proce
       finished = done;
       k = std::min(last, m);
     }
-    for (; k < m; ++k) applied[k] = step(targets[k]);
+    if (k < m) {
+      // Nothing to overlap with: the follower's run kernel (two frames per step where it is fused).
+      gain = follow_run(gain, targets + k, applied + k, m - k, release, attack);
+      for (; k < m; ++k) applied[k] = smaller(applied[k], targets[k]);
+    }
     delay_and_apply(l, r, applied, m);
     last_applied = applied;
     done += m;

@@ -29,15 +29,11 @@ struct BandRun {
   float v[Multiband::BANDS][2][TRACE_RUN];
 };
 
-// The low part of each frame passed through the upper crossover's all-pass, and its upper part
-// split there into mid and high.
-void signal_bands(Crossover& low_split, BiquadLanes& allpass, Crossover& high_split, const float* left,
-                  const float* right, size_t m, BandRun& out) {
-  Lanes first[TRACE_RUN], low[TRACE_RUN], upper[TRACE_RUN];
-  three_band_run(low_split, &allpass, high_split, left, right, m, first, low, upper);
+// Three bands of a run: the low parts from `low` (lanes 0 and 1), mid and high from `upper`.
+void unpack_bands(const Lanes* low, const Lanes* upper, size_t m, BandRun& out) {
   for (size_t k = 0; k < m; ++k) {
-    out.v[0][0][k] = low[k][0];  // the all-pass of the low parts, lanes 0 and 1
-    out.v[0][1][k] = low[k][1];
+    out.v[0][0][k] = low[k][Crossover::LOW_LEFT];
+    out.v[0][1][k] = low[k][Crossover::LOW_RIGHT];
     out.v[1][0][k] = upper[k][Crossover::LOW_LEFT];
     out.v[1][1][k] = upper[k][Crossover::LOW_RIGHT];
     out.v[2][0][k] = upper[k][Crossover::HIGH_LEFT];
@@ -45,19 +41,32 @@ void signal_bands(Crossover& low_split, BiquadLanes& allpass, Crossover& high_sp
   }
 }
 
+// The low part of each frame passed through the upper crossover's all-pass, and its upper part
+// split there into mid and high.
+void signal_bands(Crossover& low_split, BiquadLanes& allpass, Crossover& high_split, const float* left,
+                  const float* right, size_t m, BandRun& out) {
+  Lanes first[TRACE_RUN], low[TRACE_RUN], upper[TRACE_RUN];
+  three_band_run(low_split, &allpass, high_split, left, right, m, first, low, upper);
+  unpack_bands(low, upper, m, out);
+}
+
 // The key's bands for its detectors (no all-pass: only their levels count).
 void key_bands(Crossover& low_split, Crossover& high_split, const float* left, const float* right, size_t m,
                BandRun& out) {
   Lanes first[TRACE_RUN], upper[TRACE_RUN];
   three_band_run(low_split, nullptr, high_split, left, right, m, first, nullptr, upper);
-  for (size_t k = 0; k < m; ++k) {
-    out.v[0][0][k] = first[k][Crossover::LOW_LEFT];
-    out.v[0][1][k] = first[k][Crossover::LOW_RIGHT];
-    out.v[1][0][k] = upper[k][Crossover::LOW_LEFT];
-    out.v[1][1][k] = upper[k][Crossover::LOW_RIGHT];
-    out.v[2][0][k] = upper[k][Crossover::HIGH_LEFT];
-    out.v[2][1][k] = upper[k][Crossover::HIGH_RIGHT];
-  }
+  unpack_bands(first, upper, m, out);
+}
+
+// signal_bands and key_bands of the same splits in one pass.
+void signal_and_key_bands(ThreeBandSplits signal, ThreeBandSplits key, const float* left, const float* right,
+                          const float* key_left, const float* key_right, size_t m, BandRun& band,
+                          BandRun& key_band) {
+  Lanes first[TRACE_RUN], low[TRACE_RUN], upper[TRACE_RUN], key_first[TRACE_RUN], key_upper[TRACE_RUN];
+  keyed_three_band_run(signal, key, left, right, key_left, key_right, m, first, low, upper, key_first,
+                       key_upper);
+  unpack_bands(low, upper, m, band);
+  unpack_bands(key_first, key_upper, m, key_band);
 }
 
 // into = into x w + old x (1 - w), frame by frame.
@@ -160,15 +169,18 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
     for (size_t k = 0; k < fading; ++k) fade[k] = 1.0f - float(fade_left_ - k - 1) / float(fade_length_);
     std::fill(fade + fading, fade + m, 1.0f);
 
-    signal_bands(splits_.low, splits_.allpass, splits_.high, io_l.data(), io_r.data(), m, band);
+    const float* kl = key ? key->left.data() + at : nullptr;
+    const float* kr = key ? key->right.data() + at : nullptr;
+    if (key)
+      signal_and_key_bands({&splits_.low, &splits_.allpass, &splits_.high},
+                           {&splits_.key_low, nullptr, &splits_.key_high}, io_l.data(), io_r.data(), kl, kr,
+                           m, band, key_band);
+    else
+      signal_bands(splits_.low, splits_.allpass, splits_.high, io_l.data(), io_r.data(), m, band);
     if (fading) {
       signal_bands(fading_.low, fading_.allpass, fading_.high, io_l.data(), io_r.data(), m, old);
       crossfade(band, old, fade, m);
-    }
-    if (key) {
-      const float *kl = key->left.data() + at, *kr = key->right.data() + at;
-      key_bands(splits_.key_low, splits_.key_high, kl, kr, m, key_band);
-      if (fading) {
+      if (key) {
         key_bands(fading_.key_low, fading_.key_high, kl, kr, m, old);
         crossfade(key_band, old, fade, m);
       }
@@ -196,13 +208,14 @@ void Multiband::process(std::span<float> left, std::span<float> right, const Pro
         store_lanes(targets[b] + k, (over > zero ? over : zero) * slopes[b]);  // a hard knee, no cap
       }
     }
+    // The three envelopes side by side in lanes 0 to 2.
+    Lanes followed = {envelopes[0], envelopes[1], envelopes[2], 0.0f};
     for (size_t k = 0; k < m; ++k) {
-      for (size_t b = 0; b < BANDS; ++b) {
-        envelopes[b] = follow(envelopes[b], targets[b][k], attack_coef_, release_coef_);
-        reductions[b][k] = envelopes[b];
-      }
+      followed = follow(followed, Lanes{targets[0][k], targets[1][k], targets[2][k], 0.0f}, attack_coef_,
+                        release_coef_);
+      for (size_t b = 0; b < BANDS; ++b) reductions[b][k] = followed[b];
     }
-    for (float& e : envelopes) e = recovered(e);
+    for (size_t b = 0; b < BANDS; ++b) envelopes[b] = recovered(followed[b]);
     for (size_t b = 0; b < BANDS; ++b) {
       std::fill(reductions[b] + m, reductions[b] + lanes, 0.0f);
       float output_gains[TRACE_RUN];
