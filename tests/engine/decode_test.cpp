@@ -13,6 +13,7 @@
 
 #include "assets/decode.h"
 #include "support/process.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::assets {
 namespace {
@@ -20,8 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string scratch_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::path(::testing::TempDir()) / (std::string("decode_") + info->name());
+  const fs::path dir = plenvor::test::scratch_file("decode", "");
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string() + "/";

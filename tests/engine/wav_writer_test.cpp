@@ -12,6 +12,7 @@
 
 #include "assets/decode.h"
 #include "assets/wav_writer.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::assets {
 namespace {
@@ -19,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string scratch_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::path(::testing::TempDir()) / (std::string("wav_writer_") + info->name());
+  const fs::path dir = plenvor::test::scratch_file("wav_writer", "");
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string() + "/";
