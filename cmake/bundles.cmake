@@ -21,4 +21,5 @@ set(PLENVOR_BUNDLE_ROWS
   drums
   eq
   tune
+  vocoder
 )

@@ -1,7 +1,7 @@
-// Side by side: each of the four dynamics processors and an open-source LV2 plug-in doing the same
-// job, timed in one run on the same material (stereo white noise at about -25 dBFS, 48 kHz, blocks
-// of 256 frames, default settings), in batches of 64 blocks by the thread's CPU time. Plug-ins that
-// are not installed are skipped; the program then reports that and succeeds.
+// Side by side: the four dynamics processors and the vocoder, each with an open-source LV2 plug-in
+// doing the same job, timed in one run on the same material (stereo white noise at about -25 dBFS,
+// 48 kHz, blocks of 256 frames, default settings), in batches of 64 blocks by the thread's CPU time. Plug-ins
+// that are not installed are skipped; the program then reports that and succeeds.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +67,13 @@ struct Material {
   std::vector<float> l = noise(1), r = noise(2), key_l = noise(3), key_r = noise(4);
 };
 
-Figures time_ours(const std::string& id, bool with_key, const Material& m) {
+Figures time_ours(const std::string& id, bool with_key, const Material& m,
+                  const plenvor::dsp::ParamMap& changes = {}) {
   auto p = plenvor::dsp::create(id);
   p->prepare(float(RATE), 1024);
-  p->set_params(plenvor::dsp::default_params(id));
+  plenvor::dsp::ParamMap params = plenvor::dsp::default_params(id);
+  for (const auto& [name, value] : changes) params[name] = value;
+  p->set_params(params);
   std::vector<float> l(BLOCK), r(BLOCK);
   plenvor::dsp::ProcessCtx ctx;
   return time_batches([&](size_t i) {
@@ -95,14 +100,33 @@ LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
   return LV2_URID(t.size());
 }
 
-// A peer loaded through lilv with every control at its default, the first two audio inputs and
-// outputs on the stereo buffers and atom ports on empty sequences. Empty when not installed.
+// The label of the scale point at `value`, or empty.
+std::string default_label(const LilvPlugin* plugin, const LilvPort* port, float value) {
+  std::string label;
+  LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+  if (!points) return label;
+  LILV_FOREACH(scale_points, it, points) {
+    const LilvScalePoint* point = lilv_scale_points_get(points, it);
+    if (lilv_node_as_float(lilv_scale_point_get_value(point)) == value)
+      label = lilv_node_as_string(lilv_scale_point_get_label(point));
+  }
+  lilv_scale_points_free(points);
+  return label;
+}
+
+// A peer loaded through lilv with every control at its default, the audio inputs on the stereo
+// buffers (left, right, left, ... for a plug-in with a carrier or key input as well), the first two
+// outputs on the stereo buffers and any others on spare ones, and atom ports on empty sequences.
+// Empty when not installed.
 struct Peer {
   LilvInstance* instance = nullptr;
   std::vector<float> controls;
   std::vector<std::vector<uint8_t>> atoms;
   std::vector<float> in_l = std::vector<float>(BLOCK), in_r = std::vector<float>(BLOCK),
                      out_l = std::vector<float>(BLOCK), out_r = std::vector<float>(BLOCK);
+  std::vector<std::vector<float>> spare;
+  std::vector<std::string> symbols;  // of each port
+  std::vector<std::string> labels;   // of each control's default, when its scale names it
 
   Peer(LilvWorld* world, const char* uri) {
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
@@ -141,13 +165,19 @@ struct Peer {
     std::vector<float> defaults(ports, 0.0f);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     int audio_in = 0, audio_out = 0;
+    spare.reserve(ports);
     for (uint32_t i = 0; i < ports; ++i) {
       const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+      symbols.emplace_back(lilv_node_as_string(lilv_port_get_symbol(plugin, port)));
+      labels.emplace_back(default_label(plugin, port, defaults[i]));
       const bool is_input = lilv_port_is_a(plugin, port, input);
       if (lilv_port_is_a(plugin, port, audio)) {
         std::vector<float>* buffers[4] = {&in_l, &in_r, &out_l, &out_r};
         int& count = is_input ? audio_in : audio_out;
-        float* buffer = count < 2 ? buffers[(is_input ? 0 : 2) + count]->data() : nullptr;
+        float* buffer = is_input    ? buffers[count % 2]->data()
+                        : count < 2 ? buffers[2 + count]->data()
+                                    : nullptr;
+        if (!buffer) buffer = spare.emplace_back(BLOCK).data();
         ++count;
         lilv_instance_connect_port(instance, i, buffer);
       } else if (lilv_port_is_a(plugin, port, atom)) {
@@ -171,6 +201,17 @@ struct Peer {
     lilv_instance_deactivate(instance);
     lilv_instance_free(instance);
   }
+  // The default of the control port with this symbol as a number: the label its scale gives the
+  // default when that is a number (a choice of band counts), else the value itself.
+  std::optional<float> control(const std::string& symbol) const {
+    for (size_t i = 0; i < symbols.size(); ++i)
+      if (symbols[i] == symbol) {
+        char* end = nullptr;
+        const float named = std::strtof(labels[i].c_str(), &end);
+        return !labels[i].empty() && end != labels[i].c_str() ? named : controls[i];
+      }
+    return std::nullopt;
+  }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 };
@@ -191,12 +232,14 @@ int main() {
     const char* ours;
     const char* peer;
     const char* peer_name;
+    const char* peer_bands = nullptr;  // the peer's band-count control: ours is timed at it as well
   };
   const Pairing pairings[] = {
       {"gate", "http://calf.sourceforge.net/plugins/Gate", "Calf Gate"},
       {"compressor", "http://gareus.org/oss/lv2/darc#stereo", "x42 darc (stereo)"},
       {"deesser", "http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"},
       {"multiband", "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"},
+      {"vocoder", "http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder", "bands"},
   };
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
@@ -218,6 +261,14 @@ int main() {
     const Figures theirs = time_peer(peer, material);
     std::printf("   %s %6.2f / %6.2f   ratio %.2f\n", p.peer_name, theirs.best, theirs.median,
                 ours.median / theirs.median);
+    if (!p.peer_bands) continue;
+    if (const auto bands = peer.control(p.peer_bands)) {
+      // A control of choices may count from 0 for its first: the band counts it names are not ours to
+      // guess, so the figure says which value it read.
+      const Figures same = time_ours(p.ours, false, material, {{"bands", double(*bands)}});
+      std::printf("%-11s ours at bands = %g: %6.2f / %6.2f   ratio %.2f\n", p.ours, double(*bands), same.best,
+                  same.median, same.median / theirs.median);
+    }
   }
   lilv_world_free(world);
   return 0;

@@ -13,6 +13,7 @@
 #include "dsp/space/factory.h"
 #include "dsp/synth/factory.h"
 #include "dsp/tune/factory.h"
+#include "dsp/vocoder/factory.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -22,7 +23,7 @@ std::atomic<Maker> test_maker{nullptr};
 // colour, vocal/rhythm and stand-alone rack modules close the chain as they land.
 constexpr Maker MODULES[] = {
     builtin::create, classic::create, eq::create,    more::create,  space::create,           modfx::create,
-    tune::create,    synth::create,   drums::create, click::create, color::saturator::create};
+    tune::create,    vocoder::create, synth::create,   drums::create, click::create, color::saturator::create};
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "dsp/space/reverb_params.h"
 #include "dsp/synth/synth_params.h"
 #include "dsp/tune/tune_params.h"
+#include "dsp/vocoder/vocoder_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -246,7 +247,7 @@ constexpr BuiltinInfo TABLE[] = {
     {"vocoder",
      "Keela",
      "Vocoder with its own synth: the track's voice shapes a carrier so the carrier speaks the words.",
-     {},
+     vocoder::VOCODER_PARAMS,
      false},
     {"phaser", "Phaser",
      "Stereo phaser: 2-12 all-pass stages swept by an LFO, free (rate_hz) or locked to the song (sync in "
