@@ -11,11 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,20 +98,6 @@ LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
   return LV2_URID(t.size());
 }
 
-// The label of the scale point at `value`, or empty.
-std::string default_label(const LilvPlugin* plugin, const LilvPort* port, float value) {
-  std::string label;
-  LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-  if (!points) return label;
-  LILV_FOREACH(scale_points, it, points) {
-    const LilvScalePoint* point = lilv_scale_points_get(points, it);
-    if (lilv_node_as_float(lilv_scale_point_get_value(point)) == value)
-      label = lilv_node_as_string(lilv_scale_point_get_label(point));
-  }
-  lilv_scale_points_free(points);
-  return label;
-}
-
 // A peer loaded through lilv with every control at its default, the audio inputs on the stereo
 // buffers (left, right, left, ... for a plug-in with a carrier or key input as well), the first two
 // outputs on the stereo buffers and any others on spare ones, and atom ports on empty sequences.
@@ -125,8 +109,6 @@ struct Peer {
   std::vector<float> in_l = std::vector<float>(BLOCK), in_r = std::vector<float>(BLOCK),
                      out_l = std::vector<float>(BLOCK), out_r = std::vector<float>(BLOCK);
   std::vector<std::vector<float>> spare;
-  std::vector<std::string> symbols;  // of each port
-  std::vector<std::string> labels;   // of each control's default, when its scale names it
 
   Peer(LilvWorld* world, const char* uri) {
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
@@ -168,8 +150,6 @@ struct Peer {
     spare.reserve(ports);
     for (uint32_t i = 0; i < ports; ++i) {
       const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
-      symbols.emplace_back(lilv_node_as_string(lilv_port_get_symbol(plugin, port)));
-      labels.emplace_back(default_label(plugin, port, defaults[i]));
       const bool is_input = lilv_port_is_a(plugin, port, input);
       if (lilv_port_is_a(plugin, port, audio)) {
         std::vector<float>* buffers[4] = {&in_l, &in_r, &out_l, &out_r};
@@ -201,17 +181,6 @@ struct Peer {
     lilv_instance_deactivate(instance);
     lilv_instance_free(instance);
   }
-  // The default of the control port with this symbol as a number: the label its scale gives the
-  // default when that is a number (a choice of band counts), else the value itself.
-  std::optional<float> control(const std::string& symbol) const {
-    for (size_t i = 0; i < symbols.size(); ++i)
-      if (symbols[i] == symbol) {
-        char* end = nullptr;
-        const float named = std::strtof(labels[i].c_str(), &end);
-        return !labels[i].empty() && end != labels[i].c_str() ? named : controls[i];
-      }
-    return std::nullopt;
-  }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 };
@@ -232,14 +201,14 @@ int main() {
     const char* ours;
     const char* peer;
     const char* peer_name;
-    const char* peer_bands = nullptr;  // the peer's band-count control: ours is timed at it as well
+    bool bands = false;  // ours is timed at 8, 16, 20 and 32 bands as well
   };
   const Pairing pairings[] = {
       {"gate", "http://calf.sourceforge.net/plugins/Gate", "Calf Gate"},
       {"compressor", "http://gareus.org/oss/lv2/darc#stereo", "x42 darc (stereo)"},
       {"deesser", "http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"},
       {"multiband", "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"},
-      {"vocoder", "http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder", "bands"},
+      {"vocoder", "http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder", true},
   };
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
@@ -261,13 +230,11 @@ int main() {
     const Figures theirs = time_peer(peer, material);
     std::printf("   %s %6.2f / %6.2f   ratio %.2f\n", p.peer_name, theirs.best, theirs.median,
                 ours.median / theirs.median);
-    if (!p.peer_bands) continue;
-    if (const auto bands = peer.control(p.peer_bands)) {
-      // A control of choices may count from 0 for its first: the band counts it names are not ours to
-      // guess, so the figure says which value it read.
-      const Figures same = time_ours(p.ours, false, material, {{"bands", double(*bands)}});
-      std::printf("%-11s ours at bands = %g: %6.2f / %6.2f   ratio %.2f\n", p.ours, double(*bands), same.best,
-                  same.median, same.median / theirs.median);
+    if (!p.bands) continue;
+    for (const double bands : {8.0, 16.0, 20.0, 32.0}) {
+      const Figures at = time_ours(p.ours, false, material, {{"bands", bands}});
+      std::printf("%-11s ours at %2g bands %6.2f / %6.2f   ratio %.2f\n", p.ours, bands, at.best, at.median,
+                  at.median / theirs.median);
     }
   }
   lilv_world_free(world);
