@@ -344,6 +344,25 @@ TEST(Vocoder, HarmonyFollowsASungMelody) {
   }
 }
 
+TEST(Vocoder, TapShowsTheBandsFiftyTimesASecond) {
+  Vocoder v = made({{"notes", 1}, {"bands", 12}});
+  auto in = tone(220.0, size_t(SR));
+  std::vector<float> l = in, r = in;
+  for (size_t at = 0; at < in.size(); at += 256) process(v, l, r, at, 256);
+  const auto tap = v.tap();
+  EXPECT_EQ(tap->meter(Vocoder::METER_BANDS), 12.0f);
+  EXPECT_EQ(tap->meter(Vocoder::METER_GATE), v.gate());
+  EXPECT_NEAR(tap->hist_rate(), 50.0f, 1e-3f);
+  EXPECT_GT(tap->meter(Vocoder::METER_INPUT_PEAK), 0.4f);
+  // 32 values per display frame, a frame every 60 control ticks (50 a second at 48 kHz).
+  const auto& envelopes = tap->ring(Vocoder::RING_ENVELOPES);
+  EXPECT_EQ(envelopes.written(), 32u * (in.size() / (16 * 60)));
+  std::vector<float> last(32);
+  envelopes.latest(last);
+  for (size_t k = 12; k < 32; ++k) EXPECT_EQ(last[k], 0.0f) << k;
+  EXPECT_GT(*std::max_element(last.begin(), last.begin() + 12), 0.001f);
+}
+
 TEST(Vocoder, ResetPlaysAsAFreshInstance) {
   const ParamMap params = {{"bands", 13}, {"formant", -5}, {"mix", 0.7}, {"notes", 0}};
   const auto in = tone(196.0, 24000);

@@ -143,9 +143,10 @@ void Vocoder::process(std::span<float> left, std::span<float> right, const Proce
   const Sidechain* sidechain = s_.sidechain && ctx.sidechain ? &*ctx.sidechain : nullptr;
   traces_.set_meter(METER_SIDECHAIN, sidechain ? 1.0f : 0.0f);
   const float sr = sample_rate_;
-  const BlockConstants k{step_coef(0.005f, sr), step_coef(0.01f, sr),    time_coef(0.002f, sr),
-                         time_coef(0.08f, sr),  step_coef(0.0015f, sr),  step_coef(0.04f, sr),
-                         step_coef(0.015f, sr), db_to_linear(s_.gate_db)};
+  // The gate compares the mean square with the threshold squared.
+  const BlockConstants k{step_coef(0.005f, sr), step_coef(0.01f, sr),           time_coef(0.002f, sr),
+                         time_coef(0.08f, sr),  step_coef(0.0015f, sr),         step_coef(0.04f, sr),
+                         step_coef(0.015f, sr), db_to_linear(2.0f * s_.gate_db)};
   block_in_peak_ = block_out_peak_ = 0.0f;
   running_ = true;
   // Notes at their frames; those at or after the block's end once the block is done.
@@ -249,7 +250,7 @@ void Vocoder::run_frames(float* left, float* right, const Sidechain* sidechain, 
     consonant_ += k.k5 * (c - consonant_);
     consonant[i] = consonant_;
     mean_square_ += k.k10 * (x[i] * x[i] - mean_square_);
-    const float target = s_.freeze || std::sqrt(mean_square_) > k.gate_threshold ? 1.0f : 0.0f;
+    const float target = s_.freeze || mean_square_ > k.gate_power ? 1.0f : 0.0f;
     gate_ += (target - gate_) * (1.0f - (target > gate_ ? k.gate_rise : k.gate_fall));
     gate[i] = gate_;
   }

@@ -70,7 +70,7 @@ class Vocoder final : public Processor {
 
  private:
   struct BlockConstants {
-    float k5, k10, gate_rise, gate_fall, fade_rate, carrier_decay, smoothing, gate_threshold;
+    float k5, k10, gate_rise, gate_fall, fade_rate, carrier_decay, smoothing, gate_power;
   };
   void control_tick();
   // `count` frames (within one tick) at `at`.
