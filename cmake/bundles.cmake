@@ -31,4 +31,5 @@ set(PLENVOR_BUNDLE_ROWS
   halftime
   resonance
   voice
+  vocoder
 )

@@ -1,7 +1,7 @@
-// Side by side: each of the four dynamics processors and an open-source LV2 plug-in doing the same
-// job, timed in one run on the same material (stereo white noise at about -25 dBFS, 48 kHz, blocks
-// of 256 frames, default settings), in batches of 64 blocks by the thread's CPU time. Plug-ins that
-// are not installed are skipped; the program then reports that and succeeds.
+// Side by side: the four dynamics processors and the vocoder, each with an open-source LV2 plug-in
+// doing the same job, timed in one run on the same material (stereo white noise at about -25 dBFS,
+// 48 kHz, blocks of 256 frames, default settings), in batches of 64 blocks by the thread's CPU time. Plug-ins
+// that are not installed are skipped; the program then reports that and succeeds.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -65,10 +65,13 @@ struct Material {
   std::vector<float> l = noise(1), r = noise(2), key_l = noise(3), key_r = noise(4);
 };
 
-Figures time_ours(const std::string& id, bool with_key, const Material& m) {
+Figures time_ours(const std::string& id, bool with_key, const Material& m,
+                  const plenvor::dsp::ParamMap& changes = {}) {
   auto p = plenvor::dsp::create(id);
   p->prepare(float(RATE), 1024);
-  p->set_params(plenvor::dsp::default_params(id));
+  plenvor::dsp::ParamMap params = plenvor::dsp::default_params(id);
+  for (const auto& [name, value] : changes) params[name] = value;
+  p->set_params(params);
   std::vector<float> l(BLOCK), r(BLOCK);
   plenvor::dsp::ProcessCtx ctx;
   return time_batches([&](size_t i) {
@@ -95,14 +98,17 @@ LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
   return LV2_URID(t.size());
 }
 
-// A peer loaded through lilv with every control at its default, the first two audio inputs and
-// outputs on the stereo buffers and atom ports on empty sequences. Empty when not installed.
+// A peer loaded through lilv with every control at its default, the audio inputs on the stereo
+// buffers (left, right, left, ... for a plug-in with a carrier or key input as well), the first two
+// outputs on the stereo buffers and any others on spare ones, and atom ports on empty sequences.
+// Empty when not installed.
 struct Peer {
   LilvInstance* instance = nullptr;
   std::vector<float> controls;
   std::vector<std::vector<uint8_t>> atoms;
   std::vector<float> in_l = std::vector<float>(BLOCK), in_r = std::vector<float>(BLOCK),
                      out_l = std::vector<float>(BLOCK), out_r = std::vector<float>(BLOCK);
+  std::vector<std::vector<float>> spare;
 
   Peer(LilvWorld* world, const char* uri) {
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
@@ -141,13 +147,17 @@ struct Peer {
     std::vector<float> defaults(ports, 0.0f);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     int audio_in = 0, audio_out = 0;
+    spare.reserve(ports);
     for (uint32_t i = 0; i < ports; ++i) {
       const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
       const bool is_input = lilv_port_is_a(plugin, port, input);
       if (lilv_port_is_a(plugin, port, audio)) {
         std::vector<float>* buffers[4] = {&in_l, &in_r, &out_l, &out_r};
         int& count = is_input ? audio_in : audio_out;
-        float* buffer = count < 2 ? buffers[(is_input ? 0 : 2) + count]->data() : nullptr;
+        float* buffer = is_input    ? buffers[count % 2]->data()
+                        : count < 2 ? buffers[2 + count]->data()
+                                    : nullptr;
+        if (!buffer) buffer = spare.emplace_back(BLOCK).data();
         ++count;
         lilv_instance_connect_port(instance, i, buffer);
       } else if (lilv_port_is_a(plugin, port, atom)) {
@@ -191,6 +201,7 @@ int main() {
     const char* ours;
     const char* peer;
     const char* peer_name;
+    bool bands = false;  // ours is timed at 8, 16, 20 and 32 bands as well
   };
   const Pairing pairings[] = {
       {"gate", "http://calf.sourceforge.net/plugins/Gate", "Calf Gate"},
@@ -198,6 +209,7 @@ int main() {
       {"deesser", "http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"},
       {"multiband", "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"},
       {"chorus", "http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"},
+      {"vocoder", "http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder", true},
   };
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
@@ -219,6 +231,12 @@ int main() {
     const Figures theirs = time_peer(peer, material);
     std::printf("   %s %6.2f / %6.2f   ratio %.2f\n", p.peer_name, theirs.best, theirs.median,
                 ours.median / theirs.median);
+    if (!p.bands) continue;
+    for (const double bands : {8.0, 16.0, 20.0, 32.0}) {
+      const Figures at = time_ours(p.ours, false, material, {{"bands", bands}});
+      std::printf("%-11s ours at %2g bands %6.2f / %6.2f   ratio %.2f\n", p.ours, bands, at.best, at.median,
+                  at.median / theirs.median);
+    }
   }
   lilv_world_free(world);
   return 0;

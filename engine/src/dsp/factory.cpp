@@ -15,6 +15,7 @@
 #include "dsp/synth/factory.h"
 #include "dsp/tune/factory.h"
 #include "dsp/vocal_rhythm/factory.h"
+#include "dsp/vocoder/factory.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -30,6 +31,7 @@ constexpr Maker MODULES[] = {builtin::create,
                              space::create,
                              modfx::create,
                              tune::create,
+                             vocoder::create,
                              synth::create,
                              drums::create,
                              click::create,

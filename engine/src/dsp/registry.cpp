@@ -35,6 +35,7 @@
 #include "dsp/vocal_rhythm/resonance_params.h"
 #include "dsp/vocal_rhythm/rider_params.h"
 #include "dsp/vocal_rhythm/voice_params.h"
+#include "dsp/vocoder/vocoder_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -244,7 +245,7 @@ constexpr BuiltinInfo TABLE[] = {
     {"vocoder",
      "Keela",
      "Vocoder with its own synth: the track's voice shapes a carrier so the carrier speaks the words.",
-     {},
+     vocoder::VOCODER_PARAMS,
      false},
     {"phaser", "Phaser",
      "Stereo phaser: 2-12 all-pass stages swept by an LFO, free (rate_hz) or locked to the song (sync in "

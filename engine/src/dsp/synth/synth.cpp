@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/blep.h"
 #include "dsp/run_math.h"
 #include "dsp/synth/synth_params.h"
 
@@ -12,28 +13,6 @@ namespace {
 // Voices render in runs of this many frames: envelope, oscillator, filter and gain each take a
 // pass over the run.
 constexpr size_t RUN = 64;
-
-// The polynomial band-limited step at phase p for a phase increment dt: the correction that
-// rounds off a saw's or square's jump over the two samples around it.
-inline float blep(float p, float dt) {
-  if (p < dt) {
-    const float t = p / dt;
-    return 2.0f * t - t * t - 1.0f;
-  }
-  if (p > 1.0f - dt) {
-    const float t = (p - 1.0f) / dt;
-    return t * t + 2.0f * t + 1.0f;
-  }
-  return 0.0f;
-}
-
-inline float advance(float p, float dt) {
-  p += dt;
-  if (p >= 1.0f) p -= 1.0f;
-  // Only a note far above a very low sample rate moves more than a cycle per sample.
-  if (p >= 1.0f) p -= std::floor(p);
-  return p;
-}
 
 }  // namespace
 
@@ -188,29 +167,29 @@ void Synth::render_voice(Voice& v, float* mix, size_t count) {
   switch (wave_) {
     case SAW:
       for (size_t i = 0; i < n; ++i) {
-        osc[i] = 2.0f * p - 1.0f - blep(p, dt);
-        p = advance(p, dt);
+        osc[i] = blep_saw(p, dt);
+        p = advance_phase(p, dt);
       }
       break;
     case SQUARE:
       for (size_t i = 0; i < n; ++i) {
         float half = p + 0.5f;
         if (half >= 1.0f) half -= 1.0f;
-        osc[i] = (p < 0.5f ? 1.0f : -1.0f) + blep(p, dt) - blep(half, dt);
-        p = advance(p, dt);
+        osc[i] = (p < 0.5f ? 1.0f : -1.0f) + poly_blep(p, dt) - poly_blep(half, dt);
+        p = advance_phase(p, dt);
       }
       break;
     case SINE:
       for (size_t i = 0; i < n; ++i) {
         osc[i] = p;
-        p = advance(p, dt);
+        p = advance_phase(p, dt);
       }
       sin_turns({osc, n});
       break;
     default:
       for (size_t i = 0; i < n; ++i) {
         osc[i] = 4.0f * std::fabs(p - 0.5f) - 1.0f;
-        p = advance(p, dt);
+        p = advance_phase(p, dt);
       }
       break;
   }
