@@ -234,11 +234,23 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
       mono[k] = (o[0] + o[1]) * 0.5f;
     }
     traces_.push_audio_block(0, {mono, m});
+    recover_filters();
   }
   traces_.set_meter(METER_INPUT, input_peak);
   traces_.set_meter(METER_OUTPUT, output_peak);
   traces_.set_meter(METER_CURVE_INPUT, curve_peak);
   traces_.set_meter(METER_MAKEUP_DB, 20.0f * std::log10(std::max(makeup_.present, 1e-6f)));
+}
+
+// A section whose state stopped being finite (a NaN or infinite input) starts again from silence,
+// so a bad sample costs only the run it came in.
+void Saturator::recover_filters() {
+  Running& r = running_;
+  for (BiquadLanes& b : r.up) b.recover();
+  for (BiquadLanes& b : r.down) b.recover();
+  for (BiquadLanes* b : {&r.tilt_low, &r.tilt_high, &r.pre_emphasis, &r.de_emphasis, &r.head_bump, &r.low_cut,
+                         &r.tone, &r.dc_blocker})
+    b->recover();
 }
 
 void Saturator::reset() {

@@ -63,6 +63,7 @@ class Saturator final : public Processor {
   };
   void sync_running();
   void clear_oversampling();
+  void recover_filters();
 
   Traces traces_{0, 1};
   Smoother drive_, makeup_, mix_, output_, tilt_, low_cut_, tone_;
