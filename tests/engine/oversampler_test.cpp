@@ -5,6 +5,10 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <random>
+#include <vector>
+
+#include "dsp/crossover.h"
 
 #include "support/golden.h"
 
@@ -104,6 +108,59 @@ TEST(Oversampler, DcSettlesToUnityAndSilenceStaysNormal) {
     for (int i = 0; i < 20000; ++i) {
       const float d = quiet.down(quiet.up(0.0f, i % factor));
       ASSERT_TRUE(d == 0.0f || std::fabs(d) >= std::numeric_limits<float>::min()) << i;
+    }
+  }
+}
+
+// The block runs give the serial cascades' output (the plain body bit for bit, the fused one within
+// the rounding of its fused multiply-adds), over runs of every length from one frame up, the
+// filters' state carried from run to run.
+TEST(OversamplerRuns, BlockRunsAreTheSerialCascades) {
+  namespace kernels = plenvor::dsp::kernels;
+  using plenvor::dsp::BiquadLanes;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  constexpr size_t N = 700;
+  std::vector<float> l(N), r(N);
+  for (size_t k = 0; k < N; ++k) l[k] = noise(rng), r[k] = noise(rng);
+  for (uint64_t factor : {2u, 3u, 4u}) {
+    Oversampler left, right;
+    left.set(factor, 48000.0f);
+    right.set(factor, 48000.0f);
+    std::vector<float> up_l(N * factor), up_r(N * factor), down_l(N), down_r(N);
+    for (size_t k = 0, i = 0; k < N; ++k) {
+      for (uint64_t j = 0; j < factor; ++j, ++i) {
+        up_l[i] = left.up(l[k], j);
+        up_r[i] = right.up(r[k], j);
+        // The down cascade is fed the up cascade's output, mirrored between the channels.
+        const float dl = left.down(up_r[i]), dr = right.down(up_l[i]);
+        if (j == 0) down_l[k] = dl, down_r[k] = dr;
+      }
+    }
+    for (bool fused : {false, true}) {
+      if (fused && !kernels::fused_available) continue;
+      BiquadLanes up[Oversampler::SECTIONS], down[Oversampler::SECTIONS];
+      for (int lane = 0; lane < 2; ++lane)
+        for (int s = 0; s < Oversampler::SECTIONS; ++s) {
+          up[s].set_lane(lane, left.up_sections[s]);
+          down[s].set_lane(lane, left.down_sections[s]);
+        }
+      std::vector<float> got_up_l(N * factor), got_up_r(N * factor), got_l(N), got_r(N);
+      for (size_t at = 0, m = 1; at < N; at += m, m = m * 5 % 67 + 1) {
+        const size_t len = std::min(m, N - at), sub = at * factor;
+        auto up_run = fused ? kernels::upsample_run_fused : kernels::upsample_run_plain;
+        auto down_run = fused ? kernels::downsample_run_fused : kernels::downsample_run_plain;
+        up_run(up, factor, l.data() + at, r.data() + at, len, got_up_l.data() + sub, got_up_r.data() + sub);
+        down_run(down, factor, up_r.data() + sub, up_l.data() + sub, len * factor, got_l.data() + at,
+                 got_r.data() + at);
+      }
+      const float tolerance = fused ? 2e-5f : 0.0f;
+      float worst = 0.0f;
+      for (size_t i = 0; i < N * factor; ++i)
+        worst = std::max({worst, std::fabs(got_up_l[i] - up_l[i]), std::fabs(got_up_r[i] - up_r[i])});
+      for (size_t k = 0; k < N; ++k)
+        worst = std::max({worst, std::fabs(got_l[k] - down_l[k]), std::fabs(got_r[k] - down_r[k])});
+      EXPECT_LE(worst, tolerance) << "factor " << factor << (fused ? " fused" : " plain");
     }
   }
 }

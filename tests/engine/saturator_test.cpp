@@ -9,6 +9,7 @@
 #include "dsp/color/saturator/shape.h"
 #include "support/alloc_guard.h"
 #include "support/golden.h"
+#include "support/realtime_corners.h"
 #include "support/signal.h"
 
 namespace {
@@ -174,6 +175,12 @@ TEST(Saturator, NothingAllocatedOnTheAudioThread) {
   const ParamMap changed = {{"mode", 6}, {"oversample", 1}, {"tilt_db", 3}, {"low_cut_hz", 200}};
   EXPECT_NO_ALLOC(s.process(l, r, {}); s.set_params(changed); s.process(l, r, {}); s.reset());
   EXPECT_TRUE(plenvor::test::all_finite(l));
+}
+
+// An infinite and a NaN sample cost only their moment: every filter, oversampling included,
+// starts again from silence, at every rate and block size and at 2x and 4x.
+TEST(Saturator, CornersStayFiniteAtEveryRateAndBlockSize) {
+  plenvor::test::expect_realtime_at_corners("saturator", 0.01);
 }
 
 }  // namespace

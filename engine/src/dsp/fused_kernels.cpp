@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "dsp/color/oversampler.h"
 #include "dsp/crossover.h"
 #include "dsp/denormals.h"
 #include "dsp/envelope.h"
@@ -213,6 +214,133 @@ void scaled_copy_fused(const float* src, float* dst, size_t n, float by) {
     _mm256_storeu_ps(dst + k + 8, b);
   }
   for (; k < n; ++k) dst[k] = src[k] * by;
+}
+
+namespace {
+
+using WideMask = int __attribute__((vector_size(32)));
+constexpr size_t CASCADE = color::Oversampler::SECTIONS;
+
+// The six sections of an oversampling cascade pipelined: sections 0-3 in a wide vector and 4-5 in
+// a narrow one, left and right side by side. At step t section k takes sample t - k, which its
+// predecessor gave at step t - 1, so one step advances all six with no wait between sections and
+// the same operations per sample as the serial cascade. The first and last five steps of a run
+// hold the sections that have no sample yet (or no more) where they are.
+struct Pipeline {
+  Wide b0, b1, b2, a1, a2, s1, s2, y = {};
+  Lanes c0, c1, c2, d1, d2, r1, r2, z = {};
+  BiquadLanes* sections;
+
+  static Wide wide(const BiquadLanes* s, Lanes BiquadLanes::*field) {
+    return Wide{(s[0].*field)[0], (s[0].*field)[1], (s[1].*field)[0], (s[1].*field)[1],
+                (s[2].*field)[0], (s[2].*field)[1], (s[3].*field)[0], (s[3].*field)[1]};
+  }
+  static Lanes narrow(const BiquadLanes* s, Lanes BiquadLanes::*field) {
+    return Lanes{(s[4].*field)[0], (s[4].*field)[1], (s[5].*field)[0], (s[5].*field)[1]};
+  }
+
+  explicit Pipeline(BiquadLanes* s)
+      : b0(wide(s, &BiquadLanes::b0)),
+        b1(wide(s, &BiquadLanes::b1)),
+        b2(wide(s, &BiquadLanes::b2)),
+        a1(wide(s, &BiquadLanes::a1)),
+        a2(wide(s, &BiquadLanes::a2)),
+        s1(wide(s, &BiquadLanes::s1)),
+        s2(wide(s, &BiquadLanes::s2)),
+        c0(narrow(s, &BiquadLanes::b0)),
+        c1(narrow(s, &BiquadLanes::b1)),
+        c2(narrow(s, &BiquadLanes::b2)),
+        d1(narrow(s, &BiquadLanes::a1)),
+        d2(narrow(s, &BiquadLanes::a2)),
+        r1(narrow(s, &BiquadLanes::s1)),
+        r2(narrow(s, &BiquadLanes::s2)),
+        sections(s) {}
+
+  // One step with the new sample in lanes 0 and 1 of `in`. A partial step (Whole false) at step t
+  // of a run of `to` samples moves only the sections whose sample t - k lies in 0..to-1. Gives the
+  // last section's output in lanes 2 and 3.
+  template <bool Whole>
+  Lanes step(Lanes in, float t = 0.0f, float to = 0.0f) {
+    const Wide x = __builtin_shufflevector(y, in, 8, 9, 0, 1, 2, 3, 4, 5);
+    const Lanes w = __builtin_shufflevector(upper_half(y), z, 2, 3, 4, 5);
+    const Wide ny = b0 * x + s1, ns1 = b1 * x - a1 * ny + s2, ns2 = b2 * x - a2 * ny;
+    const Lanes nz = c0 * w + r1, nr1 = c1 * w - d1 * nz + r2, nr2 = c2 * w - d2 * nz;
+    if constexpr (Whole) {
+      y = ny, s1 = ns1, s2 = ns2, z = nz, r1 = nr1, r2 = nr2;
+    } else {
+      const Wide at = t - Wide{0, 0, 1, 1, 2, 2, 3, 3};
+      const Lanes bt = t - Lanes{4, 4, 5, 5};
+      const WideMask on = (at >= 0.0f) & (at < to);
+      const LaneMask bon = (bt >= 0.0f) & (bt < to);
+      y = on ? ny : y, s1 = on ? ns1 : s1, s2 = on ? ns2 : s2;
+      z = bon ? nz : z, r1 = bon ? nr1 : r1, r2 = bon ? nr2 : r2;
+    }
+    return z;
+  }
+};
+
+// Runs n samples through the pipeline p, a copy held in registers (the outputs, being floats, could
+// otherwise alias its state): input() gives the next sample in lanes 0 and 1, output(t, v) takes
+// the cascade's output for sample t in lanes 2 and 3 of v. The state goes back to the sections.
+template <class Input, class Output>
+void run_pipeline(Pipeline p, size_t n, Input input, Output output) {
+  const size_t lag = CASCADE - 1;
+  for (size_t t = 0; t < n + lag; ++t) {
+    const Lanes in = t < n ? input() : Lanes{};
+    const Lanes v = t >= lag && t < n ? p.step<true>(in)
+                                      : p.step<false>(in, static_cast<float>(t), static_cast<float>(n));
+    if (t >= lag) output(t - lag, v);
+  }
+  for (int k = 0; k < 4; ++k) {
+    p.sections[k].s1 = Lanes{p.s1[2 * k], p.s1[2 * k + 1], 0.0f, 0.0f};
+    p.sections[k].s2 = Lanes{p.s2[2 * k], p.s2[2 * k + 1], 0.0f, 0.0f};
+  }
+  for (int k = 0; k < 2; ++k) {
+    p.sections[4 + k].s1 = Lanes{p.r1[2 * k], p.r1[2 * k + 1], 0.0f, 0.0f};
+    p.sections[4 + k].s2 = Lanes{p.r2[2 * k], p.r2[2 * k + 1], 0.0f, 0.0f};
+  }
+}
+
+}  // namespace
+
+void upsample_run_fused(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                        size_t frames, float* up_left, float* up_right) {
+  static_assert(CASCADE == 6, "the pipeline holds six sections");
+  const float gain = static_cast<float>(factor);
+  size_t frame = 0, sub = 0;
+  const Lanes guard = {1e-20f, 1e-20f, 0.0f, 0.0f};
+  run_pipeline(
+      Pipeline(sections), frames * factor,
+      [&] {
+        // Three sub-samples in four are stuffed zeros: only the guard enters there.
+        const Lanes v = sub == 0 ? Lanes{left[frame] * gain, right[frame] * gain, 0.0f, 0.0f} + guard : guard;
+        if (++sub == factor) sub = 0, ++frame;
+        return v;
+      },
+      [&](size_t t, Lanes v) {
+        up_left[t] = v[2];
+        up_right[t] = v[3];
+      });
+}
+
+void downsample_run_fused(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                          size_t subs, float* out_left, float* out_right) {
+  size_t at = 0, kept = 0, sub = 0;
+  run_pipeline(
+      Pipeline(sections), subs,
+      [&] {
+        const Lanes v = {left[at] + 1e-20f, right[at] + 1e-20f, 0.0f, 0.0f};
+        ++at;
+        return v;
+      },
+      [&](size_t, Lanes v) {
+        if (sub == 0) {
+          out_left[kept] = v[2];
+          out_right[kept] = v[3];
+          ++kept;
+        }
+        if (++sub == factor) sub = 0;
+      });
 }
 
 }  // namespace plenvor::dsp::kernels

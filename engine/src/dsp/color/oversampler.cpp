@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dsp/crossover.h"
+
 namespace plenvor::dsp::color {
 
 namespace {
@@ -31,4 +33,51 @@ void Oversampler::clear() {
   for (Biquad& s : down_sections) s.reset();
 }
 
+void upsample_run(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                  size_t frames, float* up_left, float* up_right) {
+  if (kernels::fused_available)
+    kernels::upsample_run_fused(sections, factor, left, right, frames, up_left, up_right);
+  else
+    kernels::upsample_run_plain(sections, factor, left, right, frames, up_left, up_right);
+}
+
+void downsample_run(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                    size_t subs, float* out_left, float* out_right) {
+  if (kernels::fused_available)
+    kernels::downsample_run_fused(sections, factor, left, right, subs, out_left, out_right);
+  else
+    kernels::downsample_run_plain(sections, factor, left, right, subs, out_left, out_right);
+}
+
 }  // namespace plenvor::dsp::color
+
+namespace plenvor::dsp::kernels {
+
+// The denormal guard added before each cascade keeps the recursion out of subnormal numbers in
+// silence.
+void upsample_run_plain(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                        size_t frames, float* up_left, float* up_right) {
+  const float gain = static_cast<float>(factor);
+  for (size_t k = 0, i = 0; k < frames; ++k) {
+    for (size_t j = 0; j < factor; ++j, ++i) {
+      Lanes v = (j == 0 ? Lanes{left[k], right[k], 0.0f, 0.0f} : Lanes{}) * gain + 1e-20f;
+      for (int s = 0; s < color::Oversampler::SECTIONS; ++s) v = sections[s].tick(v);
+      up_left[i] = v[0];
+      up_right[i] = v[1];
+    }
+  }
+}
+
+void downsample_run_plain(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                          size_t subs, float* out_left, float* out_right) {
+  for (size_t i = 0; i < subs; ++i) {
+    Lanes v = Lanes{left[i], right[i], 0.0f, 0.0f} + 1e-20f;
+    for (int s = 0; s < color::Oversampler::SECTIONS; ++s) v = sections[s].tick(v);
+    if (i % factor == 0) {
+      out_left[i / factor] = v[0];
+      out_right[i / factor] = v[1];
+    }
+  }
+}
+
+}  // namespace plenvor::dsp::kernels

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dsp/biquad.h"
+#include "dsp/biquad_lanes.h"
 
 namespace plenvor::dsp::color {
 
@@ -40,4 +41,26 @@ struct Oversampler {
   void clear();
 };
 
+// Both channels of a block through a cascade of Oversampler::SECTIONS sections run side by side
+// (lane 0 left, lane 1 right), factor 2 or more. The up run zero-stuffs `frames` input frames into
+// frames * factor sub-samples (the first of each scaled by the factor); the down run filters `subs`
+// sub-samples and keeps the first of every `factor`.
+void upsample_run(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                  size_t frames, float* up_left, float* up_right);
+void downsample_run(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                    size_t subs, float* out_left, float* out_right);
+
 }  // namespace plenvor::dsp::color
+
+// The two bodies of each run, for tests that hold them to each other; the fused ones need AVX2 with
+// FMA (see kernels::fused_available in dsp/crossover.h).
+namespace plenvor::dsp::kernels {
+void upsample_run_plain(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                        size_t frames, float* up_left, float* up_right);
+void downsample_run_plain(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                          size_t subs, float* out_left, float* out_right);
+void upsample_run_fused(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                        size_t frames, float* up_left, float* up_right);
+void downsample_run_fused(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
+                          size_t subs, float* out_left, float* out_right);
+}  // namespace plenvor::dsp::kernels

@@ -64,6 +64,11 @@ void Saturator::set_character() {
       ch.dc_blocker.b1 = ch.dc_blocker.b2 = ch.dc_blocker.a1 = ch.dc_blocker.a2 = 0.0f;
     }
   }
+  // Modes without emphasis skip those sections (identity coefficients), which start from silence
+  // when a mode with emphasis comes back.
+  emphasised_ = mode_ == MODE_CONSOLE || mode_ == MODE_TAPE;
+  if (!emphasised_)
+    for (BiquadLanes* b : {&running_.pre_emphasis, &running_.de_emphasis, &running_.head_bump}) b->reset();
   sync_running();
 }
 
@@ -163,7 +168,6 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
   constexpr size_t MAX_SUB = CONTROL_RUN * 4;
   const size_t n = std::min(left.size(), right.size());
   const size_t f = factor_;
-  const float oversample_gain = static_cast<float>(f);
   Running& r = running_;
   float input_peak = 0.0f, output_peak = 0.0f, curve_peak = 0.0f;
   float drive[CONTROL_RUN], makeup[CONTROL_RUN], mix[CONTROL_RUN], out_gain[CONTROL_RUN], xfade[CONTROL_RUN];
@@ -184,18 +188,13 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
       if (crossfade_ > 0.0f) crossfade_ = std::max(crossfade_ - crossfade_step_, 0.0f);
     }
     // The oversampled input and the pre-emphasis.
+    for (size_t k = 0; k < m; ++k)
+      input_peak = std::max({input_peak, std::fabs(left[at + k]), std::fabs(right[at + k])});
+    upsample_run(r.up, f, left.data() + at, right.data() + at, m, u[0], u[1]);
     for (size_t k = 0, i = 0; k < m; ++k) {
-      const float xl = left[at + k], xr = right[at + k];
-      input_peak = std::max({input_peak, std::fabs(xl), std::fabs(xr)});
       for (size_t j = 0; j < f; ++j, ++i) {
-        Lanes v = j == 0 ? Lanes{xl, xr, 0.0f, 0.0f} : Lanes{};
-        if (f >= 2) {
-          v = v * oversample_gain + 1e-20f;
-          for (BiquadLanes& b : r.up) v = b.tick(v);
-        }
-        const Lanes pv = r.pre_emphasis.tick(drive[k] * v);
-        u[0][i] = v[0];
-        u[1][i] = v[1];
+        const Lanes driven = drive[k] * Lanes{u[0][i], u[1][i], 0.0f, 0.0f};
+        const Lanes pv = emphasised_ ? r.pre_emphasis.tick(driven) : driven;
         p[0][i] = pv[0];
         p[1][i] = pv[1];
       }
@@ -211,33 +210,47 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
         }
       }
     }
-    // The filters after the curve, the mix and the anti-alias filter; one sample of every f kept.
+    // The filters after the curve and the mix, then the anti-alias filter keeping one sample of
+    // every f.
     for (size_t k = 0, i = 0; k < m; ++k) {
-      Lanes kept = {};
       for (size_t j = 0; j < f; ++j, ++i) {
-        Lanes s = r.head_bump.tick(r.de_emphasis.tick(Lanes{shaped[0][i], shaped[1][i], 0.0f, 0.0f}));
+        Lanes s = {shaped[0][i], shaped[1][i], 0.0f, 0.0f};
+        if (emphasised_) s = r.head_bump.tick(r.de_emphasis.tick(s));
         if (low_cut_on_) s = r.low_cut.tick(s);
         if (tilted) s = r.tilt_high.tick(r.tilt_low.tick(s));
         if (toned) s = r.tone.tick(s);
-        Lanes w = (1.0f - mix[k]) * Lanes{u[0][i], u[1][i], 0.0f, 0.0f} + mix[k] * (makeup[k] * s);
-        if (f >= 2) {
-          w = w + 1e-20f;
-          for (BiquadLanes& b : r.down) w = b.tick(w);
-        }
-        if (j == 0) kept = w;
+        const Lanes w = (1.0f - mix[k]) * Lanes{u[0][i], u[1][i], 0.0f, 0.0f} + mix[k] * (makeup[k] * s);
+        shaped[0][i] = w[0];
+        shaped[1][i] = w[1];
       }
-      const Lanes o = r.dc_blocker.tick(kept) * out_gain[k];
+    }
+    float kept[2][CONTROL_RUN];
+    downsample_run(r.down, f, shaped[0], shaped[1], subs, kept[0], kept[1]);
+    for (size_t k = 0; k < m; ++k) {
+      const Lanes o = r.dc_blocker.tick(Lanes{kept[0][k], kept[1][k], 0.0f, 0.0f}) * out_gain[k];
       left[at + k] = o[0];
       right[at + k] = o[1];
       output_peak = std::max({output_peak, std::fabs(o[0]), std::fabs(o[1])});
       mono[k] = (o[0] + o[1]) * 0.5f;
     }
     traces_.push_audio_block(0, {mono, m});
+    recover_filters();
   }
   traces_.set_meter(METER_INPUT, input_peak);
   traces_.set_meter(METER_OUTPUT, output_peak);
   traces_.set_meter(METER_CURVE_INPUT, curve_peak);
   traces_.set_meter(METER_MAKEUP_DB, 20.0f * std::log10(std::max(makeup_.present, 1e-6f)));
+}
+
+// A section whose state stopped being finite (a NaN or infinite input) starts again from silence,
+// so a bad sample costs only the run it came in.
+void Saturator::recover_filters() {
+  Running& r = running_;
+  for (BiquadLanes& b : r.up) b.recover();
+  for (BiquadLanes& b : r.down) b.recover();
+  for (BiquadLanes* b : {&r.tilt_low, &r.tilt_high, &r.pre_emphasis, &r.de_emphasis, &r.head_bump, &r.low_cut,
+                         &r.tone, &r.dc_blocker})
+    b->recover();
 }
 
 void Saturator::reset() {

@@ -63,6 +63,7 @@ class Saturator final : public Processor {
   };
   void sync_running();
   void clear_oversampling();
+  void recover_filters();
 
   Traces traces_{0, 1};
   Smoother drive_, makeup_, mix_, output_, tilt_, low_cut_, tone_;
@@ -74,6 +75,7 @@ class Saturator final : public Processor {
   float crossfade_step_ = 0.01f;
   float cached_tilt_ = NAN, cached_low_cut_ = NAN, cached_tone_ = NAN;  // what the filters were designed for
   bool low_cut_on_ = false;
+  bool emphasised_ = false;  // the mode has pre- and de-emphasis (and a head bump)
   bool configured_ = false;
   uint8_t mode_ = 0;
   uint8_t previous_mode_ = 0;
