@@ -166,6 +166,29 @@ TEST(Flanger, ThroughZeroDelaysTheDryAndReportsItsLatency) {
   }
 }
 
+// Runs of four frames at a time (blocks of 256) against the frame-by-frame form (blocks of 3, too
+// short for a run of four): the same samples, with the sweep crossing the four-sample delay where
+// the two forms meet, strong feedback, and through-zero mode. The clock's phase may round apart by
+// a float step between block sizes, which moves a delay near 480 samples by a few millionths.
+TEST(Flanger, RunsOfFourFramesMatchFrameByFrame) {
+  const ParamMap cases[] = {
+      {{"delay_ms", 0.2}, {"depth", 1}, {"feedback", 0.9}, {"rate_hz", 3}, {"spread", 90}},
+      {{"delay_ms", 5}, {"depth", 0.5}, {"feedback", -0.7}},
+      {{"through_zero", 1}, {"delay_ms", 0.15}, {"depth", 1}, {"feedback", 0.8}, {"rate_hz", 5}},
+  };
+  for (const ParamMap& params : cases) {
+    const Stereo input = stereo(pink_noise(7, 24000, 0.5));
+    Stereo whole = input, single = input;
+    Flanger a = prepared<Flanger>(params), b = prepared<Flanger>(params);
+    run(a, whole, 48000.0f, 256);
+    run(b, single, 48000.0f, 3);
+    for (size_t i = 0; i < input.left.size(); ++i) {
+      ASSERT_NEAR(whole.left[i], single.left[i], 1e-4f) << "frame " << i;
+      ASSERT_NEAR(whole.right[i], single.right[i], 1e-4f) << "frame " << i;
+    }
+  }
+}
+
 // A steady level through the tremolo: the gain swings between 1 and 1 - depth, with the synced
 // period (beats x 60 / tempo) and phase 180 alternating the sides.
 TEST(Tremolo, DepthAndSyncedPeriod) {

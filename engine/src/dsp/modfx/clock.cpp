@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dsp/avx2_clones.h"
 #include "dsp/lanes.h"
 #include "tempo/tempo_map.h"
 
@@ -46,7 +47,7 @@ ClockBlock Clock::block(const ProcessCtx& ctx, size_t frames, float sample_rate,
   return b;
 }
 
-void ClockBlock::phases(float* out, size_t first, size_t n) const {
+PLENVOR_AVX2_CLONES void ClockBlock::phases(float* out, size_t first, size_t n) const {
   // Four indices at a time as doubles (exact for any block), so every value is exactly at(first + i).
   using Doubles = double __attribute__((vector_size(32)));
   const double f = static_cast<double>(first);

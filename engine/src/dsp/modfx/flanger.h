@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/avx2_clones.h"
 #include "dsp/modfx/clock.h"
 #include "dsp/processor.h"
 #include "dsp/smoothed.h"
@@ -33,9 +34,11 @@ class Flanger final : public Processor {
   static constexpr size_t CHUNK = 256;
   std::array<Smoothed*, 6> smoothed() { return {&zero_, &delay_ms_, &depth_, &feedback_, &spread_, &mix_}; }
   void clear();
+  PLENVOR_AVX2_CLONES void run(float* left, float* right, size_t frames, const ClockBlock& clock,
+                               size_t first, float& last_delay, float& last_zero);
   template <bool THROUGH_ZERO>
-  float run_line(int c, const float* x, const float* feedback, const float* delays, float reference,
-                 float* wets, float* drys, size_t frames);
+  PLENVOR_AVX2_CLONES float run_line(int c, const float* x, const float* feedback, const float* delays,
+                                     float reference, float* wets, float* drys, size_t frames);
 
   // Left and right, each of length_ samples stored twice over (every write goes to w and w +
   // length_), so that a read never wraps.

@@ -59,6 +59,9 @@ static Lanes wave(Lanes q) {
 template <unsigned S>
 void Tremolo::run(float* left, float* right, size_t n, const ClockBlock& clock, size_t first) {
   float ramps[3][CHUNK], phases[CHUNK], gains[2][CHUNK], in_peak[CHUNK], out_peak[CHUNK];
+  // With no phase offset, and both glides level, the right side's gains are the left side's.
+  const bool same = offset_.value == 0.0f && offset_.target == 0.0f && gains_[0] == gains_[1];
+  const int sides = same ? 1 : 2;
   const float* offset = offset_.ramp(ramps[0], n);
   const float* depth = depth_.ramp(ramps[1], n);
   const float* mix = mix_.ramp(ramps[2], n);
@@ -69,18 +72,20 @@ void Tremolo::run(float* left, float* right, size_t n, const ClockBlock& clock, 
   for (size_t i = 0; i < whole; i += 4) {
     const Lanes p = load_lanes(phases + i), d = load_lanes(depth + i);
     const Lanes q[2] = {p, p + load_lanes(offset + i)};
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < sides; ++c)
       store_lanes(gains[c] + i, 1.0f - d * (0.5f - 0.5f * wave<S>(wrap_turns(q[c]))));
   }
   const OnePoleRun glide(gain_coef_);
-  for (int c = 0; c < 2; ++c) gains_[c] = glide.run(gains_[c], gains[c], gains[c], n);
+  for (int c = 0; c < sides; ++c) gains_[c] = glide.run(gains_[c], gains[c], gains[c], n);
+  if (same) gains_[1] = gains_[0];
+  const float* gain_right = gains[sides - 1];
   // Gains applied four frames at a time, then any last frames one by one.
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const Lanes l = load_lanes(left + i), r = load_lanes(right + i), m = load_lanes(mix + i);
     const Lanes dry = 1.0f - m;
     const Lanes out_l = l * (dry + m * load_lanes(gains[0] + i)),
-                out_r = r * (dry + m * load_lanes(gains[1] + i));
+                out_r = r * (dry + m * load_lanes(gain_right + i));
     store_lanes(in_peak + i, peak_of(l, r));
     store_lanes(left + i, out_l);
     store_lanes(right + i, out_r);
@@ -90,7 +95,7 @@ void Tremolo::run(float* left, float* right, size_t n, const ClockBlock& clock, 
     in_peak[i] = peak_of(left[i], right[i]);
     const float dry = 1.0f - mix[i];
     left[i] *= dry + mix[i] * gains[0][i];
-    right[i] *= dry + mix[i] * gains[1][i];
+    right[i] *= dry + mix[i] * gain_right[i];
     out_peak[i] = peak_of(left[i], right[i]);
   }
   traces_.push_block(TRACE_INPUT, {in_peak, n});

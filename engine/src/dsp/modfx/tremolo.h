@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "dsp/avx2_clones.h"
 #include "dsp/modfx/clock.h"
 #include "dsp/processor.h"
 #include "dsp/smoothed.h"
@@ -32,7 +33,7 @@ class Tremolo final : public Processor {
   static constexpr size_t CHUNK = 256;
   std::array<Smoothed*, 3> smoothed() { return {&depth_, &offset_, &mix_}; }
   template <unsigned S>
-  void run(float* left, float* right, size_t n, const ClockBlock& clock, size_t first);
+  PLENVOR_AVX2_CLONES void run(float* left, float* right, size_t n, const ClockBlock& clock, size_t first);
 
   Traces traces_{2, 0};
   Smoothed depth_, offset_, mix_;  // offset_: the right channel's phase offset in cycles
