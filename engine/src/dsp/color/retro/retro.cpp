@@ -414,12 +414,14 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
     const PowerOfRun scale(k12, n, -0.75f);
     // Frame k's two sub-samples (left, right of the first, left, right of the second) after the
     // curve.
+    const auto curve = [&](size_t k, Lanes sub) {
+      return (1.0f - d[k]) * sub + d[k] * scale(k) * tanh_lanes(k12[k] * sub);
+    };
     const auto up = [&](size_t k) {
       Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
       for (BiquadLanes& s : up_) u0 = s.tick(u0);
       for (BiquadLanes& s : up_) u1 = s.tick(u1);
-      const Lanes sub = {u0[0], u0[1], u1[0], u1[1]};
-      return (1.0f - d[k]) * sub + d[k] * scale(k) * tanh_lanes(k12[k] * sub);
+      return curve(k, Lanes{u0[0], u0[1], u1[0], u1[1]});
     };
     const auto down = [&](size_t k, Lanes sub) {
       Lanes w0 = Lanes{sub[0], sub[1], 0.0f, 0.0f} + TINY, w1 = Lanes{sub[2], sub[3], 0.0f, 0.0f} + TINY;
@@ -427,25 +429,28 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
       for (BiquadLanes& s : down_) w1 = s.tick(w1);
       y[k] = w0;
     };
-    if (n > 1 && d[0] > OFF && d[n - 1] > OFF) {
+    // Frames between a frame's anti-image filter and its anti-alias filter in the shared lanes, so
+    // that the curve between them is not on the path from one frame to the next.
+    constexpr size_t SKEW = 2;
+    if (n > SKEW && d[0] > OFF && d[n - 1] > OFF) {
       // On over the whole run: the anti-image filter of frame k and the anti-alias filter of frame
-      // k - 1 share one section's four lanes (up left, up right, down left, down right), which
-      // halves the sections run; the first frame's up and the last frame's down run alone.
-      Lanes pending = up(0);
+      // k - SKEW share one section's four lanes (up left, up right, down left, down right), which
+      // halves the sections run; the first frames' up and the last frames' down run alone.
+      Lanes sub[RUN];  // frame k's two sub-samples after the curve: left, right of each
+      for (size_t k = 0; k < SKEW; ++k) sub[k] = up(k);
       BiquadLanes both[Oversampler::SECTIONS];
       for (int j = 0; j < Oversampler::SECTIONS; ++j) both[j] = joined(up_[j], down_[j]);
-      for (size_t k = 1; k < n; ++k) {
-        Lanes first =
-            Lanes{y[k][0], y[k][1], 0.0f, 0.0f} * 2.0f + Lanes{0.0f, 0.0f, pending[0], pending[1]} + TINY;
-        Lanes second = Lanes{0.0f, 0.0f, pending[2], pending[3]} + TINY;
+      for (size_t k = SKEW; k < n; ++k) {
+        const Lanes late = sub[k - SKEW];
+        Lanes first = Lanes{y[k][0], y[k][1], 0.0f, 0.0f} * 2.0f + Lanes{0.0f, 0.0f, late[0], late[1]} + TINY;
+        Lanes second = Lanes{0.0f, 0.0f, late[2], late[3]} + TINY;
         for (BiquadLanes& s : both) first = s.tick(first);
         for (BiquadLanes& s : both) second = s.tick(second);
-        y[k - 1] = Lanes{first[2], first[3], 0.0f, 0.0f};
-        const Lanes sub = {first[0], first[1], second[0], second[1]};
-        pending = (1.0f - d[k]) * sub + d[k] * scale(k) * tanh_lanes(k12[k] * sub);
+        y[k - SKEW] = Lanes{first[2], first[3], 0.0f, 0.0f};
+        sub[k] = curve(k, Lanes{first[0], first[1], second[0], second[1]});
       }
       for (int j = 0; j < Oversampler::SECTIONS; ++j) split(both[j], up_[j], down_[j]);
-      down(n - 1, pending);
+      for (size_t k = n - SKEW; k < n; ++k) down(k, sub[k]);
     } else {
       for (size_t k = 0; k < n; ++k)
         if (d[k] > OFF) down(k, up(k));
