@@ -185,6 +185,29 @@ TEST(Retro, SoftDriveSmallSignalGain) {
   }
 }
 
+// The drive runs its two filters side by side over whole runs where it is on and frame by frame
+// where it glides on or off: blocks of one frame and of 250 frames must give the same samples, also
+// while the amount glides to 0 and back.
+TEST(Retro, SoftDriveIsTheSameWhateverTheBlockSize) {
+  const Stereo in = noise(6000, 5);
+  std::vector<Stereo> outs;
+  for (size_t block : {size_t{1}, size_t{250}}) {
+    Retro p = prepared(all_off_with({{"distort", 0.8}}));
+    Stereo s = in;
+    ProcessCtx ctx;
+    for (size_t at = 0; at < s.size(); at += block) {
+      if (at >= 2000 && at < 2000 + block) p.set_params(all_off_with({{"distort", 0}}));
+      if (at >= 4000 && at < 4000 + block) p.set_params(all_off_with({{"distort", 1}}));
+      const size_t n = std::min(block, s.size() - at);
+      p.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n), ctx);
+    }
+    outs.push_back(s);
+  }
+  EXPECT_EQ(outs[0].left, outs[1].left);
+  EXPECT_EQ(outs[0].right, outs[1].right);
+  EXPECT_NE(outs[1].left, in.left);
+}
+
 // The tape's small-signal gain is 1 + m ((1 + 3m)^0.2 - 1) (the curve's slope at 0 times
 // (1 + 3m)^-0.8), here at 1 kHz where the head bump and the top loss are within 0.2 dB of flat; and
 // over ten seconds at least one dropout pulls the level down.

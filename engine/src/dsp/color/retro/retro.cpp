@@ -177,55 +177,53 @@ void Retro::process(std::span<float> left, std::span<float> right, const Process
   traces_.set_meter(METER_OUTPUT, peaks[2]);
 }
 
-// The random part of one frame of noise: the filters' inputs (vinyl: surface and rumble of each
-// channel; hiss: left and right) and, for the vinyl, each channel's crackle. The hum draws nothing.
-Lanes Retro::noise_draws(float amount, float (&click)[2]) {
-  if (noise_type_ == 0) {
-    float height = crackle_;
-    if (random_.unit() < (14.0f * amount + 1.5f) * per_frame_) {
-      const float u = random_.unit();
-      const float h = 0.5f * u * u * u + 0.08f;
-      height = random_.uniform() > 0.0f ? h : -h;
-      crackle_amp_[0] = 0.6f + 0.4f * random_.unit();
-      crackle_amp_[1] = 0.6f + 0.4f * random_.unit();
-    }
-    crackle_ = height * 0.86f;
-    const float factor = 0.7f + 0.3f * random_.uniform();
-    click[0] = crackle_amp_[0] * height * factor;
-    click[1] = crackle_amp_[1] * height * factor;
-    const float surface_l = 0.03f * random_.uniform(), rumble_l = 0.25f * random_.uniform();
-    const float surface_r = 0.03f * random_.uniform(), rumble_r = 0.25f * random_.uniform();
-    return Lanes{surface_l, rumble_l, surface_r, rumble_r};
-  }
-  click[0] = click[1] = 0.0f;
-  if (noise_type_ == 1) {
-    const float l = random_.uniform(), r = random_.uniform();
-    return Lanes{l, r, 0.0f, 0.0f};
-  }
-  return Lanes{};
+namespace {
+// Four words drawn earlier as uniform values in [-1, 1), as Xorshift::uniform_of makes each.
+Lanes uniform_lanes(const uint32_t* words) {
+  using Words = uint32_t __attribute__((vector_size(16)));
+  Words w;
+  std::memcpy(&w, words, sizeof w);
+  const LaneMask high = __builtin_convertvector(w >> 8u, LaneMask);  // below 2^24: exact
+  return __builtin_convertvector(high, Lanes) * (1.0f / 8388608.0f) - 1.0f;
 }
+}  // namespace
 
 // The noise of the frames whose level is above 0 (the others stay 0 and leave the filters and the
-// hum's phase alone), from their draws.
-void Retro::noise_run(const float* level, const Lanes* draws, const float (*clicks)[2], size_t n,
-                      float (*noise)[RUN]) {
-  for (size_t k = 0; k < n; ++k) {
-    if (!(level[k] > 0.0f)) continue;
-    const float b = level[k];
-    if (noise_type_ == 0) {
-      const Lanes v = vinyl_.tick(draws[k]);
-      noise[0][k] = b * (v[1] + v[0] + clicks[k][0]);
-      noise[1][k] = b * (v[3] + v[2] + clicks[k][1]);
-    } else if (noise_type_ == 1) {
-      const Lanes v = hiss_shelf_.tick(hiss_highpass_.tick(draws[k]));
-      noise[0][k] = 0.035f * b * v[0];
-      noise[1][k] = 0.035f * b * v[1];
-    } else {
-      hum_phase_ = wrapped(hum_phase_ + (noise_type_ == 2 ? 50.0f : 60.0f) / sample_rate_);
+// hum's phase alone), from their words; the filters run in locals.
+void Retro::noise_run(const float* level, const uint32_t (*words)[NOISE_WORDS], const Crackle* crackles,
+                      size_t n, float (*noise)[RUN]) {
+  if (noise_type_ == 0) {
+    BiquadLanes vinyl = vinyl_;
+    const Lanes scale = {0.03f, 0.25f, 0.03f, 0.25f};  // surface left, rumble left, surface right, ...
+    for (size_t k = 0; k < n; ++k) {
+      if (!(level[k] > 0.0f)) continue;
+      const Lanes v = vinyl.tick(scale * uniform_lanes(words[k] + 1));
+      const float factor = 0.7f + 0.3f * Xorshift::uniform_of(words[k][0]);
+      const Crackle& c = crackles[k];
+      noise[0][k] = level[k] * (v[1] + v[0] + c.amp[0] * c.height * factor);
+      noise[1][k] = level[k] * (v[3] + v[2] + c.amp[1] * c.height * factor);
+    }
+    vinyl_ = vinyl;
+  } else if (noise_type_ == 1) {
+    BiquadLanes highpass = hiss_highpass_, shelf = hiss_shelf_;
+    for (size_t k = 0; k < n; ++k) {
+      if (!(level[k] > 0.0f)) continue;
+      const Lanes draws = {Xorshift::uniform_of(words[k][0]), Xorshift::uniform_of(words[k][1]), 0.0f, 0.0f};
+      const Lanes v = shelf.tick(highpass.tick(draws));
+      noise[0][k] = 0.035f * level[k] * v[0];
+      noise[1][k] = 0.035f * level[k] * v[1];
+    }
+    hiss_highpass_ = highpass;
+    hiss_shelf_ = shelf;
+  } else {
+    const float step = (noise_type_ == 2 ? 50.0f : 60.0f) / sample_rate_;
+    for (size_t k = 0; k < n; ++k) {
+      if (!(level[k] > 0.0f)) continue;
+      hum_phase_ = wrapped(hum_phase_ + step);
       const float p = hum_phase_;
       const Lanes s = sin_turns(Lanes{p, 2.0f * p, 3.0f * p, 5.0f * p});
       const float hum = 0.6f * s[0] + 0.3f * s[1] + 0.18f * s[2] + 0.08f * s[3] + 0.04f * sin_turns(7.0f * p);
-      noise[0][k] = noise[1][k] = 0.04f * b * hum;
+      noise[0][k] = noise[1][k] = 0.04f * level[k] * hum;
     }
   }
 }
@@ -234,6 +232,27 @@ namespace {
 // Whether a module runs on any frame of a run: its amount glides one way within a run, so the ends
 // tell.
 bool any_on(const float* amount, size_t n) { return amount[0] > OFF || amount[n - 1] > OFF; }
+
+// One section whose lanes 0 and 1 are a's and lanes 2 and 3 are lanes 0 and 1 of b, state included;
+// split hands the lanes back.
+BiquadLanes joined(const BiquadLanes& a, const BiquadLanes& b) {
+  const auto join = [](Lanes x, Lanes y) { return Lanes{x[0], x[1], y[0], y[1]}; };
+  BiquadLanes s;
+  s.b0 = join(a.b0, b.b0);
+  s.b1 = join(a.b1, b.b1);
+  s.b2 = join(a.b2, b.b2);
+  s.a1 = join(a.a1, b.a1);
+  s.a2 = join(a.a2, b.a2);
+  s.s1 = join(a.s1, b.s1);
+  s.s2 = join(a.s2, b.s2);
+  return s;
+}
+void split(const BiquadLanes& s, BiquadLanes& a, BiquadLanes& b) {
+  a.s1 = Lanes{s.s1[0], s.s1[1], a.s1[2], a.s1[3]};
+  a.s2 = Lanes{s.s2[0], s.s2[1], a.s2[2], a.s2[3]};
+  b.s1 = Lanes{s.s1[2], s.s1[3], b.s1[2], b.s1[3]};
+  b.s2 = Lanes{s.s2[2], s.s2[3], b.s2[2], b.s2[3]};
+}
 
 // x^p for x >= 1 where a glide keeps it constant over the run: worked out once, else per frame.
 struct PowerOfRun {
@@ -259,22 +278,44 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
   for (size_t i = 0; i < GLIDES; ++i) glides_[i].ramp(g[i], n);
 
   float pitch[RUN], noise_level[RUN], dropout[RUN], targets[RUN], mono[RUN], dry[2][RUN];
-  float noise[2][RUN], drift_targets[RUN], noise_levels[RUN], clicks[RUN][2];
-  Lanes draws[RUN], y[RUN];
+  float noise[2][RUN], drift_targets[RUN], noise_levels[RUN];
+  Lanes y[RUN];
 
-  // The random draws, in the order the source serves them frame by frame: the noise, a new drift
-  // target when the last one has run its time, whether a dropout starts and how deep.
+  // The random draws, in the order the source serves them frame by frame: the noise (for the vinyl
+  // whether a crackle starts and its shape, then the words of every frame), a new drift target when
+  // the last one has run its time, whether a dropout starts and how deep. Only what decides the
+  // next draws is worked out here, with the source in a local; the noise's words become filter
+  // inputs in a pass of their own.
+  uint32_t words[RUN][NOISE_WORDS];
+  Crackle crackles[RUN];
   const bool noisy = any_on(g[NOISE], n) && any_on(g[GATE], n);
+  const uint8_t type = noise_type_;
+  Xorshift random = random_;
   for (size_t k = 0; k < n; ++k) {
     noise_levels[k] = 0.0f;
     const float amount = g[NOISE][k], gate = g[GATE][k];
     if (noisy && amount > OFF && gate > OFF) {
       noise_levels[k] = amount * gate;
-      draws[k] = noise_draws(amount, clicks[k]);
+      if (type == 0) {
+        float height = crackle_;
+        if (Xorshift::unit_of(random.next()) < (14.0f * amount + 1.5f) * per_frame_) {
+          const float u = random.unit();
+          const float h = 0.5f * u * u * u + 0.08f;
+          height = random.uniform() > 0.0f ? h : -h;
+          crackle_amp_[0] = 0.6f + 0.4f * random.unit();
+          crackle_amp_[1] = 0.6f + 0.4f * random.unit();
+        }
+        crackle_ = height * 0.86f;
+        crackles[k] = Crackle{height, {crackle_amp_[0], crackle_amp_[1]}};
+        for (size_t w = 0; w < NOISE_WORDS; ++w) words[k][w] = random.next();
+      } else if (type == 1) {
+        words[k][0] = random.next();
+        words[k][1] = random.next();
+      }
     }
     if (drift_countdown_ == 0) {
-      drift_target_ = random_.uniform();
-      const float seconds = (0.8f * random_.unit() + 0.4f) / std::max(wobble_rate_, 0.2f);
+      drift_target_ = random.uniform();
+      const float seconds = (0.8f * random.unit() + 0.4f) / std::max(wobble_rate_, 0.2f);
       drift_countdown_ = static_cast<uint32_t>(sample_rate_ * seconds);
     }
     if (drift_countdown_ > 0) --drift_countdown_;
@@ -285,9 +326,9 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
         --dropout_countdown_;
       } else {
         dropout_target_ = 1.0f;
-        if (random_.unit() < 0.7f * m * per_frame_) {
-          dropout_countdown_ = static_cast<uint32_t>(sample_rate_ * (0.12f * random_.unit() + 0.03f));
-          dropout_target_ = 1.0f - m * (0.6f * random_.unit() + 0.3f);
+        if (random.unit() < 0.7f * m * per_frame_) {
+          dropout_countdown_ = static_cast<uint32_t>(sample_rate_ * (0.12f * random.unit() + 0.03f));
+          dropout_target_ = 1.0f - m * (0.6f * random.unit() + 0.3f);
         }
       }
     } else {
@@ -295,8 +336,9 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
     }
     targets[k] = dropout_target_;
   }
+  random_ = random;
   for (size_t k = 0; k < n; ++k) noise[0][k] = noise[1][k] = 0.0f;
-  if (noisy) noise_run(noise_levels, draws, clicks, n, noise);
+  if (noisy) noise_run(noise_levels, words, crackles, n, noise);
   for (size_t k = 0; k < n; ++k) noise_level[k] = std::fabs(noise[0][k]);
 
   // Wow and flutter: the phases and the drift's two one-pole stages, then the delays four frames at
@@ -363,30 +405,55 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
   for (size_t k = 0; k < n; ++k) peaks[1] = std::max(peaks[1], peak_of(left[k], right[k]));
   for (size_t k = 0; k < n; ++k) peaks[0] = std::max(peaks[0], noise_level[k]);
 
-  // Soft drive at twice the rate, both channels side by side: the anti-image filter over the run,
-  // the curve on two frames' sub-samples at a time, the anti-alias filter over the run.
+  // Soft drive at twice the rate, both channels side by side: the anti-image filter, the curve on a
+  // frame's two sub-samples at once, the anti-alias filter.
   if (any_on(g[DISTORT], n)) {
     const float* d = g[DISTORT];
-    Lanes sub[RUN];  // frame k's two sub-samples: left, right of the first, left, right of the second
-    for (size_t k = 0; k < n; ++k) {
-      if (!(d[k] > OFF)) continue;
-      Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
-      for (BiquadLanes& s : up_) u0 = s.tick(u0);
-      for (BiquadLanes& s : up_) u1 = s.tick(u1);
-      sub[k] = Lanes{u0[0], u0[1], u1[0], u1[1]};
-    }
     float k12[RUN];
     for (size_t k = 0; k < n; ++k) k12[k] = 1.0f + 12.0f * d[k] * d[k];
     const PowerOfRun scale(k12, n, -0.75f);
-    for (size_t k = 0; k < n; ++k)
-      if (d[k] > OFF) sub[k] = (1.0f - d[k]) * sub[k] + d[k] * scale(k) * tanh_lanes(k12[k] * sub[k]);
-    for (size_t k = 0; k < n; ++k) {
-      if (!(d[k] > OFF)) continue;
-      Lanes w0 = Lanes{sub[k][0], sub[k][1], 0.0f, 0.0f} + TINY,
-            w1 = Lanes{sub[k][2], sub[k][3], 0.0f, 0.0f} + TINY;
+    // Frame k's two sub-samples (left, right of the first, left, right of the second) after the
+    // curve.
+    const auto curve = [&](size_t k, Lanes sub) {
+      return (1.0f - d[k]) * sub + d[k] * scale(k) * tanh_lanes(k12[k] * sub);
+    };
+    const auto up = [&](size_t k) {
+      Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
+      for (BiquadLanes& s : up_) u0 = s.tick(u0);
+      for (BiquadLanes& s : up_) u1 = s.tick(u1);
+      return curve(k, Lanes{u0[0], u0[1], u1[0], u1[1]});
+    };
+    const auto down = [&](size_t k, Lanes sub) {
+      Lanes w0 = Lanes{sub[0], sub[1], 0.0f, 0.0f} + TINY, w1 = Lanes{sub[2], sub[3], 0.0f, 0.0f} + TINY;
       for (BiquadLanes& s : down_) w0 = s.tick(w0);
       for (BiquadLanes& s : down_) w1 = s.tick(w1);
       y[k] = w0;
+    };
+    // Frames between a frame's anti-image filter and its anti-alias filter in the shared lanes, so
+    // that the curve between them is not on the path from one frame to the next.
+    constexpr size_t SKEW = 2;
+    if (n > SKEW && d[0] > OFF && d[n - 1] > OFF) {
+      // On over the whole run: the anti-image filter of frame k and the anti-alias filter of frame
+      // k - SKEW share one section's four lanes (up left, up right, down left, down right), which
+      // halves the sections run; the first frames' up and the last frames' down run alone.
+      Lanes sub[RUN];  // frame k's two sub-samples after the curve: left, right of each
+      for (size_t k = 0; k < SKEW; ++k) sub[k] = up(k);
+      BiquadLanes both[Oversampler::SECTIONS];
+      for (int j = 0; j < Oversampler::SECTIONS; ++j) both[j] = joined(up_[j], down_[j]);
+      for (size_t k = SKEW; k < n; ++k) {
+        const Lanes late = sub[k - SKEW];
+        Lanes first = Lanes{y[k][0], y[k][1], 0.0f, 0.0f} * 2.0f + Lanes{0.0f, 0.0f, late[0], late[1]} + TINY;
+        Lanes second = Lanes{0.0f, 0.0f, late[2], late[3]} + TINY;
+        for (BiquadLanes& s : both) first = s.tick(first);
+        for (BiquadLanes& s : both) second = s.tick(second);
+        y[k - SKEW] = Lanes{first[2], first[3], 0.0f, 0.0f};
+        sub[k] = curve(k, Lanes{first[0], first[1], second[0], second[1]});
+      }
+      for (int j = 0; j < Oversampler::SECTIONS; ++j) split(both[j], up_[j], down_[j]);
+      for (size_t k = n - SKEW; k < n; ++k) down(k, sub[k]);
+    } else {
+      for (size_t k = 0; k < n; ++k)
+        if (d[k] > OFF) down(k, up(k));
     }
   }
 

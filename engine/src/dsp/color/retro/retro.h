@@ -28,8 +28,14 @@ struct Xorshift {
     state ^= state << 5;
     return state;
   }
-  float uniform() { return static_cast<float>(next() >> 8) * (1.0f / 8388608.0f) - 1.0f; }  // [-1, 1)
-  float unit() { return (uniform() + 1.0f) * 0.5f; }                                        // [0, 1)
+  float uniform() { return uniform_of(next()); }  // [-1, 1)
+  float unit() { return unit_of(next()); }        // [0, 1)
+
+  // The same values from words drawn earlier.
+  static float uniform_of(uint32_t word) {
+    return static_cast<float>(word >> 8) * (1.0f / 8388608.0f) - 1.0f;
+  }
+  static float unit_of(uint32_t word) { return (uniform_of(word) + 1.0f) * 0.5f; }
 };
 
 class Retro final : public Processor {
@@ -83,8 +89,13 @@ class Retro final : public Processor {
   };
 
   void run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]);
-  Lanes noise_draws(float amount, float (&click)[2]);
-  void noise_run(const float* level, const Lanes* draws, const float (*clicks)[2], size_t n,
+  // A noise frame's random words, drawn ahead of the filters: the vinyl's click factor and its four
+  // filter inputs (surface and rumble of each channel), or the hiss's left and right inputs.
+  static constexpr size_t NOISE_WORDS = 5;
+  struct Crackle {
+    float height, amp[2];  // the click before its factor, and each channel's amplitude
+  };
+  void noise_run(const float* level, const uint32_t (*words)[NOISE_WORDS], const Crackle* crackles, size_t n,
                  float (*noise)[RUN]);
   void design_magnetic(float amount);
   void clear_lines();
