@@ -261,7 +261,9 @@ struct Pipeline {
   // last section's output in lanes 2 and 3.
   template <bool Whole>
   Lanes step(Lanes in, float t = 0.0f, float to = 0.0f) {
-    const Wide x = __builtin_shufflevector(y, in, 8, 9, 0, 1, 2, 3, 4, 5);
+    const Wide wide_in =
+        __builtin_shufflevector(in, in, 0, 1, 2, 3, 0, 1, 2, 3);  // clang shuffles equal types only
+    const Wide x = __builtin_shufflevector(y, wide_in, 8, 9, 0, 1, 2, 3, 4, 5);
     const Lanes w = __builtin_shufflevector(upper_half(y), z, 2, 3, 4, 5);
     const Wide ny = b0 * x + s1, ns1 = b1 * x - a1 * ny + s2, ns2 = b2 * x - a2 * ny;
     const Lanes nz = c0 * w + r1, nr1 = c1 * w - d1 * nz + r2, nr2 = c2 * w - d2 * nz;
