@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "block_run.h"
 #include "dsp/click/click.h"
 
 namespace {
@@ -16,18 +17,14 @@ void run(benchmark::State& state, bool playing, double bpm, const ParamMap& para
   click::Click c;
   c.prepare(48000.0f, BLOCK);
   c.set_params(params);
-  std::vector<float> l(BLOCK), r(BLOCK);
-  ProcessCtx ctx;
-  ctx.playing = playing;
-  ctx.bpm = bpm;
-  for (auto _ : state) {
-    c.process(l, r, ctx);
-    ctx.position += BLOCK;
-    benchmark::DoNotOptimize(l.data());
-  }
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * BLOCK),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const std::vector<float> silence(BLOCK, 0.0f);
+  uint64_t position = 0;
+  plenvor::bench::run_blocks(state, c, silence, silence, BLOCK, [&](size_t, ProcessCtx& ctx) {
+    ctx.playing = playing;
+    ctx.bpm = bpm;
+    ctx.position = position;
+    position += BLOCK;
+  });
 }
 
 void BM_ClickStopped(benchmark::State& s) { run(s, false, 120.0, {}); }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "block_run.h"
 #include "dsp/drums/drums.h"
 
 namespace {
@@ -17,19 +18,12 @@ void run(benchmark::State& state, bool hits, const ParamMap& params) {
   drums::Drums d;
   d.prepare(48000.0f, BLOCK);
   d.set_params(params);
-  std::vector<float> l(BLOCK), r(BLOCK);
+  const std::vector<float> silence(BLOCK, 0.0f);
   std::vector<MidiEvent> all;
   if (hits)
     for (const auto& pad : drums::PAD_TABLE) all.push_back({0, {0x99, pad.note, 110}, 3});
-  ProcessCtx ctx;
-  ctx.midi = all;
-  for (auto _ : state) {
-    d.process(l, r, ctx);
-    benchmark::DoNotOptimize(l.data());
-  }
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * BLOCK),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  plenvor::bench::run_blocks(state, d, silence, silence, BLOCK,
+                             [&](size_t, ProcessCtx& ctx) { ctx.midi = all; });
 }
 
 void BM_DrumsIdle(benchmark::State& s) { run(s, false, {}); }

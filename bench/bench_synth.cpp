@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "block_run.h"
 #include "dsp/synth/synth.h"
 
 namespace {
@@ -19,17 +20,11 @@ void run(benchmark::State& state, size_t voices, const ParamMap& params) {
   std::vector<float> l(BLOCK), r(BLOCK);
   std::vector<MidiEvent> notes;
   for (size_t k = 0; k < voices; ++k) notes.push_back({0, {0x90, static_cast<uint8_t>(36 + 3 * k), 100}, 3});
-  ProcessCtx ctx;
-  ctx.midi = notes;
-  s.process(l, r, ctx);
-  ctx.midi = {};
-  for (auto _ : state) {
-    s.process(l, r, ctx);
-    benchmark::DoNotOptimize(l.data());
-  }
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * BLOCK),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ProcessCtx held;
+  held.midi = notes;
+  s.process(l, r, held);  // the notes stay held through every timed block
+  const std::vector<float> silence(BLOCK, 0.0f);
+  plenvor::bench::run_blocks(state, s, silence, silence, BLOCK);
   if (voices > 0)
     state.counters["ns_per_frame_per_voice"] =
         benchmark::Counter(static_cast<double>(state.iterations() * BLOCK * voices),

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
+#include "block_run.h"
 #include "dsp/params.h"
 #include "dsp/tune/tune.h"
 
@@ -44,23 +44,9 @@ void run(benchmark::State& state, float rate, bool voiced, const ParamMap& param
   p.prepare(rate, BLOCK);
   p.set_params(params);
   const auto in = material(voiced, rate);
-  std::vector<float> l(BLOCK), r(BLOCK);
-  plenvor::dsp::ProcessCtx ctx;
-  ctx.sample_rate = rate;
-  const size_t blocks = in.size() / BLOCK;
-  size_t block = 0;
-  for (auto _ : state) {
-    std::memcpy(l.data(), in.data() + block * BLOCK, BLOCK * sizeof(float));
-    std::memcpy(r.data(), in.data() + block * BLOCK, BLOCK * sizeof(float));
-    p.process(l, r, ctx);
-    benchmark::DoNotOptimize(l.data());
-    benchmark::DoNotOptimize(r.data());
-    block = (block + 1) % blocks;
-  }
+  plenvor::bench::run_blocks(state, p, in, in, BLOCK,
+                             [&](size_t, plenvor::dsp::ProcessCtx& ctx) { ctx.sample_rate = rate; });
   state.counters["locked"] = p.detector().locked ? 1 : 0;
-  const double frames = double(state.iterations()) * BLOCK;
-  state.counters["s/frame"] =
-      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const ParamMap DEFAULTS = {};
