@@ -210,6 +210,12 @@ int main() {
       {"multiband", "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"},
       {"chorus", "http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"},
       {"vocoder", "http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder", true},
+      {"delay", "http://calf.sourceforge.net/plugins/VintageDelay", "Calf Vintage Delay"},
+      {"reverb", "http://calf.sourceforge.net/plugins/Reverb", "Calf Reverb"},
+      {"reverb", "urn:dragonfly:early", "Dragonfly Early Reflections"},
+      {"phaser", "http://calf.sourceforge.net/plugins/Phaser", "Calf Phaser"},
+      {"flanger", "http://calf.sourceforge.net/plugins/Flanger", "Calf Flanger"},
+      {"tune", "http://gareus.org/oss/lv2/fat1", "x42 fat1"},
   };
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
