@@ -50,52 +50,78 @@ void allpass_run(Allpass& ap, float* __restrict v, size_t n) {
   });
 }
 
+// Four vectors of four exchanged across the diagonal: lane j of row k becomes lane k of row j.
+void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
+  const Lanes ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5),
+              ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const Lanes cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5),
+              cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
+  b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
+  c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
+  d = __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7);
+}
+
 // n frames (at most the shortest line) through the combs and all-passes.
 void classic_step(Classic& net, const float* x, size_t n, float room, float damp, float* left, float* right) {
-  // What each comb reads, frame by frame (lane c x 8 + k for comb k of side c); each side's sum of them.
-  alignas(16) float taps[CLASSIC_RUN * COMBS];
+  // Each comb's reads for the run (comb k of side c at c x 8 + k), whole vectors long, then in
+  // their place what it writes back; the pad past n is zero and never written back.
+  constexpr size_t SPAN = whole_lanes(CLASSIC_RUN);
+  alignas(16) float taps[COMBS][SPAN];
+  auto comb = [&net](size_t k) -> Comb& { return net.combs[k / 8][k % 8]; };
+  const size_t padded = whole_lanes(n);
+  for (size_t k = 0; k < COMBS; ++k) {
+    const float* line = comb(k).line.data();
+    stretches(comb(k).line.size(), comb(k).at, n, [&](size_t at, size_t frame, size_t count) {
+      std::copy(line + at, line + at + count, taps[k] + frame);
+    });
+    std::fill(taps[k] + n, taps[k] + padded, 0.0f);
+  }
+  // Each side's sum of its combs' reads, in comb order.
   float* sums[2] = {left, right};
   for (size_t c = 0; c < 2; ++c) {
     float* __restrict sum = sums[c];
-    std::fill(sum, sum + n, 0.0f);
-    for (size_t k = 0; k < 8; ++k) {
-      const Comb& comb = net.combs[c][k];
-      const float* line = comb.line.data();
-      stretches(comb.line.size(), comb.at, n, [&](size_t at, size_t frame, size_t count) {
-        const float* __restrict from = line + at;
-        for (size_t i = 0; i < count; ++i) sum[frame + i] += from[i];
-        float* __restrict to = taps + frame * COMBS + c * 8 + k;
-        for (size_t i = 0; i < count; ++i) to[i * COMBS] = from[i];
-      });
-    }
+    for (size_t i = 0; i < n; ++i) sum[i] = 0.0f + taps[c * 8][i];  // as a sum from 0: never -0
+    for (size_t k = 1; k < 8; ++k)
+      for (size_t i = 0; i < n; ++i) sum[i] += taps[c * 8 + k][i];
   }
-  // The damping recursions, four combs to a vector; each frame's taps become what the combs write.
+  // The damping recursions, four combs to a vector, four frames at a time: each group's reads turned
+  // to one vector per frame, stepped, and the writes turned back.
   Lanes states[4];
-  for (size_t v = 0; v < 4; ++v)
-    for (size_t k = 0; k < 4; ++k) states[v][k] = net.combs[v / 2][(v % 2) * 4 + k].state;
+  for (size_t g = 0; g < 4; ++g)
+    for (size_t k = 0; k < 4; ++k) states[g][k] = comb(4 * g + k).state;
   const float keep = 1.0f - damp;
-  for (size_t i = 0; i < n; ++i) {
-    const Lanes feed = splat(x[i]);
-    float* frame = taps + i * COMBS;
-    for (size_t v = 0; v < 4; ++v) {
-      states[v] = flush_small(load_lanes(frame + 4 * v) * keep + states[v] * damp);
-      store_lanes(frame + 4 * v, flush_small(feed + states[v] * room));
+  for (size_t f = 0; f < n; f += 4) {
+    // A last group short of four frames runs whole on copies of its last feed value; the states
+    // stop at its last real frame.
+    const size_t last = std::min<size_t>(n - f, 4) - 1;
+    float feed[4];
+    for (size_t j = 0; j < 4; ++j) feed[j] = x[f + std::min(j, last)];
+    for (size_t g = 0; g < 4; ++g) {
+      Lanes v[4], after[4];
+      for (size_t k = 0; k < 4; ++k) v[k] = load_lanes(taps[4 * g + k] + f);
+      transpose(v[0], v[1], v[2], v[3]);
+      Lanes state = states[g];
+      for (size_t j = 0; j < 4; ++j) {
+        state = flush_small(v[j] * keep + state * damp);
+        v[j] = flush_small(feed[j] + state * room);
+        after[j] = state;
+      }
+      states[g] = after[last];
+      transpose(v[0], v[1], v[2], v[3]);
+      for (size_t k = 0; k < 4; ++k) store_lanes(taps[4 * g + k] + f, v[k]);
     }
   }
-  for (size_t v = 0; v < 4; ++v)
-    for (size_t k = 0; k < 4; ++k) net.combs[v / 2][(v % 2) * 4 + k].state = states[v][k];
-  for (size_t c = 0; c < 2; ++c) {
-    for (size_t k = 0; k < 8; ++k) {
-      Comb& comb = net.combs[c][k];
-      float* line = comb.line.data();
-      comb.at = stretches(comb.line.size(), comb.at, n, [&](size_t at, size_t frame, size_t count) {
-        float* __restrict to = line + at;
-        const float* __restrict from = taps + frame * COMBS + c * 8 + k;
-        for (size_t i = 0; i < count; ++i) to[i] = from[i * COMBS];
-      });
-    }
+  for (size_t g = 0; g < 4; ++g)
+    for (size_t k = 0; k < 4; ++k) comb(4 * g + k).state = states[g][k];
+  for (size_t k = 0; k < COMBS; ++k) {
+    float* line = comb(k).line.data();
+    comb(k).at = stretches(comb(k).line.size(), comb(k).at, n, [&](size_t at, size_t frame, size_t count) {
+      std::copy(taps[k] + frame, taps[k] + frame + count, line + at);
+    });
+  }
+  for (size_t c = 0; c < 2; ++c)
     for (Allpass& ap : net.allpasses[c]) allpass_run(ap, sums[c], n);
-  }
 }
 
 }  // namespace
