@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dsp/avx2_clones.h"
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/space/reverb_table.h"
@@ -10,12 +11,38 @@ namespace plenvor::dsp::space {
 
 namespace {
 
-constexpr size_t COMBS = 16;  // both sides' combs, left first: the lanes of one frame
+constexpr size_t COMBS = 16;  // both sides' combs, left first
+
+// One side's eight combs side by side (two vectors of four where AVX2 is missing). Only ever held in
+// locals of the one function built for both: a 32-byte vector passed to a call would change its
+// calling convention between the two builds.
+using Eight = float __attribute__((vector_size(32)));
+using EightMask = int __attribute__((vector_size(32)));
+
+#define PLENVOR_JOIN(a, b) __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7)
+#define PLENVOR_LOW_HALF(e) __builtin_shufflevector(e, e, 0, 1, 2, 3)
+#define PLENVOR_HIGH_HALF(e) __builtin_shufflevector(e, e, 4, 5, 6, 7)
+// flush_small lane by lane: tiny and non-finite values become 0.
+#define PLENVOR_FLUSH_EIGHT(v)                                                            \
+  ({                                                                                      \
+    const EightMask bits_ = reinterpret_cast<EightMask>(v);                               \
+    const Eight magnitude_ = reinterpret_cast<Eight>(bits_ & 0x7fffffff);                 \
+    const EightMask keep_ = (magnitude_ >= FLUSH_BELOW) & (magnitude_ <= 3.40282347e38f); \
+    reinterpret_cast<Eight>(bits_ & keep_);                                               \
+  })
+
+// n floats from one place to another (an inline loop: a library call per stretch costs more than
+// the copy).
+[[gnu::always_inline]] inline void copy_floats(const float* __restrict from, size_t n, float* __restrict to) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) store_lanes(to + i, load_lanes(from + i));
+  for (; i < n; ++i) to[i] = from[i];
+}
 
 // Calls f(position, frame, count) for each stretch of a ring of `size` places that n frames from
 // `at` cover (two at most when n <= size); answers the position after them.
 template <class F>
-size_t stretches(size_t size, size_t at, size_t n, F&& f) {
+[[gnu::always_inline]] inline size_t stretches(size_t size, size_t at, size_t n, F&& f) {
   for (size_t done = 0; done < n;) {
     const size_t count = std::min(n - done, size - at);
     f(at, done, count);
@@ -31,7 +58,7 @@ size_t scaled_length(float scale, int samples) {
 }
 
 // One all-pass over a run of its input, in place: o = line[at], line[at] = v + 0.5 o, v = o - v.
-void allpass_run(Allpass& ap, float* __restrict v, size_t n) {
+[[gnu::always_inline]] inline void allpass_run(Allpass& ap, float* __restrict v, size_t n) {
   float* line = ap.line.data();
   ap.at = stretches(ap.line.size(), ap.at, n, [&](size_t at, size_t frame, size_t count) {
     float* __restrict l = line + at;
@@ -51,7 +78,7 @@ void allpass_run(Allpass& ap, float* __restrict v, size_t n) {
 }
 
 // Four vectors of four exchanged across the diagonal: lane j of row k becomes lane k of row j.
-void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
+[[gnu::always_inline]] inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
   const Lanes ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5),
               ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
   const Lanes cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5),
@@ -63,7 +90,8 @@ void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
 }
 
 // n frames (at most the shortest line) through the combs and all-passes.
-void classic_step(Classic& net, const float* x, size_t n, float room, float damp, float* left, float* right) {
+[[gnu::always_inline]] inline void classic_step(Classic& net, const float* x, size_t n, float room,
+                                                float damp, float* left, float* right) {
   // Each comb's reads for the run (comb k of side c at c x 8 + k), whole vectors long, then in
   // their place what it writes back; the pad past n is zero and never written back.
   constexpr size_t SPAN = whole_lanes(CLASSIC_RUN);
@@ -72,9 +100,8 @@ void classic_step(Classic& net, const float* x, size_t n, float room, float damp
   const size_t padded = whole_lanes(n);
   for (size_t k = 0; k < COMBS; ++k) {
     const float* line = comb(k).line.data();
-    stretches(comb(k).line.size(), comb(k).at, n, [&](size_t at, size_t frame, size_t count) {
-      std::copy(line + at, line + at + count, taps[k] + frame);
-    });
+    stretches(comb(k).line.size(), comb(k).at, n,
+              [&](size_t at, size_t frame, size_t count) { copy_floats(line + at, count, taps[k] + frame); });
     std::fill(taps[k] + n, taps[k] + padded, 0.0f);
   }
   // Each side's sum of its combs' reads, in comb order.
@@ -85,11 +112,11 @@ void classic_step(Classic& net, const float* x, size_t n, float room, float damp
     for (size_t k = 1; k < 8; ++k)
       for (size_t i = 0; i < n; ++i) sum[i] += taps[c * 8 + k][i];
   }
-  // The damping recursions, four combs to a vector, four frames at a time: each group's reads turned
-  // to one vector per frame, stepped, and the writes turned back.
-  Lanes states[4];
-  for (size_t g = 0; g < 4; ++g)
-    for (size_t k = 0; k < 4; ++k) states[g][k] = comb(4 * g + k).state;
+  // The damping recursions, a side's eight combs to a vector, four frames at a time: the reads of
+  // each four combs turned to one vector per frame, stepped, and the writes turned back.
+  Eight states[2];
+  for (size_t c = 0; c < 2; ++c)
+    for (size_t k = 0; k < 8; ++k) states[c][k] = comb(8 * c + k).state;
   const float keep = 1.0f - damp;
   for (size_t f = 0; f < n; f += 4) {
     // A last group short of four frames runs whole on copies of its last feed value; the states
@@ -97,27 +124,38 @@ void classic_step(Classic& net, const float* x, size_t n, float room, float damp
     const size_t last = std::min<size_t>(n - f, 4) - 1;
     float feed[4];
     for (size_t j = 0; j < 4; ++j) feed[j] = x[f + std::min(j, last)];
-    for (size_t g = 0; g < 4; ++g) {
-      Lanes v[4], after[4];
-      for (size_t k = 0; k < 4; ++k) v[k] = load_lanes(taps[4 * g + k] + f);
-      transpose(v[0], v[1], v[2], v[3]);
-      Lanes state = states[g];
+    for (size_t c = 0; c < 2; ++c) {
+      Lanes low[4], high[4];
+      for (size_t k = 0; k < 4; ++k) {
+        low[k] = load_lanes(taps[8 * c + k] + f);
+        high[k] = load_lanes(taps[8 * c + 4 + k] + f);
+      }
+      transpose(low[0], low[1], low[2], low[3]);
+      transpose(high[0], high[1], high[2], high[3]);
+      Eight state = states[c], after[4];
       for (size_t j = 0; j < 4; ++j) {
-        state = flush_small(v[j] * keep + state * damp);
-        v[j] = flush_small(feed[j] + state * room);
+        const Eight o = PLENVOR_JOIN(low[j], high[j]);
+        state = PLENVOR_FLUSH_EIGHT(o * keep + state * damp);
+        const Eight written = PLENVOR_FLUSH_EIGHT(feed[j] + state * room);
+        low[j] = PLENVOR_LOW_HALF(written);
+        high[j] = PLENVOR_HIGH_HALF(written);
         after[j] = state;
       }
-      states[g] = after[last];
-      transpose(v[0], v[1], v[2], v[3]);
-      for (size_t k = 0; k < 4; ++k) store_lanes(taps[4 * g + k] + f, v[k]);
+      states[c] = after[last];
+      transpose(low[0], low[1], low[2], low[3]);
+      transpose(high[0], high[1], high[2], high[3]);
+      for (size_t k = 0; k < 4; ++k) {
+        store_lanes(taps[8 * c + k] + f, low[k]);
+        store_lanes(taps[8 * c + 4 + k] + f, high[k]);
+      }
     }
   }
-  for (size_t g = 0; g < 4; ++g)
-    for (size_t k = 0; k < 4; ++k) comb(4 * g + k).state = states[g][k];
+  for (size_t c = 0; c < 2; ++c)
+    for (size_t k = 0; k < 8; ++k) comb(8 * c + k).state = states[c][k];
   for (size_t k = 0; k < COMBS; ++k) {
     float* line = comb(k).line.data();
     comb(k).at = stretches(comb(k).line.size(), comb(k).at, n, [&](size_t at, size_t frame, size_t count) {
-      std::copy(taps[k] + frame, taps[k] + frame + count, line + at);
+      copy_floats(taps[k] + frame, count, line + at);
     });
   }
   for (size_t c = 0; c < 2; ++c)
@@ -178,7 +216,8 @@ void classic_feed(std::vector<float>& line, size_t& at, size_t delay, const floa
   }
 }
 
-void classic_run(Classic& net, const float* x, size_t n, float room, float damp, float* left, float* right) {
+PLENVOR_AVX2_CLONES void classic_run(Classic& net, const float* x, size_t n, float room, float damp,
+                                     float* left, float* right) {
   for (size_t start = 0; start < n; start += net.longest_run) {
     const size_t count = std::min(n - start, net.longest_run);
     classic_step(net, x + start, count, room, damp, left + start, right + start);
