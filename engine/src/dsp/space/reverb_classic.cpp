@@ -204,7 +204,7 @@ void classic_feed(std::vector<float>& line, size_t& at, size_t delay, const floa
   };
   auto read = [&] {
     stretches(size, from, n, [&](size_t at_read, size_t frame, size_t count) {
-      std::copy(data + at_read, data + at_read + count, x + frame);
+      copy_floats(data + at_read, count, x + frame);
     });
   };
   // A delay shorter than the run reads what the run itself writes; a longer one reads only older

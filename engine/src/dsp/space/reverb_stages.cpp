@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "dsp/approx.h"
 #include "dsp/biquad_lanes.h"
@@ -21,6 +22,18 @@ inline void store(float* p, float v) { *p = v; }
 inline void store(float* p, Lanes v) { store_lanes(p, v); }
 inline float magnitude(float v) { return std::fabs(v); }
 inline Lanes magnitude(Lanes v) { return abs_lanes(v); }
+template <class V>
+V like(float v) {
+  if constexpr (std::is_same_v<V, float>) {
+    return v;
+  } else {
+    return splat(v);
+  }
+}
+inline float log2_of(float v) { return log2_fast(v); }
+inline Lanes log2_of(Lanes v) { return log2_lanes(v); }
+inline float exp2_of(float v) { return exp2_fast(v); }
+inline Lanes exp2_of(Lanes v) { return exp2_lanes(v); }
 
 template <class Body>
 void frames(size_t n, Body&& body) {
@@ -56,23 +69,44 @@ void widen(float* left, float* right, const float* width, float gain, size_t n) 
 }
 
 void duck_gains(Duck& duck, const float* levels, const float* amounts, float* gains, size_t n) {
-  const auto resting = [&](size_t i) { return amounts[i] <= 0.0001f && duck.db < 0.001f; };
-  if (duck.db < 0.001f && std::all_of(amounts, amounts + n, [](float a) { return a <= 0.0001f; })) {
+  const auto off = [](float amount) { return amount <= 0.0001f; };
+  if (duck.db < 0.001f && std::all_of(amounts, amounts + n, off)) {
     duck.level = duck.db = 0.0f;
     std::fill(gains, gains + n, 1.0f);
     return;
   }
+  // The reduction in dB the followed level asks for, and the gain of a reduction.
+  const auto goal = [](auto level, auto amount) {
+    using V = decltype(level);
+    level = level < 1e-9f ? like<V>(1e-9f) : level;
+    const auto above = (6.0205999f * log2_of(level) + 45.0f) / 20.0f;
+    return 24.0f * amount * (above < 0.0f ? like<V>(0.0f) : 1.0f < above ? like<V>(1.0f) : above);
+  };
+  const auto gain = [](auto db) { return exp2_of(db * -0.16609640f); };  // 10^(-dB / 20)
+  if (std::none_of(amounts, amounts + n, off)) {
+    // Ducking all through: the two followers, each a recursion alone, and the curves between them.
+    float level = duck.level, db = duck.db;
+    for (size_t i = 0; i < n; ++i)
+      gains[i] = level = flush_small(follow(level, levels[i], duck.level_attack, duck.level_release));
+    frames(n, [&](size_t i, auto kind) {
+      store(gains + i, goal(load(gains + i, kind), load(amounts + i, kind)));
+    });
+    for (size_t i = 0; i < n; ++i)
+      gains[i] = db = flush_small(follow(db, gains[i], duck.gain_attack, duck.gain_release));
+    frames(n, [&](size_t i, auto kind) { store(gains + i, gain(load(gains + i, kind))); });
+    duck.level = level, duck.db = db;
+    return;
+  }
+  // Turning on or off within the run: frame by frame, resting while off with nothing to release.
   for (size_t i = 0; i < n; ++i) {
-    if (resting(i)) {
+    if (off(amounts[i]) && duck.db < 0.001f) {
       duck.level = duck.db = 0.0f;
       gains[i] = 1.0f;
       continue;
     }
     duck.level = flush_small(follow(duck.level, levels[i], duck.level_attack, duck.level_release));
-    const float above = (6.0205999f * log2_fast(std::max(duck.level, 1e-9f)) + 45.0f) / 20.0f;
-    const float goal = 24.0f * amounts[i] * std::clamp(above, 0.0f, 1.0f);
-    duck.db = flush_small(follow(duck.db, goal, duck.gain_attack, duck.gain_release));
-    gains[i] = exp2_fast(duck.db * -0.16609640f);  // 10^(-dB / 20)
+    duck.db = flush_small(follow(duck.db, goal(duck.level, amounts[i]), duck.gain_attack, duck.gain_release));
+    gains[i] = gain(duck.db);
   }
 }
 
