@@ -8,6 +8,7 @@
 #include "dsp/biquad_lanes.h"
 #include "dsp/envelope.h"
 #include "dsp/flush.h"
+#include "dsp/follow_step.h"
 #include "dsp/lanes.h"
 
 namespace plenvor::dsp::space {
@@ -22,6 +23,10 @@ inline void store(float* p, float v) { *p = v; }
 inline void store(float* p, Lanes v) { store_lanes(p, v); }
 inline float magnitude(float v) { return std::fabs(v); }
 inline Lanes magnitude(Lanes v) { return abs_lanes(v); }
+// flush_small of one value kept in a vector register, for serial chains: the same value without
+// a round trip through the integer registers.
+inline float flush_one(float v) { return flush_small(splat(v))[0]; }
+
 template <class V>
 V like(float v) {
   if constexpr (std::is_same_v<V, float>) {
@@ -87,12 +92,12 @@ void duck_gains(Duck& duck, const float* levels, const float* amounts, float* ga
     // Ducking all through: the two followers, each a recursion alone, and the curves between them.
     float level = duck.level, db = duck.db;
     for (size_t i = 0; i < n; ++i)
-      gains[i] = level = flush_small(follow(level, levels[i], duck.level_attack, duck.level_release));
+      gains[i] = level = flush_one(follow_step(level, levels[i], duck.level_attack, duck.level_release));
     frames(n, [&](size_t i, auto kind) {
       store(gains + i, goal(load(gains + i, kind), load(amounts + i, kind)));
     });
     for (size_t i = 0; i < n; ++i)
-      gains[i] = db = flush_small(follow(db, gains[i], duck.gain_attack, duck.gain_release));
+      gains[i] = db = flush_one(follow_step(db, gains[i], duck.gain_attack, duck.gain_release));
     frames(n, [&](size_t i, auto kind) { store(gains + i, gain(load(gains + i, kind))); });
     duck.level = level, duck.db = db;
     return;
