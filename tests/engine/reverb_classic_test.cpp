@@ -1,5 +1,5 @@
-// The classic network run a whole run of frames at a time against the same network stepped frame
-// by frame, and the reverb's run-wise passes against blocks of a single frame.
+// The classic network and its low cut run a whole run of frames at a time against the same network
+// stepped frame by frame, and the reverb's run-wise passes against blocks of a single frame.
 #include "dsp/space/reverb_classic.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,17 @@
 
 namespace {
 
+using plenvor::dsp::Biquad;
+using plenvor::dsp::FilterKind;
 using plenvor::dsp::flush_small;
 using plenvor::dsp::ParamMap;
 using namespace plenvor::dsp::space;
 using namespace plenvor::test;
 
 // One frame of the network as its definition reads: each comb reads, damps and writes back the
-// feed plus its damped state; the all-passes then run in series on the side's sum.
-void step_frame(Classic& net, float x, float room, float damp, float& left, float& right) {
+// feed plus its damped state; the all-passes then run in series on the side's sum, and the side's
+// low cut follows.
+void step_frame(Classic& net, Biquad* low_cut, float x, float room, float damp, float& left, float& right) {
   float sums[2] = {0.0f, 0.0f};
   for (int c = 0; c < 2; ++c) {
     for (Comb& comb : net.combs[c]) {
@@ -38,13 +41,16 @@ void step_frame(Classic& net, float x, float room, float damp, float& left, floa
       ap.at = (ap.at + 1) % ap.line.size();
     }
   }
-  left = sums[0], right = sums[1];
+  left = low_cut[0].tick(sums[0]), right = low_cut[1].tick(sums[1]);
 }
 
 TEST(ReverbClassic, RunsMatchFrameByFrame) {
   // At 8 kHz the shortest all-pass (41 samples) is shorter than a run: the run is taken in steps.
   for (float rate : {8000.0f, 48000.0f}) {
     Classic runs = build_classic(rate), frames = build_classic(rate);
+    Biquad run_cuts[2], frame_cuts[2];
+    for (Biquad* cut : {&run_cuts[0], &run_cuts[1], &frame_cuts[0], &frame_cuts[1]})
+      cut->set(FilterKind::HighPass, rate, 200.0f, 0.707f, 0.0f);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     const size_t lengths[] = {1, 3, 64, 17, 64, 64, 40, 2, 64};
@@ -55,10 +61,10 @@ TEST(ReverbClassic, RunsMatchFrameByFrame) {
         std::vector<float> x(n), l(n), r(n);
         for (float& v : x) v = round % 4 == 0 ? noise(rng) : 0.0f;
         const float damp = round < 30 ? 0.16f : 0.0f, room = round < 30 ? 0.868f : 0.98f;
-        classic_run(runs, x.data(), n, room, damp, l.data(), r.data());
+        classic_run(runs, x.data(), n, room, damp, run_cuts, l.data(), r.data());
         for (size_t i = 0; i < n; ++i) {
           float fl, fr;
-          step_frame(frames, x[i], room, damp, fl, fr);
+          step_frame(frames, frame_cuts, x[i], room, damp, fl, fr);
           worst = std::max({worst, std::fabs(double(fl) - l[i]), std::fabs(double(fr) - r[i])});
           peak = std::max({peak, std::fabs(double(fl)), std::fabs(double(fr))});
         }

@@ -337,8 +337,7 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
         float feed[RUN];
         classic_feed(predelays_[0], predelay_at_, b.classic_predelay, dry_l + first, dry_r + first, count,
                      feed);
-        classic_run(classic_, feed, count, b.room, b.damp, wet_l + first, wet_r + first);
-        filter_pair(low_cut_[0], low_cut_[1], wet_l + first, wet_r + first, count);
+        classic_run(classic_, feed, count, b.room, b.damp, low_cut_, wet_l + first, wet_r + first);
         widen(wet_l + first, wet_r + first, widths + first, 3.0f, count);
         tail_at_ = (tail_at_ + count) % tail_n;
       } else {

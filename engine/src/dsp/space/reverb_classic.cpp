@@ -5,6 +5,7 @@
 #include "dsp/avx2_clones.h"
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
+#include "dsp/space/reverb_stages.h"
 #include "dsp/space/reverb_table.h"
 
 namespace plenvor::dsp::space {
@@ -91,7 +92,7 @@ size_t scaled_length(float scale, int samples) {
 
 // n frames (at most the shortest line) through the combs and all-passes.
 [[gnu::always_inline]] inline void classic_step(Classic& net, const float* x, size_t n, float room,
-                                                float damp, float* left, float* right) {
+                                                float damp, Biquad* low_cut, float* left, float* right) {
   // Each comb's reads for the run (comb k of side c at c x 8 + k), whole vectors long, then in
   // their place what it writes back; the pad past n is zero and never written back.
   constexpr size_t SPAN = whole_lanes(CLASSIC_RUN);
@@ -111,12 +112,16 @@ size_t scaled_length(float scale, int samples) {
     for (size_t i = 0; i < n; ++i) sum[i] = 0.0f + taps[c * 8][i];  // as a sum from 0: never -0
     for (size_t k = 1; k < 8; ++k)
       for (size_t i = 0; i < n; ++i) sum[i] += taps[c * 8 + k][i];
+    // The all-passes need only the combs' reads: their outputs are ready before the recursions.
+    for (Allpass& ap : net.allpasses[c]) allpass_run(ap, sum, n);
   }
   // The damping recursions, a side's eight combs to a vector, four frames at a time: the reads of
-  // each four combs turned to one vector per frame, stepped, and the writes turned back.
+  // each four combs turned to one vector per frame, stepped, and the writes turned back. The low
+  // cut's recursion, on both sides at once, runs beside them.
   Eight states[2];
   for (size_t c = 0; c < 2; ++c)
     for (size_t k = 0; k < 8; ++k) states[c][k] = comb(8 * c + k).state;
+  BiquadLanes cut = paired(low_cut[0], low_cut[1]);
   const float keep = 1.0f - damp;
   for (size_t f = 0; f < n; f += 4) {
     // A last group short of four frames runs whole on copies of its last feed value; the states
@@ -124,6 +129,10 @@ size_t scaled_length(float scale, int samples) {
     const size_t last = std::min<size_t>(n - f, 4) - 1;
     float feed[4];
     for (size_t j = 0; j < 4; ++j) feed[j] = x[f + std::min(j, last)];
+    for (size_t j = f; j <= f + last; ++j) {
+      const Lanes y = cut.tick(Lanes{left[j], right[j], 0.0f, 0.0f});
+      left[j] = y[0], right[j] = y[1];
+    }
     for (size_t c = 0; c < 2; ++c) {
       Lanes low[4], high[4];
       for (size_t k = 0; k < 4; ++k) {
@@ -152,14 +161,13 @@ size_t scaled_length(float scale, int samples) {
   }
   for (size_t c = 0; c < 2; ++c)
     for (size_t k = 0; k < 8; ++k) comb(8 * c + k).state = states[c][k];
+  unpair(cut, low_cut[0], low_cut[1]);
   for (size_t k = 0; k < COMBS; ++k) {
     float* line = comb(k).line.data();
     comb(k).at = stretches(comb(k).line.size(), comb(k).at, n, [&](size_t at, size_t frame, size_t count) {
       copy_floats(taps[k] + frame, count, line + at);
     });
   }
-  for (size_t c = 0; c < 2; ++c)
-    for (Allpass& ap : net.allpasses[c]) allpass_run(ap, sums[c], n);
 }
 
 }  // namespace
@@ -217,10 +225,10 @@ void classic_feed(std::vector<float>& line, size_t& at, size_t delay, const floa
 }
 
 PLENVOR_AVX2_CLONES void classic_run(Classic& net, const float* x, size_t n, float room, float damp,
-                                     float* left, float* right) {
+                                     Biquad* low_cut, float* left, float* right) {
   for (size_t start = 0; start < n; start += net.longest_run) {
     const size_t count = std::min(n - start, net.longest_run);
-    classic_step(net, x + start, count, room, damp, left + start, right + start);
+    classic_step(net, x + start, count, room, damp, low_cut, left + start, right + start);
   }
 }
 

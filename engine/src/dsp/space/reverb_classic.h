@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "dsp/biquad.h"
+
 namespace plenvor::dsp::space {
 
 struct Comb {
@@ -42,8 +44,9 @@ void clear_classic(Classic& net);
 void classic_feed(std::vector<float>& line, size_t& at, size_t delay, const float* left, const float* right,
                   size_t n, float* x);
 
-// n (at most CLASSIC_RUN) frames of the feed `x` through the network: `left` and `right` receive
-// each side's output (before the low cut).
-void classic_run(Classic& net, const float* x, size_t n, float room, float damp, float* left, float* right);
+// n (at most CLASSIC_RUN) frames of the feed `x` through the network and then each side's low-cut
+// section (low_cut[0] left, low_cut[1] right): `left` and `right` receive the sides' outputs.
+void classic_run(Classic& net, const float* x, size_t n, float room, float damp, Biquad* low_cut, float* left,
+                 float* right);
 
 }  // namespace plenvor::dsp::space

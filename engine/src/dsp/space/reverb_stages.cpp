@@ -50,18 +50,13 @@ void frames(size_t n, Body&& body) {
 }  // namespace
 
 void filter_pair(Biquad& left_section, Biquad& right_section, float* left, float* right, size_t n) {
-  BiquadLanes pair;
-  pair.set_lane(0, left_section);
-  pair.set_lane(1, right_section);
-  pair.s1 = Lanes{left_section.s1, right_section.s1, 0.0f, 0.0f};
-  pair.s2 = Lanes{left_section.s2, right_section.s2, 0.0f, 0.0f};
+  BiquadLanes pair = paired(left_section, right_section);
   for (size_t i = 0; i < n; ++i) {
     const Lanes y = pair.tick(Lanes{left[i], right[i], 0.0f, 0.0f});
     left[i] = y[0];
     right[i] = y[1];
   }
-  left_section.s1 = pair.s1[0], left_section.s2 = pair.s2[0];
-  right_section.s1 = pair.s1[1], right_section.s2 = pair.s2[1];
+  unpair(pair, left_section, right_section);
 }
 
 void widen(float* left, float* right, const float* width, float gain, size_t n) {
