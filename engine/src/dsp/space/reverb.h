@@ -36,7 +36,7 @@ class Reverb final : public Processor {
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
-  struct Block;  // what the block start works out for the per-sample loop
+  struct Block;  // what the block start works out for the block's runs of frames
 
   std::array<Smoothed*, 7> smoothed() {
     return {&predelay_, &size_, &mod_depth_, &early_, &width_, &mix_, &duck_};

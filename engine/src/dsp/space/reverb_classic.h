@@ -1,8 +1,8 @@
 // The reverb's classic network: on each side eight damped combs in parallel, then four all-passes
 // in series, all fed by one mono pre-delayed signal. It works a run of frames at a time: no line is
 // shorter than the run, so every value a run reads was written before the run began and each
-// line's reads and writes are plain copies; only the combs' one-pole damping is a recursion, and
-// the sixteen of them step side by side, four to a vector.
+// line's reads and writes are plain copies. The recursions left, the combs' one-pole damping (a
+// side's eight combs in one vector) and each side's low cut, step together frame by frame.
 #pragma once
 
 #include <cstddef>
