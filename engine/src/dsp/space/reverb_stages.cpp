@@ -6,7 +6,6 @@
 
 #include "dsp/approx.h"
 #include "dsp/biquad_lanes.h"
-#include "dsp/envelope.h"
 #include "dsp/flush.h"
 #include "dsp/follow_step.h"
 #include "dsp/lanes.h"
@@ -23,10 +22,11 @@ inline void store(float* p, float v) { *p = v; }
 inline void store(float* p, Lanes v) { store_lanes(p, v); }
 inline float magnitude(float v) { return std::fabs(v); }
 inline Lanes magnitude(Lanes v) { return abs_lanes(v); }
-// flush_small of one value kept in a vector register, for serial chains: the same value without
-// a round trip through the integer registers.
-inline float flush_one(float v) { return flush_small(splat(v))[0]; }
-
+inline float log2_of(float v) { return log2_fast(v); }
+inline Lanes log2_of(Lanes v) { return log2_lanes(v); }
+inline float exp2_of(float v) { return exp2_fast(v); }
+inline Lanes exp2_of(Lanes v) { return exp2_lanes(v); }
+// A constant as the one frame or the four.
 template <class V>
 V like(float v) {
   if constexpr (std::is_same_v<V, float>) {
@@ -35,10 +35,6 @@ V like(float v) {
     return splat(v);
   }
 }
-inline float log2_of(float v) { return log2_fast(v); }
-inline Lanes log2_of(Lanes v) { return log2_lanes(v); }
-inline float exp2_of(float v) { return exp2_fast(v); }
-inline Lanes exp2_of(Lanes v) { return exp2_lanes(v); }
 
 template <class Body>
 void frames(size_t n, Body&& body) {
@@ -46,6 +42,10 @@ void frames(size_t n, Body&& body) {
   for (; i + 4 <= n; i += 4) body(i, Lanes{});
   for (; i < n; ++i) body(i, 0.0f);
 }
+
+// flush_small of one value kept in a vector register, for serial chains: the same value without
+// a round trip through the integer registers.
+inline float flush_one(float v) { return flush_small(splat(v))[0]; }
 
 }  // namespace
 
@@ -104,8 +104,9 @@ void duck_gains(Duck& duck, const float* levels, const float* amounts, float* ga
       gains[i] = 1.0f;
       continue;
     }
-    duck.level = flush_small(follow(duck.level, levels[i], duck.level_attack, duck.level_release));
-    duck.db = flush_small(follow(duck.db, goal(duck.level, amounts[i]), duck.gain_attack, duck.gain_release));
+    duck.level = flush_one(follow_step(duck.level, levels[i], duck.level_attack, duck.level_release));
+    duck.db =
+        flush_one(follow_step(duck.db, goal(duck.level, amounts[i]), duck.gain_attack, duck.gain_release));
     gains[i] = gain(duck.db);
   }
 }
