@@ -201,7 +201,9 @@ int main() {
     const char* ours;
     const char* peer;
     const char* peer_name;
-    bool bands = false;  // ours is timed at 8, 16, 20 and 32 bands as well
+    // Ours is timed again with this parameter at each of these values.
+    const char* vary = nullptr;
+    std::vector<double> values = {};
   };
   const Pairing pairings[] = {
       {"gate", "http://calf.sourceforge.net/plugins/Gate", "Calf Gate"},
@@ -209,9 +211,9 @@ int main() {
       {"deesser", "http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"},
       {"multiband", "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"},
       {"chorus", "http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"},
-      {"vocoder", "http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder", true},
+      {"vocoder", "http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder", "bands", {8, 16, 20, 32}},
       {"delay", "http://calf.sourceforge.net/plugins/VintageDelay", "Calf Vintage Delay"},
-      {"reverb", "http://calf.sourceforge.net/plugins/Reverb", "Calf Reverb"},
+      {"reverb", "http://calf.sourceforge.net/plugins/Reverb", "Calf Reverb", "algo", {0, 1, 2, 3, 4, 5}},
       {"reverb", "urn:dragonfly:early", "Dragonfly Early Reflections"},
       {"phaser", "http://calf.sourceforge.net/plugins/Phaser", "Calf Phaser"},
       {"flanger", "http://calf.sourceforge.net/plugins/Flanger", "Calf Flanger"},
@@ -237,11 +239,10 @@ int main() {
     const Figures theirs = time_peer(peer, material);
     std::printf("   %s %6.2f / %6.2f   ratio %.2f\n", p.peer_name, theirs.best, theirs.median,
                 ours.median / theirs.median);
-    if (!p.bands) continue;
-    for (const double bands : {8.0, 16.0, 20.0, 32.0}) {
-      const Figures at = time_ours(p.ours, false, material, {{"bands", bands}});
-      std::printf("%-11s ours at %2g bands %6.2f / %6.2f   ratio %.2f\n", p.ours, bands, at.best, at.median,
-                  at.median / theirs.median);
+    for (const double value : p.values) {
+      const Figures at = time_ours(p.ours, false, material, {{p.vary, value}});
+      std::printf("%-11s ours at %s %2g %6.2f / %6.2f   ratio %.2f\n", p.ours, p.vary, value, at.best,
+                  at.median, at.median / theirs.median);
     }
   }
   lilv_world_free(world);

@@ -56,16 +56,19 @@ inline float exp2_fast(float x) { return exp2_lanes(splat(x))[0]; }
 
 // log2(x) for positive normal x (anything smaller reads as the smallest normal number): the
 // exponent from the bits, the mantissa through the atanh series (error below 1e-8).
-inline float log2_fast(float x) {
-  x = x > 1.17549435e-38f ? x : 1.17549435e-38f;
-  const uint32_t bits = std::bit_cast<uint32_t>(x);
-  int e = static_cast<int>(bits >> 23) - 127;
-  float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);  // [1, 2)
-  if (m > 1.41421356f) m *= 0.5f, ++e;
-  const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
-  const float s = t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9)))));
-  return static_cast<float>(e) + 2.8853901f * s;
+inline Lanes log2_lanes(Lanes x) {
+  x = x > 1.17549435e-38f ? x : splat(1.17549435e-38f);
+  const LaneMask bits = reinterpret_cast<LaneMask>(x);  // the sign bit is clear
+  LaneMask e = (bits >> 23) - 127;
+  Lanes m = reinterpret_cast<Lanes>((bits & 0x007fffff) | 0x3f800000);  // [1, 2)
+  const LaneMask above = m > 1.41421356f;                               // then m / 2 in [0.7, 1)
+  m = above ? m * 0.5f : m;
+  e -= above;  // a true comparison is -1
+  const Lanes t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+  const Lanes s = t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9)))));
+  return __builtin_convertvector(e, Lanes) + 2.8853901f * s;
 }
+inline float log2_fast(float x) { return log2_lanes(splat(x))[0]; }
 
 // tanh(x): a series near zero, where 1 - e^(-2|x|) would lose precision, else from 2^x.
 inline Lanes tanh_lanes(Lanes x) {

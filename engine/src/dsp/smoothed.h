@@ -38,6 +38,22 @@ struct Smoothed {
     value = std::fabs(target - v) <= tolerance ? target : v;
     return out;
   }
+
+  // The next n values into `out`, each exactly what tick() gives. Once a tick leaves the value as it
+  // was, every later one does too and the rest is a fill, so a settled value costs no recursion
+  // and the values never depend on how the frames are split into runs.
+  const float* steps(float* out, size_t n) {
+    float v = value;
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const float next = v + (target - v) * coef;
+      if (next == v) break;
+      out[i] = v = next;
+    }
+    for (; i < n; ++i) out[i] = v;
+    value = v;
+    return out;
+  }
 };
 
 }  // namespace plenvor::dsp

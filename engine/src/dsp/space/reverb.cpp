@@ -29,15 +29,9 @@ float read(const std::vector<float>& line, size_t at, float d) {
 
 void zero(std::vector<float>& v) { std::fill(v.begin(), v.end(), 0.0f); }
 
-// One classic comb or all-pass step over its line.
-template <class T>
-float& slot(T& unit) {
-  return unit.line[unit.at];
-}
-template <class T>
-void advance(T& unit) {
-  if (++unit.at == unit.line.size()) unit.at = 0;
-}
+// Frames worked out together: the smoothed values, the fade and the shared stages take a run at a
+// time, and the classic network runs it whole.
+constexpr size_t RUN = CLASSIC_RUN;
 }  // namespace
 
 struct Reverb::Block {
@@ -78,18 +72,7 @@ void Reverb::set_params(const ParamMap& params) {
 
 void Reverb::prepare(float sample_rate, uint32_t /*max_block*/) {
   sample_rate_ = sample_rate;
-  const float scale = sample_rate / 44100.0f;
-  for (int c = 0; c < 2; ++c) {
-    const int spread = c == 0 ? 0 : CLASSIC_SPREAD;
-    for (int k = 0; k < 8; ++k) {
-      const size_t n = std::max<size_t>(static_cast<size_t>(scale * float(CLASSIC_COMBS[k] + spread)), 1);
-      classic_.combs[c][k] = Comb{std::vector<float>(n, 0.0f)};
-    }
-    for (int k = 0; k < 4; ++k) {
-      const size_t n = std::max<size_t>(static_cast<size_t>(scale * float(CLASSIC_ALLPASSES[k] + spread)), 1);
-      classic_.allpasses[c][k] = Allpass{std::vector<float>(n, 0.0f)};
-    }
-  }
+  classic_ = build_classic(sample_rate);
   const size_t tail = static_cast<size_t>(std::floor(0.26 * sample_rate)) + 8;
   for (size_t j = 0; j < LINES; ++j) {
     std::vector<float>(tail, 0.0f).swap(tails_[j]);
@@ -104,10 +87,10 @@ void Reverb::prepare(float sample_rate, uint32_t /*max_block*/) {
   size_.set_time(0.25f, sample_rate);
   for (Smoothed* s : {&mod_depth_, &early_, &width_, &mix_, &duck_}) s->set_time(0.03f, sample_rate);
   start_phasors();
-  duck_level_attack_ = time_coef(0.0005f, sample_rate);
-  duck_level_release_ = time_coef(0.04f, sample_rate);
-  duck_gain_attack_ = time_coef(0.008f, sample_rate);
-  duck_gain_release_ = time_coef(0.25f, sample_rate);
+  ducking_.level_attack = time_coef(0.0005f, sample_rate);
+  ducking_.level_release = time_coef(0.04f, sample_rate);
+  ducking_.gain_attack = time_coef(0.008f, sample_rate);
+  ducking_.gain_release = time_coef(0.25f, sample_rate);
   base_coef_ = 1.0f - std::exp(-1.0f / (0.03f * sample_rate));
   traces_.prepare(sample_rate);
 }
@@ -120,10 +103,7 @@ void Reverb::start_phasors() {
 }
 
 void Reverb::clear() {
-  for (auto& side : classic_.combs)
-    for (Comb& c : side) zero(c.line), c.state = 0.0f;
-  for (auto& side : classic_.allpasses)
-    for (Allpass& a : side) zero(a.line);
+  clear_classic(classic_);
   for (size_t j = 0; j < LINES; ++j) zero(tails_[j]), zero(line_allpasses_[j]);
   for (auto& chain : diffusers_)
     for (auto& d : chain) zero(d);
@@ -134,7 +114,7 @@ void Reverb::clear() {
 void Reverb::reset() {
   clear();
   for (auto& p : predelays_) zero(p);
-  duck_level_ = duck_db_ = 0.0f;
+  ducking_.level = ducking_.db = 0.0f;
   active_ = requested_;
   fade_ = 1.0f;
   jump_ = true;
@@ -245,34 +225,28 @@ void Reverb::network(float in_l, float in_r, const Block& b, float& out_l, float
   if (++predelay_at_ == pn) predelay_at_ = 0;
 }
 
-void Reverb::classic(float in_l, float in_r, const Block& b, float& out_l, float& out_r) {
-  std::vector<float>& pre = predelays_[0];
-  const size_t pn = pre.size();
-  size_t from = predelay_at_ + pn - b.classic_predelay;
-  if (from >= pn) from -= pn;
-  const float x = pre[from];
-  pre[predelay_at_] = flush_small((in_l + in_r) * 0.015f);
-  float sums[2] = {0.0f, 0.0f};
-  for (int c = 0; c < 2; ++c) {
-    for (Comb& comb : classic_.combs[c]) {
-      const float o = slot(comb);
-      comb.state = flush_small(o * (1.0f - b.damp) + comb.state * b.damp);
-      slot(comb) = flush_small(x + comb.state * b.room);
-      advance(comb);
-      sums[c] += o;
-    }
-    for (Allpass& ap : classic_.allpasses[c]) {
-      const float o = slot(ap);
-      slot(ap) = flush_small(sums[c] + 0.5f * o);
-      sums[c] = o - sums[c];
-      advance(ap);
-    }
+// The algorithm fade over a run: each frame's fade gain into `fades`. Answers the frame at which a
+// fade out reaches silence and the network is to switch, or n when none does.
+size_t Reverb::fade_run(float* fades, size_t n, float step) {
+  if (fade_ >= 1.0f) {
+    std::fill(fades, fades + n, fade_);
+    return n;
   }
-  const float l = low_cut_[0].tick(sums[0]), r = low_cut_[1].tick(sums[1]);
-  const float w = width_.value;
-  out_l = 3.0f * (l * (0.5f + w / 2) + r * (0.5f - w / 2));
-  out_r = 3.0f * (r * (0.5f + w / 2) + l * (0.5f - w / 2));
-  if (++predelay_at_ == pn) predelay_at_ = 0;
+  size_t switch_at = n;
+  unsigned playing = active_;
+  for (size_t i = 0; i < n; ++i) {
+    if (fade_ < 1.0f) {
+      if (requested_ == playing) {
+        fade_ = std::min(fade_ + step, 1.0f);
+      } else if ((fade_ -= step) <= 0.0f) {
+        fade_ = 0.0f;
+        playing = requested_;
+        switch_at = i;
+      }
+    }
+    fades[i] = fade_;
+  }
+  return switch_at;
 }
 
 void Reverb::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
@@ -309,7 +283,16 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
     std::copy(coef, coef + LINES, out.coef);
     return out;
   };
-  auto targets = per_line();
+  // Classic reads none of the per-line quantities (a switch to another algorithm takes them afresh),
+  // so under it they hold still.
+  decltype(per_line()) targets;
+  if (active_ == CLASSIC) {
+    std::copy(lengths_, lengths_ + LINES, targets.length);
+    std::copy(gains_, gains_ + LINES, targets.gain);
+    std::copy(damp_coefs_, damp_coefs_ + LINES, targets.coef);
+  } else {
+    targets = per_line();
+  }
   if (lengths_[0] == 0.0f || jump_) {
     std::copy(targets.length, targets.length + LINES, lengths_);
     std::copy(targets.gain, targets.gain + LINES, gains_);
@@ -332,77 +315,80 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
           : std::clamp<size_t>(static_cast<size_t>(std::max(rate * predelay_ms_ / 1000.0f, 0.0f)), 1, pn - 1);
   b.fade_step = 1.0f / (0.015f * rate);
   const float length_coef = 0.12f * base_coef_;
+  const size_t tail_n = tails_[0].size();
 
-  constexpr size_t TRACE_RUN = 256;
-  float levels[TRACE_RUN], wet_peaks[TRACE_RUN];
-  size_t kept = 0;
-  for (size_t i = 0; i < left.size(); ++i) {
-    const float in_l = left[i], in_r = right[i];
-    predelay_.tick();
-    size_.tick();
-    for (size_t h = 0; h < LINES; h += 4) {
-      const auto glide = [h](float* v, const float* target, float coef) {
-        const Lanes now = load_lanes(v + h);
-        store_lanes(v + h, now + (load_lanes(target + h) - now) * coef);
-      };
-      glide(lengths_, targets.length, length_coef);
-      glide(gains_, targets.gain, base_coef_);
-      glide(damp_coefs_, targets.coef, base_coef_);
-    }
-    mod_depth_.tick(), early_.tick(), width_.tick(), mix_.tick(), duck_.tick();
-    if (fade_ < 1.0f) {
-      if (requested_ == active_) {
-        fade_ = std::min(fade_ + b.fade_step, 1.0f);
-      } else if ((fade_ -= b.fade_step) <= 0.0f) {
-        // Silent: switch the network over, clear it and start fading the new one in.
-        fade_ = 0.0f;
-        active_ = requested_;
-        clear();
-        jump_ = true;
+  for (size_t start = 0; start < left.size(); start += RUN) {
+    const size_t n = std::min(RUN, left.size() - start);
+    float* const dry_l = left.data() + start;
+    float* const dry_r = right.data() + start;
+    // The run's smoothed values; the network reads the current ones from their records, frame by frame.
+    float ks[RUN], sizes[RUN], depths[RUN], earlies[RUN], widths[RUN], mixes[RUN], ducks[RUN];
+    predelay_.steps(ks, n), size_.steps(sizes, n), mod_depth_.steps(depths, n), early_.steps(earlies, n);
+    width_.steps(widths, n), mix_.steps(mixes, n), duck_.steps(ducks, n);
+    const float ends[5] = {predelay_.value, size_.value, mod_depth_.value, early_.value, width_.value};
+    float fades[RUN];
+    const size_t switch_at = fade_run(fades, n, b.fade_step);
+
+    // The active network over frames [first, first + count), then the high cut.
+    float wet_l[RUN], wet_r[RUN];
+    auto render = [&](size_t first, size_t count) {
+      if (count == 0) return;
+      if (active_ == CLASSIC) {
+        float feed[RUN];
+        classic_feed(predelays_[0], predelay_at_, b.classic_predelay, dry_l + first, dry_r + first, count,
+                     feed);
+        classic_run(classic_, feed, count, b.room, b.damp, low_cut_, wet_l + first, wet_r + first);
+        widen(wet_l + first, wet_r + first, widths + first, 3.0f, count);
+        tail_at_ = (tail_at_ + count) % tail_n;
+      } else {
+        for (size_t i = first; i < first + count; ++i) {
+          predelay_.value = ks[i], size_.value = sizes[i], mod_depth_.value = depths[i];
+          early_.value = earlies[i], width_.value = widths[i];
+          for (size_t h = 0; h < LINES; h += 4) {
+            const auto glide = [h](float* v, const float* target, float coef) {
+              const Lanes now = load_lanes(v + h);
+              store_lanes(v + h, now + (load_lanes(target + h) - now) * coef);
+            };
+            glide(lengths_, targets.length, length_coef);
+            glide(gains_, targets.gain, base_coef_);
+            glide(damp_coefs_, targets.coef, base_coef_);
+          }
+          network(dry_l[i], dry_r[i], b, wet_l[i], wet_r[i]);
+          if (++tail_at_ == tail_n) tail_at_ = 0;
+        }
       }
-    }
-    float out_l, out_r;
-    if (active_ == CLASSIC) {
-      classic(in_l, in_r, b, out_l, out_r);
-    } else {
-      network(in_l, in_r, b, out_l, out_r);
-    }
-    if (++tail_at_ == tails_[0].size()) tail_at_ = 0;
-    if (high_cut_on_) out_l = high_cut_[0].tick(out_l), out_r = high_cut_[1].tick(out_r);
-    const float level = flush_small(std::max(std::fabs(in_l), std::fabs(in_r)));
-    float duck_gain = 1.0f;
-    if (duck_.value <= 0.0001f && duck_db_ < 0.001f) {
-      duck_level_ = duck_db_ = 0.0f;
-    } else {
-      duck_level_ = flush_small(follow(duck_level_, level, duck_level_attack_, duck_level_release_));
-      const float above = (6.0205999f * log2_fast(std::max(duck_level_, 1e-9f)) + 45.0f) / 20.0f;
-      const float goal = 24.0f * duck_.value * std::clamp(above, 0.0f, 1.0f);
-      duck_db_ = flush_small(follow(duck_db_, goal, duck_gain_attack_, duck_gain_release_));
-      duck_gain = exp2_fast(duck_db_ * -0.16609640f);  // 10^(-dB / 20)
-    }
-    const float gain = std::min(fade_, 1.0f) * duck_gain;
-    const float wl = flush_small(out_l * gain), wr = flush_small(out_r * gain);
-    levels[kept] = level;
-    wet_peaks[kept] = std::max(std::fabs(wl), std::fabs(wr));
-    if (++kept == TRACE_RUN || i + 1 == left.size()) {  // the traces take the frames a run at a time
-      traces_.push_block(TRACE_INPUT, {levels, kept});
-      traces_.push_block(TRACE_WET, {wet_peaks, kept});
-      kept = 0;
-    }
-    const float mix = mix_.value;
-    left[i] = mix * wl + (1.0f - mix) * in_l;
-    right[i] = mix * wr + (1.0f - mix) * in_r;
-    if (jump_) {  // an algorithm switch happened: the new network's quantities from the next block
+      if (high_cut_on_) filter_pair(high_cut_[0], high_cut_[1], wet_l + first, wet_r + first, count);
+    };
+    render(0, switch_at);
+    if (switch_at < n) {
+      // Silent: switch the network over, clear it and start fading the new one in. The frame of
+      // the switch still runs on the old one's per-line quantities; the new ones from the next.
+      active_ = requested_;
+      clear();
+      jump_ = true;
+      render(switch_at, 1);
       targets = per_line();
       std::copy(targets.length, targets.length + LINES, lengths_);
       std::copy(targets.gain, targets.gain + LINES, gains_);
       std::copy(targets.coef, targets.coef + LINES, damp_coefs_);
       b.row = &algo_row(active_);
       jump_ = false;
+      render(switch_at + 1, n - switch_at - 1);
     }
+    predelay_.value = ends[0], size_.value = ends[1], mod_depth_.value = ends[2];
+    early_.value = ends[3], width_.value = ends[4];
+
+    // The shared stages: the duck, the fade, the wet gain, the traces and the mix.
+    float levels[RUN], gains[RUN], wet_peaks[RUN];
+    dry_levels(dry_l, dry_r, levels, n);
+    duck_gains(ducking_, levels, ducks, gains, n);
+    for (size_t i = 0; i < n; ++i) gains[i] = std::min(fades[i], 1.0f) * gains[i];
+    wet_mix(wet_l, wet_r, gains, mixes, dry_l, dry_r, wet_peaks, n);
+    traces_.push_block(TRACE_INPUT, {levels, n});
+    traces_.push_block(TRACE_WET, {wet_peaks, n});
   }
   for (Biquad* s : {&low_cut_[0], &low_cut_[1], &high_cut_[0], &high_cut_[1]}) flush_state(*s);
-  traces_.set_meter(METER_DUCK_DB, duck_db_);
+  traces_.set_meter(METER_DUCK_DB, ducking_.db);
   traces_.set_meter(METER_MOD_PHASE,
                     std::atan2(phasor_sin_[0], phasor_cos_[0]) / (2.0f * float(M_PI)) + 0.5f);
   traces_.set_meter(METER_ALGO, static_cast<float>(active_));

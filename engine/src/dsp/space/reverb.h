@@ -13,6 +13,8 @@
 #include "dsp/biquad.h"
 #include "dsp/processor.h"
 #include "dsp/smoothed.h"
+#include "dsp/space/reverb_classic.h"
+#include "dsp/space/reverb_stages.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::space {
@@ -34,20 +36,7 @@ class Reverb final : public Processor {
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
-  struct Comb {
-    std::vector<float> line;
-    size_t at = 0;
-    float state = 0.0f;
-  };
-  struct Allpass {
-    std::vector<float> line;
-    size_t at = 0;
-  };
-  struct Classic {
-    Comb combs[2][8];
-    Allpass allpasses[2][4];
-  };
-  struct Block;  // what the block start works out for the per-sample loop
+  struct Block;  // what the block start works out for the block's runs of frames
 
   std::array<Smoothed*, 7> smoothed() {
     return {&predelay_, &size_, &mod_depth_, &early_, &width_, &mix_, &duck_};
@@ -55,7 +44,7 @@ class Reverb final : public Processor {
   void clear();
   void start_phasors();
   void network(float in_l, float in_r, const Block& b, float& out_l, float& out_r);
-  void classic(float in_l, float in_r, const Block& b, float& out_l, float& out_r);
+  size_t fade_run(float* fades, size_t n, float step);
 
   Classic classic_;
   std::vector<float> tails_[LINES], line_allpasses_[LINES];
@@ -69,9 +58,7 @@ class Reverb final : public Processor {
   size_t tail_at_ = 0, predelay_at_ = 0;
   float phasor_cos_[LINES] = {}, phasor_sin_[LINES] = {};  // the modulation phasors' parts
   Biquad low_cut_[2], high_cut_[2];
-  float duck_level_ = 0.0f, duck_db_ = 0.0f;
-  float duck_level_attack_ = 0.0f, duck_level_release_ = 0.0f;
-  float duck_gain_attack_ = 0.0f, duck_gain_release_ = 0.0f;
+  Duck ducking_;
   float sample_rate_ = 48000.0f;
   float fade_ = 1.0f;
   float base_coef_ = 0.002f;
