@@ -53,10 +53,10 @@ void interleave(float* out, Lanes left, Lanes right) {
 
 // One run of the section chain, its per-frame values as frame pairs (left, right).
 struct ChainRun {
-  const float* coefs;     // all-pass coefficient
-  const float* inputs;    // the dry input, non-finite samples dropped
-  const float* feedback;  // one per frame
-  float* wet;             // the chain's output after the stage count (crossfaded)
+  const float* coefs;   // all-pass coefficient
+  const float* inputs;  // the dry input, 0 where it is not finite
+  const float* gains;   // the feedback gain, 0 where the input is not finite
+  float* wet;           // the chain's output after the stage count (crossfaded)
   size_t n;
 };
 
@@ -70,13 +70,23 @@ struct ChainState {
 
 constexpr size_t SECTIONS = Phaser::SECTIONS;
 
-// The chain, frame by frame. Section k's output is y_k = a y_(k-1) + d_k, d_k = s_(k-1) - a s_k from
-// the last frame's state s; unrolled from the chain's input u, y_k = a^k u + c_k with
-// c_k = a c_(k-1) + d_k, which needs no u. The sections inside the feedback loop (the first LOOP)
-// take that form, so that from one frame's u to the next the path is two steps long instead of one
-// per section; the sections after them run in the plain form off the loop. FADING takes the feedback
-// from the crossfade between the outputs after `stages` and after `previous_stages` (both <= LOOP);
-// otherwise it is the output of section LOOP itself.
+template <size_t K>
+Lanes power(Lanes a) {
+  if constexpr (K == 1) {
+    return a;
+  } else {
+    const Lanes half = power<K / 2>(a), square = half * half;
+    return K % 2 ? square * a : square;
+  }
+}
+
+// The chain, frame by frame. Section k's output is y_k = a y_(k-1) + d_k with d_k = s_(k-1) - a s_k
+// from the last frame's state s. The feedback loop closes after section LOOP; unrolled from the
+// chain's input u, its output is y_LOOP = a^LOOP u + c with c = sum a^(LOOP-k) d_k, which needs no
+// u. So from one frame's u to the next the path is two steps long instead of one per section, and
+// the sections before LOOP, and those after it (off the loop), take their time in parallel. FADING
+// takes the feedback from the crossfade between the outputs after `stages` and after
+// `previous_stages` (both <= LOOP); otherwise it is the output of section LOOP itself.
 template <size_t LOOP, bool FADING>
 void run_chain(const ChainState& st, const ChainRun& run) {
   Lanes s[SECTIONS + 1];
@@ -85,17 +95,14 @@ void run_chain(const ChainState& st, const ChainRun& run) {
   float fade = *st.fade;
   for (size_t i = 0; i < run.n; ++i) {
     const Lanes a = load_pair(run.coefs + 2 * i);
-    const Lanes u = load_pair(run.inputs + 2 * i) + run.feedback[i] * fed;
-    Lanes y[SECTIONS + 1];
-    y[0] = u;
-    Lanes c = s[0] - a * s[1], power = a;
-    y[1] = a * u + c;
-    for (size_t k = 2; k <= LOOP; ++k) {
-      c = a * c + (s[k - 1] - a * s[k]);
-      power *= a;
-      y[k] = power * u + c;
-    }
-    for (size_t k = LOOP + 1; k <= SECTIONS; ++k) y[k] = a * y[k - 1] + (s[k - 1] - a * s[k]);
+    Lanes d[LOOP + 1], y[SECTIONS + 1];
+    for (size_t k = 1; k <= LOOP; ++k) d[k] = s[k - 1] - a * s[k];
+    Lanes c = d[1];
+    for (size_t k = 2; k <= LOOP; ++k) c = a * c + d[k];
+    y[0] = load_pair(run.inputs + 2 * i) + load_pair(run.gains + 2 * i) * fed;
+    for (size_t k = 1; k < LOOP; ++k) y[k] = a * y[k - 1] + d[k];
+    y[LOOP] = power<LOOP>(a) * y[0] + c;
+    for (size_t k = LOOP + 1; k <= SECTIONS; ++k) y[k] = a * (y[k - 1] - s[k]) + s[k - 1];
     std::copy(y, y + SECTIONS + 1, s);
     if constexpr (FADING) {
       fade = std::max(fade - st.fade_step, 0.0f);
@@ -111,13 +118,18 @@ void run_chain(const ChainState& st, const ChainRun& run) {
 }
 
 // The sweep for a run of frames (a whole number of vectors): each side's all-pass frequency and
-// coefficient, and the input with non-finite samples dropped (so that they cannot settle in the
-// sections), the last two as frame pairs.
+// coefficient; the input, and the feedback gain, with non-finite input samples dropped (so that they
+// cannot settle in the sections: the chain's input is 0 at such a sample); the last three as frame
+// pairs.
 struct SweepInputs {
-  const float *phases, *depth, *centre, *spread, *left, *right;
+  const float *phases, *depth, *centre, *spread, *feedback, *left, *right;
 };
-PLENVOR_AVX2_CLONES void sweep(float* const* freqs, float* coefs, float* inputs, const SweepInputs& in,
-                               size_t whole, float top, float half_turn) {
+struct SweepOutputs {
+  float *left_freqs, *right_freqs, *coefs, *inputs, *gains;
+};
+PLENVOR_AVX2_CLONES void sweep(const SweepOutputs& out, const SweepInputs& in, size_t whole, float top,
+                               float half_turn) {
+  float* const freqs[2] = {out.left_freqs, out.right_freqs};
   // In short passes, so that several groups of four frames are in flight at once: the oscillator of
   // each side (-1 at phase 0; freqs holds it until the next pass), then the frequencies.
   for (size_t i = 0; i < whole; i += 4) {
@@ -135,9 +147,12 @@ PLENVOR_AVX2_CLONES void sweep(float* const* freqs, float* coefs, float* inputs,
     }
   }
   for (size_t i = 0; i < whole; i += 4) {
-    interleave(coefs + 2 * i, allpass_coef(load_lanes(freqs[0] + i), half_turn),
+    interleave(out.coefs + 2 * i, allpass_coef(load_lanes(freqs[0] + i), half_turn),
                allpass_coef(load_lanes(freqs[1] + i), half_turn));
-    interleave(inputs + 2 * i, flush_small(load_lanes(in.left + i)), flush_small(load_lanes(in.right + i)));
+    const Lanes x_l = load_lanes(in.left + i), x_r = load_lanes(in.right + i),
+                g = load_lanes(in.feedback + i);
+    interleave(out.inputs + 2 * i, flush_small(x_l), flush_small(x_r));
+    interleave(out.gains + 2 * i, x_l - x_l == 0.0f ? g : Lanes{}, x_r - x_r == 0.0f ? g : Lanes{});
   }
 }
 
@@ -212,16 +227,18 @@ void Phaser::process(std::span<float> left, std::span<float> right, const Proces
     float* r = right.data() + at;
     // Each side's all-pass frequency and coefficient, and the input with non-finite samples dropped
     // (so that they cannot settle in the sections), four frames at a time (tail padded) as pairs.
-    float dry[2][CHUNK], phases[CHUNK], freqs[2][CHUNK], coefs[2 * CHUNK], inputs[2 * CHUNK], wet[2 * CHUNK];
+    float dry[2][CHUNK], phases[CHUNK], freqs[2][CHUNK];
+    float coefs[2 * CHUNK], inputs[2 * CHUNK], gains[2 * CHUNK], wet[2 * CHUNK];
     std::copy(l, l + n, dry[0]);
     std::copy(r, r + n, dry[1]);
     clock.phases(phases, at, n);
-    for (float* v : {ramps[0], ramps[2], ramps[3], ramps[4], phases, dry[0], dry[1]}) pad_lanes(v, n);
+    for (float* v : {ramps[0], ramps[1], ramps[2], ramps[3], ramps[4], phases, dry[0], dry[1]})
+      pad_lanes(v, n);
     const size_t whole = whole_lanes(n);
-    float* const sides[2] = {freqs[0], freqs[1]};
-    sweep(sides, coefs, inputs, {phases, depth, centre, spread, dry[0], dry[1]}, whole, top, half_turn);
+    sweep({freqs[0], freqs[1], coefs, inputs, gains},
+          {phases, depth, centre, spread, feedback, dry[0], dry[1]}, whole, top, half_turn);
     std::fill(wet + 2 * n, wet + 2 * whole, 0.0f);
-    const ChainRun run{coefs, inputs, feedback, wet, n};
+    const ChainRun run{coefs, inputs, gains, wet, n};
     const size_t loop = fade_ > 0.0f ? std::max(stages_, previous_stages_) : stages_;
     (fade_ > 0.0f ? FADING : STEADY)[loop](state, run);
     // Dry and wet mixed, and the peaks, four frames at a time.
