@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <utility>
 
 #include "dsp/approx.h"
 #include "dsp/avx2_clones.h"
 #include "dsp/choice.h"
 #include "dsp/flush.h"
 #include "dsp/level.h"
+#include "dsp/modfx/phaser_chain.h"
 #include "dsp/modfx/phaser_params.h"
 
 namespace plenvor::dsp::modfx {
@@ -32,89 +31,10 @@ Lanes allpass_coef(Lanes f, float half_turn) {
   return (z + z * z2 * s) / (1.0f + z2 * c);
 }
 
-// A frame's left and right values in lanes 0 and 1 (2 and 3 zero), moved as one 64-bit word so
-// that the load is a single instruction rather than a round trip through the stack.
-using Words = double __attribute__((vector_size(16)));
-Lanes load_pair(const float* p) {
-  double pair;
-  std::memcpy(&pair, p, sizeof pair);
-  return reinterpret_cast<Lanes>(Words{pair, 0.0});
-}
-void store_pair(float* p, Lanes v) {
-  const double pair = reinterpret_cast<Words>(v)[0];
-  std::memcpy(p, &pair, sizeof pair);
-}
-
 // Left and right runs of four frames into frame pairs: out holds eight values.
 void interleave(float* out, Lanes left, Lanes right) {
   store_lanes(out, __builtin_shufflevector(left, right, 0, 4, 1, 5));
   store_lanes(out + 4, __builtin_shufflevector(left, right, 2, 6, 3, 7));
-}
-
-// One run of the section chain, its per-frame values as frame pairs (left, right).
-struct ChainRun {
-  const float* coefs;   // all-pass coefficient
-  const float* inputs;  // the dry input, 0 where it is not finite
-  const float* gains;   // the feedback gain, 0 where the input is not finite
-  float* wet;           // the chain's output after the stage count (crossfaded)
-  size_t n;
-};
-
-struct ChainState {
-  Lanes* last;  // SECTIONS + 1: the chain's previous input, then each section's previous output
-  Lanes* fed;
-  float* fade;  // stage crossfade, counting down by fade_step per frame
-  float fade_step;
-  unsigned stages, previous_stages;
-};
-
-constexpr size_t SECTIONS = Phaser::SECTIONS;
-
-template <size_t K>
-Lanes power(Lanes a) {
-  if constexpr (K == 1) {
-    return a;
-  } else {
-    const Lanes half = power<K / 2>(a), square = half * half;
-    return K % 2 ? square * a : square;
-  }
-}
-
-// The chain, frame by frame. Section k's output is y_k = a y_(k-1) + d_k with d_k = s_(k-1) - a s_k
-// from the last frame's state s. The feedback loop closes after section LOOP; unrolled from the
-// chain's input u, its output is y_LOOP = a^LOOP u + c with c = sum a^(LOOP-k) d_k, which needs no
-// u. So from one frame's u to the next the path is two steps long instead of one per section, and
-// the sections before LOOP, and those after it (off the loop), take their time in parallel. FADING
-// takes the feedback from the crossfade between the outputs after `stages` and after
-// `previous_stages` (both <= LOOP); otherwise it is the output of section LOOP itself.
-template <size_t LOOP, bool FADING>
-void run_chain(const ChainState& st, const ChainRun& run) {
-  Lanes s[SECTIONS + 1];
-  std::copy(st.last, st.last + SECTIONS + 1, s);
-  Lanes fed = *st.fed;
-  float fade = *st.fade;
-  for (size_t i = 0; i < run.n; ++i) {
-    const Lanes a = load_pair(run.coefs + 2 * i);
-    Lanes d[LOOP + 1], y[SECTIONS + 1];
-    for (size_t k = 1; k <= LOOP; ++k) d[k] = s[k - 1] - a * s[k];
-    Lanes c = d[1];
-    for (size_t k = 2; k <= LOOP; ++k) c = a * c + d[k];
-    y[0] = load_pair(run.inputs + 2 * i) + load_pair(run.gains + 2 * i) * fed;
-    for (size_t k = 1; k < LOOP; ++k) y[k] = a * y[k - 1] + d[k];
-    y[LOOP] = power<LOOP>(a) * y[0] + c;
-    for (size_t k = LOOP + 1; k <= SECTIONS; ++k) y[k] = a * (y[k - 1] - s[k]) + s[k - 1];
-    std::copy(y, y + SECTIONS + 1, s);
-    if constexpr (FADING) {
-      fade = std::max(fade - st.fade_step, 0.0f);
-      fed = (1.0f - fade) * y[st.stages] + fade * y[st.previous_stages];
-    } else {
-      fed = y[LOOP];
-    }
-    store_pair(run.wet + 2 * i, fed);
-  }
-  std::copy(s, s + SECTIONS + 1, st.last);
-  *st.fed = fed;
-  *st.fade = fade;
 }
 
 // The sweep for a run of frames (a whole number of vectors): each side's all-pass frequency and
@@ -156,17 +76,7 @@ PLENVOR_AVX2_CLONES void sweep(const SweepOutputs& out, const SweepInputs& in, s
   }
 }
 
-using ChainKernel = void (*)(const ChainState&, const ChainRun&);
-
-template <size_t... LOOPS>
-constexpr std::array<ChainKernel, sizeof...(LOOPS)> chain_kernels(std::index_sequence<LOOPS...>,
-                                                                  auto fading) {
-  return {run_chain<LOOPS, decltype(fading)::value>...};
-}
-
-// Indexed by the number of sections inside the feedback loop, 0 to SECTIONS (0 and 1 unused).
-constexpr auto STEADY = chain_kernels(std::make_index_sequence<SECTIONS + 1>{}, std::false_type{});
-constexpr auto FADING = chain_kernels(std::make_index_sequence<SECTIONS + 1>{}, std::true_type{});
+static_assert(Phaser::SECTIONS == PHASER_SECTIONS);
 
 }  // namespace
 
@@ -240,7 +150,8 @@ void Phaser::process(std::span<float> left, std::span<float> right, const Proces
     std::fill(wet + 2 * n, wet + 2 * whole, 0.0f);
     const ChainRun run{coefs, inputs, gains, wet, n};
     const size_t loop = fade_ > 0.0f ? std::max(stages_, previous_stages_) : stages_;
-    (fade_ > 0.0f ? FADING : STEADY)[loop](state, run);
+    const ChainKernels& chain = phaser_chain();
+    (fade_ > 0.0f ? chain.fading : chain.steady)[loop](state, run);
     // Dry and wet mixed, and the peaks, four frames at a time.
     for (size_t i = 0; i < whole; i += 4) {
       const Lanes x_l = load_lanes(dry[0] + i), x_r = load_lanes(dry[1] + i), m = load_lanes(mix + i);

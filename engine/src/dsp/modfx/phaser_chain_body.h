@@ -1,0 +1,86 @@
+// The body of the phaser's chain (phaser_chain.h), included once by each file that builds it for
+// its instruction set. Everything here has internal linkage and calls no inline function of another
+// header, so that no copy built for AVX2 can stand in for a baseline one elsewhere.
+#pragma once
+
+#include <cstring>
+#include <utility>
+
+#include "dsp/modfx/phaser_chain.h"
+
+namespace plenvor::dsp::modfx {
+namespace {
+
+// A frame's left and right values in lanes 0 and 1 (2 and 3 zero), moved as one 64-bit word so
+// that the load is a single instruction rather than a round trip through the stack.
+using Words = double __attribute__((vector_size(16)));
+inline Lanes load_pair(const float* p) {
+  double pair;
+  std::memcpy(&pair, p, sizeof pair);
+  return reinterpret_cast<Lanes>(Words{pair, 0.0});
+}
+inline void store_pair(float* p, Lanes v) {
+  const double pair = reinterpret_cast<Words>(v)[0];
+  std::memcpy(p, &pair, sizeof pair);
+}
+
+template <size_t K>
+Lanes power(Lanes a) {
+  if constexpr (K == 1) {
+    return a;
+  } else {
+    const Lanes half = power<K / 2>(a), square = half * half;
+    return K % 2 ? square * a : square;
+  }
+}
+
+// Frame by frame. Section k's output is y_k = a y_(k-1) + d_k with d_k = s_(k-1) - a s_k from the
+// last frame's state s. The feedback loop closes after section LOOP; unrolled from the chain's input
+// u, its output is y_LOOP = a^LOOP u + c with c = sum a^(LOOP-k) d_k, which needs no u. So from one
+// frame's u to the next the path is two steps long instead of one per section, and the sections
+// before LOOP, and those after it (off the loop), take their time in parallel. FADING takes the
+// feedback from the crossfade between the outputs after `stages` and after `previous_stages` (both
+// <= LOOP); otherwise it is the output of section LOOP itself.
+template <size_t LOOP, bool FADING>
+void run_chain(const ChainState& st, const ChainRun& run) {
+  constexpr size_t SECTIONS = PHASER_SECTIONS;
+  Lanes s[SECTIONS + 1];
+  for (size_t k = 0; k <= SECTIONS; ++k) s[k] = st.last[k];
+  Lanes fed = *st.fed;
+  float fade = *st.fade;
+  for (size_t i = 0; i < run.n; ++i) {
+    const Lanes a = load_pair(run.coefs + 2 * i);
+    Lanes d[LOOP + 1], y[SECTIONS + 1];
+    for (size_t k = 1; k <= LOOP; ++k) d[k] = s[k - 1] - a * s[k];
+    Lanes c = d[1];
+    for (size_t k = 2; k <= LOOP; ++k) c = a * c + d[k];
+    y[0] = load_pair(run.inputs + 2 * i) + load_pair(run.gains + 2 * i) * fed;
+    for (size_t k = 1; k < LOOP; ++k) y[k] = a * y[k - 1] + d[k];
+    y[LOOP] = power<LOOP>(a) * y[0] + c;
+    for (size_t k = LOOP + 1; k <= SECTIONS; ++k) y[k] = a * (y[k - 1] - s[k]) + s[k - 1];
+    for (size_t k = 0; k <= SECTIONS; ++k) s[k] = y[k];
+    if constexpr (FADING) {
+      const float next = fade - st.fade_step;
+      fade = next < 0.0f ? 0.0f : next;
+      fed = (1.0f - fade) * y[st.stages] + fade * y[st.previous_stages];
+    } else {
+      fed = y[LOOP];
+    }
+    store_pair(run.wet + 2 * i, fed);
+  }
+  for (size_t k = 0; k <= SECTIONS; ++k) st.last[k] = s[k];
+  *st.fed = fed;
+  *st.fade = fade;
+}
+
+template <bool FADING, size_t... LOOPS>
+constexpr std::array<ChainKernel, sizeof...(LOOPS)> chain_table(std::index_sequence<LOOPS...>) {
+  return {run_chain<(LOOPS < 2 ? 2 : LOOPS), FADING>...};
+}
+
+// Entries 0 and 1 are never used (the loop holds at least two sections) and run as 2.
+constexpr ChainKernels CHAIN_KERNELS = {chain_table<false>(std::make_index_sequence<PHASER_SECTIONS + 1>{}),
+                                        chain_table<true>(std::make_index_sequence<PHASER_SECTIONS + 1>{})};
+
+}  // namespace
+}  // namespace plenvor::dsp::modfx
