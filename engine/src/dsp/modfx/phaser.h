@@ -20,7 +20,6 @@ class Phaser final : public Processor {
   enum Trace : size_t { TRACE_INPUT = 0, TRACE_OUTPUT = 1 };
   enum Meter : size_t { METER_PHASE = 0, METER_RATE = 1, METER_FREQ = 2 };
   static constexpr size_t SECTIONS = 12;
-  static constexpr size_t CHUNK = 256;  // frames per pass
 
   Phaser();
 
@@ -31,6 +30,7 @@ class Phaser final : public Processor {
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  static constexpr size_t CHUNK = 256;  // frames per pass
   std::array<Smoothed*, 5> smoothed() { return {&depth_, &feedback_, &centre_, &spread_, &mix_}; }
 
   Traces traces_{2, 0};
