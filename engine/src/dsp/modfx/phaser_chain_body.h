@@ -75,9 +75,9 @@ void run_chain(const ChainState& st, const ChainRun& run) {
 
 // The loop's step over a frame, on vectors whose two halves may be different chains: s[0] holds
 // the previous input and s[1..LOOP] the sections' previous outputs; u is the input. Returns the
-// output of section LOOP.
+// output of section LOOP. Inlined, so that the state stays in registers.
 template <size_t LOOP>
-Lanes chain_step(Lanes* s, Lanes a, Lanes u) {
+[[gnu::always_inline]] inline Lanes chain_step(Lanes* s, Lanes a, Lanes u) {
   Lanes d[LOOP + 1], y[LOOP + 1];
   for (size_t k = 1; k <= LOOP; ++k) d[k] = s[k - 1] - a * s[k];
   Lanes c = d[1];
