@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,90 @@ TEST(Phaser, SweepStaysWithinItsRangeAndStageChangesFade) {
   float step = std::fabs(second.left[0] - first.left.back());
   for (size_t i = 1; i < 960; ++i) step = std::max(step, std::fabs(second.left[i] - second.left[i - 1]));
   EXPECT_LT(step, 2 * M_PI * 1000 / 48000 * 0.5 * 1.1);  // the tone's own steepest slope
+}
+
+// The phaser sample by sample in double precision, straight from its definition: settled settings,
+// a free sweep starting at phase 0, and a change of stage count (with its 10 ms crossfade) at frame
+// `change`. At a non-finite input sample the chain's input is 0.
+struct PhaserModel {
+  double rate_hz = 0.4, depth = 0.7, feedback = 0.3, centre = 800, spread = 0.25, mix = 0.5;
+  int stages = 6, changed_stages = 6;
+  size_t change = 0;
+
+  Stereo render(const Stereo& in, double sr) const {
+    Stereo out = in;
+    double last[2][13] = {}, fed[2] = {}, fade = 0.0;
+    int count = stages, previous = stages;
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (i == change && changed_stages != count) previous = count, count = changed_stages, fade = 1.0;
+      fade = std::max(fade - 1.0 / (0.01 * sr), 0.0);
+      const double p = std::fmod(double(i) * rate_hz / sr, 1.0);
+      for (int c = 0; c < 2; ++c) {
+        const double x = (c == 0 ? in.left : in.right)[i];
+        const double q = p + spread * c - std::floor(p + spread * c);
+        const double f =
+            std::clamp(centre * std::exp2(2.5 * depth * std::sin(2 * M_PI * q - M_PI / 2)), 20.0, 0.45 * sr);
+        const double t = std::tan(M_PI * f / sr), a = (t - 1) / (t + 1);
+        double y[13];
+        y[0] = std::isfinite(x) ? x + feedback * fed[c] : 0.0;
+        for (int k = 1; k <= 12; ++k) y[k] = a * y[k - 1] + last[c][k - 1] - a * last[c][k];
+        std::copy(y, y + 13, last[c]);
+        fed[c] = (1 - fade) * y[count] + fade * y[previous];
+        (c == 0 ? out.left : out.right)[i] = float((1 - mix) * x + mix * fed[c]);
+      }
+    }
+    return out;
+  }
+};
+
+// The processor against that model, for stage counts from 2 to 12, strong feedback either way, a
+// stage change up and one down, in blocks of 1, 3, 256 and 4096 frames (so that the state carries
+// across blocks and the stage change falls inside one), with one NaN input sample.
+TEST(Phaser, MatchesTheSampleBySampleDefinitionAtEveryBlockSize) {
+  struct Case {
+    PhaserModel model;
+    ParamMap before, after;
+  };
+  auto make = [](int stages, int changed, double feedback, double rate, double centre, double spread) {
+    PhaserModel m;
+    m.stages = stages, m.changed_stages = changed, m.feedback = feedback, m.rate_hz = rate;
+    m.centre = centre, m.spread = spread / 360.0, m.depth = 1.0, m.change = 5000;
+    ParamMap p = {{"stages", stages},    {"feedback", feedback}, {"rate_hz", rate},
+                  {"center_hz", centre}, {"spread", spread},     {"depth", 1.0}};
+    ParamMap q = p;
+    q["stages"] = changed;
+    return Case{m, p, q};
+  };
+  const Case cases[] = {make(2, 3, 0.9, 7, 300, 90), make(6, 8, 0.3, 0.4, 800, 90),
+                        make(6, 6, -0.9, 10, 4000, 180), make(9, 5, 0.7, 2, 1500, 0),
+                        make(12, 11, 0.9, 5, 2000, 45)};
+  Stereo input = stereo(pink_noise(3, 12000, 0.5));
+  for (size_t i = 0; i < input.size(); ++i) input.right[i] = input.left[(i * 7) % input.size()];
+  input.left[777] = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : cases) {
+    const Stereo expected = c.model.render(input, 48000.0);
+    for (size_t block : {1, 3, 256, 4096}) {
+      Phaser p = prepared<Phaser>(c.before);
+      Stereo first{std::vector<float>(input.left.begin(), input.left.begin() + 5000),
+                   std::vector<float>(input.right.begin(), input.right.begin() + 5000)};
+      Stereo second{std::vector<float>(input.left.begin() + 5000, input.left.end()),
+                    std::vector<float>(input.right.begin() + 5000, input.right.end())};
+      run(p, first, 48000.0f, block);
+      p.set_params(c.after);
+      run(p, second, 48000.0f, block);
+      double worst = 0.0;
+      for (size_t i = 0; i < input.size(); ++i) {
+        if (i == 777) continue;  // the NaN sample's own output
+        const bool late = i >= 5000;
+        const float l = late ? second.left[i - 5000] : first.left[i];
+        const float r = late ? second.right[i - 5000] : first.right[i];
+        worst = std::max(
+            {worst, std::fabs(double(l) - expected.left[i]), std::fabs(double(r) - expected.right[i])});
+      }
+      EXPECT_LT(worst, 2e-5) << c.before.at("stages") << " -> " << c.after.at("stages")
+                             << " stages, blocks of " << block;
+    }
+  }
 }
 
 TEST(Flanger, CombSpacingIsTheInverseOfTheDelay) {

@@ -30,7 +30,7 @@ class Phaser final : public Processor {
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
-  static constexpr size_t CHUNK = 256;
+  static constexpr size_t CHUNK = 256;  // frames per pass
   std::array<Smoothed*, 5> smoothed() { return {&depth_, &feedback_, &centre_, &spread_, &mix_}; }
 
   Traces traces_{2, 0};
