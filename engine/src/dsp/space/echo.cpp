@@ -85,20 +85,34 @@ void Echo::reset() {
   for (Smoothed* s : smoothed()) s->jump();
 }
 
-// The four lines read at four delays (samples, within [1, length - 2]) from write position w,
-// interpolating linearly between the two samples around each.
-inline Lanes Echo::read(Lanes delay, size_t w) const {
-  const LaneMask whole = __builtin_convertvector(delay, LaneMask);
-  const Lanes frac = delay - __builtin_convertvector(whole, Lanes);
-  Lanes later, earlier;  // the samples `whole` and `whole + 1` back
-  for (int lane = 0; lane < 4; ++lane) {
-    size_t at = w + length_ - static_cast<size_t>(whole[lane]);
-    if (at >= length_) at -= length_;
-    const size_t before = at == 0 ? length_ - 1 : at - 1;
-    later[lane] = lines_[at * 4 + lane];
-    earlier[lane] = lines_[before * 4 + lane];
-  }
+// The four lines read at one delay d (samples, within [1, length - 2]) from write position w,
+// interpolating linearly between the two frames around it: two loads of four lanes.
+inline Lanes Echo::read(float d, size_t w) const {
+  const int whole = static_cast<int>(d);
+  const float frac = d - static_cast<float>(whole);
+  size_t at = w + length_ - static_cast<size_t>(whole);
+  at -= at >= length_ ? length_ : 0;
+  const size_t before = (at == 0 ? length_ : at) - 1;
+  const Lanes later = load_lanes(lines_.data() + at * 4), earlier = load_lanes(lines_.data() + before * 4);
   return later + frac * (earlier - later);
+}
+
+// read() over n frames from write position w at a delay that holds still: each frame's earlier
+// sample is the frame before's later one, so that a frame costs one load.
+template <class Take>
+void Echo::read_run(float d, size_t w, size_t n, Take take) const {
+  const int whole = static_cast<int>(d);
+  const float frac = d - static_cast<float>(whole);
+  size_t at = w + length_ - static_cast<size_t>(whole);
+  at -= at >= length_ ? length_ : 0;
+  const float* lines = lines_.data();
+  Lanes earlier = load_lanes(lines + ((at == 0 ? length_ : at) - 1) * 4);
+  for (size_t k = 0; k < n; ++k) {
+    const Lanes later = load_lanes(lines + at * 4);
+    take(k, later + frac * (earlier - later));
+    earlier = later;
+    at = at + 1 == length_ ? 0 : at + 1;
+  }
 }
 
 // The loop's filters and saturator on the four lines' reads. Run on local copies of the sections,
@@ -130,13 +144,43 @@ struct LoopFilters {
   }
 };
 
+// The wobble's offsets in samples over a run (0 where it rests). The phases advance frame by frame
+// only while the wobble is on; the sines then go four frames at a time.
+bool Echo::wobble_offsets(const float* amounts, float* out, size_t n) {
+  // A smoothed value only moves toward its target: both ends of a run at rest mean all of it is.
+  if (amounts[0] <= 0.0001f && amounts[n - 1] <= 0.0001f) {
+    std::fill_n(out, whole_lanes(n), 0.0f);
+    return false;
+  }
+  const float slow_step = 0.55f / sample_rate_, fast_step = 6.3f / sample_rate_;
+  const float span = 0.001f * sample_rate_;
+  float slows[CHUNK], fasts[CHUNK], on[CHUNK];
+  for (size_t i = 0; i < n; ++i) {
+    if (amounts[i] > 0.0001f) {
+      slow_ += slow_step;
+      fast_ += fast_step;
+      slow_ -= slow_ >= 1.0f ? 1.0f : 0.0f;
+      fast_ -= fast_ >= 1.0f ? 1.0f : 0.0f;
+    }
+    slows[i] = slow_;
+    fasts[i] = fast_;
+    on[i] = amounts[i];
+  }
+  for (float* v : {slows, fasts, on}) pad_lanes(v, n);
+  for (size_t i = 0; i < n; i += 4) {
+    const Lanes b = load_lanes(on + i), f = load_lanes(fasts + i);
+    const Lanes s =
+        2.0f * sin_turns(load_lanes(slows + i)) + 0.12f * sin_turns(f) + 0.05f * sin_turns(2.71f * f);
+    store_lanes(out + i, b > 0.0001f ? b * span * s : Lanes{});
+  }
+  return true;
+}
+
 template <Echo::Routing R>
 void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n) {
   const float top = static_cast<float>(length_ - 2);
   const std::span<const float> heads = head_set(heads_);
   const float head_norm = 1.0f / std::sqrt(static_cast<float>(heads.size()));
-  const float slow_step = 0.55f / sample_rate_, fast_step = 6.3f / sample_rate_;
-  const float wobble_span = 0.001f * sample_rate_;
   float buffers[5][CHUNK];
   const float* delays = delay_.ramp(buffers[0], n);
   const float* gains = feedback_.ramp(buffers[1], n);
@@ -144,31 +188,26 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   const float* drives = saturation_.ramp(buffers[3], n);
   const float* wobbles = wobble_.ramp(buffers[4], n);
 
-  // Pass 1: the crossfade weights and the wobble, frame by frame only while they run; then the
-  // read delays four frames at a time (new first, new second, old first, old second; space echo:
-  // the delay of a head multiple of 1 and the wobble) and the shortest delay of the run.
+  // Pass 1: the crossfade weights and the wobble, only while they run; then the read delays four
+  // frames at a time (new first, new second, old first, old second; space echo: the delay of a head
+  // multiple of 1 and the wobble) and the shortest delay of the run.
   float weights[CHUNK], wobble[CHUNK], firsts[CHUNK], seconds[CHUNK], old_firsts[CHUNK], old_seconds[CHUNK];
   const bool fading = fade_ < 1.0f;
-  for (size_t i = 0; i < n; ++i) {
-    float c = 1.0f;
-    if (fade_ < 1.0f) {
-      fade_ = std::min(fade_ + fade_step_, 1.0f);
-      c = 0.5f - 0.5f * sin_turns(0.25f + 0.5f * fade_);  // 0.5 - 0.5 cos(pi fade)
+  if (fading) {
+    for (size_t i = 0; i < n; ++i) {
+      float c = 1.0f;
+      if (fade_ < 1.0f) {
+        fade_ = std::min(fade_ + fade_step_, 1.0f);
+        c = 0.5f - 0.5f * sin_turns(0.25f + 0.5f * fade_);  // 0.5 - 0.5 cos(pi fade)
+      }
+      weights[i] = c;
     }
-    weights[i] = c;
   }
-  for (size_t i = 0; i < n; ++i) {
-    float m = 0.0f;
-    if (wobbles[i] > 0.0001f) {
-      slow_ += slow_step;
-      fast_ += fast_step;
-      slow_ -= slow_ >= 1.0f ? 1.0f : 0.0f;
-      fast_ -= fast_ >= 1.0f ? 1.0f : 0.0f;
-      const Lanes s = sin_turns(Lanes{slow_, fast_, 2.71f * fast_, 0.0f});
-      m = wobbles[i] * wobble_span * (2.0f * s[0] + 0.12f * s[1] + 0.05f * s[2]);
-    }
-    wobble[i] = m;
-  }
+  const bool wobbling = wobble_offsets(wobbles, wobble, n);
+  // The smoothed values only move toward their targets, so equal ends mean a run that holds still:
+  // then every read of a line comes from one delay.
+  const bool steady = !fading && !wobbling && delays[0] == delays[n - 1] &&
+                      (R == Routing::SpaceEcho || feels[0] == feels[n - 1]);
   for (float* v : {buffers[0], buffers[2], wobble}) pad_lanes(v, n);
   const auto held = [top](Lanes x) {
     x = x > 1.0f ? x : splat(1.0f);  // NaN reads as 1
@@ -176,6 +215,7 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   };
   const float first_head = heads[0];  // the smallest multiple
   Lanes least = splat(top);
+  LaneMask apart = {}, old_apart = {};  // where the two delays (the two old ones) differ
   for (size_t i = 0; i < n; i += 4) {
     const Lanes actual = load_lanes(delays + i), u = load_lanes(feels + i), m = load_lanes(wobble + i);
     if constexpr (R == Routing::SpaceEcho) {
@@ -185,11 +225,13 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
       const Lanes da = held(actual * (1.0f + u) + m), db = held(actual * (1.0f - u) + 0.8f * m);
       store_lanes(firsts + i, da);
       store_lanes(seconds + i, db);
+      apart |= da != db;
       Lanes shortest = da < db ? da : db;
       if (fading) {
         const Lanes oa = held(previous_ * (1.0f + u)), ob = held(previous_ * (1.0f - u));
         store_lanes(old_firsts + i, oa);
         store_lanes(old_seconds + i, ob);
+        old_apart |= oa != ob;
         shortest = shortest < oa ? shortest : oa;
         shortest = shortest < ob ? shortest : ob;
       }
@@ -198,6 +240,19 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   }
   float shortest = top;
   for (int lane = 0; lane < 4; ++lane) shortest = std::min(shortest, least[lane]);
+  const bool split = (apart[0] | apart[1] | apart[2] | apart[3]) != 0;
+  const bool old_split = (old_apart[0] | old_apart[1] | old_apart[2] | old_apart[3]) != 0;
+  // Stereo reads each channel's first line at the first delay and its second at the second;
+  // ping-pong reads the left first line at the first delay, the right first at the second. Where
+  // the two delays are equal throughout (no swing, no wobble) one read serves all four lines.
+  const auto join = [](Lanes a, Lanes b) {
+    if constexpr (R == Routing::Stereo) return __builtin_shufflevector(a, b, 0, 5, 2, 7);
+    return __builtin_shufflevector(a, b, 0, 1, 6, 7);
+  };
+  const auto read_pair = [this, join](float da, float db, bool apart_here, size_t w) {
+    const Lanes a = read(da, w);
+    return apart_here ? join(a, read(db, w)) : a;
+  };
   // Every read of a stretch shorter than the shortest delay comes from before its first write:
   // the stretch reads first, then runs the loop, then writes.
   const size_t stretch = std::max<size_t>(static_cast<size_t>(shortest), 1);
@@ -206,26 +261,37 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   for (size_t at = 0; at < n; at += stretch) {
     const size_t m = std::min(stretch, n - at);
     // Pass 2: the reads.
-    for (size_t k = 0; k < m; ++k) {
+    if (steady) {
+      if constexpr (R == Routing::SpaceEcho) {
+        for (size_t h = 0; h < heads.size(); ++h) {
+          const bool first = h == 0, last = h + 1 == heads.size();
+          read_run(hold(heads[h] * delays[at] + wobble[at], 1.0f, top), write_, m, [&](size_t k, Lanes y) {
+            fs[at + k] = (first ? Lanes{} : fs[at + k]) + y;
+            if (last) ys[at + k] = y;  // the largest multiple: the loop's read
+          });
+        }
+        for (size_t k = at; k < at + m; ++k) fs[k] *= head_norm;
+      } else {
+        read_run(firsts[at], write_, m, [&](size_t k, Lanes y) { ys[at + k] = y; });
+        if (split) {
+          read_run(seconds[at], write_, m, [&](size_t k, Lanes y) { ys[at + k] = join(ys[at + k], y); });
+        }
+      }
+    }
+    for (size_t k = 0; k < (steady ? 0 : m); ++k) {
       const size_t i = at + k;
       size_t w = write_ + k;
       w -= w >= length_ ? length_ : 0;
       if constexpr (R == Routing::SpaceEcho) {
         Lanes tap = {}, y = {};
-        for (float h : heads) tap += (y = read(splat(hold(h * delays[i] + wobble[i], 1.0f, top)), w));
+        for (float h : heads) tap += (y = read(hold(h * delays[i] + wobble[i], 1.0f, top), w));
         ys[i] = y;  // the largest multiple comes last: the loop's read
         fs[i] = tap * head_norm;
       } else {
-        // Stereo reads each channel's first line at the first delay and its second at the second;
-        // ping-pong reads the left first line at the first delay, the right first at the second.
-        constexpr bool stereo = R == Routing::Stereo;
-        const float da = firsts[i], db = seconds[i];
-        Lanes y = read(stereo ? Lanes{da, db, da, db} : Lanes{da, da, db, db}, w);
+        Lanes y = read_pair(firsts[i], seconds[i], split, w);
         const float c = weights[i];
-        if (fading && c < 1.0f) {
-          const float oa = old_firsts[i], ob = old_seconds[i];
-          y = (1.0f - c) * read(stereo ? Lanes{oa, ob, oa, ob} : Lanes{oa, oa, ob, ob}, w) + c * y;
-        }
+        if (fading && c < 1.0f)
+          y = (1.0f - c) * read_pair(old_firsts[i], old_seconds[i], old_split, w) + c * y;
         ys[i] = y;
       }
     }
@@ -275,8 +341,18 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
 // Duck, width, meters and the dry/wet mix, over one pass's frames.
 void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t n) {
   float level[CHUNK], wet_peak[CHUNK];
-  // A non-finite input sample reads as silence to the duck's follower.
-  for (size_t i = 0; i < n; ++i) level[i] = flush_small(std::max(std::fabs(left[i]), std::fabs(right[i])));
+  // The louder side of each frame, four frames at a time (the tail padded with the last frame); a
+  // non-finite left sample reads as silence to the duck's follower.
+  float* io[2] = {left, right};
+  float outs[2][CHUNK];
+  for (int c = 0; c < 2; ++c) {
+    std::copy_n(io[c], n, outs[c]);
+    pad_lanes(outs[c], n);
+  }
+  for (size_t i = 0; i < n; i += 4) {
+    const Lanes l = abs_lanes(load_lanes(outs[0] + i)), r = abs_lanes(load_lanes(outs[1] + i));
+    store_lanes(level + i, flush_small(l < r ? r : l));  // std::max's order
+  }
   float ramps[3][CHUNK];
   const float* ducks = duck_.ramp(ramps[0], n);
   const float* widths = width_.ramp(ramps[1], n);
@@ -302,14 +378,7 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
     }
   }
   // Width and the mix, four frames at a time; the padding of the scratch runs is never written back.
-  float* io[2] = {left, right};
-  float* wets[2] = {wet_l, wet_r};
-  float outs[2][CHUNK];
-  for (int c = 0; c < 2; ++c) {
-    std::copy_n(io[c], n, outs[c]);
-    pad_lanes(outs[c], n);
-    pad_lanes(wets[c], n);
-  }
+  for (float* v : {wet_l, wet_r}) pad_lanes(v, n);
   for (float* v : {ramps[1], ramps[2]}) pad_lanes(v, n);
   for (size_t i = 0; i < n; i += 4) {
     const Lanes v = load_lanes(widths + i), mix = load_lanes(mixes + i);

@@ -36,7 +36,10 @@ class Echo final : public Processor {
 
   template <Routing R>
   void run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n);
-  Lanes read(Lanes delay, size_t w) const;
+  Lanes read(float delay, size_t w) const;
+  template <class Take>
+  void read_run(float delay, size_t w, size_t n, Take take) const;
+  bool wobble_offsets(const float* amounts, float* out, size_t n);
   std::array<Smoothed*, 7> smoothed() {
     return {&feedback_, &mix_, &feel_, &saturation_, &wobble_, &duck_, &width_};
   }
