@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/approx.h"
 #include "dsp/choice.h"
@@ -11,6 +12,7 @@
 #include "dsp/level.h"
 #include "dsp/space/echo_params.h"
 #include "dsp/space/echo_repeats.h"
+#include "dsp/space/echo_section.h"
 
 namespace plenvor::dsp::space {
 
@@ -122,13 +124,31 @@ struct LoopFilters {
   bool coloured;
   bool analog;
 
-  // The filters over a stretch of frames, in order (out may be in).
+  // The filters over a stretch of frames, in order (out may be in), two frames at a time.
   void filter(const Lanes* in, Lanes* out, size_t n) {
     if (coloured) {
-      for (size_t i = 0; i < n; ++i) out[i] = colour.tick(low_pass.tick(high_pass.tick(in[i])));
+      run(in, out, n, high_pass, low_pass, colour);
     } else {
-      for (size_t i = 0; i < n; ++i) out[i] = low_pass.tick(high_pass.tick(in[i]));
+      run(in, out, n, high_pass, low_pass);
     }
+  }
+  template <class... Sections>
+  static void run(const Lanes* in, Lanes* out, size_t n, Sections&... sections) {
+    PairedSection paired[] = {PairedSection(sections)...};
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      Lanes y0 = in[i], y1 = in[i + 1];
+      for (PairedSection& p : paired) p.step(y0, y1, y0, y1);
+      out[i] = y0;
+      out[i + 1] = y1;
+    }
+    if (i < n) {
+      Lanes y = in[i];
+      for (PairedSection& p : paired) y = p.tick(y);
+      out[i] = y;
+    }
+    size_t k = 0;
+    (paired[k++].keep(sections), ...);
   }
   Lanes saturate(Lanes y, float saturation) const {
     if (saturation <= 0.0001f) return y;
@@ -215,8 +235,8 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   };
   const float first_head = heads[0];  // the smallest multiple
   Lanes least = splat(top);
-  LaneMask apart = {}, old_apart = {};  // where the two delays (the two old ones) differ
-  for (size_t i = 0; i < n; i += 4) {
+  LaneMask apart = {}, old_apart = {};                // where the two delays (the two old ones) differ
+  for (size_t i = 0; i < (steady ? 1 : n); i += 4) {  // steady: the first frames tell all
     const Lanes actual = load_lanes(delays + i), u = load_lanes(feels + i), m = load_lanes(wobble + i);
     if constexpr (R == Routing::SpaceEcho) {
       const Lanes d = held(first_head * actual + m);
@@ -257,6 +277,7 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   // the stretch reads first, then runs the loop, then writes.
   const size_t stretch = std::max<size_t>(static_cast<size_t>(shortest), 1);
   LoopFilters loop{high_pass_, low_pass_, colour_, colour_hz_ > 0.0f, style_ == ANALOG};
+  const bool saturating = drives[0] > 0.0001f || drives[n - 1] > 0.0001f;
   Lanes ys[CHUNK], fs[CHUNK];
   for (size_t at = 0; at < n; at += stretch) {
     const size_t m = std::min(stretch, n - at);
@@ -265,16 +286,16 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
       if constexpr (R == Routing::SpaceEcho) {
         for (size_t h = 0; h < heads.size(); ++h) {
           const bool first = h == 0, last = h + 1 == heads.size();
-          read_run(hold(heads[h] * delays[at] + wobble[at], 1.0f, top), write_, m, [&](size_t k, Lanes y) {
+          read_run(hold(heads[h] * delays[0] + wobble[0], 1.0f, top), write_, m, [&](size_t k, Lanes y) {
             fs[at + k] = (first ? Lanes{} : fs[at + k]) + y;
             if (last) ys[at + k] = y;  // the largest multiple: the loop's read
           });
         }
         for (size_t k = at; k < at + m; ++k) fs[k] *= head_norm;
       } else {
-        read_run(firsts[at], write_, m, [&](size_t k, Lanes y) { ys[at + k] = y; });
+        read_run(firsts[0], write_, m, [&](size_t k, Lanes y) { ys[at + k] = y; });
         if (split) {
-          read_run(seconds[at], write_, m, [&](size_t k, Lanes y) { ys[at + k] = join(ys[at + k], y); });
+          read_run(seconds[0], write_, m, [&](size_t k, Lanes y) { ys[at + k] = join(ys[at + k], y); });
         }
       }
     }
@@ -300,36 +321,44 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
     const LoopFilters before = loop;
     loop.filter(ys + at, R == Routing::SpaceEcho ? ys + at : fs + at, m);
     if constexpr (R != Routing::Stereo) loop.hold_second_lines(before);
-    // Pass 4: saturation, feedback and the writes.
-    float* lines = lines_.data();
-    for (size_t k = 0; k < m; ++k) {
-      const size_t i = at + k;
-      size_t w = write_ + k;
-      w -= w >= length_ ? length_ : 0;
-      float* frame = lines + w * 4;
-      const float g = gains[i];
-      Lanes fed, wet;
-      if constexpr (R == Routing::SpaceEcho) {
-        fed = keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * loop.saturate(ys[i], drives[i]),
-                               load_lanes(frame));
-        wet = fs[i];
-      } else if constexpr (R == Routing::Stereo) {
-        const Lanes f = g * loop.saturate(fs[i], drives[i]);
-        // Each line takes the other line of its channel: repeats alternate between the two delays.
-        fed = Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + __builtin_shufflevector(f, f, 1, 0, 3, 2);
-        const Lanes y = ys[i];
-        wet = Lanes{y[0] + y[1], 0.0f, y[2] + y[3], 0.0f};
-      } else {
-        // Ping-pong: the left line takes the mono input and the right's repeats, the right line the left's.
-        const Lanes f = g * loop.saturate(fs[i], drives[i]);
-        const Lanes crossed = __builtin_shufflevector(f, f, 2, 1, 0, 3);
-        fed = keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed,
-                               load_lanes(frame));
-        wet = ys[i];
+    // Pass 4: saturation, feedback and the writes; the saturator's test per frame only where some
+    // frame of the run drives it.
+    const auto write = [&](auto saturating) {
+      float* lines = lines_.data();
+      size_t w = write_;
+      for (size_t i = at; i < at + m; ++i) {
+        float* frame = lines + w * 4;
+        w = w + 1 == length_ ? 0 : w + 1;
+        const float g = gains[i];
+        const auto saturate = [&](Lanes y) { return saturating ? loop.saturate(y, drives[i]) : y; };
+        Lanes fed, wet;
+        if constexpr (R == Routing::SpaceEcho) {
+          fed =
+              keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * saturate(ys[i]), load_lanes(frame));
+          wet = fs[i];
+        } else if constexpr (R == Routing::Stereo) {
+          const Lanes f = g * saturate(fs[i]);
+          // Each line takes the other line of its channel: repeats alternate between the two delays.
+          fed = Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + __builtin_shufflevector(f, f, 1, 0, 3, 2);
+          const Lanes y = ys[i];
+          wet = Lanes{y[0] + y[1], 0.0f, y[2] + y[3], 0.0f};
+        } else {
+          // Ping-pong: the left line takes the mono input and the right's repeats, the right line the left's.
+          const Lanes f = g * saturate(fs[i]);
+          const Lanes crossed = __builtin_shufflevector(f, f, 2, 1, 0, 3);
+          fed = keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed,
+                                 load_lanes(frame));
+          wet = ys[i];
+        }
+        store_lanes(frame, flush_small(fed));
+        wet_l[i] = wet[0];
+        wet_r[i] = wet[2];
       }
-      store_lanes(frame, flush_small(fed));
-      wet_l[i] = wet[0];
-      wet_r[i] = wet[2];
+    };
+    if (saturating) {
+      write(std::true_type{});
+    } else {
+      write(std::false_type{});
     }
     write_ = (write_ + m) % length_;
   }
@@ -380,13 +409,17 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
   // Width and the mix, four frames at a time; the padding of the scratch runs is never written back.
   for (float* v : {wet_l, wet_r}) pad_lanes(v, n);
   for (float* v : {ramps[1], ramps[2]}) pad_lanes(v, n);
+  const auto as_is = [](float v) { return std::fabs(v - 1.0f) <= 0.00001f; };
+  const bool widening = !as_is(widths[0]) || !as_is(widths[n - 1]);
   for (size_t i = 0; i < n; i += 4) {
     const Lanes v = load_lanes(widths + i), mix = load_lanes(mixes + i);
     Lanes wl = load_lanes(wet_l + i), wr = load_lanes(wet_r + i);
-    const Lanes mid = (wl + wr) * 0.5f, side = (wl - wr) * 0.5f * v;
-    const LaneMask as_is = abs_lanes(v - 1.0f) <= 0.00001f;
-    wl = as_is ? wl : mid + side;
-    wr = as_is ? wr : mid - side;
+    if (widening) {
+      const Lanes mid = (wl + wr) * 0.5f, side = (wl - wr) * 0.5f * v;
+      const LaneMask same = abs_lanes(v - 1.0f) <= 0.00001f;
+      wl = same ? wl : mid + side;
+      wr = same ? wr : mid - side;
+    }
     store_lanes(wet_peak + i, peak_of(wl, wr));
     store_lanes(outs[0] + i, (1.0f - mix) * load_lanes(outs[0] + i) + mix * wl);
     store_lanes(outs[1] + i, (1.0f - mix) * load_lanes(outs[1] + i) + mix * wr);
