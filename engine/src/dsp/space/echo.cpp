@@ -12,7 +12,6 @@
 #include "dsp/level.h"
 #include "dsp/space/echo_params.h"
 #include "dsp/space/echo_repeats.h"
-#include "dsp/space/echo_section.h"
 
 namespace plenvor::dsp::space {
 
@@ -124,31 +123,13 @@ struct LoopFilters {
   bool coloured;
   bool analog;
 
-  // The filters over a stretch of frames, in order (out may be in), two frames at a time.
+  // The filters over a stretch of frames, in order (out may be in).
   void filter(const Lanes* in, Lanes* out, size_t n) {
     if (coloured) {
-      run(in, out, n, high_pass, low_pass, colour);
+      for (size_t i = 0; i < n; ++i) out[i] = colour.tick(low_pass.tick(high_pass.tick(in[i])));
     } else {
-      run(in, out, n, high_pass, low_pass);
+      for (size_t i = 0; i < n; ++i) out[i] = low_pass.tick(high_pass.tick(in[i]));
     }
-  }
-  template <class... Sections>
-  static void run(const Lanes* in, Lanes* out, size_t n, Sections&... sections) {
-    PairedSection paired[] = {PairedSection(sections)...};
-    size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-      Lanes y0 = in[i], y1 = in[i + 1];
-      for (PairedSection& p : paired) p.step(y0, y1, y0, y1);
-      out[i] = y0;
-      out[i + 1] = y1;
-    }
-    if (i < n) {
-      Lanes y = in[i];
-      for (PairedSection& p : paired) y = p.tick(y);
-      out[i] = y;
-    }
-    size_t k = 0;
-    (paired[k++].keep(sections), ...);
   }
   Lanes saturate(Lanes y, float saturation) const {
     if (saturation <= 0.0001f) return y;
