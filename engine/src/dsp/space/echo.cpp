@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "dsp/approx.h"
 #include "dsp/choice.h"
@@ -131,11 +130,24 @@ struct LoopFilters {
       for (size_t i = 0; i < n; ++i) out[i] = low_pass.tick(high_pass.tick(in[i]));
     }
   }
-  Lanes saturate(Lanes y, float saturation) const {
-    if (saturation <= 0.0001f) return y;
-    const float k = 1.0f + 5.0f * saturation;
-    if (analog) return (tanh_lanes(k * y + 0.15f) - 0.14888504f) / k;  // an offset curve
-    return tanh_lanes(k * y) / k;
+  // The saturator at drive s, lane by lane; a drive of 0.0001 or less passes the value.
+  Lanes saturate(Lanes y, Lanes s) const {
+    const Lanes k = 1.0f + 5.0f * s;
+    const Lanes out = analog ? (tanh_lanes(k * y + 0.15f) - 0.14888504f) / k  // an offset curve
+                             : tanh_lanes(k * y) / k;
+    return s <= 0.0001f ? y : out;
+  }
+  // The saturator over a run, in place. Where only the first lines run (`pairs`), two frames share
+  // one vector.
+  void saturate_run(Lanes* x, const float* drives, size_t n, bool pairs) const {
+    size_t i = 0;
+    for (; pairs && i + 2 <= n; i += 2) {
+      const Lanes both = __builtin_shufflevector(x[i], x[i + 1], 0, 4, 2, 6);
+      const Lanes y = saturate(both, Lanes{drives[i], drives[i + 1], drives[i], drives[i + 1]});
+      x[i] = __builtin_shufflevector(y, x[i], 0, 5, 2, 7);
+      x[i + 1] = __builtin_shufflevector(y, x[i + 1], 1, 5, 3, 7);
+    }
+    for (; i < n; ++i) x[i] = saturate(x[i], splat(drives[i]));
   }
   // Ping-pong and space echo use only the first lines: the others' sections hold still.
   void hold_second_lines(const LoopFilters& before) {
@@ -302,50 +314,68 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
     const LoopFilters before = loop;
     loop.filter(ys + at, R == Routing::SpaceEcho ? ys + at : fs + at, m);
     if constexpr (R != Routing::Stereo) loop.hold_second_lines(before);
-    // Pass 4: saturation, feedback and the writes; the saturator's test per frame only where some
-    // frame of the run drives it.
-    const auto write = [&](auto saturating) {
-      float* lines = lines_.data();
-      size_t w = write_;
-      for (size_t i = at; i < at + m; ++i) {
-        float* frame = lines + w * 4;
-        w = w + 1 == length_ ? 0 : w + 1;
-        const float g = gains[i];
-        const auto saturate = [&](Lanes y) { return saturating ? loop.saturate(y, drives[i]) : y; };
-        Lanes fed, wet;
-        if constexpr (R == Routing::SpaceEcho) {
-          fed =
-              keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * saturate(ys[i]), load_lanes(frame));
-          wet = fs[i];
-        } else if constexpr (R == Routing::Stereo) {
-          const Lanes f = g * saturate(fs[i]);
-          // Each line takes the other line of its channel: repeats alternate between the two delays.
-          fed = Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + __builtin_shufflevector(f, f, 1, 0, 3, 2);
-          const Lanes y = ys[i];
-          wet = Lanes{y[0] + y[1], 0.0f, y[2] + y[3], 0.0f};
-        } else {
-          // Ping-pong: the left line takes the mono input and the right's repeats, the right line the left's.
-          const Lanes f = g * saturate(fs[i]);
-          const Lanes crossed = __builtin_shufflevector(f, f, 2, 1, 0, 3);
-          fed = keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed,
-                                 load_lanes(frame));
-          wet = ys[i];
-        }
-        store_lanes(frame, flush_small(fed));
-        wet_l[i] = wet[0];
-        wet_r[i] = wet[2];
+    // The saturator, where some frame of the run drives it.
+    if (saturating)
+      loop.saturate_run(R == Routing::SpaceEcho ? ys + at : fs + at, drives + at, m, R != Routing::Stereo);
+    // Pass 4: feedback and the writes.
+    float* lines = lines_.data();
+    size_t w = write_;
+    for (size_t i = at; i < at + m; ++i) {
+      float* frame = lines + w * 4;
+      w = w + 1 == length_ ? 0 : w + 1;
+      const float g = gains[i];
+      Lanes fed, wet;
+      if constexpr (R == Routing::SpaceEcho) {
+        fed = keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * ys[i], load_lanes(frame));
+        wet = fs[i];
+      } else if constexpr (R == Routing::Stereo) {
+        const Lanes f = g * fs[i];
+        // Each line takes the other line of its channel: repeats alternate between the two delays.
+        fed = Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + __builtin_shufflevector(f, f, 1, 0, 3, 2);
+        const Lanes y = ys[i];
+        wet = Lanes{y[0] + y[1], 0.0f, y[2] + y[3], 0.0f};
+      } else {
+        // Ping-pong: the left line takes the mono input and the right's repeats, the right line the left's.
+        const Lanes f = g * fs[i];
+        const Lanes crossed = __builtin_shufflevector(f, f, 2, 1, 0, 3);
+        fed = keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed,
+                               load_lanes(frame));
+        wet = ys[i];
       }
-    };
-    if (saturating) {
-      write(std::true_type{});
-    } else {
-      write(std::false_type{});
+      store_lanes(frame, flush_small(fed));
+      wet_l[i] = wet[0];
+      wet_r[i] = wet[2];
     }
     write_ = (write_ + m) % length_;
   }
   high_pass_ = loop.high_pass;
   low_pass_ = loop.low_pass;
   colour_ = loop.colour;
+}
+
+// The duck over a run in which it works throughout: the level follower, the target reductions,
+// the reduction's follower and the gains in separate passes, so that only the two followers go
+// frame by frame.
+void Echo::duck_run(const float* level, const float* ducks, float* wet_l, float* wet_r, size_t n) {
+  float followed[CHUNK], goals[CHUNK], reductions[CHUNK];
+  float e = duck_level_;
+  for (size_t i = 0; i < n; ++i)
+    followed[i] = e = flush_small(follow(e, level[i], duck_level_attack_, duck_level_release_));
+  duck_level_ = e;
+  for (size_t i = 0; i < n; ++i) {
+    const float above = (6.0205999f * log2_fast(std::max(followed[i], 1e-9f)) + 45.0f) / 20.0f;
+    goals[i] = 24.0f * ducks[i] * std::clamp(above, 0.0f, 1.0f);
+  }
+  float r = duck_db_;
+  for (size_t i = 0; i < n; ++i)
+    reductions[i] = r = flush_small(follow(r, goals[i], duck_gain_attack_, duck_gain_release_));
+  duck_db_ = r;
+  pad_lanes(reductions, n);
+  for (size_t i = 0; i < n; i += 4) {
+    const Lanes gain = exp2_lanes(load_lanes(reductions + i) * -0.16609640f);  // 10^(-dB / 20)
+    store_lanes(wet_l + i, load_lanes(wet_l + i) * gain);
+    store_lanes(wet_r + i, load_lanes(wet_r + i) * gain);
+  }
 }
 
 // Duck, width, meters and the dry/wet mix, over one pass's frames.
@@ -363,6 +393,7 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
     const Lanes l = abs_lanes(load_lanes(outs[0] + i)), r = abs_lanes(load_lanes(outs[1] + i));
     store_lanes(level + i, flush_small(l < r ? r : l));  // std::max's order
   }
+  for (float* v : {wet_l, wet_r}) pad_lanes(v, n);
   float ramps[3][CHUNK];
   const float* ducks = duck_.ramp(ramps[0], n);
   const float* widths = width_.ramp(ramps[1], n);
@@ -371,7 +402,10 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
   // pass is idle.
   if (ducks[0] <= 0.0001f && ducks[n - 1] <= 0.0001f && duck_db_ < 0.001f) {
     duck_level_ = duck_db_ = 0.0f;
+  } else if (ducks[0] > 0.0001f && ducks[n - 1] > 0.0001f) {
+    duck_run(level, ducks, wet_l, wet_r, n);
   } else {
+    // The duck coming to rest or leaving it: frame by frame, since either may happen mid-run.
     for (size_t i = 0; i < n; ++i) {
       const float k = ducks[i];
       if (k <= 0.0001f && duck_db_ < 0.001f) {
@@ -388,7 +422,6 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
     }
   }
   // Width and the mix, four frames at a time; the padding of the scratch runs is never written back.
-  for (float* v : {wet_l, wet_r}) pad_lanes(v, n);
   for (float* v : {ramps[1], ramps[2]}) pad_lanes(v, n);
   const auto as_is = [](float v) { return std::fabs(v - 1.0f) <= 0.00001f; };
   const bool widening = !as_is(widths[0]) || !as_is(widths[n - 1]);

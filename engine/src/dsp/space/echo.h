@@ -44,6 +44,7 @@ class Echo final : public Processor {
     return {&feedback_, &mix_, &feel_, &saturation_, &wobble_, &duck_, &width_};
   }
   void finish(float* left, float* right, float* wet_l, float* wet_r, size_t n);
+  void duck_run(const float* level, const float* ducks, float* wet_l, float* wet_r, size_t n);
 
   // The four lines interleaved frame by frame: left first, left second, right first, right second
   // (the lanes of every per-line quantity below follow the same order).
