@@ -170,10 +170,14 @@ bool Echo::wobble_offsets(const float* amounts, float* out, size_t n) {
   float slows[CHUNK], fasts[CHUNK], on[CHUNK];
   for (size_t i = 0; i < n; ++i) {
     if (amounts[i] > 0.0001f) {
+      // Branches rather than selects: a phase wraps a few times a second, and the chain from one
+      // frame's phase to the next stays a single addition.
       slow_ += slow_step;
       fast_ += fast_step;
-      slow_ -= slow_ >= 1.0f ? 1.0f : 0.0f;
-      fast_ -= fast_ >= 1.0f ? 1.0f : 0.0f;
+      if (slow_ >= 1.0f) [[unlikely]]
+        slow_ -= 1.0f;
+      if (fast_ >= 1.0f) [[unlikely]]
+        fast_ -= 1.0f;
     }
     slows[i] = slow_;
     fasts[i] = fast_;
@@ -353,22 +357,18 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   colour_ = loop.colour;
 }
 
-// The duck over a run in which it works throughout: the level follower, the target reductions,
-// the reduction's follower and the gains in separate passes, so that only the two followers go
-// frame by frame.
+// The duck over a run in which it works throughout: the two followers frame by frame in one loop
+// (so that the second overlaps the first), the gains four frames at a time after it.
 void Echo::duck_run(const float* level, const float* ducks, float* wet_l, float* wet_r, size_t n) {
-  float followed[CHUNK], goals[CHUNK], reductions[CHUNK];
-  float e = duck_level_;
-  for (size_t i = 0; i < n; ++i)
-    followed[i] = e = flush_small(follow(e, level[i], duck_level_attack_, duck_level_release_));
-  duck_level_ = e;
+  float reductions[CHUNK];
+  float e = duck_level_, r = duck_db_;
   for (size_t i = 0; i < n; ++i) {
-    const float above = (6.0205999f * log2_fast(std::max(followed[i], 1e-9f)) + 45.0f) / 20.0f;
-    goals[i] = 24.0f * ducks[i] * std::clamp(above, 0.0f, 1.0f);
+    e = flush_small(follow(e, level[i], duck_level_attack_, duck_level_release_));
+    const float above = (6.0205999f * log2_fast(std::max(e, 1e-9f)) + 45.0f) / 20.0f;
+    const float goal = 24.0f * ducks[i] * std::clamp(above, 0.0f, 1.0f);
+    reductions[i] = r = flush_small(follow(r, goal, duck_gain_attack_, duck_gain_release_));
   }
-  float r = duck_db_;
-  for (size_t i = 0; i < n; ++i)
-    reductions[i] = r = flush_small(follow(r, goals[i], duck_gain_attack_, duck_gain_release_));
+  duck_level_ = e;
   duck_db_ = r;
   pad_lanes(reductions, n);
   for (size_t i = 0; i < n; i += 4) {
