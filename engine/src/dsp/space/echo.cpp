@@ -357,12 +357,17 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   colour_ = loop.colour;
 }
 
-// The duck over a run in which it works throughout: the two followers frame by frame in one loop
-// (so that the second overlaps the first), the gains four frames at a time after it.
+// The duck over a run: the two followers frame by frame in one loop (so that the second overlaps
+// the first), the gains four frames at a time after it. With the amount at rest and no reduction
+// left both followers stop at 0, for a gain of exactly 1.
 void Echo::duck_run(const float* level, const float* ducks, float* wet_l, float* wet_r, size_t n) {
   float reductions[CHUNK];
   float e = duck_level_, r = duck_db_;
   for (size_t i = 0; i < n; ++i) {
+    if (ducks[i] <= 0.0001f && r < 0.001f) {
+      reductions[i] = e = r = 0.0f;
+      continue;
+    }
     e = flush_small(follow(e, level[i], duck_level_attack_, duck_level_release_));
     const float above = (6.0205999f * log2_fast(std::max(e, 1e-9f)) + 45.0f) / 20.0f;
     const float goal = 24.0f * ducks[i] * std::clamp(above, 0.0f, 1.0f);
@@ -402,24 +407,8 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
   // pass is idle.
   if (ducks[0] <= 0.0001f && ducks[n - 1] <= 0.0001f && duck_db_ < 0.001f) {
     duck_level_ = duck_db_ = 0.0f;
-  } else if (ducks[0] > 0.0001f && ducks[n - 1] > 0.0001f) {
-    duck_run(level, ducks, wet_l, wet_r, n);
   } else {
-    // The duck coming to rest or leaving it: frame by frame, since either may happen mid-run.
-    for (size_t i = 0; i < n; ++i) {
-      const float k = ducks[i];
-      if (k <= 0.0001f && duck_db_ < 0.001f) {
-        duck_level_ = duck_db_ = 0.0f;
-        continue;
-      }
-      duck_level_ = flush_small(follow(duck_level_, level[i], duck_level_attack_, duck_level_release_));
-      const float above = (6.0205999f * log2_fast(std::max(duck_level_, 1e-9f)) + 45.0f) / 20.0f;
-      const float goal = 24.0f * k * std::clamp(above, 0.0f, 1.0f);
-      duck_db_ = flush_small(follow(duck_db_, goal, duck_gain_attack_, duck_gain_release_));
-      const float gain = exp2_fast(duck_db_ * -0.16609640f);  // 10^(-dB / 20)
-      wet_l[i] *= gain;
-      wet_r[i] *= gain;
-    }
+    duck_run(level, ducks, wet_l, wet_r, n);
   }
   // Width and the mix, four frames at a time; the padding of the scratch runs is never written back.
   for (float* v : {ramps[1], ramps[2]}) pad_lanes(v, n);
