@@ -282,4 +282,46 @@ TEST(Echo, WidthZeroMakesTheRepeatsMono) {
   EXPECT_LT(diff, 1e-6);
 }
 
+// Settings that move mid-run (a time jump with its crossfade, a glide, swing, wobble, saturation,
+// duck, width, delays shorter than a block) give the same output whatever block size the host
+// uses: every way through a run carries its state across blocks.
+TEST(Echo, OutputDoesNotDependOnTheBlockSize) {
+  const size_t frames = 9 * 4096, change = 3 * 4096;  // changes fall on every block size's edges
+  std::vector<float> burst = pink_noise(5, frames, 0.5);
+  for (size_t i = 0; i < frames; ++i) burst[i] *= (i / 2400) % 4 == 0 ? 1.0f : 0.02f;
+  for (int style = 0; style < 5; ++style) {
+    const ParamMap base = {{"style", style}, {"time_ms", 120}, {"feedback", 0.8}, {"mix", 1}};
+    ParamMap moving = base;
+    for (auto [name, value] : {std::pair{"time_ms", 2.5}, std::pair{"feel", 30.0}, std::pair{"wobble", 0.6},
+                               std::pair{"saturation", 0.7}, std::pair{"duck", 0.5}, std::pair{"width", 1.5},
+                               std::pair{"ping_pong", 1.0}})
+      moving[name] = value;
+    ParamMap later = base;
+    later["time_ms"] = 300;
+    const auto render = [&](size_t block) {
+      Echo e = prepared<Echo>(base, SR);
+      Stereo s{burst, std::vector<float>(burst.rbegin(), burst.rend())};
+      ProcessCtx ctx;
+      ctx.bpm = 120;
+      for (size_t at = 0; at < frames; at += block) {
+        if (at == change) e.set_params(moving);
+        if (at == 2 * change) e.set_params(later);
+        const size_t n = std::min(block, frames - at);
+        e.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n), ctx);
+      }
+      return s;
+    };
+    const Stereo want = render(256);
+    ASSERT_GT(energy_db(want.left, 2 * change, frames), -10.0) << style;  // the repeats sound
+    for (size_t block : {1, 3, 4096}) {
+      const Stereo got = render(block);
+      float worst = 0.0f;
+      for (size_t i = 0; i < frames; ++i)
+        worst =
+            std::max({worst, std::fabs(got.left[i] - want.left[i]), std::fabs(got.right[i] - want.right[i])});
+      EXPECT_LT(worst, 1e-6f) << "style " << style << ", blocks of " << block;
+    }
+  }
+}
+
 }  // namespace

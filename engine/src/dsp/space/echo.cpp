@@ -85,20 +85,34 @@ void Echo::reset() {
   for (Smoothed* s : smoothed()) s->jump();
 }
 
-// The four lines read at four delays (samples, within [1, length - 2]) from write position w,
-// interpolating linearly between the two samples around each.
-inline Lanes Echo::read(Lanes delay, size_t w) const {
-  const LaneMask whole = __builtin_convertvector(delay, LaneMask);
-  const Lanes frac = delay - __builtin_convertvector(whole, Lanes);
-  Lanes later, earlier;  // the samples `whole` and `whole + 1` back
-  for (int lane = 0; lane < 4; ++lane) {
-    size_t at = w + length_ - static_cast<size_t>(whole[lane]);
-    if (at >= length_) at -= length_;
-    const size_t before = at == 0 ? length_ - 1 : at - 1;
-    later[lane] = lines_[at * 4 + lane];
-    earlier[lane] = lines_[before * 4 + lane];
-  }
+// The four lines read at one delay d (samples, within [1, length - 2]) from write position w,
+// interpolating linearly between the two frames around it: two loads of four lanes.
+inline Lanes Echo::read(float d, size_t w) const {
+  const int whole = static_cast<int>(d);
+  const float frac = d - static_cast<float>(whole);
+  size_t at = w + length_ - static_cast<size_t>(whole);
+  at -= at >= length_ ? length_ : 0;
+  const size_t before = (at == 0 ? length_ : at) - 1;
+  const Lanes later = load_lanes(lines_.data() + at * 4), earlier = load_lanes(lines_.data() + before * 4);
   return later + frac * (earlier - later);
+}
+
+// read() over n frames from write position w at a delay that holds still: each frame's earlier
+// sample is the frame before's later one, so that a frame costs one load.
+template <class Take>
+void Echo::read_run(float d, size_t w, size_t n, Take take) const {
+  const int whole = static_cast<int>(d);
+  const float frac = d - static_cast<float>(whole);
+  size_t at = w + length_ - static_cast<size_t>(whole);
+  at -= at >= length_ ? length_ : 0;
+  const float* lines = lines_.data();
+  Lanes earlier = load_lanes(lines + ((at == 0 ? length_ : at) - 1) * 4);
+  for (size_t k = 0; k < n; ++k) {
+    const Lanes later = load_lanes(lines + at * 4);
+    take(k, later + frac * (earlier - later));
+    earlier = later;
+    at = at + 1 == length_ ? 0 : at + 1;
+  }
 }
 
 // The loop's filters and saturator on the four lines' reads. Run on local copies of the sections,
@@ -116,11 +130,24 @@ struct LoopFilters {
       for (size_t i = 0; i < n; ++i) out[i] = low_pass.tick(high_pass.tick(in[i]));
     }
   }
-  Lanes saturate(Lanes y, float saturation) const {
-    if (saturation <= 0.0001f) return y;
-    const float k = 1.0f + 5.0f * saturation;
-    if (analog) return (tanh_lanes(k * y + 0.15f) - 0.14888504f) / k;  // an offset curve
-    return tanh_lanes(k * y) / k;
+  // The saturator at drive s, lane by lane; a drive of 0.0001 or less passes the value.
+  Lanes saturate(Lanes y, Lanes s) const {
+    const Lanes k = 1.0f + 5.0f * s;
+    const Lanes out = analog ? (tanh_lanes(k * y + 0.15f) - 0.14888504f) / k  // an offset curve
+                             : tanh_lanes(k * y) / k;
+    return s <= 0.0001f ? y : out;
+  }
+  // The saturator over a run, in place. Where only the first lines run (`pairs`), two frames share
+  // one vector.
+  void saturate_run(Lanes* x, const float* drives, size_t n, bool pairs) const {
+    size_t i = 0;
+    for (; pairs && i + 2 <= n; i += 2) {
+      const Lanes both = __builtin_shufflevector(x[i], x[i + 1], 0, 4, 2, 6);
+      const Lanes y = saturate(both, Lanes{drives[i], drives[i + 1], drives[i], drives[i + 1]});
+      x[i] = __builtin_shufflevector(y, x[i], 0, 5, 2, 7);
+      x[i + 1] = __builtin_shufflevector(y, x[i + 1], 1, 5, 3, 7);
+    }
+    for (; i < n; ++i) x[i] = saturate(x[i], splat(drives[i]));
   }
   // Ping-pong and space echo use only the first lines: the others' sections hold still.
   void hold_second_lines(const LoopFilters& before) {
@@ -130,13 +157,47 @@ struct LoopFilters {
   }
 };
 
+// The wobble's offsets in samples over a run (0 where it rests). The phases advance frame by frame
+// only while the wobble is on; the sines then go four frames at a time.
+bool Echo::wobble_offsets(const float* amounts, float* out, size_t n) {
+  // A smoothed value only moves toward its target: both ends of a run at rest mean all of it is.
+  if (amounts[0] <= 0.0001f && amounts[n - 1] <= 0.0001f) {
+    std::fill_n(out, whole_lanes(n), 0.0f);
+    return false;
+  }
+  const float slow_step = 0.55f / sample_rate_, fast_step = 6.3f / sample_rate_;
+  const float span = 0.001f * sample_rate_;
+  float slows[CHUNK], fasts[CHUNK], on[CHUNK];
+  for (size_t i = 0; i < n; ++i) {
+    if (amounts[i] > 0.0001f) {
+      // Branches rather than selects: a phase wraps a few times a second, and the chain from one
+      // frame's phase to the next stays a single addition.
+      slow_ += slow_step;
+      fast_ += fast_step;
+      if (slow_ >= 1.0f) [[unlikely]]
+        slow_ -= 1.0f;
+      if (fast_ >= 1.0f) [[unlikely]]
+        fast_ -= 1.0f;
+    }
+    slows[i] = slow_;
+    fasts[i] = fast_;
+    on[i] = amounts[i];
+  }
+  for (float* v : {slows, fasts, on}) pad_lanes(v, n);
+  for (size_t i = 0; i < n; i += 4) {
+    const Lanes b = load_lanes(on + i), f = load_lanes(fasts + i);
+    const Lanes s =
+        2.0f * sin_turns(load_lanes(slows + i)) + 0.12f * sin_turns(f) + 0.05f * sin_turns(2.71f * f);
+    store_lanes(out + i, b > 0.0001f ? b * span * s : Lanes{});
+  }
+  return true;
+}
+
 template <Echo::Routing R>
 void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n) {
   const float top = static_cast<float>(length_ - 2);
   const std::span<const float> heads = head_set(heads_);
   const float head_norm = 1.0f / std::sqrt(static_cast<float>(heads.size()));
-  const float slow_step = 0.55f / sample_rate_, fast_step = 6.3f / sample_rate_;
-  const float wobble_span = 0.001f * sample_rate_;
   float buffers[5][CHUNK];
   const float* delays = delay_.ramp(buffers[0], n);
   const float* gains = feedback_.ramp(buffers[1], n);
@@ -144,31 +205,26 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   const float* drives = saturation_.ramp(buffers[3], n);
   const float* wobbles = wobble_.ramp(buffers[4], n);
 
-  // Pass 1: the crossfade weights and the wobble, frame by frame only while they run; then the
-  // read delays four frames at a time (new first, new second, old first, old second; space echo:
-  // the delay of a head multiple of 1 and the wobble) and the shortest delay of the run.
+  // Pass 1: the crossfade weights and the wobble, only while they run; then the read delays four
+  // frames at a time (new first, new second, old first, old second; space echo: the delay of a head
+  // multiple of 1 and the wobble) and the shortest delay of the run.
   float weights[CHUNK], wobble[CHUNK], firsts[CHUNK], seconds[CHUNK], old_firsts[CHUNK], old_seconds[CHUNK];
   const bool fading = fade_ < 1.0f;
-  for (size_t i = 0; i < n; ++i) {
-    float c = 1.0f;
-    if (fade_ < 1.0f) {
-      fade_ = std::min(fade_ + fade_step_, 1.0f);
-      c = 0.5f - 0.5f * sin_turns(0.25f + 0.5f * fade_);  // 0.5 - 0.5 cos(pi fade)
+  if (fading) {
+    for (size_t i = 0; i < n; ++i) {
+      float c = 1.0f;
+      if (fade_ < 1.0f) {
+        fade_ = std::min(fade_ + fade_step_, 1.0f);
+        c = 0.5f - 0.5f * sin_turns(0.25f + 0.5f * fade_);  // 0.5 - 0.5 cos(pi fade)
+      }
+      weights[i] = c;
     }
-    weights[i] = c;
   }
-  for (size_t i = 0; i < n; ++i) {
-    float m = 0.0f;
-    if (wobbles[i] > 0.0001f) {
-      slow_ += slow_step;
-      fast_ += fast_step;
-      slow_ -= slow_ >= 1.0f ? 1.0f : 0.0f;
-      fast_ -= fast_ >= 1.0f ? 1.0f : 0.0f;
-      const Lanes s = sin_turns(Lanes{slow_, fast_, 2.71f * fast_, 0.0f});
-      m = wobbles[i] * wobble_span * (2.0f * s[0] + 0.12f * s[1] + 0.05f * s[2]);
-    }
-    wobble[i] = m;
-  }
+  const bool wobbling = wobble_offsets(wobbles, wobble, n);
+  // The smoothed values only move toward their targets, so equal ends mean a run that holds still:
+  // then every read of a line comes from one delay.
+  const bool steady = !fading && !wobbling && delays[0] == delays[n - 1] &&
+                      (R == Routing::SpaceEcho || feels[0] == feels[n - 1]);
   for (float* v : {buffers[0], buffers[2], wobble}) pad_lanes(v, n);
   const auto held = [top](Lanes x) {
     x = x > 1.0f ? x : splat(1.0f);  // NaN reads as 1
@@ -176,7 +232,8 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   };
   const float first_head = heads[0];  // the smallest multiple
   Lanes least = splat(top);
-  for (size_t i = 0; i < n; i += 4) {
+  LaneMask apart = {}, old_apart = {};                // where the two delays (the two old ones) differ
+  for (size_t i = 0; i < (steady ? 1 : n); i += 4) {  // steady: the first frames tell all
     const Lanes actual = load_lanes(delays + i), u = load_lanes(feels + i), m = load_lanes(wobble + i);
     if constexpr (R == Routing::SpaceEcho) {
       const Lanes d = held(first_head * actual + m);
@@ -185,11 +242,13 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
       const Lanes da = held(actual * (1.0f + u) + m), db = held(actual * (1.0f - u) + 0.8f * m);
       store_lanes(firsts + i, da);
       store_lanes(seconds + i, db);
+      apart |= da != db;
       Lanes shortest = da < db ? da : db;
       if (fading) {
         const Lanes oa = held(previous_ * (1.0f + u)), ob = held(previous_ * (1.0f - u));
         store_lanes(old_firsts + i, oa);
         store_lanes(old_seconds + i, ob);
+        old_apart |= oa != ob;
         shortest = shortest < oa ? shortest : oa;
         shortest = shortest < ob ? shortest : ob;
       }
@@ -198,34 +257,59 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   }
   float shortest = top;
   for (int lane = 0; lane < 4; ++lane) shortest = std::min(shortest, least[lane]);
+  const bool split = (apart[0] | apart[1] | apart[2] | apart[3]) != 0;
+  const bool old_split = (old_apart[0] | old_apart[1] | old_apart[2] | old_apart[3]) != 0;
+  // Stereo reads each channel's first line at the first delay and its second at the second;
+  // ping-pong reads the left first line at the first delay, the right first at the second. Where
+  // the two delays are equal throughout (no swing, no wobble) one read serves all four lines.
+  const auto join = [](Lanes a, Lanes b) {
+    if constexpr (R == Routing::Stereo) return __builtin_shufflevector(a, b, 0, 5, 2, 7);
+    return __builtin_shufflevector(a, b, 0, 1, 6, 7);
+  };
+  const auto read_pair = [this, join](float da, float db, bool apart_here, size_t w) {
+    const Lanes a = read(da, w);
+    return apart_here ? join(a, read(db, w)) : a;
+  };
   // Every read of a stretch shorter than the shortest delay comes from before its first write:
   // the stretch reads first, then runs the loop, then writes.
   const size_t stretch = std::max<size_t>(static_cast<size_t>(shortest), 1);
   LoopFilters loop{high_pass_, low_pass_, colour_, colour_hz_ > 0.0f, style_ == ANALOG};
+  const bool saturating = drives[0] > 0.0001f || drives[n - 1] > 0.0001f;
   Lanes ys[CHUNK], fs[CHUNK];
   for (size_t at = 0; at < n; at += stretch) {
     const size_t m = std::min(stretch, n - at);
     // Pass 2: the reads.
-    for (size_t k = 0; k < m; ++k) {
+    if (steady) {
+      if constexpr (R == Routing::SpaceEcho) {
+        for (size_t h = 0; h < heads.size(); ++h) {
+          const bool first = h == 0, last = h + 1 == heads.size();
+          read_run(hold(heads[h] * delays[0] + wobble[0], 1.0f, top), write_, m, [&](size_t k, Lanes y) {
+            fs[at + k] = (first ? Lanes{} : fs[at + k]) + y;
+            if (last) ys[at + k] = y;  // the largest multiple: the loop's read
+          });
+        }
+        for (size_t k = at; k < at + m; ++k) fs[k] *= head_norm;
+      } else {
+        read_run(firsts[0], write_, m, [&](size_t k, Lanes y) { ys[at + k] = y; });
+        if (split) {
+          read_run(seconds[0], write_, m, [&](size_t k, Lanes y) { ys[at + k] = join(ys[at + k], y); });
+        }
+      }
+    }
+    for (size_t k = 0; k < (steady ? 0 : m); ++k) {
       const size_t i = at + k;
       size_t w = write_ + k;
       w -= w >= length_ ? length_ : 0;
       if constexpr (R == Routing::SpaceEcho) {
         Lanes tap = {}, y = {};
-        for (float h : heads) tap += (y = read(splat(hold(h * delays[i] + wobble[i], 1.0f, top)), w));
+        for (float h : heads) tap += (y = read(hold(h * delays[i] + wobble[i], 1.0f, top), w));
         ys[i] = y;  // the largest multiple comes last: the loop's read
         fs[i] = tap * head_norm;
       } else {
-        // Stereo reads each channel's first line at the first delay and its second at the second;
-        // ping-pong reads the left first line at the first delay, the right first at the second.
-        constexpr bool stereo = R == Routing::Stereo;
-        const float da = firsts[i], db = seconds[i];
-        Lanes y = read(stereo ? Lanes{da, db, da, db} : Lanes{da, da, db, db}, w);
+        Lanes y = read_pair(firsts[i], seconds[i], split, w);
         const float c = weights[i];
-        if (fading && c < 1.0f) {
-          const float oa = old_firsts[i], ob = old_seconds[i];
-          y = (1.0f - c) * read(stereo ? Lanes{oa, ob, oa, ob} : Lanes{oa, oa, ob, ob}, w) + c * y;
-        }
+        if (fading && c < 1.0f)
+          y = (1.0f - c) * read_pair(old_firsts[i], old_seconds[i], old_split, w) + c * y;
         ys[i] = y;
       }
     }
@@ -234,28 +318,29 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
     const LoopFilters before = loop;
     loop.filter(ys + at, R == Routing::SpaceEcho ? ys + at : fs + at, m);
     if constexpr (R != Routing::Stereo) loop.hold_second_lines(before);
-    // Pass 4: saturation, feedback and the writes.
+    // The saturator, where some frame of the run drives it.
+    if (saturating)
+      loop.saturate_run(R == Routing::SpaceEcho ? ys + at : fs + at, drives + at, m, R != Routing::Stereo);
+    // Pass 4: feedback and the writes.
     float* lines = lines_.data();
-    for (size_t k = 0; k < m; ++k) {
-      const size_t i = at + k;
-      size_t w = write_ + k;
-      w -= w >= length_ ? length_ : 0;
+    size_t w = write_;
+    for (size_t i = at; i < at + m; ++i) {
       float* frame = lines + w * 4;
+      w = w + 1 == length_ ? 0 : w + 1;
       const float g = gains[i];
       Lanes fed, wet;
       if constexpr (R == Routing::SpaceEcho) {
-        fed = keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * loop.saturate(ys[i], drives[i]),
-                               load_lanes(frame));
+        fed = keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * ys[i], load_lanes(frame));
         wet = fs[i];
       } else if constexpr (R == Routing::Stereo) {
-        const Lanes f = g * loop.saturate(fs[i], drives[i]);
+        const Lanes f = g * fs[i];
         // Each line takes the other line of its channel: repeats alternate between the two delays.
         fed = Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + __builtin_shufflevector(f, f, 1, 0, 3, 2);
         const Lanes y = ys[i];
         wet = Lanes{y[0] + y[1], 0.0f, y[2] + y[3], 0.0f};
       } else {
         // Ping-pong: the left line takes the mono input and the right's repeats, the right line the left's.
-        const Lanes f = g * loop.saturate(fs[i], drives[i]);
+        const Lanes f = g * fs[i];
         const Lanes crossed = __builtin_shufflevector(f, f, 2, 1, 0, 3);
         fed = keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed,
                                load_lanes(frame));
@@ -272,11 +357,48 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   colour_ = loop.colour;
 }
 
+// The duck over a run: the two followers frame by frame in one loop (so that the second overlaps
+// the first), the gains four frames at a time after it. With the amount at rest and no reduction
+// left both followers stop at 0, for a gain of exactly 1.
+void Echo::duck_run(const float* level, const float* ducks, float* wet_l, float* wet_r, size_t n) {
+  float reductions[CHUNK];
+  float e = duck_level_, r = duck_db_;
+  for (size_t i = 0; i < n; ++i) {
+    if (ducks[i] <= 0.0001f && r < 0.001f) {
+      reductions[i] = e = r = 0.0f;
+      continue;
+    }
+    e = flush_small(follow(e, level[i], duck_level_attack_, duck_level_release_));
+    const float above = (6.0205999f * log2_fast(std::max(e, 1e-9f)) + 45.0f) / 20.0f;
+    const float goal = 24.0f * ducks[i] * std::clamp(above, 0.0f, 1.0f);
+    reductions[i] = r = flush_small(follow(r, goal, duck_gain_attack_, duck_gain_release_));
+  }
+  duck_level_ = e;
+  duck_db_ = r;
+  pad_lanes(reductions, n);
+  for (size_t i = 0; i < n; i += 4) {
+    const Lanes gain = exp2_lanes(load_lanes(reductions + i) * -0.16609640f);  // 10^(-dB / 20)
+    store_lanes(wet_l + i, load_lanes(wet_l + i) * gain);
+    store_lanes(wet_r + i, load_lanes(wet_r + i) * gain);
+  }
+}
+
 // Duck, width, meters and the dry/wet mix, over one pass's frames.
 void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t n) {
   float level[CHUNK], wet_peak[CHUNK];
-  // A non-finite input sample reads as silence to the duck's follower.
-  for (size_t i = 0; i < n; ++i) level[i] = flush_small(std::max(std::fabs(left[i]), std::fabs(right[i])));
+  // The louder side of each frame, four frames at a time (the tail padded with the last frame); a
+  // non-finite left sample reads as silence to the duck's follower.
+  float* io[2] = {left, right};
+  float outs[2][CHUNK];
+  for (int c = 0; c < 2; ++c) {
+    std::copy_n(io[c], n, outs[c]);
+    pad_lanes(outs[c], n);
+  }
+  for (size_t i = 0; i < n; i += 4) {
+    const Lanes l = abs_lanes(load_lanes(outs[0] + i)), r = abs_lanes(load_lanes(outs[1] + i));
+    store_lanes(level + i, flush_small(l < r ? r : l));  // std::max's order
+  }
+  for (float* v : {wet_l, wet_r}) pad_lanes(v, n);
   float ramps[3][CHUNK];
   const float* ducks = duck_.ramp(ramps[0], n);
   const float* widths = width_.ramp(ramps[1], n);
@@ -286,38 +408,21 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
   if (ducks[0] <= 0.0001f && ducks[n - 1] <= 0.0001f && duck_db_ < 0.001f) {
     duck_level_ = duck_db_ = 0.0f;
   } else {
-    for (size_t i = 0; i < n; ++i) {
-      const float k = ducks[i];
-      if (k <= 0.0001f && duck_db_ < 0.001f) {
-        duck_level_ = duck_db_ = 0.0f;
-        continue;
-      }
-      duck_level_ = flush_small(follow(duck_level_, level[i], duck_level_attack_, duck_level_release_));
-      const float above = (6.0205999f * log2_fast(std::max(duck_level_, 1e-9f)) + 45.0f) / 20.0f;
-      const float goal = 24.0f * k * std::clamp(above, 0.0f, 1.0f);
-      duck_db_ = flush_small(follow(duck_db_, goal, duck_gain_attack_, duck_gain_release_));
-      const float gain = exp2_fast(duck_db_ * -0.16609640f);  // 10^(-dB / 20)
-      wet_l[i] *= gain;
-      wet_r[i] *= gain;
-    }
+    duck_run(level, ducks, wet_l, wet_r, n);
   }
   // Width and the mix, four frames at a time; the padding of the scratch runs is never written back.
-  float* io[2] = {left, right};
-  float* wets[2] = {wet_l, wet_r};
-  float outs[2][CHUNK];
-  for (int c = 0; c < 2; ++c) {
-    std::copy_n(io[c], n, outs[c]);
-    pad_lanes(outs[c], n);
-    pad_lanes(wets[c], n);
-  }
   for (float* v : {ramps[1], ramps[2]}) pad_lanes(v, n);
+  const auto as_is = [](float v) { return std::fabs(v - 1.0f) <= 0.00001f; };
+  const bool widening = !as_is(widths[0]) || !as_is(widths[n - 1]);
   for (size_t i = 0; i < n; i += 4) {
     const Lanes v = load_lanes(widths + i), mix = load_lanes(mixes + i);
     Lanes wl = load_lanes(wet_l + i), wr = load_lanes(wet_r + i);
-    const Lanes mid = (wl + wr) * 0.5f, side = (wl - wr) * 0.5f * v;
-    const LaneMask as_is = abs_lanes(v - 1.0f) <= 0.00001f;
-    wl = as_is ? wl : mid + side;
-    wr = as_is ? wr : mid - side;
+    if (widening) {
+      const Lanes mid = (wl + wr) * 0.5f, side = (wl - wr) * 0.5f * v;
+      const LaneMask same = abs_lanes(v - 1.0f) <= 0.00001f;
+      wl = same ? wl : mid + side;
+      wr = same ? wr : mid - side;
+    }
     store_lanes(wet_peak + i, peak_of(wl, wr));
     store_lanes(outs[0] + i, (1.0f - mix) * load_lanes(outs[0] + i) + mix * wl);
     store_lanes(outs[1] + i, (1.0f - mix) * load_lanes(outs[1] + i) + mix * wr);

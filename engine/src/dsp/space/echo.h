@@ -36,11 +36,15 @@ class Echo final : public Processor {
 
   template <Routing R>
   void run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n);
-  Lanes read(Lanes delay, size_t w) const;
+  Lanes read(float delay, size_t w) const;
+  template <class Take>
+  void read_run(float delay, size_t w, size_t n, Take take) const;
+  bool wobble_offsets(const float* amounts, float* out, size_t n);
   std::array<Smoothed*, 7> smoothed() {
     return {&feedback_, &mix_, &feel_, &saturation_, &wobble_, &duck_, &width_};
   }
   void finish(float* left, float* right, float* wet_l, float* wet_r, size_t n);
+  void duck_run(const float* level, const float* ducks, float* wet_l, float* wet_r, size_t n);
 
   // The four lines interleaved frame by frame: left first, left second, right first, right second
   // (the lanes of every per-line quantity below follow the same order).
