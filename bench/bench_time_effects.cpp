@@ -34,7 +34,7 @@ void reverb(benchmark::State& s) { run(s, "reverb", reverb_algo(double(s.range(0
 BENCHMARK(reverb)->ArgNames({"algo", "worst"})->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}});
 
 void phaser_default(benchmark::State& s) { run(s, "phaser", {}); }
-// Twelve stages while a stage change fades, a synced sweep at full depth and feedback.
+// Twelve stages, a synced sweep at full depth and feedback.
 void phaser_worst(benchmark::State& s) {
   run(s, "phaser", {{"stages", 12}, {"depth", 1}, {"feedback", 0.9}, {"sync", 0.25}, {"spread", 180}});
 }
