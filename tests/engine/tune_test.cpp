@@ -353,6 +353,30 @@ TEST(Tune, TheProjectKeyTheProcessorAppliesIsTheOneShown) {
   }
 }
 
+TEST(Tune, TheOutputDoesNotDependOnHowTheHostSplitsItsBlocks) {
+  // A gliding voice with a gap, so that grains start, end and re-seed at every kind of boundary;
+  // live, mix with a formant shift and added vibrato (grains read at other rates), and formants
+  // following a transposition.
+  auto input = tone([](double t) { return t < 0.5 ? 180.0 + 120.0 * t : 260.0; }, 1.2);
+  std::fill(input.begin() + size_t(SR * 0.7), input.begin() + size_t(SR * 0.8), 0.0f);
+  const ParamMap cases[] = {
+      C_MAJOR,
+      with(C_MAJOR, {{"mode", 1}, {"formant", 2}, {"vib_depth", 30}, {"vib_delay_ms", 0}}),
+      with(C_MAJOR, {{"formant_follow", 1}, {"transpose", 3}, {"mix", 0.6}}),
+  };
+  for (const ParamMap& params : cases) {
+    Tune whole = prepared<Tune>(params);
+    const auto want = through(whole, input, {}, 4096);
+    for (size_t block : {1, 3, 256}) {
+      Tune p = prepared<Tune>(params);
+      const auto got = through(p, input, {}, block);
+      float worst = 0.0f;
+      for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(got[i] - want[i]));
+      EXPECT_LT(worst, 1e-6f) << "blocks of " << block << ", mode " << params.count("mode");
+    }
+  }
+}
+
 TEST(Tune, NothingAllocatesOnTheAudioThread) {
   Tune p = prepared<Tune>(with(C_MAJOR, {{"mode", 1}, {"vib_depth", 50}, {"formant", 3}}));
   Stereo s = stereo(steady_tone(230, 0.5));

@@ -82,8 +82,7 @@ bool Detector::feed(float x) {
   decim_count = 0;
   history[write_count % HISTORY] = run(post, u);
   ++write_count;
-  const uint32_t hop = std::max(1u, uint32_t(rate * (locked ? 0.002f : 0.004f)));
-  if (++hop_count < hop) return false;
+  if (++hop_count < hop_length()) return false;
   hop_count = 0;
   analyse();
   return true;

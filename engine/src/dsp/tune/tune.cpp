@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
 #include "dsp/level.h"
 #include "dsp/note_events.h"
 #include "dsp/tune/tune_params.h"
@@ -338,7 +339,7 @@ void Tune::place_pending() {
   pending_.pending = false;
 }
 
-void Tune::read(double position, float& left, float& right) const {
+void Tune::read(double position, int64_t now, float& left, float& right) const {
   // Positions stay far above zero (reset starts at four buffer lengths), so truncation floors.
   const int64_t i = int64_t(position);
   const double f = position - double(i);
@@ -354,7 +355,6 @@ void Tune::read(double position, float& left, float& right) const {
     right = right_[at];
     return;
   }
-  const int64_t now = int64_t(t_);
   if (i + 4 > now) {
     const uint64_t next = uint64_t(std::min(i + 1, now)) & mask_;
     left = left_[at] + float(f) * (left_[next] - left_[at]);
@@ -376,33 +376,92 @@ void Tune::read(double position, float& left, float& right) const {
   right = kernel_.read(around_r, size_t(q));
 }
 
-bool Tune::render_grains(float& left, float& right) {
-  const double now = double(t_);
-  bool sounding = false;
-  for (Grain& g : grains_) {
-    if (!g.active) continue;
-    const double dt = now - g.centre;
-    if (dt >= g.fall) {
-      g.active = false;
-      continue;
-    }
-    const double x = dt < 0.0 ? -dt / g.rise : dt / g.fall;
-    if (x >= 1.0) continue;
-    const double position = std::min(now - g.offset + (double(g.rate) - 1.0) * dt, now);
-    const float weight = g.gain * (1.0f - smoothstep(float(x)));
-    float l, r;
-    read(position, l, r);
-    left += weight * l;
-    right += weight * r;
-    sounding = true;
-  }
-  return sounding;
+namespace {
+
+// The first of the n frames from `start` whose distance from c, double(frame) - c, passes `edge`
+// (or reaches it, with `reach`); n when none does. The distance grows with the frame, so a guess
+// from the edge is corrected by a step or two in the exact comparison.
+size_t first_past(uint64_t start, size_t n, double c, double edge, bool reach) {
+  const auto past = [&](size_t j) {
+    const double d = double(start + j) - c;
+    return reach ? d >= edge : d > edge;
+  };
+  const double guess = std::ceil(c + edge - double(start));
+  size_t j = !(guess > 0.0) ? 0 : guess >= double(n) ? n : size_t(guess);
+  while (j > 0 && past(j - 1)) --j;
+  while (j < n && !past(j)) ++j;
+  return j;
 }
 
-float Tune::dry_weight() {
+// out[j] = the kernel's phase h over x[j - 3 ... j + 4], four frames at a time, summed in the
+// order of SincKernel::read. Reads x up to whole_lanes(n) + 4 - 1.
+void interpolate_run(const float* h, const float* x, size_t n, float* out) {
+  const Lanes h0 = splat(h[0]), h1 = splat(h[1]), h2 = splat(h[2]), h3 = splat(h[3]);
+  const Lanes h4 = splat(h[4]), h5 = splat(h[5]), h6 = splat(h[6]), h7 = splat(h[7]);
+  const float* b = x - 3;
+  for (size_t j = 0; j < n; j += 4, b += 4) {
+    const Lanes y0 = h0 * load_lanes(b) + h4 * load_lanes(b + 4);
+    const Lanes y1 = h1 * load_lanes(b + 1) + h5 * load_lanes(b + 5);
+    const Lanes y2 = h2 * load_lanes(b + 2) + h6 * load_lanes(b + 6);
+    const Lanes y3 = h3 * load_lanes(b + 3) + h7 * load_lanes(b + 7);
+    store_lanes(out + j, (y0 + y1) + (y2 + y3));
+  }
+}
+
+}  // namespace
+
+void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, uint8_t* sounding) {
+  float weight[CHUNK], in_l[CHUNK + 4], in_r[CHUNK + 4];
+  for (Grain& g : grains_) {
+    if (!g.active) continue;
+    // It sounds from the frame after its rise begins to the one its fall ends at.
+    const size_t from = first_past(start, n, g.centre, -double(g.rise), false);
+    const size_t to = first_past(start, n, g.centre, double(g.fall), true);
+    if (to < n) g.active = false;
+    if (from >= to) continue;
+    const size_t m = to - from;
+    const uint64_t at = start + from;
+
+    const double inv_rise = 1.0 / double(g.rise), inv_fall = 1.0 / double(g.fall);
+    for (size_t j = 0; j < m; ++j) {
+      const double dt = double(at + j) - g.centre;
+      const double x = dt < 0.0 ? -dt * inv_rise : dt * inv_fall;
+      weight[j] = g.gain * (1.0f - smoothstep(float(x)));
+    }
+
+    // At the voice's own rate the read position keeps its fraction: one kernel phase for the run.
+    bool done = false;
+    if (g.rate == 1.0f) {
+      const double p = double(at) - g.offset;
+      const int64_t i = int64_t(p);
+      const int q = int(256.0 * (p - double(i)) + 0.5);
+      const uint64_t first = uint64_t(i - 3) & mask_;
+      const bool inside = first + whole_lanes(m) + 4 + 3 <= left_.size();
+      if (q > 0 && q < 256 && i + 4 <= int64_t(at) && g.offset >= 0.0 && inside) {
+        interpolate_run(kernel_.phase(size_t(q)), left_.data() + first + 3, m, in_l);
+        interpolate_run(kernel_.phase(size_t(q)), right_.data() + first + 3, m, in_r);
+        done = true;
+      }
+    }
+    if (!done) {
+      const double slope = double(g.rate) - 1.0;
+      for (size_t j = 0; j < m; ++j) {
+        const double now = double(at + j), dt = now - g.centre;
+        read(std::min(now - g.offset + slope * dt, now), int64_t(at + j), in_l[j], in_r[j]);
+      }
+    }
+    for (size_t j = 0; j < m; ++j) {
+      wet_l[from + j] += weight[j] * in_l[j];
+      wet_r[from + j] += weight[j] * in_r[j];
+      sounding[from + j] = 1;
+    }
+  }
+}
+
+float Tune::dry_weight(uint64_t now) {
   if (mix_state_ == DRY) return 1.0f;
   if (mix_state_ == WET) return 0.0f;
-  const float u = float((double(t_) - fade_start_) / fade_length_);
+  const float u = float((double(now) - fade_start_) / fade_length_);
   if (u >= 1.0f) {
     mix_state_ = mix_state_ == FADING_IN ? WET : DRY;
     return mix_state_ == WET ? 0.0f : 1.0f;
@@ -411,47 +470,76 @@ float Tune::dry_weight() {
   return mix_state_ == FADING_IN ? 1.0f - rise : rise;
 }
 
+size_t Tune::quiet_frames(size_t limit) const {
+  size_t quiet = std::min<size_t>(limit, detector_.feeds_before_analysis());
+  if (marks_.tracking) quiet = std::min<size_t>(quiet, marks_.next_search > t_ ? marks_.next_search - t_ : 0);
+  if (!running_) {
+    // Waiting for the marks (changed only by control frames), or for the fade out to end.
+    return marks_.tracking ? 0 : quiet;
+  }
+  const double due = pending_.pending ? pending_.centre - pending_.length : last_centre_;
+  const double ahead = std::ceil(due - double(t_));
+  return !(ahead > 0.0) ? 0 : ahead < double(quiet) ? size_t(ahead) : quiet;
+}
+
 void Tune::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   apply_midi(ctx.midi);
   const TuneSettings& s = settings_;
   const RingView mono = mono_view();
   float peak = 0.0f;
   float detected[CHUNK], sung_out[CHUNK], target[CHUNK], input[CHUNK];
+  float wet_l[CHUNK], wet_r[CHUNK];
+  uint8_t sounding[CHUNK];
   const size_t frames = std::min(left.size(), right.size());
   for (size_t at = 0; at < frames; at += CHUNK) {
     const size_t n = std::min(CHUNK, frames - at);
-    for (size_t i = 0; i < n; ++i) {
-      float& l = left[at + i];
-      float& r = right[at + i];
-      const uint64_t w = t_ & mask_;
-      left_[w] = flush_small(l);
-      right_[w] = flush_small(r);
-      mono_[w] = 0.5f * (left_[w] + right_[w]);
-      const bool analysed = detector_.feed(mono_[w]);
-      marks_.step(detector_, analysed, mono, t_, s.latency);
-      schedule();
-
-      float wet_l = 0.0f, wet_r = 0.0f;
-      const bool sounding = render_grains(wet_l, wet_r);
-      const uint64_t d = (t_ - s.latency) & mask_;
-      float out_l = left_[d], out_r = right_[d];
-      const float weight = dry_weight();
-      if (sounding || weight < 1.0f) {
-        smoothed_mix_ += (s.mix - smoothed_mix_) * SMOOTHING;
-        out_l += (wet_l + out_l * weight - out_l) * smoothed_mix_;
-        out_r += (wet_r + out_r * weight - out_r) * smoothed_mix_;
+    float* const io_l = left.data() + at;
+    float* const io_r = right.data() + at;
+    std::fill_n(wet_l, n, 0.0f);
+    std::fill_n(wet_r, n, 0.0f);
+    std::fill_n(sounding, n, uint8_t{0});
+    for (size_t i = 0; i < n;) {
+      // A stretch of frames with nothing to decide runs in passes; a frame that ends an analysis,
+      // is due a mark or plans a grain runs alone, its decisions made before its grains sound.
+      size_t run = quiet_frames(n - i);
+      const bool control = run == 0;
+      if (control) run = 1;
+      const uint64_t start = t_;
+      bool analysed = false;
+      for (size_t j = 0; j < run; ++j) {
+        const uint64_t w = (start + j) & mask_;
+        left_[w] = flush_small(io_l[i + j]);
+        right_[w] = flush_small(io_r[i + j]);
+        mono_[w] = 0.5f * (left_[w] + right_[w]);
+        analysed = detector_.feed(mono_[w]);
+        input[i + j] = std::fabs(mono_[w]);
       }
-      smoothed_gain_ += (s.output_gain - smoothed_gain_) * SMOOTHING;
-      if (std::fabs(s.output_gain - smoothed_gain_) <= 1e-6f) smoothed_gain_ = s.output_gain;
-      l = out_l * smoothed_gain_;
-      r = out_r * smoothed_gain_;
-      peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+      if (control) {
+        marks_.step(detector_, analysed, mono, t_, s.latency);
+        schedule();
+      }
+      render_grains(start, run, wet_l + i, wet_r + i, sounding + i);
 
-      detected[i] = running_ ? detected_note_ : 0.0f;
-      sung_out[i] = running_ ? detected_note_ + total_shift_ : 0.0f;
-      target[i] = running_ ? target_note_ : 0.0f;
-      input[i] = std::fabs(mono_[w]);
-      ++t_;
+      for (size_t j = 0; j < run; ++j) {
+        const uint64_t d = (start + j - s.latency) & mask_;
+        float out_l = left_[d], out_r = right_[d];
+        const float weight = dry_weight(start + j);
+        if (sounding[i + j] || weight < 1.0f) {
+          smoothed_mix_ += (s.mix - smoothed_mix_) * SMOOTHING;
+          out_l += (wet_l[i + j] + out_l * weight - out_l) * smoothed_mix_;
+          out_r += (wet_r[i + j] + out_r * weight - out_r) * smoothed_mix_;
+        }
+        smoothed_gain_ += (s.output_gain - smoothed_gain_) * SMOOTHING;
+        if (std::fabs(s.output_gain - smoothed_gain_) <= 1e-6f) smoothed_gain_ = s.output_gain;
+        io_l[i + j] = out_l * smoothed_gain_;
+        io_r[i + j] = out_r * smoothed_gain_;
+        peak = std::max(peak, std::max(std::fabs(io_l[i + j]), std::fabs(io_r[i + j])));
+      }
+      std::fill_n(detected + i, run, running_ ? detected_note_ : 0.0f);
+      std::fill_n(sung_out + i, run, running_ ? detected_note_ + total_shift_ : 0.0f);
+      std::fill_n(target + i, run, running_ ? target_note_ : 0.0f);
+      t_ = start + run;
+      i += run;
     }
     traces_.push_block(TRACE_DETECTED, {detected, n});
     traces_.push_block(TRACE_SUNG_OUT, {sung_out, n});
