@@ -120,11 +120,12 @@ void Detector::analyse() {
     return unvoiced();
   }
   // Normalised square difference per lag; the lagged window's energy slides one sample per lag.
-  double el = dot(f + hi - lo, f + hi - lo, w);
   const uint32_t count = hi - lo + 1;
+  lagged_dots(r, f + hi - lo, w, count, nsdf.data());
+  double el = dot(f + hi - lo, f + hi - lo, w);
   for (uint32_t lag = lo; lag <= hi; ++lag) {
     const float* lagged = f + hi - lag;
-    nsdf[lag - lo] = float(2.0 * dot(r, lagged, w) / (er + el + 1e-12));
+    nsdf[lag - lo] = float(2.0 * double(nsdf[lag - lo]) / (er + el + 1e-12));
     if (lag < hi) {
       const double in = lagged[-1], out = lagged[w - 1];
       el = std::max(el + in * in - out * out, 0.0);

@@ -35,4 +35,29 @@ PLENVOR_AVX2_CLONES float dot(const float* a, const float* b, size_t n) {
   return sum;
 }
 
+PLENVOR_AVX2_CLONES void lagged_dots(const float* r, const float* x, size_t n, size_t count, float* out) {
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    // Lane m holds lag k + 7 - m; even and odd terms run in separate sums.
+    const float* lagged = x - k - 7;
+    Eight even{}, odd{};
+    size_t j = 0;
+    for (; j + 2 <= n; j += 2) {
+      Eight a, b;
+      std::memcpy(&a, lagged + j, sizeof a);
+      std::memcpy(&b, lagged + j + 1, sizeof b);
+      even += r[j] * a;
+      odd += r[j + 1] * b;
+    }
+    if (j < n) {
+      Eight a;
+      std::memcpy(&a, lagged + j, sizeof a);
+      even += r[j] * a;
+    }
+    even += odd;
+    for (size_t m = 0; m < 8; ++m) out[k + 7 - m] = even[m];
+  }
+  for (; k < count; ++k) out[k] = dot(r, x - k, n);
+}
+
 }  // namespace plenvor::dsp::tune
