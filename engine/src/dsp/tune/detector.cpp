@@ -22,15 +22,6 @@ constexpr float VOICED_LOCKED = 0.55f, VOICED_UNLOCKED = 0.8f;
 
 uint8_t saturating_add(uint8_t v) { return v == 255 ? v : uint8_t(v + 1); }
 
-// One filter step; a section whose output stops being finite is cleared and gives silence, so a
-// bad input sample costs only its moment.
-float run(Biquad& b, float x) {
-  const float y = b.tick(x);
-  if (std::isfinite(y)) return y;
-  b.reset();
-  return 0.0f;
-}
-
 struct Refined {
   float period, value;
 };
@@ -74,18 +65,14 @@ void Detector::set_range(float low_hz, float high_hz) {
 }
 
 bool Detector::feed(float x) {
-  acc += run(pre, x + 1e-15f);
-  if (++decim_count < decim) return false;
-  const float u = acc / float(decim) - dither;
-  dither = -dither;
-  acc = 0.0f;
-  decim_count = 0;
-  history[write_count % HISTORY] = run(post, u);
-  ++write_count;
-  if (++hop_count < hop_length()) return false;
+  if (!decimate(x) || ++hop_count < hop_length()) return false;
   hop_count = 0;
   analyse();
   return true;
+}
+
+void Detector::feed_quiet(const float* x, size_t n) {
+  for (size_t i = 0; i < n; ++i) hop_count += decimate(x[i]) ? 1 : 0;
 }
 
 void Detector::analyse() {

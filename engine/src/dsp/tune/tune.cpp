@@ -505,48 +505,76 @@ void Tune::process(std::span<float> left, std::span<float> right, const ProcessC
       const bool control = run == 0;
       if (control) run = 1;
       const uint64_t start = t_;
+      store(io_l + i, io_r + i, run, input + i);
       bool analysed = false;
-      for (size_t j = 0; j < run; ++j) {
-        const uint64_t w = (start + j) & mask_;
-        left_[w] = flush_small(io_l[i + j]);
-        right_[w] = flush_small(io_r[i + j]);
-        mono_[w] = 0.5f * (left_[w] + right_[w]);
-        analysed = detector_.feed(mono_[w]);
-        input[i + j] = std::fabs(mono_[w]);
-      }
       if (control) {
+        analysed = detector_.feed(mono_[start & mask_]);
         marks_.step(detector_, analysed, mono, t_, s.latency);
         schedule();
+      } else {
+        const uint64_t w = start & mask_;
+        const size_t before_end = std::min<size_t>(run, mono_.size() - w);
+        detector_.feed_quiet(mono_.data() + w, before_end);
+        detector_.feed_quiet(mono_.data(), run - before_end);
       }
       render_grains(start, run, wet_l + i, wet_r + i, sounding + i);
-
-      for (size_t j = 0; j < run; ++j) {
-        const uint64_t d = (start + j - s.latency) & mask_;
-        float out_l = left_[d], out_r = right_[d];
-        const float weight = dry_weight(start + j);
-        if (sounding[i + j] || weight < 1.0f) {
-          smoothed_mix_ += (s.mix - smoothed_mix_) * SMOOTHING;
-          out_l += (wet_l[i + j] + out_l * weight - out_l) * smoothed_mix_;
-          out_r += (wet_r[i + j] + out_r * weight - out_r) * smoothed_mix_;
-        }
-        smoothed_gain_ += (s.output_gain - smoothed_gain_) * SMOOTHING;
-        if (std::fabs(s.output_gain - smoothed_gain_) <= 1e-6f) smoothed_gain_ = s.output_gain;
-        io_l[i + j] = out_l * smoothed_gain_;
-        io_r[i + j] = out_r * smoothed_gain_;
-        peak = std::max(peak, std::max(std::fabs(io_l[i + j]), std::fabs(io_r[i + j])));
-      }
+      mix(start, run, io_l + i, io_r + i, wet_l + i, wet_r + i, sounding + i);
       std::fill_n(detected + i, run, running_ ? detected_note_ : 0.0f);
       std::fill_n(sung_out + i, run, running_ ? detected_note_ + total_shift_ : 0.0f);
       std::fill_n(target + i, run, running_ ? target_note_ : 0.0f);
       t_ = start + run;
       i += run;
     }
+    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::max(std::fabs(io_l[i]), std::fabs(io_r[i])));
     traces_.push_block(TRACE_DETECTED, {detected, n});
     traces_.push_block(TRACE_SUNG_OUT, {sung_out, n});
     traces_.push_block(TRACE_TARGET, {target, n});
     traces_.push_block(TRACE_INPUT, {input, n});
   }
   publish_meters(peak);
+}
+
+void Tune::store(const float* in_l, const float* in_r, size_t n, float* magnitude) {
+  for (size_t j = 0; j < n; ++j) {
+    const uint64_t w = (t_ + j) & mask_;
+    left_[w] = flush_small(in_l[j]);
+    right_[w] = flush_small(in_r[j]);
+    mono_[w] = 0.5f * (left_[w] + right_[w]);
+    magnitude[j] = std::fabs(mono_[w]);
+  }
+}
+
+void Tune::mix(uint64_t start, size_t n, float* io_l, float* io_r, const float* wet_l, const float* wet_r,
+               const uint8_t* sounding) {
+  const TuneSettings& s = settings_;
+  const bool steady =
+      (mix_state_ == DRY || mix_state_ == WET) && smoothed_mix_ == s.mix && smoothed_gain_ == s.output_gain;
+  if (steady) {
+    // Nothing glides: the same sums with the mix, the gain and the dry weight held.
+    const float weight = mix_state_ == DRY ? 1.0f : 0.0f, m = s.mix, gain = s.output_gain;
+    for (size_t j = 0; j < n; ++j) {
+      const uint64_t d = (start + j - s.latency) & mask_;
+      const float dry_l = left_[d], dry_r = right_[d];
+      const bool wet = sounding[j] || weight < 1.0f;
+      io_l[j] = (wet ? dry_l + (wet_l[j] + dry_l * weight - dry_l) * m : dry_l) * gain;
+      io_r[j] = (wet ? dry_r + (wet_r[j] + dry_r * weight - dry_r) * m : dry_r) * gain;
+    }
+    return;
+  }
+  for (size_t j = 0; j < n; ++j) {
+    const uint64_t d = (start + j - s.latency) & mask_;
+    float out_l = left_[d], out_r = right_[d];
+    const float weight = dry_weight(start + j);
+    if (sounding[j] || weight < 1.0f) {
+      smoothed_mix_ += (s.mix - smoothed_mix_) * SMOOTHING;
+      out_l += (wet_l[j] + out_l * weight - out_l) * smoothed_mix_;
+      out_r += (wet_r[j] + out_r * weight - out_r) * smoothed_mix_;
+    }
+    smoothed_gain_ += (s.output_gain - smoothed_gain_) * SMOOTHING;
+    if (std::fabs(s.output_gain - smoothed_gain_) <= 1e-6f) smoothed_gain_ = s.output_gain;
+    io_l[j] = out_l * smoothed_gain_;
+    io_r[j] = out_r * smoothed_gain_;
+  }
 }
 
 void Tune::publish_meters(float block_peak) {

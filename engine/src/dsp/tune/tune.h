@@ -128,6 +128,12 @@ class Tune final : public Processor {
   // Both channels' input at a fractional position, with `now` the newest sample (the sinc kernel;
   // linear next to the newest sample).
   void read(double position, int64_t now, float& left, float& right) const;
+  // The n frames from the newest position into the input rings; `magnitude` takes |mono|.
+  void store(const float* in_l, const float* in_r, size_t n, float* magnitude);
+  // The outputs of the n frames from `start`: the dry path delayed by the latency, the grains' sums
+  // mixed in, the output gain.
+  void mix(uint64_t start, size_t n, float* io_l, float* io_r, const float* wet_l, const float* wet_r,
+           const uint8_t* sounding);
   // The dry path's weight at frame `now` as the grains fade in or out.
   float dry_weight(uint64_t now);
   void publish_meters(float block_peak);
