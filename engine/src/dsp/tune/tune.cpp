@@ -22,6 +22,9 @@ constexpr float HYSTERESIS = 0.15f;  // semitones a new target must be nearer by
 float smoothstep(float u) { return u * u * (3.0f - 2.0f * u); }
 float unit(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }  // NaN gives 0
 float held(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
+// A position as a double; positions stay far below 2^63, and the signed conversion is one
+// instruction where the unsigned one takes several.
+double frame_time(uint64_t t) { return double(int64_t(t)); }
 int pitch_class(int note) { return ((note % 12) + 12) % 12; }
 float median(float a, float b, float c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
@@ -383,10 +386,10 @@ namespace {
 // from the edge is corrected by a step or two in the exact comparison.
 size_t first_past(uint64_t start, size_t n, double c, double edge, bool reach) {
   const auto past = [&](size_t j) {
-    const double d = double(start + j) - c;
+    const double d = frame_time(start + j) - c;
     return reach ? d >= edge : d > edge;
   };
-  const double guess = std::ceil(c + edge - double(start));
+  const double guess = std::ceil(c + edge - frame_time(start));
   size_t j = !(guess > 0.0) ? 0 : guess >= double(n) ? n : size_t(guess);
   while (j > 0 && past(j - 1)) --j;
   while (j < n && !past(j)) ++j;
@@ -410,6 +413,35 @@ void interpolate_run(const float* h, const float* x, size_t n, float* out) {
 
 }  // namespace
 
+void Tune::read_moving(const Grain& g, uint64_t at, size_t m, float* in_l, float* in_r) const {
+  // The read positions first; four frames whose eight samples all lie before the newest four and
+  // inside the ring then go through the kernel together, any others one at a time.
+  uint64_t first[CHUNK + 4];
+  uint32_t phase[CHUNK + 4];
+  bool whole[CHUNK + 4];
+  double position[CHUNK + 4];
+  const double slope = double(g.rate) - 1.0;
+  for (size_t j = 0; j < m; ++j) {
+    const double now = frame_time(at + j), dt = now - g.centre;
+    const double p = std::min(now - g.offset + slope * dt, now);
+    const int64_t i = int64_t(p);
+    const int q = int(256.0 * (p - double(i)) + 0.5);
+    position[j] = p;
+    first[j] = uint64_t(i - 3) & mask_;
+    phase[j] = uint32_t(q);
+    whole[j] = q > 0 && q < 256 && i + 4 <= int64_t(at + j) && first[j] + SincKernel::TAPS <= left_.size();
+  }
+  for (size_t j = m; j < whole_lanes(m); ++j)
+    first[j] = first[m - 1], phase[j] = phase[m - 1], whole[j] = whole[m - 1];
+  for (size_t j = 0; j < m; j += 4) {
+    if (whole[j] && whole[j + 1] && whole[j + 2] && whole[j + 3]) {
+      kernel_.read_four(left_.data(), right_.data(), first + j, phase + j, in_l + j, in_r + j);
+      continue;
+    }
+    for (size_t k = j; k < std::min(j + 4, m); ++k) read(position[k], int64_t(at + k), in_l[k], in_r[k]);
+  }
+}
+
 void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, uint8_t* sounding) {
   float weight[CHUNK], in_l[CHUNK + 4], in_r[CHUNK + 4];
   for (Grain& g : grains_) {
@@ -424,7 +456,7 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, u
 
     const double inv_rise = 1.0 / double(g.rise), inv_fall = 1.0 / double(g.fall);
     for (size_t j = 0; j < m; ++j) {
-      const double dt = double(at + j) - g.centre;
+      const double dt = frame_time(at + j) - g.centre;
       const double x = dt < 0.0 ? -dt * inv_rise : dt * inv_fall;
       weight[j] = g.gain * (1.0f - smoothstep(float(x)));
     }
@@ -432,7 +464,7 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, u
     // At the voice's own rate the read position keeps its fraction: one kernel phase for the run.
     bool done = false;
     if (g.rate == 1.0f) {
-      const double p = double(at) - g.offset;
+      const double p = frame_time(at) - g.offset;
       const int64_t i = int64_t(p);
       const int q = int(256.0 * (p - double(i)) + 0.5);
       const uint64_t first = uint64_t(i - 3) & mask_;
@@ -443,13 +475,7 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, u
         done = true;
       }
     }
-    if (!done) {
-      const double slope = double(g.rate) - 1.0;
-      for (size_t j = 0; j < m; ++j) {
-        const double now = double(at + j), dt = now - g.centre;
-        read(std::min(now - g.offset + slope * dt, now), int64_t(at + j), in_l[j], in_r[j]);
-      }
-    }
+    if (!done) read_moving(g, at, m, in_l, in_r);
     for (size_t j = 0; j < m; ++j) {
       wet_l[from + j] += weight[j] * in_l[j];
       wet_r[from + j] += weight[j] * in_r[j];
@@ -461,7 +487,7 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, u
 float Tune::dry_weight(uint64_t now) {
   if (mix_state_ == DRY) return 1.0f;
   if (mix_state_ == WET) return 0.0f;
-  const float u = float((double(now) - fade_start_) / fade_length_);
+  const float u = float((frame_time(now) - fade_start_) / fade_length_);
   if (u >= 1.0f) {
     mix_state_ = mix_state_ == FADING_IN ? WET : DRY;
     return mix_state_ == WET ? 0.0f : 1.0f;

@@ -134,6 +134,8 @@ class Tune final : public Processor {
   // mixed in, the output gain.
   void mix(uint64_t start, size_t n, float* io_l, float* io_r, const float* wet_l, const float* wet_r,
            const uint8_t* sounding);
+  // A grain's input over the m frames from `at` where it reads at a rate other than the voice's.
+  void read_moving(const Grain& g, uint64_t at, size_t m, float* in_l, float* in_r) const;
   // The dry path's weight at frame `now` as the grains fade in or out.
   float dry_weight(uint64_t now);
   void publish_meters(float block_peak);
