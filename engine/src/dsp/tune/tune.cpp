@@ -454,12 +454,14 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, u
     const size_t m = to - from;
     const uint64_t at = start + from;
 
+    // The window: rising before the centre, falling from it.
     const double inv_rise = 1.0 / double(g.rise), inv_fall = 1.0 / double(g.fall);
-    for (size_t j = 0; j < m; ++j) {
-      const double dt = frame_time(at + j) - g.centre;
-      const double x = dt < 0.0 ? -dt * inv_rise : dt * inv_fall;
-      weight[j] = g.gain * (1.0f - smoothstep(float(x)));
-    }
+    const size_t centre = first_past(at, m, g.centre, 0.0, true);
+    const double time = frame_time(at);  // frame j's is time + j (32-bit j converts four at a time)
+    for (uint32_t j = 0; j < centre; ++j)
+      weight[j] = g.gain * (1.0f - smoothstep(float((g.centre - (time + double(j))) * inv_rise)));
+    for (uint32_t j = uint32_t(centre); j < m; ++j)
+      weight[j] = g.gain * (1.0f - smoothstep(float((time + double(j) - g.centre) * inv_fall)));
 
     // At the voice's own rate the read position keeps its fraction: one kernel phase for the run.
     bool done = false;
@@ -525,24 +527,25 @@ void Tune::process(std::span<float> left, std::span<float> right, const ProcessC
     std::fill_n(wet_r, n, 0.0f);
     std::fill_n(sounding, n, uint8_t{0});
     for (size_t i = 0; i < n;) {
-      // A stretch of frames with nothing to decide runs in passes; a frame that ends an analysis,
-      // is due a mark or plans a grain runs alone, its decisions made before its grains sound.
-      size_t run = quiet_frames(n - i);
-      const bool control = run == 0;
-      if (control) run = 1;
+      // A frame that ends an analysis, is due a mark or plans a grain has its decisions made first;
+      // then it and the stretch of frames after it with nothing to decide run in passes.
       const uint64_t start = t_;
-      store(io_l + i, io_r + i, run, input + i);
-      bool analysed = false;
-      if (control) {
-        analysed = detector_.feed(mono_[start & mask_]);
+      size_t run = 0;
+      if (quiet_frames(n - i) == 0) {
+        store(io_l + i, io_r + i, 1, input + i);
+        const bool analysed = detector_.feed(mono_[start & mask_]);
         marks_.step(detector_, analysed, mono, t_, s.latency);
         schedule();
-      } else {
-        const uint64_t w = start & mask_;
-        const size_t before_end = std::min<size_t>(run, mono_.size() - w);
-        detector_.feed_quiet(mono_.data() + w, before_end);
-        detector_.feed_quiet(mono_.data(), run - before_end);
+        run = 1;
+        t_ = start + 1;
       }
+      const size_t quiet = quiet_frames(n - i - run);
+      store(io_l + i + run, io_r + i + run, quiet, input + i + run);
+      const uint64_t w = t_ & mask_;
+      const size_t before_end = std::min<size_t>(quiet, mono_.size() - w);
+      detector_.feed_quiet(mono_.data() + w, before_end);
+      detector_.feed_quiet(mono_.data(), quiet - before_end);
+      run += quiet;
       render_grains(start, run, wet_l + i, wet_r + i, sounding + i);
       mix(start, run, io_l + i, io_r + i, wet_l + i, wet_r + i, sounding + i);
       std::fill_n(detected + i, run, running_ ? detected_note_ : 0.0f);
@@ -561,12 +564,18 @@ void Tune::process(std::span<float> left, std::span<float> right, const ProcessC
 }
 
 void Tune::store(const float* in_l, const float* in_r, size_t n, float* magnitude) {
-  for (size_t j = 0; j < n; ++j) {
-    const uint64_t w = (t_ + j) & mask_;
-    left_[w] = flush_small(in_l[j]);
-    right_[w] = flush_small(in_r[j]);
-    mono_[w] = 0.5f * (left_[w] + right_[w]);
-    magnitude[j] = std::fabs(mono_[w]);
+  for (size_t done = 0; done < n;) {
+    // In stretches that do not wrap around the rings' end.
+    const uint64_t w = (t_ + done) & mask_;
+    const size_t k = std::min<size_t>(n - done, left_.size() - w);
+    float *l = left_.data() + w, *r = right_.data() + w, *m = mono_.data() + w;
+    for (size_t j = 0; j < k; ++j) {
+      l[j] = flush_small(in_l[done + j]);
+      r[j] = flush_small(in_r[done + j]);
+      m[j] = 0.5f * (l[j] + r[j]);
+      magnitude[done + j] = std::fabs(m[j]);
+    }
+    done += k;
   }
 }
 
@@ -578,12 +587,17 @@ void Tune::mix(uint64_t start, size_t n, float* io_l, float* io_r, const float* 
   if (steady) {
     // Nothing glides: the same sums with the mix, the gain and the dry weight held.
     const float weight = mix_state_ == DRY ? 1.0f : 0.0f, m = s.mix, gain = s.output_gain;
-    for (size_t j = 0; j < n; ++j) {
-      const uint64_t d = (start + j - s.latency) & mask_;
-      const float dry_l = left_[d], dry_r = right_[d];
-      const bool wet = sounding[j] || weight < 1.0f;
-      io_l[j] = (wet ? dry_l + (wet_l[j] + dry_l * weight - dry_l) * m : dry_l) * gain;
-      io_r[j] = (wet ? dry_r + (wet_r[j] + dry_r * weight - dry_r) * m : dry_r) * gain;
+    for (size_t done = 0; done < n;) {
+      const uint64_t d = (start + done - s.latency) & mask_;
+      const size_t k = std::min<size_t>(n - done, left_.size() - d);
+      const float *dry_l = left_.data() + d, *dry_r = right_.data() + d;
+      for (size_t j = done; j < done + k; ++j) {
+        const bool wet = sounding[j] || weight < 1.0f;
+        const float a = dry_l[j - done], b = dry_r[j - done];
+        io_l[j] = (wet ? a + (wet_l[j] + a * weight - a) * m : a) * gain;
+        io_r[j] = (wet ? b + (wet_r[j] + b * weight - b) * m : b) * gain;
+      }
+      done += k;
     }
     return;
   }
