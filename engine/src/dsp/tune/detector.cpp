@@ -89,7 +89,9 @@ void Detector::analyse() {
   const uint32_t hi = std::min(std::max(hi_lag + 1, lo + 3), MAX_HI);
   const uint32_t total = hi + w;
   const uint64_t oldest = write_count - total;  // wraps like the history's indices
-  for (uint32_t k = 0; k < total; ++k) frame[k] = history[(oldest + k) % HISTORY];
+  const size_t from = oldest % HISTORY, before_end = std::min<size_t>(total, HISTORY - from);
+  std::copy_n(history.begin() + from, before_end, frame.begin());
+  std::copy_n(history.begin(), total - before_end, frame.begin() + before_end);
 
   const float* f = frame.data();
   const float* r = f + hi;  // the newest w samples
