@@ -72,7 +72,28 @@ bool Detector::feed(float x) {
 }
 
 void Detector::feed_quiet(const float* x, size_t n) {
-  for (size_t i = 0; i < n; ++i) hop_count += decimate(x[i]) ? 1 : 0;
+  // The filters and the decimator's state in locals, which the stores to the history cannot
+  // alias; the same steps as decimate().
+  Biquad low = pre, high = post;
+  float sum = acc, sign = dither;
+  uint32_t count = decim_count, produced = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sum += filtered(low, x[i] + 1e-15f);
+    if (++count < decim) continue;
+    const float u = sum / float(decim) - sign;
+    sign = -sign;
+    sum = 0.0f;
+    count = 0;
+    history[(write_count + produced) % HISTORY] = filtered(high, u);
+    ++produced;
+  }
+  pre = low;
+  post = high;
+  acc = sum;
+  dither = sign;
+  decim_count = count;
+  write_count += produced;
+  hop_count += produced;
 }
 
 void Detector::analyse() {

@@ -565,15 +565,26 @@ void Tune::process(std::span<float> left, std::span<float> right, const ProcessC
 
 void Tune::store(const float* in_l, const float* in_r, size_t n, float* magnitude) {
   for (size_t done = 0; done < n;) {
-    // In stretches that do not wrap around the rings' end.
+    // In stretches that do not wrap around the rings' end, four frames at a time.
     const uint64_t w = (t_ + done) & mask_;
     const size_t k = std::min<size_t>(n - done, left_.size() - w);
     float *l = left_.data() + w, *r = right_.data() + w, *m = mono_.data() + w;
-    for (size_t j = 0; j < k; ++j) {
-      l[j] = flush_small(in_l[done + j]);
-      r[j] = flush_small(in_r[done + j]);
+    const float *a = in_l + done, *b = in_r + done;
+    float* mag = magnitude + done;
+    size_t j = 0;
+    for (; j + 4 <= k; j += 4) {
+      const Lanes x = flush_small(load_lanes(a + j)), y = flush_small(load_lanes(b + j));
+      const Lanes mid = 0.5f * (x + y);
+      store_lanes(l + j, x);
+      store_lanes(r + j, y);
+      store_lanes(m + j, mid);
+      store_lanes(mag + j, abs_lanes(mid));
+    }
+    for (; j < k; ++j) {
+      l[j] = flush_small(a[j]);
+      r[j] = flush_small(b[j]);
       m[j] = 0.5f * (l[j] + r[j]);
-      magnitude[done + j] = std::fabs(m[j]);
+      mag[j] = std::fabs(m[j]);
     }
     done += k;
   }
