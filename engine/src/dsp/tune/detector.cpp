@@ -65,7 +65,9 @@ void Detector::set_range(float low_hz, float high_hz) {
 }
 
 bool Detector::feed(float x) {
-  if (!decimate(x) || ++hop_count < hop_length()) return false;
+  const uint64_t before = write_count;
+  feed_quiet(&x, 1);
+  if (write_count == before || hop_count < hop_length()) return false;
   hop_count = 0;
   analyse();
   return true;
@@ -73,7 +75,7 @@ bool Detector::feed(float x) {
 
 void Detector::feed_quiet(const float* x, size_t n) {
   // The filters and the decimator's state in locals, which the stores to the history cannot
-  // alias; the same steps as decimate().
+  // alias.
   Biquad low = pre, high = post;
   float sum = acc, sign = dither;
   uint32_t count = decim_count, produced = 0;

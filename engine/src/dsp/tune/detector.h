@@ -64,18 +64,6 @@ struct Detector {
  private:
   // Decimated samples between analyses: 2 ms once locked, 4 ms while searching.
   uint32_t hop_length() const { return std::max(1u, uint32_t(rate * (locked ? 0.002f : 0.004f))); }
-  // One input sample into the decimator; true when it completed a decimated sample.
-  bool decimate(float x) {
-    acc += filtered(pre, x + 1e-15f);
-    if (++decim_count < decim) return false;
-    const float u = acc / float(decim) - dither;
-    dither = -dither;
-    acc = 0.0f;
-    decim_count = 0;
-    history[write_count % HISTORY] = filtered(post, u);
-    ++write_count;
-    return true;
-  }
   // One filter step; a section whose output stops being finite is cleared and gives silence, so a
   // bad input sample costs only its moment.
   static float filtered(Biquad& b, float x) {
