@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/tap.h"
+#include "dsp/tune/kernel.h"
 #include "dsp/tune/tune.h"
 #include "support/alloc_guard.h"
 #include "support/signal.h"
@@ -374,6 +375,30 @@ TEST(Tune, TheOutputDoesNotDependOnHowTheHostSplitsItsBlocks) {
       for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(got[i] - want[i]));
       EXPECT_LT(worst, 1e-6f) << "blocks of " << block << ", mode " << params.count("mode");
     }
+  }
+}
+
+TEST(Tune, TheKernelReadsRunsAndFoursAsItReadsOneSample) {
+  // The grains read a whole run at one phase, or four positions at once: the same sums in the
+  // same order as one read, so the same values exactly.
+  std::vector<float> x(96);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(0.7 * double(i)) + 0.1 * double(i % 5));
+  const plenvor::dsp::tune::SincKernel kernel;
+  for (size_t q : {1, 77, 128, 255}) {
+    for (size_t n : {1, 7, 8, 13, 40}) {
+      std::vector<float> run(n);
+      kernel.read_run(x.data() + 10, q, n, run.data());
+      for (size_t j = 0; j < n; ++j)
+        ASSERT_EQ(run[j], kernel.read(x.data() + 7 + j, q)) << q << " " << n << " " << j;
+    }
+  }
+  const uint64_t first[4] = {3, 40, 41, 80};
+  const uint32_t phase[4] = {5, 200, 1, 128};
+  float a[4], b[4];
+  kernel.read_four(x.data(), x.data() + 1, first, phase, a, b);
+  for (size_t j = 0; j < 4; ++j) {
+    EXPECT_EQ(a[j], kernel.read(x.data() + first[j], phase[j])) << j;
+    EXPECT_EQ(b[j], kernel.read(x.data() + 1 + first[j], phase[j])) << j;
   }
 }
 

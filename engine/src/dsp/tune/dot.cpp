@@ -1,22 +1,10 @@
 #include "dsp/tune/dot.h"
 
-#include <cstring>
-
 #include "dsp/avx2_clones.h"
+#include "dsp/tune/eight.h"
 
 namespace plenvor::dsp::tune {
 namespace {
-
-using Eight = float __attribute__((vector_size(32)));
-
-// Eight floats from p, unaligned (a macro: a function returning the 32-byte vector would change
-// its calling convention between the two builds).
-#define PLENVOR_EIGHT_AT(p)           \
-  ({                                  \
-    Eight v_;                         \
-    std::memcpy(&v_, (p), sizeof v_); \
-    v_;                               \
-  })
 
 #define PLENVOR_PRODUCT_OF_EIGHT(a, b, i) (PLENVOR_EIGHT_AT((a) + (i)) * PLENVOR_EIGHT_AT((b) + (i)))
 

@@ -25,6 +25,10 @@ struct SincKernel {
     return (y[0] + y[1]) + (y[2] + y[3]);
   }
 
+  // A run of reads one sample apart at one phase: out[j] = read(x + j - 3, q) for j < n, eight at
+  // a time where the machine has AVX2. Reads x[-3] ... x[n + 3].
+  void read_run(const float* x, size_t q, size_t n, float* out) const;
+
   // Four reads of two channels at once: out_a[j] = read(a + first[j], phase[j]), and the same of b,
   // summed in the same order.
   void read_four(const float* a, const float* b, const uint64_t* first, const uint32_t* phase, float* out_a,

@@ -396,21 +396,6 @@ size_t first_past(uint64_t start, size_t n, double c, double edge, bool reach) {
   return j;
 }
 
-// out[j] = the kernel's phase h over x[j - 3 ... j + 4], four frames at a time, summed in the
-// order of SincKernel::read. Reads x up to whole_lanes(n) + 4 - 1.
-void interpolate_run(const float* h, const float* x, size_t n, float* out) {
-  const Lanes h0 = splat(h[0]), h1 = splat(h[1]), h2 = splat(h[2]), h3 = splat(h[3]);
-  const Lanes h4 = splat(h[4]), h5 = splat(h[5]), h6 = splat(h[6]), h7 = splat(h[7]);
-  const float* b = x - 3;
-  for (size_t j = 0; j < n; j += 4, b += 4) {
-    const Lanes y0 = h0 * load_lanes(b) + h4 * load_lanes(b + 4);
-    const Lanes y1 = h1 * load_lanes(b + 1) + h5 * load_lanes(b + 5);
-    const Lanes y2 = h2 * load_lanes(b + 2) + h6 * load_lanes(b + 6);
-    const Lanes y3 = h3 * load_lanes(b + 3) + h7 * load_lanes(b + 7);
-    store_lanes(out + j, (y0 + y1) + (y2 + y3));
-  }
-}
-
 }  // namespace
 
 void Tune::read_moving(const Grain& g, uint64_t at, size_t m, float* in_l, float* in_r) const {
@@ -470,10 +455,10 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, u
       const int64_t i = int64_t(p);
       const int q = int(256.0 * (p - double(i)) + 0.5);
       const uint64_t first = uint64_t(i - 3) & mask_;
-      const bool inside = first + whole_lanes(m) + 4 + 3 <= left_.size();
+      const bool inside = first + m + 7 <= left_.size();
       if (q > 0 && q < 256 && i + 4 <= int64_t(at) && g.offset >= 0.0 && inside) {
-        interpolate_run(kernel_.phase(size_t(q)), left_.data() + first + 3, m, in_l);
-        interpolate_run(kernel_.phase(size_t(q)), right_.data() + first + 3, m, in_r);
+        kernel_.read_run(left_.data() + first + 3, size_t(q), m, in_l);
+        kernel_.read_run(right_.data() + first + 3, size_t(q), m, in_r);
         done = true;
       }
     }
