@@ -134,15 +134,18 @@ void Detector::analyse() {
   // Normalised square difference per lag; the lagged window's energy slides one sample per lag.
   const uint32_t count = hi - lo + 1;
   lagged_dots(r, f + hi - lo, w, count, nsdf.data());
+  // The energies first (one serial sum), then the divisions, which do not wait on each other.
+  double denominator[NSDF];
   double el = dot(f + hi - lo, f + hi - lo, w);
   for (uint32_t lag = lo; lag <= hi; ++lag) {
     const float* lagged = f + hi - lag;
-    nsdf[lag - lo] = float(2.0 * double(nsdf[lag - lo]) / (er + el + 1e-12));
+    denominator[lag - lo] = er + el + 1e-12;
     if (lag < hi) {
       const double in = lagged[-1], out = lagged[w - 1];
       el = std::max(el + in * in - out * out, 0.0);
     }
   }
+  for (uint32_t i = 0; i < count; ++i) nsdf[i] = float(2.0 * double(nsdf[i]) / denominator[i]);
 
   // Local peaks and the highest of them.
   const float* n = nsdf.data();
