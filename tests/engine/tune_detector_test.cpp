@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/tune/detector.h"
+#include "dsp/tune/dot.h"
 #include "support/golden.h"
 #include "support/signal.h"
 #include "wav.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using plenvor::dsp::tune::Detector;
+using plenvor::dsp::tune::lagged_dots;
 
 struct Report {
   size_t frame;  // input sample that completed the analysis
@@ -242,6 +244,50 @@ TEST(TuneDetector, AgreesWithAubioOnSpeechWhereBothHearAPitch) {
   EXPECT_LT(diffs[diffs.size() / 2], 10.0) << "median difference, cents";
   EXPECT_GE(double(within) / double(diffs.size()), 0.92)
       << within << " of " << diffs.size() << " within 50 cents";
+}
+
+TEST(TuneDetector, SaysHowManySamplesComeBeforeTheNextAnalysis) {
+  // Through the search, the lock (shorter hops) and a return to silence, at several decimations.
+  for (float rate : {8000.0f, 44100.0f, 96000.0f}) {
+    Detector d;
+    d.configure(rate, 90.0f, 720.0f);
+    auto x = plenvor::test::sine(220.0, rate, size_t(rate * 0.4f), 0.3);
+    x.resize(size_t(rate * 0.6f), 0.0f);
+    size_t i = 0, analysed = 0;
+    bool locked = false;
+    while (i < x.size()) {
+      const uint32_t quiet = d.feeds_before_analysis();
+      for (uint32_t k = 0; k < quiet && i < x.size(); ++k)
+        ASSERT_FALSE(d.feed(x[i++])) << rate << " at " << i;
+      if (i == x.size()) break;
+      ASSERT_TRUE(d.feed(x[i++])) << rate << " at " << i;
+      ++analysed;
+      locked = locked || d.locked;
+    }
+    EXPECT_TRUE(locked) << rate;
+    EXPECT_GT(analysed, 100u) << rate;
+  }
+}
+
+TEST(TuneDetector, LaggedCorrelationsAreTheSumsTheyStandFor) {
+  std::vector<float> x(600);
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = float(std::sin(0.37 * double(i)) + 0.2 * std::cos(1.9 * double(i)));
+  const struct { size_t n, count; } cases[] = {{1, 1}, {7, 8}, {66, 13}, {66, 96}, {259, 258}, {48, 3}};
+  for (const auto& c : cases) {
+    const float* r = x.data() + 300;
+    const float* lagged = x.data() + 280;  // lag k reads lagged[j - k]
+    std::vector<float> out(c.count);
+    lagged_dots(r, lagged, c.n, c.count, out.data());
+    for (size_t k = 0; k < c.count; ++k) {
+      double want = 0.0, scale = 0.0;
+      for (size_t j = 0; j < c.n; ++j) {
+        want += double(r[j]) * double(lagged[ptrdiff_t(j) - ptrdiff_t(k)]);
+        scale += std::fabs(double(r[j]) * double(lagged[ptrdiff_t(j) - ptrdiff_t(k)]));
+      }
+      ASSERT_NEAR(out[k], want, 1e-6 * scale + 1e-7) << "n " << c.n << " lag " << k;
+    }
+  }
 }
 
 }  // namespace

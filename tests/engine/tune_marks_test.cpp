@@ -175,4 +175,23 @@ TEST(TuneMarks, AForwardSearchWaitsForTheNextCycle) {
   EXPECT_NEAR(ahead->offset, 240.0f, 0.05f);
 }
 
+TEST(TuneMarks, SearchesBothWaysFindThePeriodAtEveryStride) {
+  // Periods short enough to compare every sample, and long enough to compare every 2nd, 3rd or
+  // 7th; the guess 3 % off.
+  for (double hz : {480.0, 200.0, 137.0, 60.0}) {
+    Recording r;
+    r.record(9600, hz);
+    MarkTracker m;
+    const double period = 48000.0 / hz;
+    const float guess = float(1.03 * period);
+    const int64_t mark = int64_t(r.t) - int64_t(4 * period);
+    for (int direction : {+1, -1}) {
+      const auto found = m.period_at(mark, direction, guess, r.view(), r.t);
+      ASSERT_TRUE(found.has_value()) << hz << " Hz, direction " << direction;
+      EXPECT_NEAR(found->offset, period, 0.1) << hz << " Hz, direction " << direction;
+      EXPECT_GT(found->value, 0.99f) << hz << " Hz, direction " << direction;
+    }
+  }
+}
+
 }  // namespace

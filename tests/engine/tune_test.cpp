@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/tap.h"
+#include "dsp/tune/kernel.h"
 #include "dsp/tune/tune.h"
 #include "support/alloc_guard.h"
 #include "support/signal.h"
@@ -350,6 +351,54 @@ TEST(Tune, TheProjectKeyTheProcessorAppliesIsTheOneShown) {
   for (const auto& c : cases) {
     const auto out = pitch_track(tuned(with(c.params, {{"hard_tune", 1}}), input));
     EXPECT_NEAR(mean_note(out, 0.5, 0.8), c.want, 0.02);
+  }
+}
+
+TEST(Tune, TheOutputDoesNotDependOnHowTheHostSplitsItsBlocks) {
+  // A gliding voice with a gap, so that grains start, end and re-seed at every kind of boundary;
+  // live, mix with a formant shift and added vibrato (grains read at other rates), and formants
+  // following a transposition.
+  auto input = tone([](double t) { return t < 0.5 ? 180.0 + 120.0 * t : 260.0; }, 1.2);
+  std::fill(input.begin() + size_t(SR * 0.7), input.begin() + size_t(SR * 0.8), 0.0f);
+  const ParamMap cases[] = {
+      C_MAJOR,
+      with(C_MAJOR, {{"mode", 1}, {"formant", 2}, {"vib_depth", 30}, {"vib_delay_ms", 0}}),
+      with(C_MAJOR, {{"formant_follow", 1}, {"transpose", 3}, {"mix", 0.6}}),
+  };
+  for (const ParamMap& params : cases) {
+    Tune whole = prepared<Tune>(params);
+    const auto want = through(whole, input, {}, 4096);
+    for (size_t block : {1, 3, 256}) {
+      Tune p = prepared<Tune>(params);
+      const auto got = through(p, input, {}, block);
+      float worst = 0.0f;
+      for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(got[i] - want[i]));
+      EXPECT_LT(worst, 1e-6f) << "blocks of " << block << ", mode " << params.count("mode");
+    }
+  }
+}
+
+TEST(Tune, TheKernelReadsRunsAndFoursAsItReadsOneSample) {
+  // The grains read a whole run at one phase, or four positions at once: the same sums in the
+  // same order as one read, so the same values exactly.
+  std::vector<float> x(96);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(0.7 * double(i)) + 0.1 * double(i % 5));
+  const plenvor::dsp::tune::SincKernel kernel;
+  for (size_t q : {1, 77, 128, 255}) {
+    for (size_t n : {1, 7, 8, 13, 40}) {
+      std::vector<float> run(n);
+      kernel.read_run(x.data() + 10, q, n, run.data());
+      for (size_t j = 0; j < n; ++j)
+        ASSERT_EQ(run[j], kernel.read(x.data() + 7 + j, q)) << q << " " << n << " " << j;
+    }
+  }
+  const uint64_t first[4] = {3, 40, 41, 80};
+  const uint32_t phase[4] = {5, 200, 1, 128};
+  float a[4], b[4];
+  kernel.read_four(x.data(), x.data() + 1, first, phase, a, b);
+  for (size_t j = 0; j < 4; ++j) {
+    EXPECT_EQ(a[j], kernel.read(x.data() + first[j], phase[j])) << j;
+    EXPECT_EQ(b[j], kernel.read(x.data() + 1 + first[j], phase[j])) << j;
   }
 }
 

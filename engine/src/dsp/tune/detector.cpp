@@ -22,15 +22,6 @@ constexpr float VOICED_LOCKED = 0.55f, VOICED_UNLOCKED = 0.8f;
 
 uint8_t saturating_add(uint8_t v) { return v == 255 ? v : uint8_t(v + 1); }
 
-// One filter step; a section whose output stops being finite is cleared and gives silence, so a
-// bad input sample costs only its moment.
-float run(Biquad& b, float x) {
-  const float y = b.tick(x);
-  if (std::isfinite(y)) return y;
-  b.reset();
-  return 0.0f;
-}
-
 struct Refined {
   float period, value;
 };
@@ -74,19 +65,37 @@ void Detector::set_range(float low_hz, float high_hz) {
 }
 
 bool Detector::feed(float x) {
-  acc += run(pre, x + 1e-15f);
-  if (++decim_count < decim) return false;
-  const float u = acc / float(decim) - dither;
-  dither = -dither;
-  acc = 0.0f;
-  decim_count = 0;
-  history[write_count % HISTORY] = run(post, u);
-  ++write_count;
-  const uint32_t hop = std::max(1u, uint32_t(rate * (locked ? 0.002f : 0.004f)));
-  if (++hop_count < hop) return false;
+  const uint64_t before = write_count;
+  feed_quiet(&x, 1);
+  if (write_count == before || hop_count < hop_length()) return false;
   hop_count = 0;
   analyse();
   return true;
+}
+
+void Detector::feed_quiet(const float* x, size_t n) {
+  // The filters and the decimator's state in locals, which the stores to the history cannot
+  // alias.
+  Biquad low = pre, high = post;
+  float sum = acc, sign = dither;
+  uint32_t count = decim_count, produced = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sum += filtered(low, x[i] + 1e-15f);
+    if (++count < decim) continue;
+    const float u = sum / float(decim) - sign;
+    sign = -sign;
+    sum = 0.0f;
+    count = 0;
+    history[(write_count + produced) % HISTORY] = filtered(high, u);
+    ++produced;
+  }
+  pre = low;
+  post = high;
+  acc = sum;
+  dither = sign;
+  decim_count = count;
+  write_count += produced;
+  hop_count += produced;
 }
 
 void Detector::analyse() {
@@ -103,7 +112,9 @@ void Detector::analyse() {
   const uint32_t hi = std::min(std::max(hi_lag + 1, lo + 3), MAX_HI);
   const uint32_t total = hi + w;
   const uint64_t oldest = write_count - total;  // wraps like the history's indices
-  for (uint32_t k = 0; k < total; ++k) frame[k] = history[(oldest + k) % HISTORY];
+  const size_t from = oldest % HISTORY, before_end = std::min<size_t>(total, HISTORY - from);
+  std::copy_n(history.begin() + from, before_end, frame.begin());
+  std::copy_n(history.begin(), total - before_end, frame.begin() + before_end);
 
   const float* f = frame.data();
   const float* r = f + hi;  // the newest w samples
@@ -121,16 +132,20 @@ void Detector::analyse() {
     return unvoiced();
   }
   // Normalised square difference per lag; the lagged window's energy slides one sample per lag.
-  double el = dot(f + hi - lo, f + hi - lo, w);
   const uint32_t count = hi - lo + 1;
+  lagged_dots(r, f + hi - lo, w, count, nsdf.data());
+  // The energies first (one serial sum), then the divisions, which do not wait on each other.
+  double denominator[NSDF];
+  double el = dot(f + hi - lo, f + hi - lo, w);
   for (uint32_t lag = lo; lag <= hi; ++lag) {
     const float* lagged = f + hi - lag;
-    nsdf[lag - lo] = float(2.0 * dot(r, lagged, w) / (er + el + 1e-12));
+    denominator[lag - lo] = er + el + 1e-12;
     if (lag < hi) {
       const double in = lagged[-1], out = lagged[w - 1];
       el = std::max(el + in * in - out * out, 0.0);
     }
   }
+  for (uint32_t i = 0; i < count; ++i) nsdf[i] = float(2.0 * double(nsdf[i]) / denominator[i]);
 
   // Local peaks and the highest of them.
   const float* n = nsdf.data();

@@ -5,6 +5,7 @@
 // jumps to a distant period only on the third analysis that confirms it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -48,11 +49,29 @@ struct Detector {
   void set_range(float low_hz, float high_hz);
   // One input sample; true when it completed an analysis hop.
   bool feed(float x);
+  // n input samples, none of which completes an analysis (n <= feeds_before_analysis()).
+  void feed_quiet(const float* x, size_t n);
+  // How many more samples feed takes before the one that completes the next analysis.
+  uint32_t feeds_before_analysis() const {
+    const uint32_t h = hop_length();
+    const uint32_t hops_left = hop_count + 1 < h ? h - 1 - hop_count : 0;
+    return decim - 1 - decim_count + decim * hops_left;
+  }
 
   // Frequency in Hz of the reported period (0 without one).
   float frequency() const { return period > 0.0f ? rate / period : 0.0f; }
 
  private:
+  // Decimated samples between analyses: 2 ms once locked, 4 ms while searching.
+  uint32_t hop_length() const { return std::max(1u, uint32_t(rate * (locked ? 0.002f : 0.004f))); }
+  // One filter step; a section whose output stops being finite is cleared and gives silence, so a
+  // bad input sample costs only its moment.
+  static float filtered(Biquad& b, float x) {
+    const float y = b.tick(x);
+    if (is_finite(y)) return y;
+    b.reset();
+    return 0.0f;
+  }
   void analyse();
   void unvoiced();
   void voiced(float candidate);

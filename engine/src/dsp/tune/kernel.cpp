@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/avx2_clones.h"
+#include "dsp/tune/eight.h"
+
 namespace plenvor::dsp::tune {
 
 SincKernel::SincKernel() {
@@ -19,6 +22,33 @@ SincKernel::SincKernel() {
     }
     for (size_t k = 0; k < TAPS; ++k) row[k] = float(row[k] / sum);
   }
+}
+
+namespace {
+
+// The body of SincKernel::read_run, on its own so that it can be built twice: the same sums in the
+// same order as read(), eight frames side by side, the last few one at a time.
+PLENVOR_AVX2_CLONES void phase_run(const float* h, const float* x, size_t n, float* out) {
+  const float* b = x - 3;
+  size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const Eight y0 = h[0] * PLENVOR_EIGHT_AT(b + j) + h[4] * PLENVOR_EIGHT_AT(b + j + 4);
+    const Eight y1 = h[1] * PLENVOR_EIGHT_AT(b + j + 1) + h[5] * PLENVOR_EIGHT_AT(b + j + 5);
+    const Eight y2 = h[2] * PLENVOR_EIGHT_AT(b + j + 2) + h[6] * PLENVOR_EIGHT_AT(b + j + 6);
+    const Eight y3 = h[3] * PLENVOR_EIGHT_AT(b + j + 3) + h[7] * PLENVOR_EIGHT_AT(b + j + 7);
+    std::memcpy(out + j, &static_cast<const Eight&>((y0 + y1) + (y2 + y3)), sizeof(Eight));
+  }
+  for (; j < n; ++j) {
+    const float* a = b + j;
+    out[j] = ((h[0] * a[0] + h[4] * a[4]) + (h[1] * a[1] + h[5] * a[5])) +
+             ((h[2] * a[2] + h[6] * a[6]) + (h[3] * a[3] + h[7] * a[7]));
+  }
+}
+
+}  // namespace
+
+void SincKernel::read_run(const float* x, size_t q, size_t n, float* out) const {
+  phase_run(phase(q), x, n, out);
 }
 
 }  // namespace plenvor::dsp::tune

@@ -17,7 +17,8 @@ constexpr int64_t MAX_POINTS = 128;
 // 2 w + 1 candidates: 1327 for the longest period the detector reports at 384 kHz.
 constexpr int64_t MAX_CANDIDATES = 1664;
 constexpr int64_t MAX_SPAN = 1200;
-static_assert(MAX_POINTS + MAX_CANDIDATES + (MAX_CANDIDATES + MAX_SPAN + 16) <= int64_t(MarkTracker::SCRATCH));
+static_assert(MAX_POINTS + MAX_CANDIDATES + (MAX_CANDIDATES + MAX_SPAN + 16) <=
+              int64_t(MarkTracker::SCRATCH));
 constexpr uint32_t MAX_WALK = 24;
 
 int64_t nearest(double v) { return int64_t(std::llround(v)); }
@@ -147,12 +148,31 @@ std::optional<PeriodFound> MarkTracker::period_at(int64_t position, int directio
   };
   for (int64_t j = 0; j < points; ++j) ref[j] = mono.at(position - 1 - (points - 1 - j) * s);
   const double c = dot(ref, ref, size_t(points));
-  int64_t best = 0;
-  for (int64_t k = 0; k < candidates; ++k) {
-    const float* seg = run_before(position + direction * (r - w + k));
-    sims[k] = float(2.0 * dot(ref, seg, size_t(points)) / (c + dot(seg, seg, size_t(points)) + 1e-12));
-    if (sims[k] > sims[best]) best = k;
+  // Candidates s apart read neighbouring runs of one phase (the next run going forward, the one
+  // before going back): their products with the reference are one run of lagged sums, and each
+  // run's energy is the last one's with a sample swapped.
+  float cross[MAX_CANDIDATES];
+  for (int64_t k0 = 0; k0 < std::min(s, candidates); ++k0) {
+    const int64_t count = (candidates - k0 + s - 1) / s;
+    const float* seg = run_before(position + direction * (r - w + k0));
+    if (direction > 0) {
+      lagged_dots(ref, seg + count - 1, size_t(points), size_t(count), cross);
+      std::reverse(cross, cross + count);
+    } else {
+      lagged_dots(ref, seg, size_t(points), size_t(count), cross);
+    }
+    double energy = dot(seg, seg, size_t(points));
+    for (int64_t t = 0; t < count; ++t) {
+      sims[k0 + t * s] = float(2.0 * double(cross[t]) / (c + energy + 1e-12));
+      if (t + 1 == count) break;
+      const float *now = seg + direction * t, *next = seg + direction * (t + 1);
+      const double in = direction > 0 ? now[points] : next[0], out = direction > 0 ? now[0] : now[points - 1];
+      energy = std::max(energy + in * in - out * out, 0.0);
+    }
   }
+  int64_t best = 0;
+  for (int64_t k = 1; k < candidates; ++k)
+    if (sims[k] > sims[best]) best = k;
   float refinement = 0.0f;
   if (best > 0 && best + 1 < candidates)
     refinement = fit_peak(sims[best - 1], sims[best], sims[best + 1]).offset;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
 #include "dsp/level.h"
 #include "dsp/note_events.h"
 #include "dsp/tune/tune_params.h"
@@ -21,6 +22,9 @@ constexpr float HYSTERESIS = 0.15f;  // semitones a new target must be nearer by
 float smoothstep(float u) { return u * u * (3.0f - 2.0f * u); }
 float unit(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }  // NaN gives 0
 float held(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
+// A position as a double; positions stay far below 2^63, and the signed conversion is one
+// instruction where the unsigned one takes several.
+double frame_time(uint64_t t) { return double(int64_t(t)); }
 int pitch_class(int note) { return ((note % 12) + 12) % 12; }
 float median(float a, float b, float c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
@@ -338,7 +342,7 @@ void Tune::place_pending() {
   pending_.pending = false;
 }
 
-void Tune::read(double position, float& left, float& right) const {
+void Tune::read(double position, int64_t now, float& left, float& right) const {
   // Positions stay far above zero (reset starts at four buffer lengths), so truncation floors.
   const int64_t i = int64_t(position);
   const double f = position - double(i);
@@ -354,7 +358,6 @@ void Tune::read(double position, float& left, float& right) const {
     right = right_[at];
     return;
   }
-  const int64_t now = int64_t(t_);
   if (i + 4 > now) {
     const uint64_t next = uint64_t(std::min(i + 1, now)) & mask_;
     left = left_[at] + float(f) * (left_[next] - left_[at]);
@@ -376,33 +379,102 @@ void Tune::read(double position, float& left, float& right) const {
   right = kernel_.read(around_r, size_t(q));
 }
 
-bool Tune::render_grains(float& left, float& right) {
-  const double now = double(t_);
-  bool sounding = false;
-  for (Grain& g : grains_) {
-    if (!g.active) continue;
-    const double dt = now - g.centre;
-    if (dt >= g.fall) {
-      g.active = false;
-      continue;
-    }
-    const double x = dt < 0.0 ? -dt / g.rise : dt / g.fall;
-    if (x >= 1.0) continue;
-    const double position = std::min(now - g.offset + (double(g.rate) - 1.0) * dt, now);
-    const float weight = g.gain * (1.0f - smoothstep(float(x)));
-    float l, r;
-    read(position, l, r);
-    left += weight * l;
-    right += weight * r;
-    sounding = true;
-  }
-  return sounding;
+namespace {
+
+// The first of the n frames from `start` whose distance from c, double(frame) - c, passes `edge`
+// (or reaches it, with `reach`); n when none does. The distance grows with the frame, so a guess
+// from the edge is corrected by a step or two in the exact comparison.
+size_t first_past(uint64_t start, size_t n, double c, double edge, bool reach) {
+  const auto past = [&](size_t j) {
+    const double d = frame_time(start + j) - c;
+    return reach ? d >= edge : d > edge;
+  };
+  const double guess = std::ceil(c + edge - frame_time(start));
+  size_t j = !(guess > 0.0) ? 0 : guess >= double(n) ? n : size_t(guess);
+  while (j > 0 && past(j - 1)) --j;
+  while (j < n && !past(j)) ++j;
+  return j;
 }
 
-float Tune::dry_weight() {
+}  // namespace
+
+void Tune::read_moving(const Grain& g, uint64_t at, size_t m, float* in_l, float* in_r) const {
+  // The read positions first; four frames whose eight samples all lie before the newest four and
+  // inside the ring then go through the kernel together, any others one at a time.
+  uint64_t first[CHUNK + 4];
+  uint32_t phase[CHUNK + 4];
+  bool whole[CHUNK + 4];
+  double position[CHUNK + 4];
+  const double slope = double(g.rate) - 1.0;
+  for (size_t j = 0; j < m; ++j) {
+    const double now = frame_time(at + j), dt = now - g.centre;
+    const double p = std::min(now - g.offset + slope * dt, now);
+    const int64_t i = int64_t(p);
+    const int q = int(256.0 * (p - double(i)) + 0.5);
+    position[j] = p;
+    first[j] = uint64_t(i - 3) & mask_;
+    phase[j] = uint32_t(q);
+    whole[j] = q > 0 && q < 256 && i + 4 <= int64_t(at + j) && first[j] + SincKernel::TAPS <= left_.size();
+  }
+  for (size_t j = m; j < whole_lanes(m); ++j)
+    first[j] = first[m - 1], phase[j] = phase[m - 1], whole[j] = whole[m - 1];
+  for (size_t j = 0; j < m; j += 4) {
+    if (whole[j] && whole[j + 1] && whole[j + 2] && whole[j + 3]) {
+      kernel_.read_four(left_.data(), right_.data(), first + j, phase + j, in_l + j, in_r + j);
+      continue;
+    }
+    for (size_t k = j; k < std::min(j + 4, m); ++k) read(position[k], int64_t(at + k), in_l[k], in_r[k]);
+  }
+}
+
+void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, uint8_t* sounding) {
+  float weight[CHUNK], in_l[CHUNK + 4], in_r[CHUNK + 4];
+  for (Grain& g : grains_) {
+    if (!g.active) continue;
+    // It sounds from the frame after its rise begins to the one its fall ends at.
+    const size_t from = first_past(start, n, g.centre, -double(g.rise), false);
+    const size_t to = first_past(start, n, g.centre, double(g.fall), true);
+    if (to < n) g.active = false;
+    if (from >= to) continue;
+    const size_t m = to - from;
+    const uint64_t at = start + from;
+
+    // The window: rising before the centre, falling from it.
+    const double inv_rise = 1.0 / double(g.rise), inv_fall = 1.0 / double(g.fall);
+    const size_t centre = first_past(at, m, g.centre, 0.0, true);
+    const double time = frame_time(at);  // frame j's is time + j (32-bit j converts four at a time)
+    for (uint32_t j = 0; j < centre; ++j)
+      weight[j] = g.gain * (1.0f - smoothstep(float((g.centre - (time + double(j))) * inv_rise)));
+    for (uint32_t j = uint32_t(centre); j < m; ++j)
+      weight[j] = g.gain * (1.0f - smoothstep(float((time + double(j) - g.centre) * inv_fall)));
+
+    // At the voice's own rate the read position keeps its fraction: one kernel phase for the run.
+    bool done = false;
+    if (g.rate == 1.0f) {
+      const double p = frame_time(at) - g.offset;
+      const int64_t i = int64_t(p);
+      const int q = int(256.0 * (p - double(i)) + 0.5);
+      const uint64_t first = uint64_t(i - 3) & mask_;
+      const bool inside = first + m + 7 <= left_.size();
+      if (q > 0 && q < 256 && i + 4 <= int64_t(at) && g.offset >= 0.0 && inside) {
+        kernel_.read_run(left_.data() + first + 3, size_t(q), m, in_l);
+        kernel_.read_run(right_.data() + first + 3, size_t(q), m, in_r);
+        done = true;
+      }
+    }
+    if (!done) read_moving(g, at, m, in_l, in_r);
+    for (size_t j = 0; j < m; ++j) {
+      wet_l[from + j] += weight[j] * in_l[j];
+      wet_r[from + j] += weight[j] * in_r[j];
+      sounding[from + j] = 1;
+    }
+  }
+}
+
+float Tune::dry_weight(uint64_t now) {
   if (mix_state_ == DRY) return 1.0f;
   if (mix_state_ == WET) return 0.0f;
-  const float u = float((double(t_) - fade_start_) / fade_length_);
+  const float u = float((frame_time(now) - fade_start_) / fade_length_);
   if (u >= 1.0f) {
     mix_state_ = mix_state_ == FADING_IN ? WET : DRY;
     return mix_state_ == WET ? 0.0f : 1.0f;
@@ -411,54 +483,134 @@ float Tune::dry_weight() {
   return mix_state_ == FADING_IN ? 1.0f - rise : rise;
 }
 
+size_t Tune::quiet_frames(size_t limit) const {
+  size_t quiet = std::min<size_t>(limit, detector_.feeds_before_analysis());
+  if (marks_.tracking) quiet = std::min<size_t>(quiet, marks_.next_search > t_ ? marks_.next_search - t_ : 0);
+  if (!running_) {
+    // Waiting for the marks (changed only by control frames), or for the fade out to end.
+    return marks_.tracking ? 0 : quiet;
+  }
+  const double due = pending_.pending ? pending_.centre - pending_.length : last_centre_;
+  const double ahead = std::ceil(due - double(t_));
+  return !(ahead > 0.0) ? 0 : ahead < double(quiet) ? size_t(ahead) : quiet;
+}
+
 void Tune::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   apply_midi(ctx.midi);
   const TuneSettings& s = settings_;
   const RingView mono = mono_view();
   float peak = 0.0f;
   float detected[CHUNK], sung_out[CHUNK], target[CHUNK], input[CHUNK];
+  float wet_l[CHUNK], wet_r[CHUNK];
+  uint8_t sounding[CHUNK];
   const size_t frames = std::min(left.size(), right.size());
   for (size_t at = 0; at < frames; at += CHUNK) {
     const size_t n = std::min(CHUNK, frames - at);
-    for (size_t i = 0; i < n; ++i) {
-      float& l = left[at + i];
-      float& r = right[at + i];
-      const uint64_t w = t_ & mask_;
-      left_[w] = flush_small(l);
-      right_[w] = flush_small(r);
-      mono_[w] = 0.5f * (left_[w] + right_[w]);
-      const bool analysed = detector_.feed(mono_[w]);
-      marks_.step(detector_, analysed, mono, t_, s.latency);
-      schedule();
-
-      float wet_l = 0.0f, wet_r = 0.0f;
-      const bool sounding = render_grains(wet_l, wet_r);
-      const uint64_t d = (t_ - s.latency) & mask_;
-      float out_l = left_[d], out_r = right_[d];
-      const float weight = dry_weight();
-      if (sounding || weight < 1.0f) {
-        smoothed_mix_ += (s.mix - smoothed_mix_) * SMOOTHING;
-        out_l += (wet_l + out_l * weight - out_l) * smoothed_mix_;
-        out_r += (wet_r + out_r * weight - out_r) * smoothed_mix_;
+    float* const io_l = left.data() + at;
+    float* const io_r = right.data() + at;
+    std::fill_n(wet_l, n, 0.0f);
+    std::fill_n(wet_r, n, 0.0f);
+    std::fill_n(sounding, n, uint8_t{0});
+    for (size_t i = 0; i < n;) {
+      // A frame that ends an analysis, is due a mark or plans a grain has its decisions made first;
+      // then it and the stretch of frames after it with nothing to decide run in passes.
+      const uint64_t start = t_;
+      size_t run = 0;
+      if (quiet_frames(n - i) == 0) {
+        store(io_l + i, io_r + i, 1, input + i);
+        const bool analysed = detector_.feed(mono_[start & mask_]);
+        marks_.step(detector_, analysed, mono, t_, s.latency);
+        schedule();
+        run = 1;
+        t_ = start + 1;
       }
-      smoothed_gain_ += (s.output_gain - smoothed_gain_) * SMOOTHING;
-      if (std::fabs(s.output_gain - smoothed_gain_) <= 1e-6f) smoothed_gain_ = s.output_gain;
-      l = out_l * smoothed_gain_;
-      r = out_r * smoothed_gain_;
-      peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
-
-      detected[i] = running_ ? detected_note_ : 0.0f;
-      sung_out[i] = running_ ? detected_note_ + total_shift_ : 0.0f;
-      target[i] = running_ ? target_note_ : 0.0f;
-      input[i] = std::fabs(mono_[w]);
-      ++t_;
+      const size_t quiet = quiet_frames(n - i - run);
+      store(io_l + i + run, io_r + i + run, quiet, input + i + run);
+      const uint64_t w = t_ & mask_;
+      const size_t before_end = std::min<size_t>(quiet, mono_.size() - w);
+      detector_.feed_quiet(mono_.data() + w, before_end);
+      detector_.feed_quiet(mono_.data(), quiet - before_end);
+      run += quiet;
+      render_grains(start, run, wet_l + i, wet_r + i, sounding + i);
+      mix(start, run, io_l + i, io_r + i, wet_l + i, wet_r + i, sounding + i);
+      std::fill_n(detected + i, run, running_ ? detected_note_ : 0.0f);
+      std::fill_n(sung_out + i, run, running_ ? detected_note_ + total_shift_ : 0.0f);
+      std::fill_n(target + i, run, running_ ? target_note_ : 0.0f);
+      t_ = start + run;
+      i += run;
     }
+    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::max(std::fabs(io_l[i]), std::fabs(io_r[i])));
     traces_.push_block(TRACE_DETECTED, {detected, n});
     traces_.push_block(TRACE_SUNG_OUT, {sung_out, n});
     traces_.push_block(TRACE_TARGET, {target, n});
     traces_.push_block(TRACE_INPUT, {input, n});
   }
   publish_meters(peak);
+}
+
+void Tune::store(const float* in_l, const float* in_r, size_t n, float* magnitude) {
+  for (size_t done = 0; done < n;) {
+    // In stretches that do not wrap around the rings' end, four frames at a time.
+    const uint64_t w = (t_ + done) & mask_;
+    const size_t k = std::min<size_t>(n - done, left_.size() - w);
+    float *l = left_.data() + w, *r = right_.data() + w, *m = mono_.data() + w;
+    const float *a = in_l + done, *b = in_r + done;
+    float* mag = magnitude + done;
+    size_t j = 0;
+    for (; j + 4 <= k; j += 4) {
+      const Lanes x = flush_small(load_lanes(a + j)), y = flush_small(load_lanes(b + j));
+      const Lanes mid = 0.5f * (x + y);
+      store_lanes(l + j, x);
+      store_lanes(r + j, y);
+      store_lanes(m + j, mid);
+      store_lanes(mag + j, abs_lanes(mid));
+    }
+    for (; j < k; ++j) {
+      l[j] = flush_small(a[j]);
+      r[j] = flush_small(b[j]);
+      m[j] = 0.5f * (l[j] + r[j]);
+      mag[j] = std::fabs(m[j]);
+    }
+    done += k;
+  }
+}
+
+void Tune::mix(uint64_t start, size_t n, float* io_l, float* io_r, const float* wet_l, const float* wet_r,
+               const uint8_t* sounding) {
+  const TuneSettings& s = settings_;
+  const bool steady =
+      (mix_state_ == DRY || mix_state_ == WET) && smoothed_mix_ == s.mix && smoothed_gain_ == s.output_gain;
+  if (steady) {
+    // Nothing glides: the same sums with the mix, the gain and the dry weight held.
+    const float weight = mix_state_ == DRY ? 1.0f : 0.0f, m = s.mix, gain = s.output_gain;
+    for (size_t done = 0; done < n;) {
+      const uint64_t d = (start + done - s.latency) & mask_;
+      const size_t k = std::min<size_t>(n - done, left_.size() - d);
+      const float *dry_l = left_.data() + d, *dry_r = right_.data() + d;
+      for (size_t j = done; j < done + k; ++j) {
+        const bool wet = sounding[j] || weight < 1.0f;
+        const float a = dry_l[j - done], b = dry_r[j - done];
+        io_l[j] = (wet ? a + (wet_l[j] + a * weight - a) * m : a) * gain;
+        io_r[j] = (wet ? b + (wet_r[j] + b * weight - b) * m : b) * gain;
+      }
+      done += k;
+    }
+    return;
+  }
+  for (size_t j = 0; j < n; ++j) {
+    const uint64_t d = (start + j - s.latency) & mask_;
+    float out_l = left_[d], out_r = right_[d];
+    const float weight = dry_weight(start + j);
+    if (sounding[j] || weight < 1.0f) {
+      smoothed_mix_ += (s.mix - smoothed_mix_) * SMOOTHING;
+      out_l += (wet_l[j] + out_l * weight - out_l) * smoothed_mix_;
+      out_r += (wet_r[j] + out_r * weight - out_r) * smoothed_mix_;
+    }
+    smoothed_gain_ += (s.output_gain - smoothed_gain_) * SMOOTHING;
+    if (std::fabs(s.output_gain - smoothed_gain_) <= 1e-6f) smoothed_gain_ = s.output_gain;
+    io_l[j] = out_l * smoothed_gain_;
+    io_r[j] = out_r * smoothed_gain_;
+  }
 }
 
 void Tune::publish_meters(float block_peak) {

@@ -119,11 +119,25 @@ class Tune final : public Processor {
   void place_pending();
   size_t take_slot();
   bool allowed(int note, bool midi_mode) const;
-  // The grains' sum at the current position, per channel; false when none sounds.
-  bool render_grains(float& left, float& right);
-  // Both channels' input at a fractional position (the sinc kernel; linear next to the newest sample).
-  void read(double position, float& left, float& right) const;
-  float dry_weight();
+  // How many of the next frames (up to `limit`) need none of the per-frame control: no analysis
+  // ends, no mark is due and no grain is planned or placed. 0 when the next frame needs it.
+  size_t quiet_frames(size_t limit) const;
+  // The grains' sum over the n frames from position `start`, per channel, added to wet_l and wet_r;
+  // `sounding` is set where any grain sounds.
+  void render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, uint8_t* sounding);
+  // Both channels' input at a fractional position, with `now` the newest sample (the sinc kernel;
+  // linear next to the newest sample).
+  void read(double position, int64_t now, float& left, float& right) const;
+  // The n frames from the newest position into the input rings; `magnitude` takes |mono|.
+  void store(const float* in_l, const float* in_r, size_t n, float* magnitude);
+  // The outputs of the n frames from `start`: the dry path delayed by the latency, the grains' sums
+  // mixed in, the output gain.
+  void mix(uint64_t start, size_t n, float* io_l, float* io_r, const float* wet_l, const float* wet_r,
+           const uint8_t* sounding);
+  // A grain's input over the m frames from `at` where it reads at a rate other than the voice's.
+  void read_moving(const Grain& g, uint64_t at, size_t m, float* in_l, float* in_r) const;
+  // The dry path's weight at frame `now` as the grains fade in or out.
+  float dry_weight(uint64_t now);
   void publish_meters(float block_peak);
 
   TuneSettings settings_;
