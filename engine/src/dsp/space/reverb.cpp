@@ -288,8 +288,10 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
     if (active_ != CLASSIC) {
       // Runs stop where a line or the pre-delay wraps and where the phasors are renormalised.
       const float depth = std::max(std::fabs(mod_depth_.value), std::fabs(mod_depth_.target));
-      frames = std::min({frames, longest_run(network_, b.network, depth), network_.tails.n - network_.at,
-                         pn - predelay_at_, static_cast<size_t>(256 - network_.renormalise)});
+      const float size = std::min(size_.value, size_.target);
+      frames =
+          std::min({frames, longest_run(network_, b.network, size, depth), network_.tails.n - network_.at,
+                    pn - predelay_at_, static_cast<size_t>(256 - network_.renormalise)});
     }
     alignas(16) float fades[NETWORK_RUN], wet[2][NETWORK_RUN], mixes[NETWORK_RUN], ducks[NETWORK_RUN];
     const size_t kept = fade_run(fades, frames, b.fade_step, hold_first);

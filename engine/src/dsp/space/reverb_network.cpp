@@ -66,7 +66,8 @@ ALWAYS_INLINE bool straight(size_t n, size_t at, float delay, size_t frames, siz
 }
 
 // read_each at one delay for the whole run. Fills whole vectors (out holds them).
-void read_fixed(const float* line, size_t n, size_t at, float delay, size_t frames, float* out) {
+ALWAYS_INLINE void read_fixed(const float* line, size_t n, size_t at, float delay, size_t frames,
+                              float* out) {
   size_t later;
   float frac;
   if (straight(n, at, delay, frames, later, frac))
@@ -77,7 +78,8 @@ void read_fixed(const float* line, size_t n, size_t at, float delay, size_t fram
 }
 
 // acc[i] += gain x the read of read_fixed.
-void add_fixed(const float* line, size_t n, size_t at, float delay, size_t frames, float gain, float* acc) {
+ALWAYS_INLINE void add_fixed(const float* line, size_t n, size_t at, float delay, size_t frames, float gain,
+                             float* acc) {
   size_t later;
   float frac;
   if (straight(n, at, delay, frames, later, frac))
@@ -88,7 +90,8 @@ void add_fixed(const float* line, size_t n, size_t at, float delay, size_t frame
 }
 
 // read_fixed on a guarded line, which never wraps within a run.
-void read_guarded(const float* line, size_t n, size_t at, float delay, size_t frames, float* out) {
+ALWAYS_INLINE void read_guarded(const float* line, size_t n, size_t at, float delay, size_t frames,
+                                float* out) {
   const size_t whole = static_cast<size_t>(delay);
   const float frac = delay - static_cast<float>(whole);
   size_t later = at + n - whole;  // 1 to n: line[n] is line[0] again
@@ -376,15 +379,17 @@ void glide_to(Network& net, const LineTargets& t) {
       net.gliding = true;
 }
 
-size_t longest_run(const Network& net, const NetworkBlock& b, float depth) {
+size_t longest_run(const Network& net, const NetworkBlock& b, float size, float depth) {
   const AlgoRow& row = *b.row;
-  // The size is at least 0.5 after its clamp; the phasors' magnitude stays near 1.
+  // The phasors' magnitude stays near 1.
+  const float ss = std::clamp(size, 0.0f, 1.0f) + 0.5f;
   const float swing = b.rate * row.mod_depth_ms / 1000.0f * depth;
-  float shortest = b.rate * 0.5f * *std::min_element(row.diffusers, row.diffusers + 4) / 1000.0f;
+  float shortest = b.rate * ss * *std::min_element(row.diffusers, row.diffusers + 4) / 1000.0f;
   for (size_t j = 0; j < LINES; ++j)
     shortest = std::min(shortest, std::min(net.lengths[j], b.targets.length[j]) - 1.3f * swing);
   if (b.space)
-    shortest = std::min(shortest, b.rate * 0.5f * row.line_allpass_ms * 0.8f / 1000.0f - 0.31f * swing);
+    shortest = std::min(shortest,
+                        b.rate * std::min(ss, 1.0f) * row.line_allpass_ms * 0.8f / 1000.0f - 0.31f * swing);
   if (!(shortest >= 2.0f)) return 1;
   return std::min(RUN, static_cast<size_t>(shortest) - 1);
 }

@@ -16,7 +16,7 @@ namespace plenvor::dsp::space {
 
 inline constexpr size_t NETWORK_LINES = 8;
 // Frames per run at most; each guarded line keeps this many samples and one more past its end.
-inline constexpr size_t NETWORK_RUN = 32;
+inline constexpr size_t NETWORK_RUN = 64;
 
 // Equal delay lines side by side in one allocation, each followed by a copy of its first
 // NETWORK_RUN + 1 samples, so that a run of reads starting anywhere in a line never wraps.
@@ -98,9 +98,9 @@ void take_targets(Network& net, const LineTargets& targets);
 void glide_to(Network& net, const LineTargets& targets);
 
 // The longest run (1 to NETWORK_RUN frames) whose reads all lie before the run: shorter than every
-// delay the lines may take while the per-line quantities glide and the modulation depth stays
-// within `depth` (its largest magnitude over the run).
-size_t longest_run(const Network& net, const NetworkBlock& b, float depth);
+// delay the lines may take while the per-line quantities glide, the size stays at or above `size`
+// (as set) and the modulation depth's magnitude at or below `depth`.
+size_t longest_run(const Network& net, const NetworkBlock& b, float size, float depth);
 
 // Runs the network over `frames` frames (at most longest_run, and neither the lines nor the
 // pre-delay wrap within the run): writes the inputs into the pre-delay lines and the network's
