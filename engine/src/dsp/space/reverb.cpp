@@ -7,6 +7,7 @@
 #include "dsp/choice.h"
 #include "dsp/envelope.h"
 #include "dsp/flush.h"
+#include "dsp/level.h"
 #include "dsp/space/reverb_display.h"
 #include "dsp/space/reverb_params.h"
 #include "dsp/space/reverb_table.h"
@@ -216,18 +217,15 @@ void Reverb::classic_run(const float* in_l, const float* in_r, size_t frames, co
   }
 }
 
-void Reverb::finish_run(float* left, float* right, float* wet_l, float* wet_r, const float* fades,
-                        const float* mixes, const float* ducks, size_t frames) {
-  if (high_cut_on_)
-    for (size_t i = 0; i < frames; ++i)
-      wet_l[i] = high_cut_[0].tick(wet_l[i]), wet_r[i] = high_cut_[1].tick(wet_r[i]);
-  alignas(16) float levels[NETWORK_RUN], gains[NETWORK_RUN], wet_peaks[NETWORK_RUN];
-  for (size_t i = 0; i < frames; ++i)
-    levels[i] = flush_small(std::max(std::fabs(left[i]), std::fabs(right[i])));
+// The duck's gains over a run from the input levels: the level follower, the reduction it asks for
+// and its glide, then the gains. While the duck is on throughout the run these go in passes.
+void Reverb::duck_gains(const float* levels, const float* ducks, size_t frames, float* gains) {
   if (ducks[0] <= 0.0001f && ducks[frames - 1] <= 0.0001f && duck_db_ < 0.001f) {
     duck_level_ = duck_db_ = 0.0f;
     std::fill_n(gains, frames, 1.0f);
-  } else {
+    return;
+  }
+  if (!(ducks[0] > 0.0001f && ducks[frames - 1] > 0.0001f)) {  // turning off (or on) within the run
     for (size_t i = 0; i < frames; ++i) {
       gains[i] = 1.0f;
       if (ducks[i] <= 0.0001f && duck_db_ < 0.001f) {
@@ -240,7 +238,35 @@ void Reverb::finish_run(float* left, float* right, float* wet_l, float* wet_r, c
       duck_db_ = flush_small(follow(duck_db_, goal, duck_gain_attack_, duck_gain_release_));
       gains[i] = exp2_fast(duck_db_ * -0.16609640f);  // 10^(-dB / 20)
     }
+    return;
   }
+  const size_t groups = whole_lanes(frames);
+  alignas(16) float db[NETWORK_RUN];
+  for (size_t i = 0; i < frames; ++i)
+    gains[i] = duck_level_ =
+        flush_small(follow(duck_level_, levels[i], duck_level_attack_, duck_level_release_));
+  pad_lanes(gains, frames);
+  linear_to_db_run(gains, db, groups);
+  for (size_t i = 0; i < frames; ++i) {
+    const float goal = 24.0f * ducks[i] * std::clamp((db[i] + 45.0f) / 20.0f, 0.0f, 1.0f);
+    db[i] = duck_db_ = flush_small(follow(duck_db_, goal, duck_gain_attack_, duck_gain_release_));
+  }
+  pad_lanes(db, frames);
+  gains_of_reductions(db, gains, groups);
+}
+
+void Reverb::finish_run(float* left, float* right, float* wet_l, float* wet_r, const float* fades,
+                        const float* mixes, const float* ducks, size_t frames) {
+  if (frames == 0) return;
+  if (high_cut_on_) {
+    Biquad cut_l = high_cut_[0], cut_r = high_cut_[1];  // in registers through the recursion
+    for (size_t i = 0; i < frames; ++i) wet_l[i] = cut_l.tick(wet_l[i]), wet_r[i] = cut_r.tick(wet_r[i]);
+    high_cut_[0] = cut_l, high_cut_[1] = cut_r;
+  }
+  alignas(16) float levels[NETWORK_RUN] = {}, gains[NETWORK_RUN], wet_peaks[NETWORK_RUN];
+  for (size_t i = 0; i < frames; ++i)
+    levels[i] = flush_small(std::max(std::fabs(left[i]), std::fabs(right[i])));
+  duck_gains(levels, ducks, frames, gains);
   for (size_t i = 0; i < frames; ++i) {
     const float gain = std::min(fades[i], 1.0f) * gains[i];
     const float wl = flush_small(wet_l[i] * gain), wr = flush_small(wet_r[i] * gain);

@@ -64,6 +64,7 @@ class Reverb final : public Processor {
                    float* wet_r, float* mixes, float* ducks);
   void finish_run(float* left, float* right, float* wet_l, float* wet_r, const float* fades,
                   const float* mixes, const float* ducks, size_t frames);
+  void duck_gains(const float* levels, const float* ducks, size_t frames, float* gains);
   void switch_algorithm(Block& b);
   NetworkBlock network_block(float rate);
 
