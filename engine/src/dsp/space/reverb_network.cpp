@@ -22,6 +22,29 @@ constexpr size_t LINES = NETWORK_LINES;
 // The small steps below go inline into both builds of the runs.
 #define ALWAYS_INLINE [[gnu::always_inline]] inline
 
+// Eight floats (or whole numbers) side by side, one per line: two 128-bit vectors on the baseline,
+// one 256-bit vector where the processor has AVX2.
+using Wide = float __attribute__((vector_size(32)));
+using WideInt = int __attribute__((vector_size(32)));
+
+ALWAYS_INLINE Wide load_wide(const float* p) {
+  Wide v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+ALWAYS_INLINE void store_wide(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
+ALWAYS_INLINE Wide wide(float v) { return Wide{} + v; }
+ALWAYS_INLINE Wide held(Wide d, float top) { return d > 1.0f ? (d < top ? d : wide(top)) : wide(1.0f); }
+// Frames rounded up to whole eight-lane vectors.
+constexpr size_t whole_wide(size_t n) { return (n + 7) & ~size_t{7}; }
+
+// flush_small lane by lane.
+ALWAYS_INLINE Wide flushed(Wide v) {
+  const Wide a = reinterpret_cast<Wide>(reinterpret_cast<WideInt>(v) & 0x7fffffff);
+  const WideInt keep = (a >= FLUSH_BELOW) & (a <= 3.40282347e38f);  // NaN fails both tests
+  return reinterpret_cast<Wide>(reinterpret_cast<WideInt>(v) & keep);
+}
+
 // A delay held to [1, top] (NaN reads as 1).
 ALWAYS_INLINE float held(float d, float top) { return d > 1.0f ? (d < top ? d : top) : 1.0f; }
 
@@ -37,21 +60,21 @@ void read_each(const float* line, size_t n, size_t at, const float* delays, size
     const size_t earlier = later == 0 ? n - 1 : later - 1;
     out[i] = line[later] + frac * (line[earlier] - line[later]);
   }
-  std::fill(out + frames, out + whole_lanes(frames), 0.0f);
+  std::fill(out + frames, out + whole_wide(frames), 0.0f);
 }
 
-// p[i] + frac x (p[i - 1] - p[i]) for frames rounded up to whole vectors, into out or added to it
-// times a gain.
+// p[i] + frac x (p[i - 1] - p[i]) for frames rounded up to whole eight-lane vectors, into out or
+// added to it times a gain.
 ALWAYS_INLINE void interpolate(const float* p, float frac, size_t frames, float* out) {
-  for (size_t i = 0; i < frames; i += 4) {
-    const Lanes later = load_lanes(p + i), earlier = load_lanes(p + i - 1);
-    store_lanes(out + i, later + frac * (earlier - later));
+  for (size_t i = 0; i < frames; i += 8) {
+    const Wide later = load_wide(p + i), earlier = load_wide(p + i - 1);
+    store_wide(out + i, later + frac * (earlier - later));
   }
 }
 ALWAYS_INLINE void interpolate_add(const float* p, float frac, size_t frames, float gain, float* acc) {
-  for (size_t i = 0; i < frames; i += 4) {
-    const Lanes later = load_lanes(p + i), earlier = load_lanes(p + i - 1);
-    store_lanes(acc + i, load_lanes(acc + i) + gain * (later + frac * (earlier - later)));
+  for (size_t i = 0; i < frames; i += 8) {
+    const Wide later = load_wide(p + i), earlier = load_wide(p + i - 1);
+    store_wide(acc + i, load_wide(acc + i) + gain * (later + frac * (earlier - later)));
   }
 }
 
@@ -62,16 +85,16 @@ ALWAYS_INLINE bool straight(size_t n, size_t at, float delay, size_t frames, siz
   frac = delay - static_cast<float>(whole);
   later = at + n - whole;
   if (later >= n) later -= n;
-  return later != 0 && later + whole_lanes(frames) <= n;
+  return later != 0 && later + whole_wide(frames) <= n;
 }
 
-// read_each at one delay for the whole run. Fills whole vectors (out holds them).
+// read_each at one delay for the whole run. Fills whole eight-lane vectors (out holds them).
 ALWAYS_INLINE void read_fixed(const float* line, size_t n, size_t at, float delay, size_t frames,
                               float* out) {
   size_t later;
   float frac;
   if (straight(n, at, delay, frames, later, frac))
-    return interpolate(line + later, frac, whole_lanes(frames), out);
+    return interpolate(line + later, frac, whole_wide(frames), out);
   float delays[RUN];
   std::fill_n(delays, frames, delay);
   read_each(line, n, at, delays, frames, out);
@@ -83,7 +106,7 @@ ALWAYS_INLINE void add_fixed(const float* line, size_t n, size_t at, float delay
   size_t later;
   float frac;
   if (straight(n, at, delay, frames, later, frac))
-    return interpolate_add(line + later, frac, whole_lanes(frames), gain, acc);
+    return interpolate_add(line + later, frac, whole_wide(frames), gain, acc);
   float read[RUN];
   read_fixed(line, n, at, delay, frames, read);
   for (size_t i = 0; i < frames; ++i) acc[i] += gain * read[i];
@@ -96,7 +119,7 @@ ALWAYS_INLINE void read_guarded(const float* line, size_t n, size_t at, float de
   const float frac = delay - static_cast<float>(whole);
   size_t later = at + n - whole;  // 1 to n: line[n] is line[0] again
   if (later > n) later -= n;
-  interpolate(line + later, frac, whole_lanes(frames), out);
+  interpolate(line + later, frac, whole_wide(frames), out);
 }
 
 // read_each on a guarded line.
@@ -109,7 +132,7 @@ void read_guarded_each(const float* line, size_t n, size_t at, const float* dela
     if (later > n) later -= n;
     out[i] = line[later] + frac * (line[later - 1] - line[later]);
   }
-  std::fill(out + frames, out + whole_lanes(frames), 0.0f);
+  std::fill(out + frames, out + whole_wide(frames), 0.0f);
 }
 
 // A smoothed value's run (always monotonic) that holds still.
@@ -144,26 +167,6 @@ ALWAYS_INLINE void write_line(float* l, size_t n, size_t at, const float* values
   for (; i < frames; ++i) l[at + i] = values[i];
   if (at < GUARD)
     for (size_t k = at; k < std::min(at + frames, GUARD); ++k) l[n + k] = l[k];
-}
-
-// Eight floats (or whole numbers) side by side, one per line: two 128-bit vectors on the baseline,
-// one 256-bit vector where the processor has AVX2.
-using Wide = float __attribute__((vector_size(32)));
-using WideInt = int __attribute__((vector_size(32)));
-
-ALWAYS_INLINE Wide load_wide(const float* p) {
-  Wide v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-ALWAYS_INLINE void store_wide(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
-ALWAYS_INLINE Wide wide(float v) { return Wide{} + v; }
-ALWAYS_INLINE Wide held(Wide d, float top) { return d > 1.0f ? (d < top ? d : wide(top)) : wide(1.0f); }
-// flush_small lane by lane.
-ALWAYS_INLINE Wide flushed(Wide v) {
-  const Wide a = reinterpret_cast<Wide>(reinterpret_cast<WideInt>(v) & 0x7fffffff);
-  const WideInt keep = (a >= FLUSH_BELOW) & (a <= 3.40282347e38f);  // NaN fails both tests
-  return reinterpret_cast<Wide>(reinterpret_cast<WideInt>(v) & keep);
 }
 
 // For the eight places, the sample there (earlier) and the one after it (later), each pair in one load.
@@ -401,7 +404,7 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
   const float rate = b.rate;
   const float pre_top = static_cast<float>(pre.n - 2);
   const bool settled = constant(c.predelay, frames) && constant(c.size, frames);
-  const size_t groups = whole_lanes(frames);  // the controls are padded to whole vectors
+  const size_t groups = whole_lanes(frames), wides = whole_wide(frames);  // the controls are padded to groups
   alignas(16) float ss[RUN], delays[RUN];
   for (size_t i = 0; i < groups; i += 4) {
     const Lanes size = load_lanes(c.size + i);
@@ -422,7 +425,7 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
       for (size_t i = 0; i < frames; ++i) delays[i] = held(c.predelay[i], pre_top);
       read_each(pre.line[s], pre.n, pre.at, delays, frames, x[s]);
     }
-    for (size_t i = frames; i < groups; ++i) x[s][i] = 0.0f;
+    for (size_t i = frames; i < wides; ++i) x[s][i] = 0.0f;
   }
 
   // Early reflections: each tap on its own side, and a quieter, later copy on the other.
@@ -469,10 +472,10 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
           delays[i] = held(rate * ss[i] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f), top);
         read_guarded_each(line, n, net.at, delays, frames, d);
       }
-      for (size_t i = 0; i < groups; i += 4) {
-        const Lanes dl = load_lanes(d + i), vl = flush_small(load_lanes(x[s] + i) + a * dl);
-        store_lanes(v + i, vl);
-        store_lanes(x[s] + i, dl - a * vl);
+      for (size_t i = 0; i < wides; i += 8) {
+        const Wide dl = load_wide(d + i), vl = flushed(load_wide(x[s] + i) + a * dl);
+        store_wide(v + i, vl);
+        store_wide(x[s] + i, dl - a * vl);
       }
       write_line(net.diffusers.line(index), n, net.at, v, frames);
     }
