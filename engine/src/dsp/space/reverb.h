@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/avx2_clones.h"
 #include "dsp/biquad.h"
 #include "dsp/processor.h"
 #include "dsp/smoothed.h"
@@ -62,8 +63,9 @@ class Reverb final : public Processor {
                    float* wet_r, float* mixes, float* ducks);
   void classic_run(const float* in_l, const float* in_r, size_t frames, const Block& b, float* wet_l,
                    float* wet_r, float* mixes, float* ducks);
-  void finish_run(float* left, float* right, float* wet_l, float* wet_r, const float* fades,
-                  const float* mixes, const float* ducks, size_t frames);
+  PLENVOR_AVX2_CLONES void finish_run(float* left, float* right, float* wet_l, float* wet_r,
+                                      const float* fades, const float* mixes, const float* ducks,
+                                      size_t frames);
   void duck_gains(const float* levels, const float* ducks, size_t frames, float* gains);
   void switch_algorithm(Block& b);
   NetworkBlock network_block(float rate);
