@@ -90,6 +90,56 @@ TEST(Reverb, AlgorithmChangeCrossfadesWithoutAClick) {
   }
 }
 
+// The network works in runs of frames cut wherever a block, a line or the pre-delay ends, so the
+// way a host splits its blocks must not show in the output: not while the settings glide, nor
+// across an algorithm switch, at a rate whose line lengths are not multiples of anything.
+TEST(Reverb, OutputDoesNotDependOnTheBlockSize) {
+  constexpr float RATE = 44100.0f;
+  const size_t frames = size_t(0.9 * RATE), moved_at = size_t(0.2 * RATE), switched_at = size_t(0.55 * RATE);
+  for (double algo : {1, 2, 3, 4, 5}) {
+    const ParamMap start = {{"algo", algo}, {"mix", 1}, {"duck", 0.4}, {"high_cut", 9000}, {"low_cut", 20}};
+    ParamMap moved = start;
+    for (auto [name, value] : {std::pair{"size", 0.0},
+                               {"predelay_ms", 70.0},
+                               {"mod_depth", 1.0},
+                               {"decay_s", 4.0},
+                               {"early", 0.8},
+                               {"width", 0.3},
+                               {"damping", 0.9}})
+      moved[name] = value;
+    ParamMap switched = moved;
+    switched["algo"] = algo == 5 ? 2 : algo + 1;
+    auto render = [&](size_t block) {
+      Reverb r = prepared<Reverb>(start, RATE);
+      Stereo s = stereo(pink_noise(7, frames, 0.3));
+      s.right = pink_noise(8, frames, 0.3);
+      for (size_t at = 0; at < frames;) {
+        if (at == moved_at) r.set_params(moved);
+        if (at == switched_at) r.set_params(switched);
+        size_t n = std::min(block, frames - at);
+        for (size_t change : {moved_at, switched_at})
+          if (at < change && change < at + n) n = change - at;
+        ProcessCtx ctx;
+        ctx.sample_rate = RATE;
+        r.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n), ctx);
+        at += n;
+      }
+      return s;
+    };
+    const Stereo one = render(1);
+    float peak = 0.0f;
+    for (float v : one.left) peak = std::max(peak, std::fabs(v));
+    for (size_t block : {3, 256, 4096}) {
+      const Stereo other = render(block);
+      float worst = 0.0f;
+      for (size_t i = 0; i < frames; ++i)
+        worst = std::max(
+            {worst, std::fabs(other.left[i] - one.left[i]), std::fabs(other.right[i] - one.right[i])});
+      EXPECT_LE(worst, 1e-5f * peak) << "algo " << algo << ", blocks of " << block;
+    }
+  }
+}
+
 TEST(Reverb, EarlyAndTailShares) {
   // Plate has no reflections: with early 1 nothing is left; hall at early 1 keeps only them.
   auto energy = [](const std::vector<float>& x) {

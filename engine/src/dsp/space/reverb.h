@@ -14,6 +14,7 @@
 #include "dsp/processor.h"
 #include "dsp/smoothed.h"
 #include "dsp/space/reverb_classic.h"
+#include "dsp/space/reverb_network.h"
 #include "dsp/space/reverb_stages.h"
 #include "dsp/tap.h"
 
@@ -42,27 +43,30 @@ class Reverb final : public Processor {
     return {&predelay_, &size_, &mod_depth_, &early_, &width_, &mix_, &duck_};
   }
   void clear();
-  void start_phasors();
-  void network(float in_l, float in_r, const Block& b, float& out_l, float& out_r);
-  size_t fade_run(float* fades, size_t n, float step);
+  // One run of frames (at most NETWORK_RUN): the active algorithm's wet signal, then the high cut,
+  // the duck, the fade, the traces and the mix.
+  size_t fade_run(float* fades, size_t frames, float step, bool& hold_first);
+  void network_run(const float* in_l, const float* in_r, size_t frames, const Block& b, float* wet_l,
+                   float* wet_r, float* mixes, float* ducks);
+  void classic_block_run(const float* in_l, const float* in_r, size_t frames, const Block& b, float* wet_l,
+                         float* wet_r, float* mixes, float* ducks);
+  void finish_run(float* left, float* right, float* wet_l, float* wet_r, const float* fades,
+                  const float* mixes, const float* ducks, size_t frames);
+  void switch_algorithm(Block& b);
+  NetworkBlock network_block(float rate);
 
   Classic classic_;
-  std::vector<float> tails_[LINES], line_allpasses_[LINES];
-  std::vector<float> diffusers_[2][4];  // left chain, right chain
+  Network network_;  // the lines, damping, per-line glides and phasors of algorithms 1 to 5
   std::vector<float> predelays_[2];
   Traces traces_{2, 0};
   Smoothed predelay_, size_, mod_depth_, early_, width_, mix_, duck_;
   unsigned active_ = 1, requested_ = 1;
-  float damp_states_[LINES] = {};
-  float lengths_[LINES] = {}, gains_[LINES] = {}, damp_coefs_[LINES] = {};
-  size_t tail_at_ = 0, predelay_at_ = 0;
-  float phasor_cos_[LINES] = {}, phasor_sin_[LINES] = {};  // the modulation phasors' parts
+  size_t predelay_at_ = 0;
   Biquad low_cut_[2], high_cut_[2];
   Duck ducking_;
   float sample_rate_ = 48000.0f;
   float fade_ = 1.0f;
   float base_coef_ = 0.002f;
-  uint32_t renormalise_ = 0;
   float raw_predelay_ = 1.0f;
   // As last set; from the parameter list's defaults until then.
   float decay_s_ = 0.0f, damping_ = 0.0f, mod_rate_ = 0.0f, predelay_ms_ = 0.0f, predelay_sync_ = 0.0f;
