@@ -38,6 +38,8 @@ TEST_P(ValidateBundle, PassesEveryCheck) {
                " --seed 7");
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(o.out.find("FAIL"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(", seed 7\n"), std::string::npos) << "the seed is printed so a run can be repeated\n"
+                                                         << o.out;
   const size_t last = o.out.rfind("passed, ");
   ASSERT_NE(last, std::string::npos) << o.out;
   EXPECT_EQ(o.out.substr(last), "passed, 0 failed\n");

@@ -129,7 +129,7 @@ int cmd_validate(const Args& args) {
   target.layout = layout_of(*first);
   target.params = params_list(*first);
   const char* id = first->plugin()->desc && first->plugin()->desc->id ? first->plugin()->desc->id : "?";
-  std::printf("validating %s (%s), seed %ld\n", bundle.path().c_str(), id, seed);
+  std::printf("validating %s (%s), seed %ld\n", bundle.path().c_str(), id, *seed);
   first.reset();
 
   std::vector<Check> checks;
