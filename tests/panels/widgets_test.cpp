@@ -50,6 +50,26 @@ TEST(Input, KeysAlsoKeepOneTransitionPerFrame) {
   EXPECT_TRUE(q.empty());
 }
 
+TEST(Input, APressIsSeenWhereItHappenedThoughMovesFollowItBeforeTheFrame) {
+  Session s;
+  ui::InputQueue q;
+  ImGuiIO io;
+  // A quick press and drag that all arrive before one frame, as on a busy machine.
+  q.push(ui::PointerMoved{30, 20});
+  q.push(ui::ButtonEvent{ui::Button::Primary, true});
+  q.push(ui::PointerMoved{30, 50});
+  q.push(ui::PointerMoved{30, 80});
+  q.push(ui::PointerLeft{});
+  q.feed(io);
+  EXPECT_EQ(io.MousePos.x, 30);
+  EXPECT_EQ(io.MousePos.y, 20) << "the press lands where it happened";
+  EXPECT_TRUE(io.MouseDown[0]);
+  q.feed(io);
+  EXPECT_FALSE(ImGui::IsMousePosValid(&io.MousePos)) << "the moves follow in the next frame";
+  EXPECT_TRUE(io.MouseDown[0]);
+  EXPECT_TRUE(q.empty());
+}
+
 TEST(Choice, AccentColoursAndLabelSizes) {
   EXPECT_EQ(accent_fill(rgb(0xFF, 0x80, 0x00)), rgb(0x6A, 0x47, 0x24));
   EXPECT_EQ(accent_border(rgb(0xFF, 0x80, 0x00)), rgb(0xA9, 0x57, 0x04));

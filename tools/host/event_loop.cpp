@@ -83,7 +83,10 @@ bool EventLoop::run_until(const clap_plugin* plugin, Host& host, Clock::time_poi
 
     eventfd_t ignored = 0;
     if (polled[0].revents & POLLIN) static_cast<void>(eventfd_read(wake_fd_, &ignored));
-    if (host.take_callback_request() && plugin->on_main_thread) plugin->on_main_thread(plugin);
+    if (host.take_callback_request() && plugin->on_main_thread) {
+      plugin->on_main_thread(plugin);
+      ++served_;
+    }
     for (size_t i = first_plugin_fd; i < polled.size(); ++i) {
       const short r = polled[i].revents;
       if (!r || !fd_ext) continue;
@@ -103,8 +106,10 @@ bool EventLoop::run_until(const clap_plugin* plugin, Host& host, Clock::time_poi
       }
     for (clap_id id : due)
       if (timer_ext &&
-          std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; }))
+          std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; })) {
         timer_ext->on_timer(plugin, id);
+        ++served_;
+      }
     const bool own_ready = own_fd >= 0 && (polled[1].revents & POLLIN);
     if (own_ready || after >= own_due) {
       own_due = after + OWN_PERIOD;

@@ -31,6 +31,9 @@ class EventLoop {
   bool unregister_fd(int fd);
   size_t timer_count() const { return timers_.size(); }
   size_t fd_count() const { return fds_.size(); }
+  // How many timer and main-thread callbacks the plug-in has been given: each is a chance for
+  // its editor to take its input and draw.
+  uint64_t callbacks_served() const { return served_; }
 
   // [thread-safe] Ends the present wait at once.
   void wake();
@@ -54,6 +57,7 @@ class EventLoop {
   std::vector<Timer> timers_;
   std::vector<Fd> fds_;
   clap_id next_id_ = 1;
+  uint64_t served_ = 0;
   int wake_fd_ = -1;
 };
 

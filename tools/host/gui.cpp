@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -37,6 +38,8 @@ constexpr const char* USAGE =
 constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
 constexpr double STEP_SECONDS = 0.05;  // the editor runs this long after each scripted step
+// How long the editor may take to show its window, or to take a scripted step, before the run fails.
+constexpr int SETTLE_SECONDS = 10;
 
 // Entries of a /proc folder: the process's threads or open descriptors.
 size_t count_entries(const char* folder) {
@@ -120,6 +123,19 @@ struct Window {
       if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == close_atom) closed = true;
     }
     return !closed;
+  }
+  // Whether a window inside ours (the editor's) is mapped and viewable.
+  bool child_viewable() const {
+    ::Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, id, &root, &parent, &kids, &n)) return false;
+    bool viewable = false;
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes attrs{};
+      viewable |= XGetWindowAttributes(display, kids[i], &attrs) && attrs.map_state == IsViewable;
+    }
+    if (kids) XFree(kids);
+    return viewable;
   }
   size_t children() const {
     ::Window root = 0, parent = 0, *kids = nullptr;
@@ -226,7 +242,8 @@ Status play(Window& w, double scale, const InputStep& s) {
       break;
     case InputStep::WAIT: break;
   }
-  XFlush(d);
+  // A round trip: once it returns, the server has taken the step and sent the editor its events.
+  XSync(d, False);
   return {};
 }
 
@@ -344,13 +361,38 @@ int cmd_gui(const Args& args) {
 
   constexpr double SCALE = 1.0;
   Editor editor(session, window, SCALE);
-  if (auto status = editor.open(); !status) return fail(status.error());
   const int own_fd = ConnectionNumber(window.display);
-  const auto run_for = [&](double s) {
-    const auto until = EventLoop::Clock::now() + std::chrono::duration_cast<EventLoop::Clock::duration>(
-                                                     std::chrono::duration<double>(s));
-    return loop.run_until(session.plugin(), host, until, own_fd, [&] { return window.pump(); });
+  const auto after = [](double s) {
+    return EventLoop::Clock::now() +
+           std::chrono::duration_cast<EventLoop::Clock::duration>(std::chrono::duration<double>(s));
   };
+  const auto run_for = [&](double s) {
+    return loop.run_until(session.plugin(), host, after(s), own_fd, [&] { return window.pump(); });
+  };
+  // Serves the editor until `done` holds (or the window is closed); on a loaded machine that can take
+  // a while, so wall-clock waits alone are not enough.
+  const auto run_until = [&](const std::function<bool()>& done, const std::string& what) -> Status {
+    const auto limit = after(SETTLE_SECONDS);
+    while (!window.closed && !done()) {
+      if (EventLoop::Clock::now() >= limit)
+        return Error{what + " within " + std::to_string(SETTLE_SECONDS) + " s"};
+      run_for(0.005);
+    }
+    return {};
+  };
+  // Each frame callback first takes the editor's waiting X events, then draws: two of them after
+  // `since` mean the editor has handled, in a frame of their own, the events sent to it before.
+  const auto drawn_since = [&loop](uint64_t since) {
+    return [&loop, since] { return loop.callbacks_served() >= since + 2; };
+  };
+  const auto open_editor = [&]() -> Status {
+    if (auto status = editor.open(); !status) return status;
+    if (auto shown = run_until([&] { return window.child_viewable(); }, "the editor's window was not shown");
+        !shown)
+      return shown;
+    return run_until(drawn_since(loop.callbacks_served()), "the editor drew no frame");
+  };
+  if (auto status = open_editor(); !status) return fail(status.error());
 
   bool failed_audio = false;
   {
@@ -358,14 +400,19 @@ int cmd_gui(const Args& args) {
     run_for(0.2);  // a few frames before any input
     for (const InputStep& s : steps) {
       if (auto status = play(window, SCALE, s); !status) return fail(status.error());
+      const uint64_t sent = loop.callbacks_served();
       if (!run_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS)) break;
+      // The next step's events must not reach the editor in the same frame as this one's.
+      if (auto taken = run_until(drawn_since(sent), "the editor took no frames after a scripted step");
+          !taken)
+        return fail(taken.error());
     }
     // Without --seconds and without a script, the editor stays until its window is closed.
     const double rest = args.has("seconds") ? *seconds : steps.empty() && !*reopen ? 86400.0 : 0.0;
     if (!window.closed) run_for(rest);
     for (long i = 1; i <= *reopen && !window.closed; ++i) {
       editor.close();
-      if (auto status = editor.open(); !status) return fail(status.error());
+      if (auto status = open_editor(); !status) return fail(status.error());
       run_for(0.1);
       std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu\n", i, window.children(),
                   count_entries("/proc/self/task"), count_entries("/proc/self/fd"));

@@ -50,13 +50,27 @@ void InputQueue::map_keys(ImGuiIO& io) {
 void InputQueue::feed(ImGuiIO& io) {
   std::array<bool, 3> button_moved{};
   std::array<bool, kKeyCount> key_moved{};
+  // The pointer's position in a frame is where a button changed: a move after the change waits.
+  const auto pointer_held = [&] { return button_moved[0] || button_moved[1] || button_moved[2]; };
   io.MouseWheel = 0;
   io.MouseWheelH = 0;
   while (!events_.empty()) {
     bool stop = false;
     std::visit(Overloaded{
-                   [&](const PointerMoved& m) { io.MousePos = ImVec2(m.x, m.y); },
-                   [&](const PointerLeft&) { io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX); },
+                   [&](const PointerMoved& m) {
+                     if (pointer_held()) {
+                       stop = true;
+                       return;
+                     }
+                     io.MousePos = ImVec2(m.x, m.y);
+                   },
+                   [&](const PointerLeft&) {
+                     if (pointer_held()) {
+                       stop = true;
+                       return;
+                     }
+                     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+                   },
                    [&](const ButtonEvent& b) {
                      const int i = static_cast<int>(b.button);
                      if (io.MouseDown[i] == b.down) return;  // no transition: nothing to keep apart

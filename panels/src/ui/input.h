@@ -1,7 +1,8 @@
 // Input for one GUI context as a queue of events. Dear ImGui 1.86 reads input as per-frame state,
-// so a press and a release that arrive between two frames would cancel out; the queue hands it at
-// most one transition of each pointer button and each key per frame and keeps the rest for the
-// frames that follow.
+// so a press and a release that arrive between two frames would cancel out, and a press followed
+// by a move would land where the move ended; the queue hands it at most one transition of each
+// pointer button and each key per frame, no move after a button's transition, and keeps the rest
+// for the frames that follow.
 #pragma once
 
 #include <cstdint>
@@ -79,7 +80,8 @@ class InputQueue {
   size_t pending() const { return events_.size(); }
 
   // Applies the events of one frame to `io`, stopping before the second transition of any button
-  // or key; called right before the frame starts.
+  // or key and before a move that follows a button's transition; called right before the frame
+  // starts.
   void feed(ImGuiIO& io);
 
   // Points Dear ImGui's key map at the slots `feed` writes.
