@@ -7,6 +7,7 @@
 #include "dsp/lanes.h"
 #include "dsp/space/reverb_stages.h"
 #include "dsp/space/reverb_table.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::space {
 
@@ -14,23 +15,9 @@ namespace {
 
 constexpr size_t COMBS = 16;  // both sides' combs, left first
 
-// One side's eight combs side by side (two vectors of four where AVX2 is missing). Only ever held in
-// locals of the one function built for both: a 32-byte vector passed to a call would change its
-// calling convention between the two builds.
-using Eight = float __attribute__((vector_size(32)));
-using EightMask = int __attribute__((vector_size(32)));
-
 #define PLENVOR_JOIN(a, b) __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7)
 #define PLENVOR_LOW_HALF(e) __builtin_shufflevector(e, e, 0, 1, 2, 3)
 #define PLENVOR_HIGH_HALF(e) __builtin_shufflevector(e, e, 4, 5, 6, 7)
-// flush_small lane by lane: tiny and non-finite values become 0.
-#define PLENVOR_FLUSH_EIGHT(v)                                                            \
-  ({                                                                                      \
-    const EightMask bits_ = reinterpret_cast<EightMask>(v);                               \
-    const Eight magnitude_ = reinterpret_cast<Eight>(bits_ & 0x7fffffff);                 \
-    const EightMask keep_ = (magnitude_ >= FLUSH_BELOW) & (magnitude_ <= 3.40282347e38f); \
-    reinterpret_cast<Eight>(bits_ & keep_);                                               \
-  })
 
 // n floats from one place to another (an inline loop: a library call per stretch costs more than
 // the copy).
@@ -118,7 +105,7 @@ size_t scaled_length(float scale, int samples) {
   // The damping recursions, a side's eight combs to a vector, four frames at a time: the reads of
   // each four combs turned to one vector per frame, stepped, and the writes turned back. The low
   // cut's recursion, on both sides at once, runs beside them.
-  Eight states[2];
+  Wide states[2];
   for (size_t c = 0; c < 2; ++c)
     for (size_t k = 0; k < 8; ++k) states[c][k] = comb(8 * c + k).state;
   BiquadLanes cut = paired(low_cut[0], low_cut[1]);
@@ -141,11 +128,11 @@ size_t scaled_length(float scale, int samples) {
       }
       transpose(low[0], low[1], low[2], low[3]);
       transpose(high[0], high[1], high[2], high[3]);
-      Eight state = states[c], after[4];
+      Wide state = states[c], after[4];
       for (size_t j = 0; j < 4; ++j) {
-        const Eight o = PLENVOR_JOIN(low[j], high[j]);
-        state = PLENVOR_FLUSH_EIGHT(o * keep + state * damp);
-        const Eight written = PLENVOR_FLUSH_EIGHT(feed[j] + state * room);
+        const Wide o = PLENVOR_JOIN(low[j], high[j]);
+        state = flush_small(o * keep + state * damp);
+        const Wide written = flush_small(feed[j] + state * room);
         low[j] = PLENVOR_LOW_HALF(written);
         high[j] = PLENVOR_HIGH_HALF(written);
         after[j] = state;

@@ -10,6 +10,7 @@
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/space/reverb_display.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::space {
 
@@ -21,32 +22,9 @@ constexpr size_t LINES = NETWORK_LINES;
 
 // The small steps below go inline into both builds of the runs.
 #define ALWAYS_INLINE [[gnu::always_inline]] inline
-// Every helper taking or answering an eight-float vector is inlined, so no such vector crosses a
-// call boundary and the compiler's note on how the baseline ABI would pass one does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
-// Eight floats (or whole numbers) side by side, one per line: two 128-bit vectors on the baseline,
-// one 256-bit vector where the processor has AVX2.
-using Wide = float __attribute__((vector_size(32)));
-using WideInt = int __attribute__((vector_size(32)));
-
-ALWAYS_INLINE Wide load_wide(const float* p) {
-  Wide v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-ALWAYS_INLINE void store_wide(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
-ALWAYS_INLINE Wide wide(float v) { return Wide{} + v; }
+// A delay held to [1, top] (NaN reads as 1), lane by lane.
 ALWAYS_INLINE Wide held(Wide d, float top) { return d > 1.0f ? (d < top ? d : wide(top)) : wide(1.0f); }
-// Frames rounded up to whole eight-lane vectors.
-constexpr size_t whole_wide(size_t n) { return (n + 7) & ~size_t{7}; }
-
-// flush_small lane by lane.
-ALWAYS_INLINE Wide flushed(Wide v) {
-  const Wide a = reinterpret_cast<Wide>(reinterpret_cast<WideInt>(v) & 0x7fffffff);
-  const WideInt keep = (a >= FLUSH_BELOW) & (a <= 3.40282347e38f);  // NaN fails both tests
-  return reinterpret_cast<Wide>(reinterpret_cast<WideInt>(v) & keep);
-}
 
 // A delay held to [1, top] (NaN reads as 1).
 ALWAYS_INLINE float held(float d, float top) { return d > 1.0f ? (d < top ? d : top) : 1.0f; }
@@ -272,12 +250,12 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
     if (b.space) {
       read_pairs(allpasses, ap_places[i], earlier, later);
       const Wide d = later + load_wide(ap_fracs[i]) * (earlier - later);
-      const Wide v = flushed(y + 0.6f * d);
+      const Wide v = flush_small(y + 0.6f * d);
       store_wide(passes[i], v);
       y = d - 0.6f * v;
     }
     const Wide coef = load_wide(coef_at + glide_step * i);
-    state = flushed((1.0f - coef) * y + coef * state);
+    state = flush_small((1.0f - coef) * y + coef * state);
     store_wide(outs[i], state * load_wide(gain_at + glide_step * i));
   }
   store_wide(net.damp_states, state);
@@ -476,7 +454,7 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
         read_guarded_each(line, n, net.at, delays, frames, d);
       }
       for (size_t i = 0; i < wides; i += 8) {
-        const Wide dl = load_wide(d + i), vl = flushed(load_wide(x[s] + i) + a * dl);
+        const Wide dl = load_wide(d + i), vl = flush_small(load_wide(x[s] + i) + a * dl);
         store_wide(v + i, vl);
         store_wide(x[s] + i, dl - a * vl);
       }

@@ -1,17 +1,17 @@
 #include "dsp/tune/dot.h"
 
 #include "dsp/avx2_clones.h"
-#include "dsp/tune/eight.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::tune {
 namespace {
 
-#define PLENVOR_PRODUCT_OF_EIGHT(a, b, i) (PLENVOR_EIGHT_AT((a) + (i)) * PLENVOR_EIGHT_AT((b) + (i)))
+#define PLENVOR_PRODUCT_OF_EIGHT(a, b, i) (load_wide((a) + (i)) * load_wide((b) + (i)))
 
 }  // namespace
 
 PLENVOR_AVX2_CLONES float dot(const float* a, const float* b, size_t n) {
-  Eight s0{}, s1{};
+  Wide s0{}, s1{};
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     s0 += PLENVOR_PRODUCT_OF_EIGHT(a, b, i);
@@ -30,18 +30,18 @@ PLENVOR_AVX2_CLONES void lagged_dots(const float* r, const float* x, size_t n, s
   // and odd terms run in separate sums.
   for (; k + 16 <= count; k += 16) {
     const float *a = x - k - 7, *b = x - k - 15;
-    Eight near_even{}, near_odd{}, far_even{}, far_odd{};
+    Wide near_even{}, near_odd{}, far_even{}, far_odd{};
     size_t j = 0;
     for (; j + 2 <= n; j += 2) {
       const float r0 = r[j], r1 = r[j + 1];
-      near_even += r0 * PLENVOR_EIGHT_AT(a + j);
-      far_even += r0 * PLENVOR_EIGHT_AT(b + j);
-      near_odd += r1 * PLENVOR_EIGHT_AT(a + j + 1);
-      far_odd += r1 * PLENVOR_EIGHT_AT(b + j + 1);
+      near_even += r0 * load_wide(a + j);
+      far_even += r0 * load_wide(b + j);
+      near_odd += r1 * load_wide(a + j + 1);
+      far_odd += r1 * load_wide(b + j + 1);
     }
     if (j < n) {
-      near_even += r[j] * PLENVOR_EIGHT_AT(a + j);
-      far_even += r[j] * PLENVOR_EIGHT_AT(b + j);
+      near_even += r[j] * load_wide(a + j);
+      far_even += r[j] * load_wide(b + j);
     }
     near_even += near_odd;
     far_even += far_odd;
@@ -49,13 +49,13 @@ PLENVOR_AVX2_CLONES void lagged_dots(const float* r, const float* x, size_t n, s
   }
   for (; k + 8 <= count; k += 8) {
     const float* a = x - k - 7;
-    Eight even{}, odd{};
+    Wide even{}, odd{};
     size_t j = 0;
     for (; j + 2 <= n; j += 2) {
-      even += r[j] * PLENVOR_EIGHT_AT(a + j);
-      odd += r[j + 1] * PLENVOR_EIGHT_AT(a + j + 1);
+      even += r[j] * load_wide(a + j);
+      odd += r[j + 1] * load_wide(a + j + 1);
     }
-    if (j < n) even += r[j] * PLENVOR_EIGHT_AT(a + j);
+    if (j < n) even += r[j] * load_wide(a + j);
     even += odd;
     for (size_t m = 0; m < 8; ++m) out[k + 7 - m] = even[m];
   }

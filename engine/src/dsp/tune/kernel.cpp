@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "dsp/avx2_clones.h"
-#include "dsp/tune/eight.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::tune {
 
@@ -32,11 +32,11 @@ PLENVOR_AVX2_CLONES void phase_run(const float* h, const float* x, size_t n, flo
   const float* b = x - 3;
   size_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    const Eight y0 = h[0] * PLENVOR_EIGHT_AT(b + j) + h[4] * PLENVOR_EIGHT_AT(b + j + 4);
-    const Eight y1 = h[1] * PLENVOR_EIGHT_AT(b + j + 1) + h[5] * PLENVOR_EIGHT_AT(b + j + 5);
-    const Eight y2 = h[2] * PLENVOR_EIGHT_AT(b + j + 2) + h[6] * PLENVOR_EIGHT_AT(b + j + 6);
-    const Eight y3 = h[3] * PLENVOR_EIGHT_AT(b + j + 3) + h[7] * PLENVOR_EIGHT_AT(b + j + 7);
-    std::memcpy(out + j, &static_cast<const Eight&>((y0 + y1) + (y2 + y3)), sizeof(Eight));
+    const Wide y0 = h[0] * load_wide(b + j) + h[4] * load_wide(b + j + 4);
+    const Wide y1 = h[1] * load_wide(b + j + 1) + h[5] * load_wide(b + j + 5);
+    const Wide y2 = h[2] * load_wide(b + j + 2) + h[6] * load_wide(b + j + 6);
+    const Wide y3 = h[3] * load_wide(b + j + 3) + h[7] * load_wide(b + j + 7);
+    store_wide(out + j, (y0 + y1) + (y2 + y3));
   }
   for (; j < n; ++j) {
     const float* a = b + j;
