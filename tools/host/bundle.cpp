@@ -11,7 +11,9 @@ Bundle::~Bundle() {
 
 Status Bundle::open(const std::string& path) {
   path_ = path;
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // dlopen searches the library path for a name without a slash; a bundle is always a file.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) return Error{std::string("cannot load ") + path + ": " + dlerror()};
   entry_ = static_cast<const clap_plugin_entry*>(dlsym(handle_, "clap_entry"));
   if (!entry_) return Error{path + " exports no clap_entry"};

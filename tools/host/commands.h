@@ -20,6 +20,8 @@ struct Args {
 
 // Prints the usage line of one sub-command and answers the exit status 2.
 int usage(const std::string& line);
+// Prints "plenvor-host: <what>" and the usage line; answers the exit status 2.
+int missing(const std::string& what, const std::string& line);
 // Prints "plenvor-host: <message>" and answers the exit status 1.
 int fail(const std::string& message);
 inline int fail(const Error& error) { return fail(error.message); }

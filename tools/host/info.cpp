@@ -1,7 +1,9 @@
 // `plenvor-host info BUNDLE [--param name=value ...]`: what the bundle's first plug-in offers a
-// host, as JSON: the extensions it answers, its audio and note ports, parameters with their present
-// values and texts, tail, and the latency of an activation at 48 kHz with the settings given.
+// host, as JSON: the extensions it answers, its audio and note ports, parameters (each under the
+// name --param takes) with their present values and texts, tail, and the latency of an activation
+// at 48 kHz with the settings given.
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -71,13 +73,17 @@ ordered_json flag_names(clap_param_info_flags flags) {
   return names;
 }
 
-ordered_json params(const clap_plugin* p, const clap_plugin_params& ext) {
+ordered_json params(const Session& s, const clap_plugin_params& ext) {
+  const clap_plugin* p = s.plugin();
+  std::map<clap_id, std::string> names;
+  for (const ParamName& n : param_names(s)) names[n.id] = n.name;
   ordered_json list = ordered_json::array();
   const uint32_t n = ext.count(p);
   for (uint32_t i = 0; i < n; ++i) {
     clap_param_info info{};
     if (!ext.get_info(p, i, &info)) continue;
-    ordered_json j = {{"id", info.id},
+    ordered_json j = {{"param", names[info.id]},
+                      {"id", info.id},
                       {"name", info.name},
                       {"module", info.module},
                       {"flags", flag_names(info.flags)},
@@ -119,7 +125,7 @@ int cmd_info(const Args& args) {
   if (auto* ext = static_cast<const clap_plugin_note_ports*>(session.extension(CLAP_EXT_NOTE_PORTS)))
     out["note_ports"] = ports<clap_note_port_info>(p, *ext);
   if (auto* ext = static_cast<const clap_plugin_params*>(session.extension(CLAP_EXT_PARAMS)))
-    out["params"] = params(p, *ext);
+    out["params"] = params(session, *ext);
   if (auto* ext = static_cast<const clap_plugin_tail*>(session.extension(CLAP_EXT_TAIL)))
     out["tail"] = ext->get(p);
   // The latency is asked for while active, as the extension requires.

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "closest.h"
 #include "commands.h"
 
 namespace plenvor::host {
@@ -25,6 +27,11 @@ int usage(const std::string& line) {
   return 2;
 }
 
+int missing(const std::string& what, const std::string& line) {
+  std::fprintf(stderr, "plenvor-host: %s\n", what.c_str());
+  return usage(line);
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "plenvor-host: %s\n", message.c_str());
   return 1;
@@ -32,29 +39,98 @@ int fail(const std::string& message) {
 
 }  // namespace plenvor::host
 
+namespace {
+
+using namespace plenvor::host;
+
+struct Command {
+  const char* name;
+  int (*run)(const Args&);
+  std::vector<std::string> options;  // every option takes a value
+  const char* summary;
+};
+
+const Command COMMANDS[] = {
+    {"list", cmd_list, {}, "list BUNDLE                  the bundle's plug-in descriptors, as JSON"},
+    {"info", cmd_info, {"param"}, "info BUNDLE [--param n=v]    what the plug-in offers a host, as JSON"},
+    {"render",
+     cmd_render,
+     {"in", "notes", "sidechain", "param", "out", "block", "rate", "tail"},
+     "render BUNDLE (--in FILE | --notes FILE) --out FILE.wav [--sidechain FILE] [--param n=v]\n"
+     "                               [--tail SECONDS] [--block N] [--rate R]\n"
+     "                               runs a sound file or notes through the plug-in"},
+    {"bench", cmd_bench, {"seconds"}, "bench BUNDLE [--seconds S]   the processing cost in ns per frame"},
+    {"burst", cmd_burst, {"out", "rate"}, "burst --out FILE.wav         writes the demo signal (tone bursts over noise)"},
+    {"levels", cmd_levels, {}, "levels FILE.wav              the RMS of the demo signal's loud and quiet parts"},
+    {"state", cmd_state, {"out", "in", "param", "chunk"}, "state save|load|roundtrip BUNDLE ...  the plug-in's saved state"},
+    {"validate", cmd_validate, {"seed"}, "validate BUNDLE [--seed N]   the checks a CLAP validator makes"},
+    {"gui",
+     cmd_gui,
+     {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot"},
+     "gui BUNDLE [--seconds S] ...  opens the plug-in's editor in a window of its own"},
+};
+
+void print_commands(std::FILE* to) {
+  std::fprintf(to, "plenvor-host: a small headless CLAP host\n\ncommands:\n");
+  for (const Command& c : COMMANDS) std::fprintf(to, "  %s\n", c.summary);
+  std::fprintf(to, "\nBUNDLE is the path of a .clap file; a bare file name is looked for in the current folder.\n");
+}
+
+std::vector<std::string> dashed(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const auto& n : names) out.push_back("--" + n);
+  return out;
+}
+
+bool is_option(const char* arg) { return std::strncmp(arg, "--", 2) == 0 && arg[2] != '\0'; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace plenvor::host;
-  struct Command {
-    const char* name;
-    std::function<int(const Args&)> run;
-  };
-  const Command commands[] = {{"list", cmd_list},   {"info", cmd_info},         {"render", cmd_render},
-                              {"bench", cmd_bench}, {"burst", cmd_burst},       {"levels", cmd_levels},
-                              {"state", cmd_state}, {"validate", cmd_validate}, {"gui", cmd_gui}};
   if (argc < 2) {
-    std::fprintf(stderr, "usage: plenvor-host list|info|render|bench|burst|levels|state|validate|gui ...\n");
+    print_commands(stderr);
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    print_commands(stdout);
+    return 0;
+  }
+  const Command* command = nullptr;
+  for (const Command& c : COMMANDS)
+    if (name == c.name) command = &c;
+  if (!command) {
+    std::vector<std::string> names;
+    for (const Command& c : COMMANDS) names.emplace_back(c.name);
+    std::fprintf(stderr, "plenvor-host: unknown command '%s'; the nearest are %s (plenvor-host help lists all)\n",
+                 name.c_str(), or_list(closest(name, names)).c_str());
     return 2;
   }
   Args args;
   for (int i = 2; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc) {
-      args.options.emplace(argv[i] + 2, argv[i + 1]);
-      ++i;
-    } else {
+    if (!is_option(argv[i])) {
       args.positional.emplace_back(argv[i]);
+      continue;
     }
+    const std::string option = argv[i] + 2;
+    if (option == "help") {
+      print_commands(stdout);
+      return 0;
+    }
+    bool known = false;
+    for (const auto& o : command->options) known = known || o == option;
+    if (!known) {
+      const std::string offered = command->options.empty()
+                                      ? std::string(" (it takes no options)")
+                                      : "; did you mean " + or_list(closest(option, dashed(command->options))) + "?";
+      std::fprintf(stderr, "plenvor-host: %s has no option --%s%s\n", command->name, option.c_str(), offered.c_str());
+      return 2;
+    }
+    if (i + 1 >= argc || is_option(argv[i + 1])) {
+      std::fprintf(stderr, "plenvor-host: --%s wants a value\n", option.c_str());
+      return 2;
+    }
+    args.options.emplace(option, argv[++i]);
   }
-  for (const auto& c : commands)
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(args);
-  return fail(std::string("unknown command '") + argv[1] + "'");
+  return command->run(args);
 }

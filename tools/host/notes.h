@@ -1,4 +1,4 @@
-// Notes for plenvor-host to play: read from a Standard MIDI File (through libsmf) or from a plain
+// Notes for plenvor-host to play: read from a Standard MIDI File or from a plain
 // note list, as note-on and note-off times in seconds.
 #pragma once
 

@@ -1,9 +1,12 @@
 #include "param_args.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
+#include "closest.h"
 #include "fnv1a.h"
 
 namespace plenvor::host {
@@ -22,19 +25,56 @@ Status parse_param(const std::string& text, std::string& name, double& value) {
   return {};
 }
 
+// Names differing only in letter case, or in a space against an underscore, are the same.
+bool same_text(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// The suite's display names are made from parameter names by dropping a unit suffix, splitting
+// at underscores and capitalising; undone here and confirmed through the id, which hashes the
+// name. A name that cannot be recovered is its display name in lower case with underscores.
+std::string name_of(const std::string& display, clap_id id) {
+  std::string base;
+  for (char c : display)
+    base += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (param_id(base) == id) return base;
+  for (const char* unit : {"s", "pct", "db", "ms", "hz", "st"})
+    if (const std::string named = base + "_" + unit; param_id(named) == id) return named;
+  return base;
+}
+
 }  // namespace
 
-Result<clap_id> find_param(const Session& s, const std::string& name) {
+std::vector<ParamName> param_names(const Session& s) {
+  std::vector<ParamName> out;
   auto* params = static_cast<const clap_plugin_params*>(s.extension(CLAP_EXT_PARAMS));
-  if (!params || !params->count || !params->get_info)
-    return Error{"the plug-in offers no parameters extension, so " + name + " cannot be reached"};
-  const clap_id id = param_id(name);
+  if (!params || !params->count || !params->get_info) return out;
   const uint32_t n = params->count(s.plugin());
   for (uint32_t i = 0; i < n; ++i) {
     clap_param_info info{};
-    if (params->get_info(s.plugin(), i, &info) && info.id == id) return id;
+    if (!params->get_info(s.plugin(), i, &info)) continue;
+    info.name[CLAP_NAME_SIZE - 1] = '\0';
+    out.push_back({info.id, name_of(info.name, info.id), info.name});
   }
-  return Error{"the plug-in has no parameter '" + name + "'"};
+  return out;
+}
+
+Result<clap_id> find_param(const Session& s, const std::string& name) {
+  const std::vector<ParamName> names = param_names(s);
+  if (names.empty())
+    return Error{"the plug-in offers no parameters extension, so " + name + " cannot be reached"};
+  const clap_id id = param_id(name);
+  for (const ParamName& p : names)
+    if (p.id == id || same_text(p.name, name) || same_text(p.display, name)) return p.id;
+  std::vector<std::string> listed;
+  for (const ParamName& p : names) listed.push_back(p.name);
+  return Error{"the plug-in has no parameter '" + name + "'; the nearest are " + or_list(closest(name, listed)) +
+               " (plenvor-host info lists them all)"};
 }
 
 clap_id param_id(const std::string& name) { return hash::fnv1a32(name) & 0x7FFFFFFFu; }
@@ -76,6 +116,26 @@ Result<long> read_count(const Args& args, const std::string& name, long lo, long
     return Error{"--" + name + " wants a whole number from " + std::to_string(lo) + " to " +
                  std::to_string(hi)};
   return n;
+}
+
+}  // namespace plenvor::host
+
+namespace plenvor::host {
+
+Result<double> read_seconds(const Args& args, const std::string& name, double lo, double hi, double fallback) {
+  if (!args.has(name)) return fallback;
+  auto number_text = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return std::string(text);
+  };
+  const std::string text = args.get(name);
+  char* end = nullptr;
+  const double s = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(s >= lo && s <= hi))
+    return Error{"--" + name + " wants seconds from " + number_text(lo) + " to " + number_text(hi) + ", not '" +
+                 text + "'"};
+  return s;
 }
 
 }  // namespace plenvor::host

@@ -20,7 +20,18 @@ struct ParamSetting {
 // The suite's parameter id: 32-bit FNV-1a of the name with bit 31 cleared.
 clap_id param_id(const std::string& name);
 
-// The id of a parameter name, found in the list of the plug-in's parameters extension.
+// A parameter under the name --param takes, and the name a host shows.
+struct ParamName {
+  clap_id id = 0;
+  std::string name;
+  std::string display;
+};
+
+// Every parameter of the plug-in's list, in its order.
+std::vector<ParamName> param_names(const Session& s);
+
+// The id of a parameter, by the name --param takes or the name a host shows (letter case and
+// spaces against underscores aside); an unknown name lists the nearest known ones, found in the list of the plug-in's parameters extension.
 Result<clap_id> find_param(const Session& s, const std::string& name);
 
 // Every --param of the command line, in order, each name found in the plug-in's parameter list.
@@ -34,5 +45,8 @@ Status flush_params(const Args& args, Session& session);
 
 // The option --`name` as a whole number in [lo, hi], `fallback` when absent.
 Result<long> read_count(const Args& args, const std::string& name, long lo, long hi, long fallback);
+
+// The option --`name` as seconds in [lo, hi], `fallback` when absent.
+Result<double> read_seconds(const Args& args, const std::string& name, double lo, double hi, double fallback);
 
 }  // namespace plenvor::host

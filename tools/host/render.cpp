@@ -1,10 +1,13 @@
-// `plenvor-host render`: runs a sound file through the bundle's plug-in, block by block on an
-// audio thread of the host's own, and writes what comes out.
+// `plenvor-host render`: runs a sound file or notes through the bundle's plug-in, block by block on
+// an audio thread of the host's own, and writes what comes out as it comes: neither the input nor
+// the output is held whole, so the length of a rendering costs disk, not memory.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "block_io.h"
@@ -19,36 +22,50 @@ namespace plenvor::host {
 namespace {
 
 constexpr const char* USAGE =
-    "render BUNDLE (--in FILE.wav | --notes FILE.mid|FILE.txt | both) [--sidechain FILE.wav] "
-    "[--param name=value ...] --out FILE.wav [--block N] [--rate R]\n"
+    "render BUNDLE (--in FILE | --notes FILE.mid|FILE.txt | both) --out FILE.wav [--sidechain FILE]\n"
+    "       [--param name=value ...] [--tail SECONDS] [--block N] [--rate R]\n"
     "  --notes plays a Standard MIDI File or a note list (lines of START LENGTH KEY [VELOCITY [CHANNEL]],\n"
-    "  seconds) as CLAP note events; without --in the rendering lasts until the last note ends plus 3 s\n"
-    "  of tail, at --rate (48000 by default)";
+    "  seconds) as CLAP note events. After the input (or the last note) comes the plug-in's tail: --tail\n"
+    "  seconds of it, else what the plug-in reports (an endless one until the output falls silent, at\n"
+    "  most 120 s), else 3 s after notes alone. --rate (48000 by default) sets the rate without --in.";
 
 // What follows the last note when the notes alone set the length.
-constexpr double TAIL_SECONDS = 3.0;
+constexpr double NOTES_TAIL_SECONDS = 3.0;
+// An endless tail ends once the output has stayed below SILENCE for SILENCE_SECONDS (longer than
+// the longest echo gap of the suite's delays), and after MAX_TAIL_SECONDS in any case.
+constexpr float SILENCE = 1e-5f;  // -100 dBFS
+constexpr double SILENCE_SECONDS = 2.5;
+constexpr double MAX_TAIL_SECONDS = 120.0;
 constexpr double DEFAULT_RATE = 48000.0;
+// Frames gathered before each write to the output file.
+constexpr size_t WRITE_FRAMES = 1 << 16;
 
 // The rates the host runs a plug-in at, from --rate or from the input file's header.
 constexpr long LOWEST_RATE = 1;
 constexpr long HIGHEST_RATE = 1 << 22;
 
-uint32_t channels_of(uint32_t file_channels) { return std::min<uint32_t>(file_channels, 2); }
-
-// A file of more than two channels plays its first two: says so.
-void note_channels(const std::string& path, const Audio& a) {
-  if (a.channels.size() > 2)
-    std::fprintf(stderr, "plenvor-host: %s has %zu channels; channels 1 and 2 are used\n", path.c_str(),
-                 a.channels.size());
+// A file of other than two channels plays as two: says how.
+void note_channels(const std::string& path, const SoundReader& r) {
+  if (r.channels() > 2)
+    std::fprintf(stderr, "plenvor-host: %s has %u channels; channels 1 and 2 are used\n", path.c_str(),
+                 r.channels());
+  else if (r.channels() == 1)
+    std::fprintf(stderr, "plenvor-host: %s is mono; its channel is used on both channels\n", path.c_str());
 }
 
-// Copies frames [at, at + n) of a file into bus channels, silence past its end.
-void feed(const Audio& a, size_t at, uint32_t n, uint32_t channels, float* const* dst_channels) {
-  for (uint32_t c = 0; c < channels; ++c) {
-    float* dst = dst_channels[c];
-    const auto& src = a.channels[c];
-    for (uint32_t i = 0; i < n; ++i) dst[i] = at + i < src.size() ? src[at + i] : 0.0f;
+// Reads the next `n` frames of a file into bus channels, silence past its end; `ended` is set at
+// it. Answers the frames read.
+Result<size_t> feed(SoundReader& r, bool& ended, uint32_t n, float* const* dst) {
+  size_t got = 0;
+  while (!ended && got < n) {
+    float* at[2] = {dst[0] + got, dst[1] + got};
+    auto read = r.read(n - got, at, 2);
+    if (!read) return read.error();
+    if (*read == 0) ended = true;
+    got += *read;
   }
+  for (uint32_t c = 0; c < 2; ++c) std::fill(dst[c] + got, dst[c] + n, 0.0f);
+  return got;
 }
 
 // The frames [at, at + n) of the notes as events of the block that starts at `at`.
@@ -61,56 +78,104 @@ void add_block_notes(const std::vector<NoteEvent>& notes, const std::vector<size
   }
 }
 
+bool takes_notes(const Session& session) {
+  auto* ext = static_cast<const clap_plugin_note_ports*>(session.extension(CLAP_EXT_NOTE_PORTS));
+  return ext && ext->count(session.plugin(), true) > 0;
+}
+
+// The tail the plug-in reports in frames; none when it reports an endless one or none at all.
+std::optional<size_t> reported_tail(const Session& session) {
+  auto* ext = static_cast<const clap_plugin_tail*>(session.extension(CLAP_EXT_TAIL));
+  if (!ext) return std::nullopt;
+  const uint32_t frames = ext->get(session.plugin());
+  if (frames >= static_cast<uint32_t>(INT32_MAX)) return std::nullopt;
+  return frames;
+}
+
+// The rendered stereo output on its way to the file. Frames past `keep_to` are dropped unless
+// `keep_loud` and something audible follows them; until then they are held back.
+class Output {
+ public:
+  Output(WavWriter& writer, size_t held_frames) : writer_(writer) {
+    for (auto& c : buffer_) c.resize(WRITE_FRAMES + held_frames);
+  }
+  Status add(const float* l, const float* r, uint32_t n, size_t keep_to, bool keep_loud) {
+    const size_t at = rendered_ - written_;
+    std::copy_n(l, n, buffer_[0].begin() + static_cast<ptrdiff_t>(at));
+    std::copy_n(r, n, buffer_[1].begin() + static_cast<ptrdiff_t>(at));
+    if (keep_loud)
+      for (uint32_t i = 0; i < n; ++i)
+        if (!(std::fabs(l[i]) <= SILENCE && std::fabs(r[i]) <= SILENCE)) keep_ = rendered_ + i + 1;
+    rendered_ += n;
+    keep_ = std::max(keep_, std::min(rendered_, keep_to));
+    return keep_ - written_ >= WRITE_FRAMES ? flush() : Status();
+  }
+  // Frames rendered since the last one kept.
+  size_t silent() const { return rendered_ - keep_; }
+  // Writes what is kept; the held-back frames move to the front.
+  Status flush() {
+    const size_t n = keep_ - written_, held = rendered_ - keep_;
+    const float* ptrs[2] = {buffer_[0].data(), buffer_[1].data()};
+    if (auto status = writer_.write(ptrs, n); !status) return status;
+    for (auto& c : buffer_) std::copy_n(c.begin() + static_cast<ptrdiff_t>(n), held, c.begin());
+    written_ = keep_;
+    return {};
+  }
+
+ private:
+  WavWriter& writer_;
+  std::vector<float> buffer_[2];
+  size_t rendered_ = 0, written_ = 0, keep_ = 0;
+};
+
 }  // namespace
 
 int cmd_render(const Args& args) {
-  const bool with_input = args.has("in"), with_notes = args.has("notes");
-  if (args.positional.size() != 1 || !(with_input || with_notes) || !args.has("out")) return usage(USAGE);
-  Audio input, sidechain;
-  if (with_input) {
-    auto read = read_wav(args.get("in"));
-    if (!read) return fail(read.error());
-    input = std::move(*read);
-  }
+  const bool with_input = args.has("in"), with_notes = args.has("notes"), with_sidechain = args.has("sidechain");
+  if (args.positional.size() != 1) return missing("render wants one BUNDLE", USAGE);
+  if (!with_input && !with_notes) return missing("render wants --in FILE or --notes FILE", USAGE);
+  if (!args.has("out")) return missing("render wants --out FILE.wav", USAGE);
+  SoundReader input, sidechain;
+  if (with_input)
+    if (auto status = input.open(args.get("in")); !status) return fail(status.error());
   std::vector<NoteEvent> notes;
   if (with_notes)
     if (auto status = read_notes(args.get("notes"), notes); !status) return fail(status.error());
-  const bool with_sidechain = args.has("sidechain");
-  if (with_sidechain) {
-    auto read = read_wav(args.get("sidechain"));
-    if (!read) return fail(read.error());
-    sidechain = std::move(*read);
-  }
-  // Without an input the sidechain sets the rate the --rate default is compared with.
-  const uint32_t file_rate = with_input ? input.rate : static_cast<uint32_t>(DEFAULT_RATE);
-  if (with_sidechain && with_input && sidechain.rate != input.rate)
-    return fail(args.get("sidechain") + " runs at " + std::to_string(sidechain.rate) + " Hz, the input at " +
-                std::to_string(input.rate) + " Hz: a sidechain must have the input's rate");
+  if (with_sidechain)
+    if (auto status = sidechain.open(args.get("sidechain")); !status) return fail(status.error());
+  const uint32_t file_rate = with_input ? input.rate() : static_cast<uint32_t>(DEFAULT_RATE);
+  if (with_sidechain && with_input && sidechain.rate() != input.rate())
+    return fail(args.get("sidechain") + " runs at " + std::to_string(sidechain.rate()) + " Hz, the input at " +
+                std::to_string(input.rate()) + " Hz: a sidechain must have the input's rate");
   // The header's rate stands in for --rate, within the same limits.
-  if (with_input && !args.has("rate") && (input.rate < LOWEST_RATE || input.rate > HIGHEST_RATE))
-    return fail(args.get("in") + " has a rate of " + std::to_string(input.rate) + " Hz; plug-ins run at " +
+  if (with_input && !args.has("rate") && (input.rate() < LOWEST_RATE || input.rate() > HIGHEST_RATE))
+    return fail(args.get("in") + " has a rate of " + std::to_string(input.rate()) + " Hz; plug-ins run at " +
                 std::to_string(LOWEST_RATE) + " to " + std::to_string(HIGHEST_RATE) + " Hz");
   auto block_option = read_count(args, "block", 1, 1 << 16, 256);
   if (!block_option) return fail(block_option.error());
   auto rate_option = read_count(args, "rate", LOWEST_RATE, HIGHEST_RATE, file_rate);
   if (!rate_option) return fail(rate_option.error());
+  auto tail_option = read_seconds(args, "tail", 0.0, MAX_TAIL_SECONDS, -1.0);
+  if (!tail_option) return fail(tail_option.error());
   const long block = *block_option, rate = *rate_option;
-  if (with_sidechain && !with_input && sidechain.rate != static_cast<uint32_t>(rate))
-    return fail(args.get("sidechain") + " runs at " + std::to_string(sidechain.rate) +
+  if (with_sidechain && !with_input && sidechain.rate() != static_cast<uint32_t>(rate))
+    return fail(args.get("sidechain") + " runs at " + std::to_string(sidechain.rate()) +
                 " Hz, the rendering at " + std::to_string(rate) +
                 " Hz: a sidechain must have the rendering's rate");
   if (with_input) note_channels(args.get("in"), input);
   if (with_sidechain) note_channels(args.get("sidechain"), sidechain);
-  const size_t total =
-      with_input ? input.frames() : static_cast<size_t>(std::ceil((notes_end(notes) + TAIL_SECONDS) * rate));
   std::vector<size_t> note_frames;
   for (const NoteEvent& e : notes) note_frames.push_back(static_cast<size_t>(std::llround(e.seconds * rate)));
+  const size_t notes_end = note_frames.empty() ? 0 : note_frames.back();
 
   Bundle bundle;
   if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
   Host host;
   Session session(host);
   if (auto status = session.create(bundle); !status) return fail(status.error());
+  if (with_notes && !takes_notes(session))
+    return fail(args.positional[0] + " holds an effect without a note input: --notes needs an instrument or a "
+                "note effect");
 
   auto read_settings = read_params(args, session);
   if (!read_settings) return fail(read_settings.error());
@@ -118,22 +183,52 @@ int cmd_render(const Args& args) {
   if (auto status = session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block)); !status)
     return fail(status.error());
 
-  uint32_t in_ch = with_input ? channels_of(static_cast<uint32_t>(input.channels.size())) : 0;
-  uint32_t sc_ch = with_sidechain ? channels_of(static_cast<uint32_t>(sidechain.channels.size())) : 0;
-  BlockIo io(static_cast<uint32_t>(block), in_ch, sc_ch, 2);
+  // A fixed tail: --tail, the plug-in's own finite one, or the notes' 3 s; else until silent.
+  std::optional<size_t> tail;
+  if (*tail_option >= 0.0)
+    tail = static_cast<size_t>(std::llround(*tail_option * rate));
+  else if (auto reported = reported_tail(session))
+    tail = *reported;
+  else if (!with_input)
+    tail = static_cast<size_t>(std::llround(NOTES_TAIL_SECONDS * rate));
+  const auto max_tail = static_cast<size_t>(MAX_TAIL_SECONDS * rate);
+  const auto silence_frames = static_cast<size_t>(SILENCE_SECONDS * rate);
+
+  WavWriter writer;
+  if (auto status = writer.open(args.get("out"), static_cast<uint32_t>(rate), 2); !status) {
+    session.deactivate();
+    return fail(status.error());
+  }
+  BlockIo io(static_cast<uint32_t>(block), with_input ? 2 : 0, with_sidechain ? 2 : 0, 2);
   InputEvents events;
   OutputSink sink;
-  Audio output;
-  output.rate = static_cast<uint32_t>(rate);
-  output.channels.assign(2, std::vector<float>(total));
-  bool failed = false;
+  Output output(writer, silence_frames + static_cast<size_t>(block));
+  bool input_ended = !with_input, sidechain_ended = !with_sidechain, failed = false;
+  Status error;
 
   auto status = session.run_audio([&](const clap_plugin* p) {
-    size_t next_note = 0;
-    for (size_t at = 0; at < total; at += block) {
-      auto n = static_cast<uint32_t>(std::min<size_t>(block, total - at));
-      feed(input, at, n, in_ch, io.inputs());
-      feed(sidechain, at, n, sc_ch, io.sidechains());
+    size_t next_note = 0, main_end = notes_end;  // the end of the input and the notes, once known
+    for (size_t at = 0;;) {
+      const bool in_main = !input_ended || at < main_end;
+      if (!in_main && (tail ? at >= main_end + *tail : output.silent() >= silence_frames || at >= main_end + max_tail))
+        break;
+      auto n = static_cast<uint32_t>(block);
+      if (!in_main && tail) n = static_cast<uint32_t>(std::min<size_t>(n, main_end + *tail - at));
+      if (!input_ended) {
+        auto got = feed(input, input_ended, n, io.inputs());
+        if (!got) {
+          error = got.error();
+          return;
+        }
+        if (input_ended) main_end = std::max(main_end, at + *got);
+      } else if (with_input) {
+        for (uint32_t c = 0; c < 2; ++c) std::fill_n(io.inputs()[c], n, 0.0f);
+      }
+      if (with_sidechain)
+        if (auto got = feed(sidechain, sidechain_ended, n, io.sidechains()); !got) {
+          error = got.error();
+          return;
+        }
       events.clear();
       if (at == 0) add_events(settings, events);
       add_block_notes(notes, note_frames, next_note, at, n, events);
@@ -142,14 +237,18 @@ int cmd_render(const Args& args) {
         failed = true;
         return;
       }
-      for (uint32_t c = 0; c < 2; ++c) std::copy_n(io.output(c), n, output.channels[c].begin() + at);
+      const size_t keep_to = !input_ended ? SIZE_MAX : tail ? main_end + *tail : main_end;
+      if (!(error = output.add(io.output(0), io.output(1), n, keep_to, !tail))) return;
+      at += n;
     }
+    error = output.flush();
   });
   session.deactivate();
   if (!status) return fail(status.error());
   if (failed) return fail("the plug-in reported a processing error");
+  if (!error) return fail(error.error());
   if (host.restarts_requested) std::fprintf(stderr, "plenvor-host: the plug-in asked for a restart\n");
-  if (auto written = write_wav(args.get("out"), output); !written) return fail(written.error());
+  if (auto closed = writer.close(); !closed) return fail(closed.error());
   return 0;
 }
 
