@@ -8,14 +8,21 @@ CLAP_DIR ?= $(HOME)/.clap
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test deps build install bench format clean tsan asan fuzz
+.PHONY: run test deps configure build apps install bench format clean tsan asan fuzz
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
-	cmake --preset $(PRESET) >/dev/null
+# WERROR=1 (as CI sets it) turns compiler warnings into errors.
+configure: deps
+	cmake --preset $(PRESET) -DPLENVOR_WERROR=$(if $(WERROR),ON,OFF) >/dev/null
+
+build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# Only the bundles and plenvor-host, for `make run` and `make install`.
+apps: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target plenvor-apps
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -42,9 +49,10 @@ fuzz: deps
 	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$t tests/fuzz/seeds/$$t || exit 1; \
 	done
 
-install: build
+# Installed bundles are stripped of their debug information; the build tree keeps it.
+install: apps
 	@mkdir -p $(CLAP_DIR)
-	@for b in $(BUILD)/bundles/*.clap; do install -m 755 "$$b" $(CLAP_DIR)/ && echo "installed $(CLAP_DIR)/$$(basename $$b)"; done
+	@for b in $(BUILD)/bundles/*.clap; do install -s -m 755 "$$b" $(CLAP_DIR)/ && echo "installed $(CLAP_DIR)/$$(basename $$b)"; done
 
 # The demo: tone bursts over a -50 dBFS noise floor, through the installed gate.
 HOST := $(BUILD)/tools/host/plenvor-host

@@ -38,7 +38,7 @@ double settled_change_db(const std::string& row, float amplitude, const std::str
   const std::string in = temp("in.wav"), sc = temp("sc.wav"), out = temp("out.wav");
   EXPECT_TRUE(plenvor::host::write_wav(in, steady(amplitude)).ok());
   std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path(row) + " --in " + in +
-                        " --out " + out + " " + options;
+                        " --out " + out + " --tail 0 " + options;
   if (key) {
     EXPECT_TRUE(plenvor::host::write_wav(sc, *key).ok());
     command += " --sidechain " + sc;

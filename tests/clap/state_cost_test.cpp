@@ -69,7 +69,9 @@ bool load_measured(const std::string& text, const char* name) {
   std::printf("%s: %.1f MiB loaded in %.2f s, %.2f bytes allocated per byte\n", name,
               static_cast<double>(text.size()) / MiB, took.count(), per_byte);
   EXPECT_LE(per_byte, static_cast<double>(MOST_BYTES_PER_BYTE)) << name;
-  if (loaded) EXPECT_EQ(d.shared().value(*d.inst().table.index_by_name("threshold_db")), -30.0) << name;
+  if (loaded) {
+    EXPECT_EQ(d.shared().value(*d.inst().table.index_by_name("threshold_db")), -30.0) << name;
+  }
   return loaded;
 }
 

@@ -43,8 +43,11 @@ void expect_parsers_agree(std::string_view text) {
   if (plain) {
     EXPECT_EQ(*plain, document->root);
     EXPECT_EQ(plain->type(), checked->root.type());
-    if (!plain->is_structured()) EXPECT_EQ(*plain, checked->root);
-    if (plain->is_structured()) EXPECT_TRUE(checked->root.empty());
+    if (!plain->is_structured()) {
+      EXPECT_EQ(*plain, checked->root);
+    } else {
+      EXPECT_TRUE(checked->root.empty());
+    }
   } else {
     EXPECT_EQ(plain.error().message(), document.error().message());
     EXPECT_EQ(plain.error().message(), checked.error().message());

@@ -76,9 +76,10 @@ TEST(VocoderBank, BandsMatchScipyResponses) {
     }
     // At the default sharpness a band's -3 dB width is one band spacing (the bands low in the
     // range, where the sample rate does not yet bend the response).
-    if (l.settings.sharpness == 0.5f)
+    if (l.settings.sharpness == 0.5f) {
       for (size_t k = 0; k < bank.active / 2; ++k)
         EXPECT_NEAR(l.bands[k][2] / l.bands[k][1], l.spacing, 0.01 * l.spacing) << "band " << k;
+    }
     // The summed power times the normaliser, against scipy's, and flat within about a dB at the
     // default sharpness (the ripple between centres and midpoints the normaliser averages out).
     for (const auto& [hz, db] : l.sum) {
@@ -86,7 +87,9 @@ TEST(VocoderBank, BandsMatchScipyResponses) {
       for (size_t k = 0; k < bank.active; ++k) total += band_power(bank.analysis(k), hz, l.rate);
       const double ours = 10.0 * std::log10(total * bank.normaliser);
       EXPECT_NEAR(ours, db, 0.02) << hz << " Hz";
-      if (l.settings.sharpness <= 0.5f) EXPECT_LT(std::fabs(ours), 1.1) << hz << " Hz";
+      if (l.settings.sharpness <= 0.5f) {
+        EXPECT_LT(std::fabs(ours), 1.1) << hz << " Hz";
+      }
     }
   }
 }
@@ -118,8 +121,12 @@ TEST(VocoderBank, LayoutEdgeCases) {
     s.sharpness = c.sharpness;
     const BankLayout l = bank_layout(s, c.rate);
     EXPECT_NEAR(l.high, c.range_high, 0.01f);
-    if (c.q > 0.0f) EXPECT_NEAR(l.q, c.q, 0.005f);
-    if (c.low == 500.0f) EXPECT_NEAR(std::log2(l.ratio), 2.0f, 1e-6f);
+    if (c.q > 0.0f) {
+      EXPECT_NEAR(l.q, c.q, 0.005f);
+    }
+    if (c.low == 500.0f) {
+      EXPECT_NEAR(std::log2(l.ratio), 2.0f, 1e-6f);
+    }
   }
 }
 

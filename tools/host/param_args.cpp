@@ -25,16 +25,6 @@ Status parse_param(const std::string& text, std::string& name, double& value) {
   return {};
 }
 
-// Names differing only in letter case, or in a space against an underscore, are the same.
-bool same_text(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // The suite's display names are made from parameter names by dropping a unit suffix, splitting
 // at underscores and capitalising; undone here and confirmed through the id, which hashes the
 // name. A name that cannot be recovered is its display name in lower case with underscores.
@@ -59,7 +49,7 @@ std::vector<ParamName> param_names(const Session& s) {
     clap_param_info info{};
     if (!params->get_info(s.plugin(), i, &info)) continue;
     info.name[CLAP_NAME_SIZE - 1] = '\0';
-    out.push_back({info.id, name_of(info.name, info.id), info.name});
+    out.push_back({info.id, name_of(info.name, info.id)});
   }
   return out;
 }
@@ -70,7 +60,7 @@ Result<clap_id> find_param(const Session& s, const std::string& name) {
     return Error{"the plug-in offers no parameters extension, so " + name + " cannot be reached"};
   const clap_id id = param_id(name);
   for (const ParamName& p : names)
-    if (p.id == id || same_text(p.name, name) || same_text(p.display, name)) return p.id;
+    if (p.id == id || p.name == name) return p.id;
   std::vector<std::string> listed;
   for (const ParamName& p : names) listed.push_back(p.name);
   return Error{"the plug-in has no parameter '" + name + "'; the nearest are " + or_list(closest(name, listed)) +

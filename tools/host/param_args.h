@@ -20,18 +20,17 @@ struct ParamSetting {
 // The suite's parameter id: 32-bit FNV-1a of the name with bit 31 cleared.
 clap_id param_id(const std::string& name);
 
-// A parameter under the name --param takes, and the name a host shows.
+// A parameter under the name --param takes.
 struct ParamName {
   clap_id id = 0;
   std::string name;
-  std::string display;
 };
 
 // Every parameter of the plug-in's list, in its order.
 std::vector<ParamName> param_names(const Session& s);
 
-// The id of a parameter, by the name --param takes or the name a host shows (letter case and
-// spaces against underscores aside); an unknown name lists the nearest known ones, found in the list of the plug-in's parameters extension.
+// The id of a parameter by the name --param takes (the one info shows); an unknown name lists the
+// nearest known ones, found in the list of the plug-in's parameters extension.
 Result<clap_id> find_param(const Session& s, const std::string& name);
 
 // Every --param of the command line, in order, each name found in the plug-in's parameter list.

@@ -3,6 +3,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace plenvor::host {
@@ -51,36 +54,72 @@ Result<size_t> SoundReader::read(size_t n, float* const* out, uint32_t out_chann
 }
 
 WavWriter::~WavWriter() {
-  if (file_) sf_close(file_);
+  if (file_) std::fclose(file_);
 }
+
+namespace {
+
+// The header of a float WAV file of `frames` frames: RIFF, an 18-byte "fmt " chunk of
+// WAVE_FORMAT_IEEE_FLOAT, "fact" with the frame count, and the "data" chunk's own header.
+constexpr size_t HEADER_BYTES = 12 + 8 + 18 + 8 + 4 + 8;
+
+std::string header(uint32_t rate, uint32_t channels, uint64_t frames) {
+  std::string h;
+  auto u16 = [&](uint32_t v) { h += static_cast<char>(v & 0xFF), h += static_cast<char>(v >> 8 & 0xFF); };
+  auto u32 = [&](uint64_t v) { u16(static_cast<uint32_t>(v & 0xFFFF)), u16(static_cast<uint32_t>(v >> 16 & 0xFFFF)); };
+  const uint64_t data = frames * channels * 4;
+  h += "RIFF";
+  u32(HEADER_BYTES - 8 + data);
+  h += "WAVEfmt ";
+  u32(18);
+  u16(3);  // WAVE_FORMAT_IEEE_FLOAT
+  u16(channels);
+  u32(rate);
+  u32(uint64_t{rate} * channels * 4);
+  u16(channels * 4);
+  u16(32);
+  u16(0);  // no extension
+  h += "fact";
+  u32(4);
+  u32(frames);
+  h += "data";
+  u32(data);
+  return h;
+}
+
+}  // namespace
 
 Status WavWriter::open(const std::string& path, uint32_t rate, uint32_t channels) {
   path_ = path;
   channels_ = channels;
-  if (channels == 0) return Error{"nothing to write to " + path};
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(rate);
-  info.channels = static_cast<int>(channels);
-  info.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
-  file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file_) return Error{"cannot write " + path + ": " + sf_strerror(nullptr)};
+  if (channels == 0 || channels > 64) return Error{"cannot write " + std::to_string(channels) + " channels to " + path};
+  rate_ = rate;
+  file_ = std::fopen(path.c_str(), "wb");
+  const std::string h = header(rate, channels, 0);
+  if (!file_ || std::fwrite(h.data(), 1, h.size(), file_) != h.size())
+    return Error{"cannot write " + path + ": " + std::strerror(errno)};
   return {};
 }
 
 Status WavWriter::write(const float* const* channels, size_t n) {
+  if ((frames_ + n) * channels_ * 4 + HEADER_BYTES > UINT32_MAX) return Error{"cannot write " + path_ + ": longer than a WAV file can hold"};
   interleaved_.resize(n * channels_);
   for (size_t i = 0; i < n; ++i)
     for (uint32_t c = 0; c < channels_; ++c) interleaved_[i * channels_ + c] = channels[c][i];
-  if (sf_writef_float(file_, interleaved_.data(), static_cast<sf_count_t>(n)) != static_cast<sf_count_t>(n))
-    return Error{"cannot write " + path_ + ": " + sf_strerror(file_)};
+  static_assert(std::endian::native == std::endian::little, "WAV samples are written as they lie in memory");
+  if (std::fwrite(interleaved_.data(), sizeof(float), interleaved_.size(), file_) != interleaved_.size())
+    return Error{"cannot write " + path_ + ": " + std::strerror(errno)};
+  frames_ += n;
   return {};
 }
 
 Status WavWriter::close() {
   if (!file_) return Error{"cannot write " + path_};
-  const int status = sf_close(file_);
+  const std::string h = header(rate_, channels_, frames_);
+  const bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size();
+  const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (status != 0) return Error{"cannot finish " + path_ + ": " + sf_error_number(status)};
+  if (!ok || !closed) return Error{"cannot finish " + path_ + ": " + std::strerror(errno)};
   return {};
 }
 

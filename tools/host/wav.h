@@ -1,9 +1,11 @@
 // Sound files for the host: read any format libsndfile knows a block at a time, write 32-bit
-// float WAV (WAVE_FORMAT_EXTENSIBLE, the header other tools expect of float files) as it comes.
+// float WAV as it comes, with the header other tools expect of float files (an 18-byte format
+// chunk and a fact chunk holding the frame count).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,9 +66,10 @@ class WavWriter {
   Status close();
 
  private:
-  SNDFILE* file_ = nullptr;
+  std::FILE* file_ = nullptr;
   std::string path_;
-  uint32_t channels_ = 0;
+  uint32_t rate_ = 0, channels_ = 0;
+  uint64_t frames_ = 0;
   std::vector<float> interleaved_;
 };
 
