@@ -20,7 +20,6 @@ packages=(
   xvfb xauth libxtst-dev
   # fuzz targets (make fuzz): clang with libFuzzer and the sanitizer run-time
   clang-14 libclang-rt-14-dev
-  # plenvor-host: notes from Standard MIDI Files
   # reference data scripts (tools/oracles; CI uses their committed outputs)
   python3-numpy python3-scipy libebur128-dev aubio-tools espeak-ng
   # audio file fixtures made at test time, and the reference decoder they are checked against
