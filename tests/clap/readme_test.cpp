@@ -1,0 +1,100 @@
+// The README as a user follows it: every plenvor-host command it shows runs as written, in the
+// layout `make run` leaves (the host in build/default, the bundles installed in ~/.clap), and every
+// plug-in is named as hosts show it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/process.h"
+#include "support/scratch_file.h"
+#include "support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plenvor::test::bundle_path;
+using plenvor::test::run_measured;
+
+std::string readme() {
+  std::ifstream in(std::string(PLENVOR_TEST_DATA) + "/../../README.md");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines of the ```sh blocks, and the inline code that starts with the host's path (joined
+// where the text wraps it).
+std::vector<std::string> examples(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  bool in_block = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("```", 0) == 0) {
+      in_block = !in_block && line == "```sh";
+      continue;
+    }
+    if (in_block && !line.empty()) out.push_back(line);
+  }
+  const std::regex inline_code("`(build/default/tools/host/plenvor-host [^`]*)`");
+  for (std::sregex_iterator it(text.begin(), text.end(), inline_code), end; it != end; ++it)
+    out.push_back(std::regex_replace((*it)[1].str(), std::regex("\\s*\n\\s*"), " "));
+  return out;
+}
+
+TEST(Readme, EveryHostExampleRunsAsWritten) {
+  const auto lines = examples(readme());
+  ASSERT_GE(lines.size(), 5u) << "the README's examples were not found";
+  // The layout after `make run`, in a folder of its own with a home folder of its own.
+  const fs::path top = plenvor::test::scratch_file("readme", "checkout");
+  fs::remove_all(top);
+  fs::create_directories(top / "build/default/tools/host");
+  fs::create_directories(top / "build/default/demo");
+  fs::create_directories(top / "home/.clap");
+  fs::create_symlink(PLENVOR_HOST_EXE, top / "build/default/tools/host/plenvor-host");
+  fs::create_symlink(PLENVOR_BUNDLE_DIR, top / "build/default/bundles");
+  for (const auto& bundle : fs::directory_iterator(PLENVOR_BUNDLE_DIR))
+    fs::create_symlink(bundle.path(), top / "home/.clap" / bundle.path().filename());
+  const std::string shell = "cd '" + top.string() + "' && HOME='" + (top / "home").string() + "' ";
+
+  std::optional<plenvor::test::Xvfb> display;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    if (line.find(" gui ") != std::string::npos) {
+      // The editor stays open until it is closed: still running after 3 s is a success.
+      if (!plenvor::test::Xvfb::installed()) continue;
+      if (!display) display.emplace();
+      ASSERT_TRUE(display->running()) << display->failure();
+      const auto o = run_measured(shell + "timeout 3 sh -c '" + line + "'");
+      EXPECT_EQ(o.status, 124) << o.out;
+      continue;
+    }
+    const auto o = run_measured(shell + "sh -c '" + std::regex_replace(line, std::regex("'"), "'\\''") + "'");
+    EXPECT_EQ(o.status, 0) << o.out;
+  }
+  // What the examples promise of their files.
+  EXPECT_GT(fs::file_size(top / "build/default/demo/reverb.wav"), fs::file_size(top / "build/default/demo/noisy.wav"));
+  EXPECT_EQ(fs::file_size(top / "build/default/demo/gated.wav"), fs::file_size(top / "build/default/demo/noisy.wav"));
+  fs::remove_all(top);
+}
+
+TEST(Readme, PlugInsAreNamedAsHostsShowThem) {
+  const std::string text = readme();
+  const std::regex entry(R"(\n- \*\*([^*]+)\*\* \(`plenvor-([a-z0-9]+)\.clap`)");
+  size_t named = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it, ++named) {
+    const auto o = plenvor::test::run(std::string(PLENVOR_HOST_EXE) + " list " + bundle_path((*it)[2]));
+    ASSERT_EQ(o.status, 0) << (*it)[2];
+    EXPECT_EQ(nlohmann::json::parse(o.out)["plugins"][0]["name"], (*it)[1].str()) << (*it)[2];
+  }
+  std::stringstream rows(PLENVOR_BUNDLE_ROWS_LIST);
+  size_t bundles = 0;
+  for (std::string row; std::getline(rows, row, ',');) ++bundles;
+  EXPECT_EQ(named, bundles) << "every bundle has its entry";
+}
+
+}  // namespace
