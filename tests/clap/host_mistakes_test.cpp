@@ -36,7 +36,8 @@ Audio tone(uint32_t rate, size_t channels, double seconds) {
   a.rate = rate;
   a.channels.assign(channels, std::vector<float>(static_cast<size_t>(seconds * rate)));
   for (auto& c : a.channels)
-    for (size_t i = 0; i < c.size(); ++i) c[i] = 0.5f * static_cast<float>(std::sin(0.06 * static_cast<double>(i)));
+    for (size_t i = 0; i < c.size(); ++i)
+      c[i] = 0.5f * static_cast<float>(std::sin(0.06 * static_cast<double>(i)));
   return a;
 }
 
@@ -57,7 +58,8 @@ std::string flac_claiming(uint64_t frames) {
     for (int i = 0; i < 44100; ++i) raw.put(static_cast<char>(i * 37)).put(static_cast<char>(i >> 3));
   }
   EXPECT_EQ(plenvor::test::run("flac -s -f --force-raw-format --endian=little --sign=signed --channels=2 "
-                               "--bps=16 --sample-rate=44100 -o " + flac + " " + temp("raw.pcm") + " 2>&1")
+                               "--bps=16 --sample-rate=44100 -o " +
+                               flac + " " + temp("raw.pcm") + " 2>&1")
                 .status,
             0);
   std::string bytes = read_file(flac);
@@ -93,8 +95,9 @@ std::string smf(const std::string& tracks) {
 }
 
 std::string track(const std::string& body, uint32_t length) {
-  return "MTrk" + std::string{static_cast<char>(length >> 24), static_cast<char>(length >> 16),
-                              static_cast<char>(length >> 8), static_cast<char>(length)} +
+  return "MTrk" +
+         std::string{static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                     static_cast<char>(length >> 8), static_cast<char>(length)} +
          body;
 }
 
@@ -125,10 +128,13 @@ TEST(HostMistakes, EachEndsInAMessageAndAnExitStatusWithinTheMemoryLimit) {
       {"misspelt option", render_gate + " --parm threshold_db=0", 2,
        "render has no option --parm; did you mean --param"},
       {"unknown option", render_gate + " --bogus 3", 2, "render has no option --bogus"},
-      {"option without its value", host() + " render " + gate + " --in " + in + " --out", 2, "--out wants a value"},
+      {"option without its value", host() + " render " + gate + " --in " + in + " --out", 2,
+       "--out wants a value"},
       {"value taken for an option", render_gate + " --param --block 64", 2, "--param wants a value"},
       {"missing --out", host() + " render " + gate + " --in " + in, 2, "render wants --out FILE.wav"},
-      {"missing input", host() + " render " + gate + " --out " + out, 2, "render wants --in FILE or --notes FILE"},
+      {"state without --out", host() + " state save " + gate, 2, "state save wants --out FILE"},
+      {"missing input", host() + " render " + gate + " --out " + out, 2,
+       "render wants --in FILE or --notes FILE"},
       {"--param without =", render_gate + " --param threshold_db", 1,
        "--param wants name=value, not 'threshold_db'"},
       {"unknown parameter", host() + " info " + gate + " --param gain=12", 1,
@@ -137,29 +143,29 @@ TEST(HostMistakes, EachEndsInAMessageAndAnExitStatusWithinTheMemoryLimit) {
       {"no command", host(), 2, "render BUNDLE (--in FILE | --notes FILE)"},
       {"directory as input", host() + " render " + gate + " --in " + folder + " --out " + out, 1,
        folder + " is a directory"},
-      {"notes into an effect", host() + " render " + reverb + " --out " + out + " --notes " +
-           midi_file("effect.txt", "0 1 60\n"), 1, "holds an effect without a note input"},
+      {"notes into an effect",
+       host() + " render " + reverb + " --out " + out + " --notes " + midi_file("effect.txt", "0 1 60\n"), 1,
+       "holds an effect without a note input"},
       {"bundle that is no file", host() + " info no-such-bundle.clap", 1, "cannot load no-such-bundle.clap"},
       {"FLAC claiming 2^36 frames",
        host() + " render " + gate + " --out " + out + " --in " + flac_claiming((uint64_t{1} << 36) - 1), 1,
        "claims 68719476735 frames"},
       {"FLAC claiming 2^36 frames, measured", host() + " levels " + flac_claiming((uint64_t{1} << 36) - 1), 1,
        "claims 68719476735 frames"},
-      {"MP3 claiming 2^36 frames", host() + " render " + gate + " --out " + out + " --in " +
-           mp3_claiming(59652324), 1, "claims 687194"},
+      {"MP3 claiming 2^36 frames",
+       host() + " render " + gate + " --out " + out + " --in " + mp3_claiming(59652324), 1, "claims 687194"},
       {"zero-length MIDI track", notes_into_synth + midi_file("zero.mid", smf(track(""))), 1,
        "track 1 ends without its end-of-track event"},
       {"MIDI track longer than the file",
        notes_into_synth + midi_file("long.mid", smf(track(NOTE_ON + END_OF_TRACK, 100000))), 1,
        "chunk 1 is longer than the file"},
       {"running status after SysEx",
-       notes_into_synth +
-           midi_file("sysex.mid", smf(track(NOTE_ON + std::string{0, '\xF0', 2, 0x7E, '\xF7'} +
-                                            std::string{0, 60, 0} + END_OF_TRACK))),
+       notes_into_synth + midi_file("sysex.mid", smf(track(NOTE_ON + std::string{0, '\xF0', 2, 0x7E, '\xF7'} +
+                                                           std::string{0, 60, 0} + END_OF_TRACK))),
        1, "track 1 has a data byte without a status before it"},
       {"overflowing delta time",
-       notes_into_synth + midi_file("delta.mid", smf(track(std::string(5, '\xFF') + "\x7F" + NOTE_ON.substr(1) +
-                                                           END_OF_TRACK))),
+       notes_into_synth + midi_file("delta.mid", smf(track(std::string(5, '\xFF') + "\x7F" +
+                                                           NOTE_ON.substr(1) + END_OF_TRACK))),
        1, "delta time longer than four bytes"},
       {"MIDI notes past an hour",
        notes_into_synth +
@@ -180,7 +186,8 @@ TEST(HostMistakes, FilesLongerOrShorterThanTheyClaimCostOnlyWhatTheyHold) {
   const std::string out = temp("out.wav");
   // A FLAC claiming 2^28 frames (within what a rendering may hold) holding 22050: read to its real end.
   const std::string flac = flac_claiming(uint64_t{1} << 28);
-  auto o = run_measured(host() + " render " + bundle_path("gate") + " --in " + flac + " --out " + out + " --tail 0");
+  auto o = run_measured(host() + " render " + bundle_path("gate") + " --in " + flac + " --out " + out +
+                        " --tail 0");
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_LT(o.peak_kib, MEMORY_LIMIT_KIB);
   auto a = read_wav(out);
@@ -188,8 +195,8 @@ TEST(HostMistakes, FilesLongerOrShorterThanTheyClaimCostOnlyWhatTheyHold) {
   EXPECT_EQ(a->frames(), 22050u);
   // A note starting at 3599 s renders the hour a block at a time (at 1 kHz, to keep the file small).
   write_file(temp("late.txt"), "3599 1 60\n");
-  o = run_measured(host() + " render " + bundle_path("synth") + " --notes " + temp("late.txt") + " --rate 1000 --out " +
-                   out);
+  o = run_measured(host() + " render " + bundle_path("synth") + " --notes " + temp("late.txt") +
+                   " --rate 1000 --out " + out);
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_LT(o.peak_kib, 64 * 1024) << "the hour is held in memory";
   a = read_wav(out, size_t{1} << 24);
@@ -202,7 +209,8 @@ TEST(HostHelp, CommandsAreListedOnRequest) {
   for (const std::string asked : {"help", "--help", "render --help"}) {
     const auto o = run_measured(host() + " " + asked);
     EXPECT_EQ(o.status, 0) << asked;
-    for (const char* command : {"list BUNDLE", "info BUNDLE", "render BUNDLE", "validate BUNDLE", "gui BUNDLE"})
+    for (const char* command :
+         {"list BUNDLE", "info BUNDLE", "render BUNDLE", "validate BUNDLE", "gui BUNDLE"})
       EXPECT_NE(o.out.find(command), std::string::npos) << asked << ": " << o.out;
   }
 }
@@ -216,7 +224,8 @@ TEST(HostParams, InfoShowsTheNamesParamTakes) {
     const auto info = nlohmann::json::parse(o.out);
     std::string settings;
     for (const auto& p : info["params"])
-      settings += " --param " + p["param"].get<std::string>() + "=" + std::to_string(p["default"].get<double>());
+      settings +=
+          " --param " + p["param"].get<std::string>() + "=" + std::to_string(p["default"].get<double>());
     o = run_measured(host() + " info " + bundle_path(row) + settings);
     EXPECT_EQ(o.status, 0) << row << ": " << o.out;
   }
@@ -255,7 +264,8 @@ TEST(HostRenderTail, TheTailFollowsTheInput) {
   const float last = std::max(std::fabs(a->channels[0].back()), std::fabs(a->channels[1].back()));
   EXPECT_GT(last, 1e-5f);
   float after = 0.0f;
-  for (size_t i = a->frames() - RATE / 10; i < a->frames(); ++i) after = std::max(after, std::fabs(a->channels[0][i]));
+  for (size_t i = a->frames() - RATE / 10; i < a->frames(); ++i)
+    after = std::max(after, std::fabs(a->channels[0][i]));
   EXPECT_LT(after, 1e-3f) << "the tail was cut while still loud";
   // --tail sets its length exactly; a plug-in that falls silent with its input adds nothing.
   ASSERT_EQ(run_measured(host() + " render " + bundle_path("reverb") + " --in " + in + " --out " + out +
@@ -263,12 +273,14 @@ TEST(HostRenderTail, TheTailFollowsTheInput) {
                 .status,
             0);
   EXPECT_EQ(frames_of(out), burst.frames() + RATE * 3 / 2);
-  ASSERT_EQ(run_measured(host() + " render " + bundle_path("gate") + " --in " + in + " --out " + out).status, 0);
+  ASSERT_EQ(run_measured(host() + " render " + bundle_path("gate") + " --in " + in + " --out " + out).status,
+            0);
   EXPECT_EQ(frames_of(out), burst.frames());
   // A mono input plays on both channels and says so.
   Audio one = tone(RATE, 1, 0.2);
   ASSERT_TRUE(write_wav(mono, one).ok());
-  o = run_measured(host() + " render " + bundle_path("gate") + " --in " + mono + " --out " + out + " --param range_db=0");
+  o = run_measured(host() + " render " + bundle_path("gate") + " --in " + mono + " --out " + out +
+                   " --param range_db=0");
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find(mono + " is mono; its channel is used on both channels"), std::string::npos) << o.out;
   a = read_wav(out);

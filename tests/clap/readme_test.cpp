@@ -77,8 +77,10 @@ TEST(Readme, EveryHostExampleRunsAsWritten) {
     EXPECT_EQ(o.status, 0) << o.out;
   }
   // What the examples promise of their files.
-  EXPECT_GT(fs::file_size(top / "build/default/demo/reverb.wav"), fs::file_size(top / "build/default/demo/noisy.wav"));
-  EXPECT_EQ(fs::file_size(top / "build/default/demo/gated.wav"), fs::file_size(top / "build/default/demo/noisy.wav"));
+  EXPECT_GT(fs::file_size(top / "build/default/demo/reverb.wav"),
+            fs::file_size(top / "build/default/demo/noisy.wav"));
+  EXPECT_EQ(fs::file_size(top / "build/default/demo/gated.wav"),
+            fs::file_size(top / "build/default/demo/noisy.wav"));
   fs::remove_all(top);
 }
 

@@ -6,9 +6,9 @@
 namespace plenvor::test {
 
 struct Output {
-  int status = -1;      // exit status, or -1 when it did not exit normally
-  std::string out;      // standard output
-  long peak_kib = 0;    // the largest resident set of the command (run_measured only)
+  int status = -1;    // exit status, or -1 when it did not exit normally
+  std::string out;    // standard output
+  long peak_kib = 0;  // the largest resident set of the command (run_measured only)
 };
 
 // Runs a command line through the shell; standard error passes through to the test log.

@@ -23,7 +23,8 @@ size_t edit_distance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-std::vector<std::string> closest(const std::string& wanted, const std::vector<std::string>& names, size_t count) {
+std::vector<std::string> closest(const std::string& wanted, const std::vector<std::string>& names,
+                                 size_t count) {
   std::vector<std::pair<size_t, size_t>> ranked;  // (distance, position)
   for (size_t i = 0; i < names.size(); ++i) ranked.emplace_back(edit_distance(wanted, names[i]), i);
   std::stable_sort(ranked.begin(), ranked.end(), [](auto& x, auto& y) { return x.first < y.first; });

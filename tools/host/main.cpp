@@ -60,9 +60,18 @@ const Command COMMANDS[] = {
      "                               [--tail SECONDS] [--block N] [--rate R]\n"
      "                               runs a sound file or notes through the plug-in"},
     {"bench", cmd_bench, {"seconds"}, "bench BUNDLE [--seconds S]   the processing cost in ns per frame"},
-    {"burst", cmd_burst, {"out", "rate"}, "burst --out FILE.wav         writes the demo signal (tone bursts over noise)"},
-    {"levels", cmd_levels, {}, "levels FILE.wav              the RMS of the demo signal's loud and quiet parts"},
-    {"state", cmd_state, {"out", "in", "param", "chunk"}, "state save|load|roundtrip BUNDLE ...  the plug-in's saved state"},
+    {"burst",
+     cmd_burst,
+     {"out", "rate"},
+     "burst --out FILE.wav         writes the demo signal (tone bursts over noise)"},
+    {"levels",
+     cmd_levels,
+     {},
+     "levels FILE.wav              the RMS of the demo signal's loud and quiet parts"},
+    {"state",
+     cmd_state,
+     {"out", "in", "param", "chunk"},
+     "state save|load|roundtrip BUNDLE ...  the plug-in's saved state"},
     {"validate", cmd_validate, {"seed"}, "validate BUNDLE [--seed N]   the checks a CLAP validator makes"},
     {"gui",
      cmd_gui,
@@ -73,7 +82,8 @@ const Command COMMANDS[] = {
 void print_commands(std::FILE* to) {
   std::fprintf(to, "plenvor-host: a small headless CLAP host\n\ncommands:\n");
   for (const Command& c : COMMANDS) std::fprintf(to, "  %s\n", c.summary);
-  std::fprintf(to, "\nBUNDLE is the path of a .clap file; a bare file name is looked for in the current folder.\n");
+  std::fprintf(
+      to, "\nBUNDLE is the path of a .clap file; a bare file name is looked for in the current folder.\n");
 }
 
 std::vector<std::string> dashed(const std::vector<std::string>& names) {
@@ -102,7 +112,8 @@ int main(int argc, char** argv) {
   if (!command) {
     std::vector<std::string> names;
     for (const Command& c : COMMANDS) names.emplace_back(c.name);
-    std::fprintf(stderr, "plenvor-host: unknown command '%s'; the nearest are %s (plenvor-host help lists all)\n",
+    std::fprintf(stderr,
+                 "plenvor-host: unknown command '%s'; the nearest are %s (plenvor-host help lists all)\n",
                  name.c_str(), or_list(closest(name, names)).c_str());
     return 2;
   }
@@ -120,10 +131,12 @@ int main(int argc, char** argv) {
     bool known = false;
     for (const auto& o : command->options) known = known || o == option;
     if (!known) {
-      const std::string offered = command->options.empty()
-                                      ? std::string(" (it takes no options)")
-                                      : "; did you mean " + or_list(closest(option, dashed(command->options))) + "?";
-      std::fprintf(stderr, "plenvor-host: %s has no option --%s%s\n", command->name, option.c_str(), offered.c_str());
+      const std::string offered =
+          command->options.empty()
+              ? std::string(" (it takes no options)")
+              : "; did you mean " + or_list(closest(option, dashed(command->options))) + "?";
+      std::fprintf(stderr, "plenvor-host: %s has no option --%s%s\n", command->name, option.c_str(),
+                   offered.c_str());
       return 2;
     }
     if (i + 1 >= argc || is_option(argv[i + 1])) {

@@ -85,7 +85,8 @@ class SmfReader {
     uint8_t running = 0;  // the status a data byte continues; none after meta and SysEx events
     while (at < end) {
       uint32_t delta = 0;
-      if (!quantity(at, end, delta)) return fault(where + "has a delta time longer than four bytes or cut short");
+      if (!quantity(at, end, delta))
+        return fault(where + "has a delta time longer than four bytes or cut short");
       tick += delta;
       if (at >= end) break;
       uint8_t status = byte(at);
@@ -104,7 +105,8 @@ class SmfReader {
           type = byte(at++);
         }
         uint32_t length = 0;
-        if (!quantity(at, end, length) || length > end - at) return fault(where + "has an event longer than the track");
+        if (!quantity(at, end, length) || length > end - at)
+          return fault(where + "has an event longer than the track");
         if (status == 0xFF && type == 0x2F) return {};
         if (status == 0xFF && type == 0x51 && length == 3)
           tempos_.push_back({tick, uint32_t{byte(at)} << 16 | uint32_t{byte(at + 1)} << 8 | byte(at + 2)});
@@ -121,7 +123,8 @@ class SmfReader {
       if (kind == 0x80 || kind == 0x90) {
         const uint8_t key = byte(at), velocity = byte(at + 1);
         const bool on = kind == 0x90 && velocity > 0;
-        notes_.push_back({tick, {0.0, on, key, static_cast<uint8_t>(status & 0x0F), on ? velocity : uint8_t{0}}});
+        notes_.push_back(
+            {tick, {0.0, on, key, static_cast<uint8_t>(status & 0x0F), on ? velocity : uint8_t{0}}});
       }
       at += data;
     }
@@ -130,8 +133,10 @@ class SmfReader {
 
   // Ticks to seconds through the tempo changes of every track (120 BPM until the first).
   Status to_seconds(std::vector<NoteEvent>& out) {
-    std::stable_sort(tempos_.begin(), tempos_.end(), [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
-    std::stable_sort(notes_.begin(), notes_.end(), [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
+    std::stable_sort(tempos_.begin(), tempos_.end(),
+                     [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    std::stable_sort(notes_.begin(), notes_.end(),
+                     [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
     double seconds = 0.0, per_tick = tick_seconds(500000);
     uint64_t tick = 0;
     size_t next_tempo = 0;

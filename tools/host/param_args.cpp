@@ -63,8 +63,8 @@ Result<clap_id> find_param(const Session& s, const std::string& name) {
     if (p.id == id || p.name == name) return p.id;
   std::vector<std::string> listed;
   for (const ParamName& p : names) listed.push_back(p.name);
-  return Error{"the plug-in has no parameter '" + name + "'; the nearest are " + or_list(closest(name, listed)) +
-               " (plenvor-host info lists them all)"};
+  return Error{"the plug-in has no parameter '" + name + "'; the nearest are " +
+               or_list(closest(name, listed)) + " (plenvor-host info lists them all)"};
 }
 
 clap_id param_id(const std::string& name) { return hash::fnv1a32(name) & 0x7FFFFFFFu; }
@@ -112,7 +112,8 @@ Result<long> read_count(const Args& args, const std::string& name, long lo, long
 
 namespace plenvor::host {
 
-Result<double> read_seconds(const Args& args, const std::string& name, double lo, double hi, double fallback) {
+Result<double> read_seconds(const Args& args, const std::string& name, double lo, double hi,
+                            double fallback) {
   if (!args.has(name)) return fallback;
   auto number_text = [](double v) {
     char text[32];
@@ -123,8 +124,8 @@ Result<double> read_seconds(const Args& args, const std::string& name, double lo
   char* end = nullptr;
   const double s = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !(s >= lo && s <= hi))
-    return Error{"--" + name + " wants seconds from " + number_text(lo) + " to " + number_text(hi) + ", not '" +
-                 text + "'"};
+    return Error{"--" + name + " wants seconds from " + number_text(lo) + " to " + number_text(hi) +
+                 ", not '" + text + "'"};
   return s;
 }
 

@@ -131,7 +131,8 @@ class Output {
 }  // namespace
 
 int cmd_render(const Args& args) {
-  const bool with_input = args.has("in"), with_notes = args.has("notes"), with_sidechain = args.has("sidechain");
+  const bool with_input = args.has("in"), with_notes = args.has("notes"),
+             with_sidechain = args.has("sidechain");
   if (args.positional.size() != 1) return missing("render wants one BUNDLE", USAGE);
   if (!with_input && !with_notes) return missing("render wants --in FILE or --notes FILE", USAGE);
   if (!args.has("out")) return missing("render wants --out FILE.wav", USAGE);
@@ -145,8 +146,9 @@ int cmd_render(const Args& args) {
     if (auto status = sidechain.open(args.get("sidechain")); !status) return fail(status.error());
   const uint32_t file_rate = with_input ? input.rate() : static_cast<uint32_t>(DEFAULT_RATE);
   if (with_sidechain && with_input && sidechain.rate() != input.rate())
-    return fail(args.get("sidechain") + " runs at " + std::to_string(sidechain.rate()) + " Hz, the input at " +
-                std::to_string(input.rate()) + " Hz: a sidechain must have the input's rate");
+    return fail(args.get("sidechain") + " runs at " + std::to_string(sidechain.rate()) +
+                " Hz, the input at " + std::to_string(input.rate()) +
+                " Hz: a sidechain must have the input's rate");
   // The header's rate stands in for --rate, within the same limits.
   if (with_input && !args.has("rate") && (input.rate() < LOWEST_RATE || input.rate() > HIGHEST_RATE))
     return fail(args.get("in") + " has a rate of " + std::to_string(input.rate()) + " Hz; plug-ins run at " +
@@ -174,7 +176,8 @@ int cmd_render(const Args& args) {
   Session session(host);
   if (auto status = session.create(bundle); !status) return fail(status.error());
   if (with_notes && !takes_notes(session))
-    return fail(args.positional[0] + " holds an effect without a note input: --notes needs an instrument or a "
+    return fail(args.positional[0] +
+                " holds an effect without a note input: --notes needs an instrument or a "
                 "note effect");
 
   auto read_settings = read_params(args, session);
@@ -210,7 +213,8 @@ int cmd_render(const Args& args) {
     size_t next_note = 0, main_end = notes_end;  // the end of the input and the notes, once known
     for (size_t at = 0;;) {
       const bool in_main = !input_ended || at < main_end;
-      if (!in_main && (tail ? at >= main_end + *tail : output.silent() >= silence_frames || at >= main_end + max_tail))
+      if (!in_main &&
+          (tail ? at >= main_end + *tail : output.silent() >= silence_frames || at >= main_end + max_tail))
         break;
       auto n = static_cast<uint32_t>(block);
       if (!in_main && tail) n = static_cast<uint32_t>(std::min<size_t>(n, main_end + *tail - at));

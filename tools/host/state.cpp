@@ -59,7 +59,7 @@ void print_values(const Session& s) {
 }
 
 int save(const Bundle& bundle, const Args& args, uint64_t chunk) {
-  if (!args.has("out")) return usage(USAGE);
+  if (!args.has("out")) return missing("state save wants --out FILE", USAGE);
   Loaded l;
   if (auto status = create(bundle, args, l, true); !status) return fail(status.error());
   auto bytes = save_state(l.session, chunk);
@@ -74,7 +74,7 @@ int save(const Bundle& bundle, const Args& args, uint64_t chunk) {
 }
 
 int load(const Bundle& bundle, const Args& args, uint64_t chunk) {
-  if (!args.has("in")) return usage(USAGE);
+  if (!args.has("in")) return missing("state load wants --in FILE", USAGE);
   const std::string path = args.get("in");
   Loaded l;
   if (auto status = create(bundle, args, l, false); !status) return fail(status.error());

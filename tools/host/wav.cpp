@@ -66,7 +66,9 @@ constexpr size_t HEADER_BYTES = 12 + 8 + 18 + 8 + 4 + 8;
 std::string header(uint32_t rate, uint32_t channels, uint64_t frames) {
   std::string h;
   auto u16 = [&](uint32_t v) { h += static_cast<char>(v & 0xFF), h += static_cast<char>(v >> 8 & 0xFF); };
-  auto u32 = [&](uint64_t v) { u16(static_cast<uint32_t>(v & 0xFFFF)), u16(static_cast<uint32_t>(v >> 16 & 0xFFFF)); };
+  auto u32 = [&](uint64_t v) {
+    u16(static_cast<uint32_t>(v & 0xFFFF)), u16(static_cast<uint32_t>(v >> 16 & 0xFFFF));
+  };
   const uint64_t data = frames * channels * 4;
   h += "RIFF";
   u32(HEADER_BYTES - 8 + data);
@@ -92,7 +94,8 @@ std::string header(uint32_t rate, uint32_t channels, uint64_t frames) {
 Status WavWriter::open(const std::string& path, uint32_t rate, uint32_t channels) {
   path_ = path;
   channels_ = channels;
-  if (channels == 0 || channels > 64) return Error{"cannot write " + std::to_string(channels) + " channels to " + path};
+  if (channels == 0 || channels > 64)
+    return Error{"cannot write " + std::to_string(channels) + " channels to " + path};
   rate_ = rate;
   file_ = std::fopen(path.c_str(), "wb");
   const std::string h = header(rate, channels, 0);
@@ -102,7 +105,8 @@ Status WavWriter::open(const std::string& path, uint32_t rate, uint32_t channels
 }
 
 Status WavWriter::write(const float* const* channels, size_t n) {
-  if ((frames_ + n) * channels_ * 4 + HEADER_BYTES > UINT32_MAX) return Error{"cannot write " + path_ + ": longer than a WAV file can hold"};
+  if ((frames_ + n) * channels_ * 4 + HEADER_BYTES > UINT32_MAX)
+    return Error{"cannot write " + path_ + ": longer than a WAV file can hold"};
   interleaved_.resize(n * channels_);
   for (size_t i = 0; i < n; ++i)
     for (uint32_t c = 0; c < channels_; ++c) interleaved_[i * channels_ + c] = channels[c][i];
@@ -116,7 +120,8 @@ Status WavWriter::write(const float* const* channels, size_t n) {
 Status WavWriter::close() {
   if (!file_) return Error{"cannot write " + path_};
   const std::string h = header(rate_, channels_, frames_);
-  const bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size();
+  const bool ok =
+      std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size();
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   if (!ok || !closed) return Error{"cannot finish " + path_ + ": " + std::strerror(errno)};
@@ -139,7 +144,8 @@ Result<Audio> read_wav(const std::string& path, size_t max_samples) {
     if ((out.frames() + *got) * reader.channels() > max_samples)
       return Error{path + " is longer than the " + std::to_string(max_samples / reader.channels()) +
                    " frames read here"};
-    for (size_t c = 0; c < chunk.size(); ++c) out.channels[c].insert(out.channels[c].end(), ptrs[c], ptrs[c] + *got);
+    for (size_t c = 0; c < chunk.size(); ++c)
+      out.channels[c].insert(out.channels[c].end(), ptrs[c], ptrs[c] + *got);
   }
 }
 
