@@ -32,7 +32,9 @@ void BM_BuildTable(benchmark::State& state) {
 }
 
 void table_args(benchmark::internal::Benchmark* b) {
-  std::vector<int> indexes = {1, 27};  // a spectral and a time-domain generator
+  // A spectral and a time-domain generator, the feedback generator (four cycles run in turn per
+  // frame) and the recipes with feedback (three cycles), which are the slowest.
+  std::vector<int> indexes = {1, 27, 32, 123, 126};
   std::string seen;
   for (unsigned r = 0; r < recipes::RECIPE_TABLES; ++r) {
     const std::string kind = std::string("|") + recipes::RECIPES[r].kind + "|";

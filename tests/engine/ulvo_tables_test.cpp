@@ -267,6 +267,22 @@ TEST(UlvoTables, SpectraMatchNumpyModels) {
   }
 }
 
+// Tables whose cycles feed back run several frames side by side; each frame must be the one its
+// position gives alone ("FM Feedback", and "fm" recipes with feedback, with and without a second
+// modulator, over a frame count that leaves the last group of four short).
+TEST(UlvoTables, FramesBuiltSideBySideAreTheFramesAlone) {
+  for (unsigned index : {32u, 119u, 123u, 126u}) {
+    const unsigned frames = 7;
+    const std::vector<Spectrum> together = tables::factory_spectra(index, frames);
+    ASSERT_EQ(together.size(), frames);
+    for (unsigned f = 0; f < frames; ++f) {
+      const Spectrum alone = tables::spectrum(index, static_cast<float>(f) / static_cast<float>(frames - 1));
+      for (size_t k = 1; k < tables::BINS; ++k)
+        ASSERT_LT(std::abs(together[f][k] - alone[k]), 1e-5f) << "table " << index << " frame " << f << " harmonic " << k;
+    }
+  }
+}
+
 // Generator cases: which harmonics sound (above -100 dB of the strongest) at a position.
 TEST(UlvoTables, GeneratorsPlaceTheirPartials) {
   const auto sounding = [](unsigned index, float p) {

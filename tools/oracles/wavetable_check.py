@@ -18,11 +18,13 @@ Then the recipe cases measured on the output:
     16,384-sample cycle, numpy fft times 2/16384, the loudness rule, harmonics 1 to 1023 synthesised
     back: matches the table's level 0 at every frame;
   - the loudness rule on the square, crest-8 and spike cases (numpy re-implementation).
-User tables: --user FILE.json writes slot 160 from that file and checks it the same way.
+User tables: --user FILE.json writes slot 160 from that file and checks it the same way (a .jsonl
+file: the "table" of every line).
 
 Usage: wavetable_check.py TOOL [INDEX ...] [--user FILE.json]
 Exit status 1 and one line per failure when anything is off.
 """
+import json
 import os
 import subprocess
 import sys
@@ -245,12 +247,24 @@ def main(argv):
     indexes = [int(a) for a in rest] or list(range(160))
     for i in indexes:
         check_table(f"table {i}", table(tool, i))
+    user_count = 0
     for u in users:
-        check_table(f"user table {u}", table(tool, 160, u))
+        if u.endswith(".jsonl"):
+            # one {"table": {...}} per line, as tests/data/ulvo_user_tables.jsonl holds them
+            with open(u) as lines, tempfile.TemporaryDirectory() as d:
+                for n, line in enumerate(lines):
+                    path = os.path.join(d, f"{n}.json")
+                    with open(path, "w") as one:
+                        json.dump(json.loads(line)["table"], one)
+                    check_table(f"user table {u}:{n + 1}", table(tool, 160, path))
+                    user_count += 1
+        else:
+            check_table(f"user table {u}", table(tool, 160, u))
+            user_count += 1
     if not rest:
         recipe_cases(tool)
         loudness_cases()
-    print(f"{len(indexes)} tables, {len(users)} user tables checked: {len(failures)} failure(s)")
+    print(f"{len(indexes)} tables, {user_count} user tables checked: {len(failures)} failure(s)")
     return 1 if failures else 0
 
 

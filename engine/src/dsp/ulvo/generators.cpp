@@ -210,25 +210,23 @@ void gen_whisper(float p, std::span<Bin> b) {
   }
 }
 
-void gen_fm_1_1(float p, std::span<float> out) {
-  cycle(out, [&](float, float th) { return std::sin(th + 8.0f * p * std::sin(th)); });
+// out = sin(c t + index sin(m t)), the sines four at a time.
+void fm_cycle(std::span<float> out, float carrier, float index, float mod) {
+  for (size_t n = 0; n < out.size(); ++n) out[n] = mod * (TWO_PI * long_t(n));
+  sines(out);
+  for (size_t n = 0; n < out.size(); ++n) out[n] = carrier * (TWO_PI * long_t(n)) + index * out[n];
+  sines(out);
 }
 
-void gen_fm_2_1(float p, std::span<float> out) {
-  cycle(out, [&](float, float th) { return std::sin(th + 8.0f * p * std::sin(2.0f * th)); });
-}
+void gen_fm_1_1(float p, std::span<float> out) { fm_cycle(out, 1.0f, 8.0f * p, 1.0f); }
 
-void gen_fm_3_1(float p, std::span<float> out) {
-  cycle(out, [&](float, float th) { return std::sin(th + 7.0f * p * std::sin(3.0f * th)); });
-}
+void gen_fm_2_1(float p, std::span<float> out) { fm_cycle(out, 1.0f, 8.0f * p, 2.0f); }
 
-void gen_fm_1_2(float p, std::span<float> out) {
-  cycle(out, [&](float, float th) { return std::sin(2.0f * th + 7.0f * p * std::sin(th)); });
-}
+void gen_fm_3_1(float p, std::span<float> out) { fm_cycle(out, 1.0f, 7.0f * p, 3.0f); }
 
-void gen_fm_bell(float p, std::span<float> out) {
-  cycle(out, [&](float, float th) { return std::sin(2.0f * th + 5.0f * p * std::sin(7.0f * th)); });
-}
+void gen_fm_1_2(float p, std::span<float> out) { fm_cycle(out, 2.0f, 7.0f * p, 1.0f); }
+
+void gen_fm_bell(float p, std::span<float> out) { fm_cycle(out, 2.0f, 5.0f * p, 7.0f); }
 
 void gen_fm_feedback(float p, std::span<float> out) {
   const float b = 0.725f * p;
@@ -252,9 +250,10 @@ void gen_fm_keys(float p, std::span<float> out) {
 }
 
 void gen_fm_growl(float p, std::span<float> out) {
-  cycle(out, [&](float, float th) {
-    return std::sin(th + (4.0f * p + 1.0f) * std::sin(th + (2.5f * p + 0.5f) * std::sin(3.0f * th)));
-  });
+  // sin(t + (4p + 1) sin(t + (2.5p + 0.5) sin 3t))
+  fm_cycle(out, 1.0f, 2.5f * p + 0.5f, 3.0f);
+  for (size_t n = 0; n < out.size(); ++n) out[n] = TWO_PI * long_t(n) + (4.0f * p + 1.0f) * out[n];
+  sines(out);
 }
 
 void gen_drawbar_organ(float p, std::span<Bin> b) {

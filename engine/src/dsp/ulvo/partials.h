@@ -48,6 +48,10 @@ inline float fold(float u) {
   return v < 2.0f ? v - 1.0f : 3.0f - v;
 }
 
+// x = sin(x) for each value (radians), four at a time: the same as std::sin to a few units in the
+// last place, without a library call per value.
+void sines(std::span<float> x);
+
 // Time t of sample n of a 16,384-sample cycle.
 inline float long_t(size_t n) { return static_cast<float>(n) / static_cast<float>(tables::LONG_CYCLE); }
 

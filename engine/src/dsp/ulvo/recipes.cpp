@@ -128,7 +128,23 @@ void fm(const Params& q, std::span<Bin> b, float p, tables::Transforms& t) {
   const float i2 = q[2] >= 0.0f ? q[4] : p * q[4];
   const float fb = 0.5f * p * q[5];
   const std::span<float> y = t.long_cycle().signal();
-  const size_t passes = fb > 0.0f ? 3 : 1;
+  if (!(fb > 0.0f)) {
+    // No feedback: every sample stands alone, so the sines run over whole cycles.
+    std::vector<float> m(y.size());
+    if (m2 > 0.0f) {
+      for (size_t n = 0; n < m.size(); ++n) m[n] = m2 * (TWO_PI * long_t(n));
+      sines(m);
+      for (size_t n = 0; n < m.size(); ++n) m[n] = m1 * (TWO_PI * long_t(n)) + i2 * m[n];
+    } else {
+      for (size_t n = 0; n < m.size(); ++n) m[n] = m1 * (TWO_PI * long_t(n));
+    }
+    sines(m);
+    for (size_t n = 0; n < y.size(); ++n) y[n] = carrier * (TWO_PI * long_t(n)) + i1 * m[n];
+    sines(y);
+    tables::long_cycle_to_bins(t, b);
+    return;
+  }
+  const size_t passes = 3;
   float y1 = 0.0f;
   float y2 = 0.0f;
   for (size_t pass = 0; pass < passes; ++pass) {

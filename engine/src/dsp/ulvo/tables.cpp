@@ -161,12 +161,23 @@ Spectrum spectrum_with(unsigned index, float position, Transforms& transforms) {
 }
 
 std::vector<Spectrum> spectra_at(unsigned index, unsigned frames, Transforms& transforms) {
+  std::vector<float> positions(frames);
+  for (unsigned f = 0; f < frames; ++f)
+    positions[f] = frames < 2 ? 0.0f : static_cast<float>(f) / static_cast<float>(frames - 1);
   std::vector<Spectrum> out;
   out.reserve(frames);
-  for (unsigned f = 0; f < frames; ++f) {
-    const float position = frames < 2 ? 0.0f : static_cast<float>(f) / static_cast<float>(frames - 1);
-    out.push_back(spectrum_with(index, position, transforms));
+  std::vector<float> cycles;
+  if (feedback_cycles(index, positions, cycles)) {
+    const std::span<float> samples = transforms.long_cycle().signal();
+    for (unsigned f = 0; f < frames; ++f) {
+      std::copy_n(cycles.begin() + static_cast<std::ptrdiff_t>(f * LONG_CYCLE), LONG_CYCLE, samples.begin());
+      Spectrum bins(BINS);
+      long_cycle_to_bins(transforms, bins);
+      out.push_back(normalise(std::move(bins), transforms));
+    }
+    return out;
   }
+  for (float position : positions) out.push_back(spectrum_with(index, position, transforms));
   return out;
 }
 

@@ -124,6 +124,12 @@ Display display_of(std::span<const Spectrum> spectra);
 std::shared_ptr<const Display> display(unsigned index);
 Display display_user(const recipes::UserTable& table);
 
+// The cycles of a table whose samples feed back into themselves ("FM Feedback" and the "fm" recipes
+// with feedback), several frames side by side: makes `cycles` positions.size() x 16,384 samples,
+// frame by frame, and answers true; answers false, leaving it alone, for any other table.
+// The same cycles as the table's generator writes one frame at a time, to a few units in the last place.
+bool feedback_cycles(unsigned index, std::span<const float> positions, std::vector<float>& cycles);
+
 // --- Generators ---------------------------------------------------------------------------
 
 enum class GenKind {
