@@ -22,6 +22,7 @@ User tables: --user FILE.json writes slot 160 from that file and checks it the s
 file: the "table" of every line).
 
 Usage: wavetable_check.py TOOL [INDEX ...] [--user FILE.json]
+       wavetable_check.py --bench   (numpy's time to build the levels of 16, 32 and 64 frames)
 Exit status 1 and one line per failure when anything is off.
 """
 import json
@@ -233,7 +234,31 @@ def loudness_cases():
             fail(f"loudness rule, {name}: peak {np.max(np.abs(y))}, rms {np.sqrt(np.mean(y * y))}")
 
 
+def bench_numpy():
+    """ms for numpy to build the 21 levels of 16, 32 and 64 frames (beside bench_wavetables)."""
+    import time
+    rng = np.random.default_rng(1)
+    for frames in (16, 32, 64):
+        X = rng.standard_normal((frames, 1024)) + 1j * rng.standard_normal((frames, 1024))
+        best = 1e9
+        for _ in range(5):
+            start = time.perf_counter()
+            out = np.zeros((LEVELS, frames, POINTS), np.float32)
+            for level in range(LEVELS):
+                B = np.zeros((frames, CYCLE // 2 + 1), complex)
+                h = H(level)
+                B[:, 1:h + 1] = X[:, 1:h + 1] / 2
+                w = np.fft.irfft(B, CYCLE, axis=1) * CYCLE
+                out[level, :, :CYCLE] = w
+                out[level, :, CYCLE] = w[:, 0]
+            best = min(best, time.perf_counter() - start)
+        print(f"numpy build of {frames} frames x 21 levels: {best * 1000:.1f} ms")
+
+
 def main(argv):
+    if len(argv) >= 2 and argv[1] == "--bench":
+        bench_numpy()
+        return 0
     if len(argv) < 2:
         print(__doc__)
         return 2
