@@ -240,6 +240,7 @@ Display display_of(std::span<const Spectrum> spectra) {
 }
 
 std::shared_ptr<const Display> display(unsigned index) {
+  refuse_audio_thread("fetching a wavetable preview");
   static std::mutex lock;
   static std::array<std::shared_ptr<const Display>, FACTORY_TABLES> cache;
   const unsigned i = factory_index(index);
