@@ -428,10 +428,10 @@ void source(unsigned shape, std::span<Bin> b) {
 
 void reshape(std::span<Bin> bins, float drive, float bias, tables::Transforms& transforms) {
   fft::RealTransform<float>& t = transforms.cycle();
-  const std::span<Bin> spec = t.spectrum();
-  spec[0] = 0.0f;
-  for (size_t k = 1; k <= TOP; ++k) spec[k] = bins[k] * 0.5f;
-  spec[tables::BINS] = 0.0f;
+  const std::span<Bin> cycle_bins = t.spectrum();
+  cycle_bins[0] = 0.0f;
+  for (size_t k = 1; k <= TOP; ++k) cycle_bins[k] = bins[k] * 0.5f;
+  cycle_bins[tables::BINS] = 0.0f;
   t.inverse();
   const std::span<float> w = t.signal();
   float peak = 1e-9f;
@@ -439,7 +439,7 @@ void reshape(std::span<Bin> bins, float drive, float bias, tables::Transforms& t
   for (float& v : w) v = fold(v / peak * drive + bias + 1.0f);
   t.forward();
   const float scale = 2.0f / static_cast<float>(tables::CYCLE);
-  for (size_t k = 1; k <= TOP; ++k) bins[k] = k < 700 ? spec[k] * scale : Bin{};
+  for (size_t k = 1; k <= TOP; ++k) bins[k] = k < 700 ? cycle_bins[k] * scale : Bin{};
 }
 
 bool render(std::string_view kind, const Params& params, std::span<Bin> bins, float p,
