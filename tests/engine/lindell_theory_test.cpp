@@ -218,6 +218,7 @@ TEST(LindellChord, RootsBassesAndSuffixesAsWritten) {
       {"G\u266D7\u266F9", "Gb7\u266F9", "7\u266F9", "1 3 5 b7 #9"},
       {"Bb\u00F8", "Bb\u00F8", "\u00F8", "1 b3 b5 b7"},
       {"C/C", "C/C", "", "1 3 5"},
+      {"B\u266D13(\u266F11)", "Bb13(\u266F11)", "13(\u266F11)", "1 3 5 b7 9 #11 13"},
   };
   for (const auto& c : cases) {
     const ChordSym s = chord(c.text);

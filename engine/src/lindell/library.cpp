@@ -92,6 +92,16 @@ std::string joined(const std::vector<std::string>& v) {
   return s;
 }
 
+// The compiled-in texts always parse; if one ever did not, its first use stops the program.
+template <class T>
+std::vector<T> parsed_or_stop(Result<std::vector<T>> r, const char* name) {
+  if (!r) {
+    std::fprintf(stderr, "%s parses: %s\n", name, r.error().message.c_str());
+    std::abort();
+  }
+  return std::move(*r);
+}
+
 ChordSym read_or_c(std::string_view word, const Key& key) {
   auto c = theory::parse_roman(word, key);
   if (c) return std::move(*c);
@@ -178,20 +188,7 @@ std::string slug(std::string_view text) {
     auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(low.data() + i),
                               static_cast<utf8proc_ssize_t>(low.size() - i), &c);
     if (n <= 0) n = 1, c = -1;
-    bool alnum = false;
-    if (c >= 0) {
-      switch (utf8proc_category(c)) {
-        case UTF8PROC_CATEGORY_LU:
-        case UTF8PROC_CATEGORY_LL:
-        case UTF8PROC_CATEGORY_LT:
-        case UTF8PROC_CATEGORY_LM:
-        case UTF8PROC_CATEGORY_LO:
-        case UTF8PROC_CATEGORY_ND:
-        case UTF8PROC_CATEGORY_NL:
-        case UTF8PROC_CATEGORY_NO: alnum = true; break;
-        default: break;
-      }
-    }
+    const bool alnum = c >= 0 && text::is_alphanumeric(char32_t(c));
     if (alnum) {
       if (dash && !out.empty()) out += '-';
       dash = false;
@@ -328,26 +325,12 @@ Result<std::vector<ProgDef>> parse_progressions(std::string_view text) {
 }
 
 const std::vector<SetDef>& sets() {
-  static const std::vector<SetDef> parsed = [] {
-    auto r = parse_sets(SETS_TEXT);
-    if (!r) {
-      std::fprintf(stderr, "sets.txt parses: %s\n", r.error().message.c_str());
-      std::abort();
-    }
-    return std::move(*r);
-  }();
+  static const std::vector<SetDef> parsed = parsed_or_stop(parse_sets(SETS_TEXT), "sets.txt");
   return parsed;
 }
 
 const std::vector<ProgDef>& progressions() {
-  static const std::vector<ProgDef> parsed = [] {
-    auto r = parse_progressions(PROGRESSIONS_TEXT);
-    if (!r) {
-      std::fprintf(stderr, "progressions.txt parses: %s\n", r.error().message.c_str());
-      std::abort();
-    }
-    return std::move(*r);
-  }();
+  static const std::vector<ProgDef> parsed = parsed_or_stop(parse_progressions(PROGRESSIONS_TEXT), "progressions.txt");
   return parsed;
 }
 
