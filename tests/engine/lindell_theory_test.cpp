@@ -296,3 +296,41 @@ TEST(LindellChord, SpellingPitchClassesAndTheCompactForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hostile chord text: pieces of the grammar, stray bytes and cut UTF-8 sequences in random order.
+// Nothing may crash, and every chord that reads names itself in a way that reads back the same.
+TEST(LindellChord, HostileTextNeverCrashesAndNamesReadBack) {
+  const char* pieces[] = {"C", "b", "#", "\u266F", "\u266D", "m", "maj", "M", "7", "9", "11", "13", "6/9", "/",
+                          "E", "sus", "add", "alt", "dim", "\u00F8", "\u00B0", "+", "-", "(", ")", ",", " ",
+                          "no", "omit", "5", "2", "4", "x", "\xE2\x99", "\xFF", "\xC3", "mi", "dom", "aug", "^",
+                          "\u0394", "\u2212", "I", "V", "v", "i", ":"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const Key c_major = *Key::parse("C");
+  size_t read = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const char* roots[] = {"C", "Eb", "g#", "B", "F\u266F", ""};
+    std::string text = roots[next() % std::size(roots)];
+    const size_t count = next() % 7;
+    for (size_t i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+    (void)Key::parse(text);
+    (void)parse_roman(text, c_major);
+    const auto chord = ChordSym::parse(text);
+    if (!chord) continue;
+    ++read;
+    const auto again = ChordSym::parse(chord->name());
+    ASSERT_TRUE(again) << text << " named " << chord->name();
+    EXPECT_EQ(again->tones, chord->tones) << text;
+    EXPECT_EQ(again->root.pc(), chord->root.pc()) << text;
+    EXPECT_EQ(again->bass.has_value(), chord->bass.has_value()) << text;
+    (void)chord->rt();
+    (void)enrich(*chord, c_major, 3);
+    (void)classify(*chord, c_major);
+    (void)roman_of(*chord, c_major);
+  }
+  EXPECT_GT(read, 1000u);
+}
+
+}  // namespace
