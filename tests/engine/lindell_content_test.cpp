@@ -206,11 +206,12 @@ TEST(LindellContent, TheProgressionCheckReportsEveryFaultAtOnce) {
     EXPECT_NE(r.find(expected), std::string::npos) << expected << "\nin\n" << r;
 }
 
-TEST(LindellContent, SetsKeepTheRules) {
+// Every rule broken by a chord-set text, one line each.
+std::vector<std::string> set_faults(std::string_view text) {
   std::vector<std::string> faults;
   std::string current;
   theory::Key key;
-  for (const Line& l : lines_of(library::SETS_TEXT)) {
+  for (const Line& l : lines_of(text)) {
     if (l.text.empty() || l.text[0] == '#') continue;
     auto where = [&](const std::string& what) {
       faults.push_back("sets.txt line " + std::to_string(l.number) + ": " + what);
@@ -233,7 +234,7 @@ TEST(LindellContent, SetsKeepTheRules) {
     std::istringstream words(l.text.substr(5));
     for (std::string w; words >> w;) {
       if (w.starts_with("!")) where(w + " carries the chromatic mark");
-      const auto c = theory::parse_roman(w, key);
+      const auto c = theory::parse_roman(std::string_view(w).substr(w.find_first_not_of('!')), key);
       if (!c) {
         where(c.error().message);
         continue;
@@ -242,8 +243,32 @@ TEST(LindellContent, SetsKeepTheRules) {
       if (!allowed(f)) where(w + " in " + current + " is " + f.describe());
     }
   }
+  return faults;
+}
+
+TEST(LindellContent, SetsKeepTheRules) {
+  const auto faults = set_faults(library::SETS_TEXT);
   EXPECT_TRUE(faults.empty()) << report(faults);
   EXPECT_EQ(library::sets().size(), 31u);
+}
+
+TEST(LindellContent, TheSetCheckReportsEveryFaultAtOnce) {
+  const auto faults = set_faults(
+      "@ One | pop | happy grumpy | C | pop | Fine. Really.\n"
+      "main: I ii iii IV V vi !#IV\n"
+      "colour: #IV bII bIII bVI bVII\n"
+      "@ Two | pop | sad | A minor | pop | Minor.\n"
+      "main: i ii\u00B0 bIII iv v bVI #iv\n");
+  const std::string r = report(faults);
+  for (const char* expected : {
+           "line 1: mood 'grumpy' is not one of the 13",
+           "line 1: about is not one sentence",
+           "line 2: !#IV carries the chromatic mark",
+           "line 2: !#IV in One is chromatic colour",
+           "line 5: #iv in Two is chromatic colour",
+       })
+    EXPECT_NE(r.find(expected), std::string::npos) << expected << "\nin\n" << r;
+  EXPECT_EQ(faults.size(), 5u) << r;  // the colour chords of line 3 are allowed
 }
 
 TEST(LindellContent, GenresComeFromTheProgressionsList) {
