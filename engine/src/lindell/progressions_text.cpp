@@ -178,7 +178,7 @@ Quartal Haze | ambient | hypnotic dreamy | E dorian | whole | i11:8 bIIImaj7:8 |
 Morning Light | ambient | uplifting warm | G major | whole | Isus2:8 IVadd9:8 vi7:8 Vsus4:8 | Open suspended chords slowly filling with light.
 # ---- techno
 Phrygian Night | techno | dark hypnotic tense | E phrygian | stab | i7 bIImaj7 i7 bIImaj7 | Phrygian minor 7 stabs with the dark bII on top.
-Detroit Strings | techno | hypnotic dreamy | F minor | whole | i9 bIIImaj9 bVImaj9 v9 | Minor ninth string stabs over a machine groove.
+Detroit Strings | techno | hypnotic dreamy | F minor | whole | i9 bIIImaj9 bVImaj9 v9 | Minor ninth strings held over a machine groove.
 # ---- city pop
 Golden Hour Changes | city pop | nostalgic romantic happy | E major | neo | IVmaj9 III7 vi9 ii9:2 V9sus4:2 | Glossy ninths and a III7 that turns to the vi.
 Tokyo Night | city pop | romantic smooth | Db major | funk | ii9 V13 iii7 VI7#9 | Slick night-drive ninths with a sharp-nine VI.
