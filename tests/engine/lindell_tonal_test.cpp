@@ -157,7 +157,9 @@ TEST(LindellTonal, EnrichedTriadsAreTheKeysSeventhChords) {
       continue;
     }
     const auto theirs = ChordSym::parse(r[4]);
-    if (theirs) EXPECT_EQ(digits(seventh.pc_mask()), digits(theirs->pc_mask())) << where << " gave " << seventh.name();
+    if (theirs) {
+      EXPECT_EQ(digits(seventh.pc_mask()), digits(theirs->pc_mask())) << where << " gave " << seventh.name();
+    }
     if (!r[5].empty()) {
       std::string names;
       for (const auto& n : seventh.note_names()) names += (names.empty() ? "" : " ") + n;
