@@ -23,16 +23,17 @@ BusPair bus_pair(const clap_audio_buffer* bus) {
   return {bus->data32[0], bus->channel_count == 1 ? bus->data32[0] : bus->data32[1]};
 }
 
-// Frames [pos, pos + n) of a host bus into two arrays, subnormal samples as 0 (what comes in is
-// the only place they could enter: everything computed from it runs with flush-to-zero); a
-// missing channel gives silence. `left` and `right` may be the bus's own channels (in place).
+// Frames [pos, pos + n) of a host bus into two arrays, subnormal and non-finite samples as 0 and
+// finite ones held to +-INPUT_LIMIT (what comes in is the only place such values could enter:
+// everything computed from it runs with flush-to-zero); a missing channel gives silence. `left`
+// and `right` may be the bus's own channels (in place).
 void read_bus(const clap_audio_buffer* bus, uint32_t pos, uint32_t n, float* left, float* right) {
   const BusPair in = bus_pair(bus);
   const float* src[2] = {in.left, in.right};
   float* dst[2] = {left, right};
   for (int c = 0; c < 2; ++c) {
     if (src[c])
-      dsp::copy_reading_subnormals_as_zero(src[c] + pos, dst[c], n);
+      dsp::copy_host_input(src[c] + pos, dst[c], n);
     else
       std::fill_n(dst[c], n, 0.0f);
   }

@@ -346,7 +346,7 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
                                load_lanes(frame));
         wet = ys[i];
       }
-      store_lanes(frame, flush_small(fed));
+      store_lanes(frame, flush_small(held_for_memory(fed)));
       wet_l[i] = wet[0];
       wet_r[i] = wet[2];
     }
