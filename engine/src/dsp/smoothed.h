@@ -24,8 +24,9 @@ struct Smoothed {
   // this way, so that the first settings it is handed do not glide from them).
   void unstart() { started = false; }
 
-  // The next n values into `out`. Once the value is within a millionth of its target it lands on
-  // it, so that a settled value costs a fill instead of a recursion.
+  // The next n values into `out`. Once the value is within a millionth of its target, or its next
+  // step would no longer change it (near 1 a slow glide stalls some 4e-5 short in float), it lands
+  // on the target, so that a settled value is exact and costs a fill instead of a recursion.
   const float* ramp(float* out, size_t n) {
     if (value == target) {
       const float settled = value;  // a local, so that the fill is not read back through `this`
@@ -35,7 +36,7 @@ struct Smoothed {
     float v = value;
     for (size_t i = 0; i < n; ++i) out[i] = v += (target - v) * coef;
     const float tolerance = 1e-6f * (std::fabs(target) > 1.0f ? std::fabs(target) : 1.0f);
-    value = std::fabs(target - v) <= tolerance ? target : v;
+    value = std::fabs(target - v) <= tolerance || v + (target - v) * coef == v ? target : v;
     return out;
   }
 
