@@ -110,18 +110,17 @@ void retire_previous(Rt& rt, CoreBox previous) {
 }
 
 // What every block and every active flush ends with: the notice for main-thread data, and a
-// latency change reported once until the next activation.
+// latency change reported once until the next activation. The host may see a new latency only
+// across a restart, so the shared value stays the activation's: the main thread asks for the
+// restart, and the next activation reads and reports the processor's new latency.
 void finish(Instance& inst, Rt& rt) {
   Shared& shared = *inst.shared;
   if (rt.map_dirty) {
     rt.map_dirty = false;
     inst.raise(FLAG_NOTICE);
   }
-  uint32_t latency = rt.core->processor->latency();
-  if (latency != rt.latency_at_activation && !shared.is_set(FLAG_LATENCY)) {
-    shared.latency.store(latency, std::memory_order_release);
+  if (rt.core->processor->latency() != rt.latency_at_activation && !shared.is_set(FLAG_LATENCY))
     inst.raise(FLAG_LATENCY);
-  }
 }
 
 // Renders frames [0, frames) in sub-blocks, each starting at the 16-frame boundary of the
