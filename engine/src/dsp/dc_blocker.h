@@ -32,6 +32,8 @@ struct DcBlocker {
   void run(float* x, size_t n, float pole);
 
   void reset() { x1 = y1 = 0.0f; }
+  // Silent input keeps it silent.
+  bool at_rest() const { return x1 == 0.0f && y1 == 0.0f; }
 };
 
 inline void DcBlocker::run(float* x, size_t n, float pole) {

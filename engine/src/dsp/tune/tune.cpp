@@ -430,9 +430,10 @@ void Tune::read_moving(const Grain& g, uint64_t at, size_t m, float* in_l, float
   }
 }
 
-void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, float* shifted_l,
+bool Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, float* shifted_l,
                          float* shifted_r, uint8_t* sounding) {
   float weight[CHUNK], in_l[CHUNK + 4], in_r[CHUNK + 4];
+  bool shifted = false;
   for (Grain& g : grains_) {
     if (!g.active) continue;
     // It sounds from the frame after its rise begins to the one its fall ends at.
@@ -467,6 +468,7 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, f
       }
     }
     if (!done) read_moving(g, at, m, in_l, in_r);
+    shifted |= g.shifted;
     float* const sum_l = g.shifted ? shifted_l : wet_l;
     float* const sum_r = g.shifted ? shifted_r : wet_r;
     for (size_t j = 0; j < m; ++j) {
@@ -475,6 +477,7 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, f
       sounding[from + j] = 1;
     }
   }
+  return shifted;
 }
 
 float Tune::dry_weight(uint64_t now) {
@@ -539,12 +542,15 @@ void Tune::process(std::span<float> left, std::span<float> right, const ProcessC
       detector_.feed_quiet(mono_.data() + w, before_end);
       detector_.feed_quiet(mono_.data(), quiet - before_end);
       run += quiet;
-      render_grains(start, run, wet_l + i, wet_r + i, shifted_l + i, shifted_r + i, sounding + i);
-      shifted_dc_[0].run(shifted_l + i, run, shifted_dc_pole_);
-      shifted_dc_[1].run(shifted_r + i, run, shifted_dc_pole_);
-      for (size_t j = i; j < i + run; ++j) {
-        wet_l[j] += shifted_l[j];
-        wet_r[j] += shifted_r[j];
+      const bool shifted =
+          render_grains(start, run, wet_l + i, wet_r + i, shifted_l + i, shifted_r + i, sounding + i);
+      if (shifted || !shifted_dc_[0].at_rest() || !shifted_dc_[1].at_rest()) {
+        shifted_dc_[0].run(shifted_l + i, run, shifted_dc_pole_);
+        shifted_dc_[1].run(shifted_r + i, run, shifted_dc_pole_);
+        for (size_t j = i; j < i + run; ++j) {
+          wet_l[j] += shifted_l[j];
+          wet_r[j] += shifted_r[j];
+        }
       }
       mix(start, run, io_l + i, io_r + i, wet_l + i, wet_r + i, sounding + i);
       std::fill_n(detected + i, run, running_ ? detected_note_ : 0.0f);

@@ -126,8 +126,8 @@ class Tune final : public Processor {
   size_t quiet_frames(size_t limit) const;
   // The grains' sum over the n frames from position `start`, per channel: the unshifted grains
   // added to wet_l and wet_r, the shifted ones to shifted_l and shifted_r; `sounding` is set where
-  // any grain sounds.
-  void render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, float* shifted_l, float* shifted_r,
+  // any grain sounds. Answers whether a shifted grain sounded.
+  bool render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, float* shifted_l, float* shifted_r,
                      uint8_t* sounding);
   // Both channels' input at a fractional position, with `now` the newest sample (the sinc kernel;
   // linear next to the newest sample).
