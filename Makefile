@@ -8,7 +8,7 @@ CLAP_DIR ?= $(HOME)/.clap
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test deps build install bench format clean tsan asan fuzz
+.PHONY: run test deps build install bench format clean tsan asan fuzz wavetables-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -41,6 +41,14 @@ fuzz: deps
 	  build/fuzz/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$t tests/fuzz/seeds/$$t || exit 1; \
 	done
+
+# Every factory wavetable (and the user tables of the test data) built and checked with numpy:
+# band limits at every level, the loudness rule, the recipes' edge cases (tools/oracles).
+wavetables-check: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS) --target plenvor-wavetable
+	/usr/bin/python3 tools/oracles/wavetable_check.py $(BUILD)/tools/wavetables/plenvor-wavetable \
+	  --user tests/data/ulvo_user_tables.jsonl
 
 install: build
 	@mkdir -p $(CLAP_DIR)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/audio_thread.h"
 #include "dsp/denormals.h"
 #include "tails.h"
 #include "transport.h"
@@ -210,6 +211,7 @@ clap_process_status process(const clap_plugin* plugin, const clap_process* recor
   Rt* rt = inst.runtime.get();
   if (!rt) return CLAP_PROCESS_ERROR;
   dsp::FlushDenormals no_denormals;
+  dsp::AudioThreadMark audio_thread;
   Shared& shared = *inst.shared;
 
   // Boxes that found a return ring full in an earlier block.

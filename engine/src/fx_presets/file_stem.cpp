@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include "text/case.h"
 #include "text/trim.h"
 
 namespace plenvor::fx_presets {
@@ -9,17 +10,7 @@ namespace {
 
 bool kept(utf8proc_int32_t c) {
   if (c == ' ' || c == '&' || c == '\'' || c == '+' || c == '-' || c == '.') return true;
-  switch (utf8proc_category(c)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO: return true;
-    default: return false;
-  }
+  return c >= 0 && text::is_alphanumeric(char32_t(c));
 }
 
 }  // namespace

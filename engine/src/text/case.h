@@ -13,4 +13,7 @@ std::string to_upper(std::string_view s);
 // The text with only its first character in upper case ("é_x" gives "É_x", "ß" gives "SS").
 std::string upper_first(std::string_view s);
 
+// Whether a character is a letter or a digit of any script (Unicode general categories L and N).
+bool is_alphanumeric(char32_t c);
+
 }  // namespace plenvor::text

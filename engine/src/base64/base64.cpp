@@ -1,0 +1,45 @@
+#include "base64/base64.h"
+
+#include <array>
+
+namespace plenvor::base64 {
+namespace {
+
+constexpr uint8_t NOT_A_DIGIT = 0xFF;
+
+constexpr std::array<uint8_t, 256> make_digits() {
+  std::array<uint8_t, 256> d{};
+  d.fill(NOT_A_DIGIT);
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < alphabet.size(); ++i) d[static_cast<uint8_t>(alphabet[i])] = static_cast<uint8_t>(i);
+  return d;
+}
+
+constexpr std::array<uint8_t, 256> DIGITS = make_digits();
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> decode(std::string_view text, size_t limit) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  const size_t digits = text.size() - padding;
+  for (size_t i = 0; i < digits; ++i)
+    if (DIGITS[static_cast<uint8_t>(text[i])] == NOT_A_DIGIT) return std::nullopt;
+
+  const size_t total = text.size() / 4 * 3 - padding;
+  std::vector<uint8_t> out;
+  out.reserve(std::min(total, limit));
+  for (size_t i = 0; i < text.size() && out.size() < limit; i += 4) {
+    uint32_t group = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      const uint8_t d = i + j < digits ? DIGITS[static_cast<uint8_t>(text[i + j])] : 0;
+      group = group << 6 | d;
+    }
+    const size_t bytes = i + 4 <= digits ? 3 : 3 - padding;
+    for (size_t j = 0; j < bytes && out.size() < limit; ++j) out.push_back(static_cast<uint8_t>(group >> (16 - 8 * j)));
+  }
+  return out;
+}
+
+}  // namespace plenvor::base64
