@@ -87,13 +87,13 @@ void write_wav_24(benchmark::State& s) { write_wav(s, 24); }
 
 void onsets_48k(benchmark::State& state) {
   const auto x = programme(48000 * SECONDS, 48000.0, 9);
-  for (auto _ : state) benchmark::DoNotOptimize(plenvor::analysis::onsets(x, 48000.0f, 1.0f));
+  for (auto _ : state) benchmark::DoNotOptimize(plenvor::analysis::onsets(x, 48000.0f, 1.0f).ok());
   per_frame(state, x.size());
 }
 
 void pitch_track_48k(benchmark::State& state) {
   const auto x = programme(48000 * 2, 48000.0, 10);
-  for (auto _ : state) benchmark::DoNotOptimize(plenvor::analysis::pitch_track(x, 48000.0f));
+  for (auto _ : state) benchmark::DoNotOptimize(plenvor::analysis::pitch_track(x, 48000.0f).ok());
   per_frame(state, x.size());
 }
 

@@ -96,8 +96,22 @@ void BM_GateThroughTheBoundary(benchmark::State& state) {
   p->destroy(p);
 }
 
+// Reading a host channel in: subnormal and non-finite samples as 0, the rest held to +-1000.
+void BM_CopyHostInput(benchmark::State& state) {
+  auto in = noise(3);
+  in[17] = 1e30f;  // the bounds are checked on every sample whatever it holds
+  std::vector<float> out(BLOCK);
+  for (auto _ : state) {
+    plenvor::dsp::FlushDenormals ftz;
+    plenvor::dsp::copy_host_input(in.data(), out.data(), BLOCK);
+    benchmark::DoNotOptimize(out.data());
+  }
+  per_frame(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GateBare);
+BENCHMARK(BM_CopyHostInput);
 BENCHMARK(BM_GateThroughTheBoundary);
 BENCHMARK_MAIN();

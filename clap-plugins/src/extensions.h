@@ -25,7 +25,7 @@ const EditorHooks* editor_hooks();
 // compared exactly.
 const void* get_extension(const clap_plugin* plugin, const char* id);
 
-// [main-thread] The latency of the last activation, or the newer one waiting for a restart.
+// [main-thread] The latency of the last activation: a newer one waits for the restart it asks for.
 uint32_t latency_get(const clap_plugin* plugin);
 // [main-thread] 0 for the note effect; endless for every plug-in that makes sound.
 uint32_t tail_get(const clap_plugin* plugin);

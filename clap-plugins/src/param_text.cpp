@@ -31,22 +31,31 @@ std::string with_unit(std::string number, std::string_view unit) {
   return number;
 }
 
-std::string continuous_text(std::string_view unit, double v) {
-  if (unit.empty()) return fixed(v, 3);
-  if (unit == "%") return fixed(v, 0) + "%";
-  if (unit == "s") return with_unit(fixed(v, 2), "s");
-  if (unit == "dB") return with_unit(fixed(v, 1), "dB");
+// The decimals a range needs so that the last digit's step is at most 2 % of its span: a text then
+// reads back within 1 % of the span. None for an empty or unbounded range.
+int decimals_for(double span) {
+  if (!(span > 0.0) || !std::isfinite(span)) return 0;
+  return std::clamp(static_cast<int>(std::ceil(-std::log10(0.02 * span))), 0, 6);
+}
+
+// A value in its unit with at least `least` decimals, more where the range needs them.
+std::string continuous_text(std::string_view unit, double v, int least) {
+  auto at = [least](int decimals) { return std::max(decimals, least); };
+  if (unit.empty()) return fixed(v, at(3));
+  if (unit == "%") return fixed(v, at(0)) + "%";
+  if (unit == "s") return with_unit(fixed(v, at(2)), "s");
+  if (unit == "dB") return with_unit(fixed(v, at(1)), "dB");
   if (unit == "ms")
-    return std::fabs(v) >= 1000.0 ? with_unit(fixed(v / 1000.0, 2), "s") : with_unit(fixed(v, 1), "ms");
+    return std::fabs(v) >= 1000.0 ? with_unit(fixed(v / 1000.0, 2), "s") : with_unit(fixed(v, at(1)), "ms");
   if (unit == "Hz")
-    return std::fabs(v) >= 1000.0 ? with_unit(fixed(v / 1000.0, 2), "kHz") : with_unit(fixed(v, 1), "Hz");
-  if (unit == ":1") return fixed(v, 1) + ":1";
+    return std::fabs(v) >= 1000.0 ? with_unit(fixed(v / 1000.0, 2), "kHz") : with_unit(fixed(v, at(1)), "Hz");
+  if (unit == ":1") return fixed(v, at(1)) + ":1";
   if (unit == "st") {
-    std::string number = fixed(v, 2);
+    std::string number = fixed(v, at(2));
     if (!std::signbit(v)) number.insert(number.begin(), '+');
     return with_unit(std::move(number), "st");
   }
-  return with_unit(fixed(v, 2), unit);
+  return with_unit(fixed(v, at(2)), unit);
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -129,10 +138,11 @@ std::string value_text(const ParamDef& d, double v) {
       return integer(v);
     }
     case ParamKind::Whole:
+      if (d.unit == ":1") return integer(v) + ":1";
       return d.unit.empty() || d.unit == "band" ? integer(v) : with_unit(integer(v), d.unit);
     case ParamKind::Continuous: break;
   }
-  return continuous_text(d.unit, v);
+  return continuous_text(d.unit, v, decimals_for(d.max - d.min));
 }
 
 std::optional<TypedValue> read_typed(const ParamDef& d, std::string_view text) {

@@ -76,6 +76,9 @@ void classify(ParamDef& d, std::string_view plugin_id, const dsp::ParamSpec& p) 
     d.kind = kind_from_unit(p.unit, KAVRA_WHOLE_UNITS);
   } else {
     d.kind = kind_from_unit(p.unit, WHOLE_UNITS);
+    // A control that snaps to whole numbers is stepped for the host too.
+    if (d.kind == ParamKind::Continuous && dsp::classic::snaps_to_whole_numbers(plugin_id, p.name))
+      d.kind = ParamKind::Whole;
     if (d.kind == ParamKind::Choice && std::round(p.min) == 0.0) {
       double m = std::round(p.max);
       if (m >= 1.0 && m <= static_cast<double>(MAX_NAMED_CHOICE))

@@ -24,16 +24,17 @@ BusPair bus_pair(const clap_audio_buffer* bus) {
   return {bus->data32[0], bus->channel_count == 1 ? bus->data32[0] : bus->data32[1]};
 }
 
-// Frames [pos, pos + n) of a host bus into two arrays, subnormal samples as 0 (what comes in is
-// the only place they could enter: everything computed from it runs with flush-to-zero); a
-// missing channel gives silence. `left` and `right` may be the bus's own channels (in place).
+// Frames [pos, pos + n) of a host bus into two arrays, subnormal and non-finite samples as 0 and
+// finite ones held to +-INPUT_LIMIT (what comes in is the only place such values could enter:
+// everything computed from it runs with flush-to-zero); a missing channel gives silence. `left`
+// and `right` may be the bus's own channels (in place).
 void read_bus(const clap_audio_buffer* bus, uint32_t pos, uint32_t n, float* left, float* right) {
   const BusPair in = bus_pair(bus);
   const float* src[2] = {in.left, in.right};
   float* dst[2] = {left, right};
   for (int c = 0; c < 2; ++c) {
     if (src[c])
-      dsp::copy_reading_subnormals_as_zero(src[c] + pos, dst[c], n);
+      dsp::copy_host_input(src[c] + pos, dst[c], n);
     else
       std::fill_n(dst[c], n, 0.0f);
   }
@@ -110,18 +111,17 @@ void retire_previous(Rt& rt, CoreBox previous) {
 }
 
 // What every block and every active flush ends with: the notice for main-thread data, and a
-// latency change reported once until the next activation.
+// latency change reported once until the next activation. The host may see a new latency only
+// across a restart, so the shared value stays the activation's: the main thread asks for the
+// restart, and the next activation reads and reports the processor's new latency.
 void finish(Instance& inst, Rt& rt) {
   Shared& shared = *inst.shared;
   if (rt.map_dirty) {
     rt.map_dirty = false;
     inst.raise(FLAG_NOTICE);
   }
-  uint32_t latency = rt.core->processor->latency();
-  if (latency != rt.latency_at_activation && !shared.is_set(FLAG_LATENCY)) {
-    shared.latency.store(latency, std::memory_order_release);
+  if (rt.core->processor->latency() != rt.latency_at_activation && !shared.is_set(FLAG_LATENCY))
     inst.raise(FLAG_LATENCY);
-  }
 }
 
 // Renders frames [0, frames) in sub-blocks, each starting at the 16-frame boundary of the

@@ -129,9 +129,15 @@ TEST_F(Extensions, LatencyIsTheSharedValue) {
   EXPECT_EQ(latency->get(d.plugin), 0u);
   ASSERT_TRUE(d.activate());
   EXPECT_EQ(latency->get(d.plugin), 64u);
-  // A newer latency while the restart it asks for is pending.
+  // A newer latency waits for the restart it asks for: while active the host hears the
+  // activation's value, and the next activation reports the new one.
   dynamic_cast<Probe&>(*d.rt().core->processor).latency_now = 96;
   d.run(16);
+  EXPECT_EQ(latency->get(d.plugin), 64u);
+  next_build.latency = 96;
+  d.deactivate();
+  EXPECT_EQ(latency->get(d.plugin), 64u);
+  ASSERT_TRUE(d.activate());
   EXPECT_EQ(latency->get(d.plugin), 96u);
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "desc.h"
+#include "dsp/classic/snap.h"
 #include "param_text.h"
 #include "params.h"
 
@@ -210,6 +212,39 @@ TEST(ParamText, RoundTrip) {
       ASSERT_TRUE(once) << d.name << " " << v;
       std::string text = t.value_to_text(pos, *once);
       EXPECT_EQ(t.text_to_value(pos, text), once) << d.name << " " << v << " " << text;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every parameter of every plug-in row: the text shown for a value reads back within 1 % of the
+// range of the value the plug-in holds (the cleaned one: a stepped or snapping control holds its
+// step, and answers it to the host), so a typed-in text sets what was shown. Controls that snap to
+// whole numbers are stepped for the host as well.
+TEST(ParamText, EveryRowsTextsReadBack) {
+  for (const auto& row : plenvor::clap::defs()) {
+    const Table t = Table::build(row);
+    for (uint32_t pos = 0; pos < t.defs.size(); ++pos) {
+      const auto& d = t.defs[pos];
+      const double span = d.max - d.min, lo = std::max(d.min, -1e6), hi = std::min(d.max, 1e6);
+      for (int k = 0; k <= 400; ++k) {
+        const double v = lo + (hi - lo) * k / 400.0;
+        const double held = t.clean(pos, v);
+        const std::string text = t.value_to_text(pos, held);
+        const std::optional<double> back = t.text_to_value(pos, text);
+        ASSERT_TRUE(back) << row.id << " " << d.name << " " << text;
+        EXPECT_LE(std::fabs(*back - held), 0.01 * span)
+            << row.id << " " << d.name << ": " << held << " shows as \"" << text << "\", read back as "
+            << *back;
+        if (std::fabs(*back - held) > 0.01 * span) break;  // one message per parameter
+      }
+      if (d.kind == ParamKind::Continuous) {
+        EXPECT_FALSE(plenvor::dsp::classic::snaps_to_whole_numbers(row.id, d.name))
+            << row.id << " " << d.name;
+      }
     }
   }
 }

@@ -177,7 +177,7 @@ TEST_F(Process, ALatencyChangeIsReportedOnceUntilTheNextActivation) {
   d.run(64);
   d.run(64);
   EXPECT_TRUE(d.shared().is_set(FLAG_LATENCY));
-  EXPECT_EQ(d.shared().latency.load(), 32u);
+  EXPECT_EQ(d.shared().latency.load(), 0u);  // the activation's, until the restart
   EXPECT_EQ(d.host.callbacks, callbacks + 1);
   next_build.latency = 32;
   d.deactivate();

@@ -30,6 +30,17 @@ Stereo impulse_response(const ParamMap& params, size_t n) {
   return s;
 }
 
+// Its tap is its own, made once: every call answers the same one.
+TEST(BuiltinReverb, AnswersItsOwnTap) {
+  Reverb r;
+  const auto tap = r.tap();
+  ASSERT_NE(tap, nullptr);
+  EXPECT_EQ(r.tap(), tap);
+  r.prepare(48000.0f, 256);
+  EXPECT_EQ(r.tap(), tap);
+  EXPECT_NE(Reverb().tap(), tap);
+}
+
 TEST(BuiltinReverb, DelayLinesAreTheTuningsScaledToTheRate) {
   struct Case {
     float rate;
@@ -134,13 +145,11 @@ TEST(BuiltinReverb, MixZeroPassesTheInputWhileTheTailBuilds) {
   EXPECT_GT(energy, 1e-6);
 }
 
+// Only the constructor allocates (its tap); settings and processing before prepare allocate
+// nothing, and the audio passes untouched.
 TEST(BuiltinReverb, NothingHappensBeforePrepareAndNothingIsAllocated) {
-  EXPECT_NO_ALLOC({
-    Reverb r;
-    r.set_params({});
-    (void)r;
-  });
   Reverb r;
+  EXPECT_NO_ALLOC(r.set_params({}));
   Stereo s = stereo(pink_noise(3, 1000, 0.5));
   const Stereo input = s;
   EXPECT_NO_ALLOC(r.process(s.left, s.right, ProcessCtx{}));

@@ -82,6 +82,31 @@ TEST(Clipper, CeilingIsNeverExceeded) {
   EXPECT_GT(peak(trimmed), 0.95f * bound);
 }
 
+// A lowered ceiling holds from the first frame that leaves after the change; a raised one glides
+// up over its 20 ms. A sine driven 24 dB over a 0 dB ceiling, which then falls to -12 dB.
+TEST(Clipper, ALoweredCeilingHoldsAtOnce) {
+  Clipper c;
+  c.prepare(SR, 256);
+  c.set_params({{"ceiling_db", 0}, {"input_db", 24}, {"shape", 0.3}});
+  Stereo before = stereo(sine(220, SR, 4800, 0.5)), after = stereo(sine(220, SR, 4800, 0.5));
+  run(c, before, SR);
+  c.set_params({{"ceiling_db", -12}, {"input_db", 24}, {"shape", 0.3}});
+  run(c, after, SR);
+  const float lowered = std::pow(10.0f, -12.0f / 20.0f);
+  float worst = 0.0f;
+  for (size_t i = 0; i < after.size(); ++i)
+    worst = std::max({worst, std::fabs(after.left[i]), std::fabs(after.right[i])});
+  EXPECT_LE(worst, lowered);
+  // Raised again: the first frames still sit near the lower ceiling.
+  Stereo raised = stereo(sine(220, SR, 4800, 0.5));
+  c.set_params({{"ceiling_db", 0}, {"input_db", 24}, {"shape", 0.3}});
+  run(c, raised, SR);
+  float early = 0.0f;
+  for (size_t i = 0; i < 240; ++i) early = std::max(early, std::fabs(raised.left[i]));
+  EXPECT_LT(early, 0.5f);
+  EXPECT_GT(peak(raised), 0.95f);
+}
+
 // Shape 0 is a hard clip: a driven sine sits flat at the ceiling. Shape 1 bends every level: even
 // a quiet sine loses a little. A ceiling above 0 dB acts as 0 dB.
 TEST(Clipper, ShapeAndCeiling) {

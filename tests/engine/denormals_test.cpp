@@ -1,4 +1,5 @@
-// Copying host input with subnormal samples read as 0, under flush-to-zero as on the audio thread.
+// Copying host input: subnormal and non-finite samples read as 0, finite ones held to the input
+// limit, with or without flush-to-zero as on the audio thread.
 #include "dsp/denormals.h"
 
 #include <gtest/gtest.h>
@@ -7,38 +8,44 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using namespace plenvor::dsp;
 
-// Every length up to 40 (whole groups and remainders), in place and not: normal values, zeros,
-// infinities and NaN come through bit for bit, subnormals of either sign as zeros.
-TEST(CopyReadingSubnormalsAsZero, KeepsNormalValuesAndZeroesSubnormals) {
+// Every length up to 40 (whole groups and remainders), in place and not, under flush-to-zero and
+// without: values within the limit come through bit for bit, subnormals, infinities and NaN as
+// zeros, louder finite values as the limit with their sign.
+TEST(CopyHostInput, KeepsSignalZeroesFaultsAndClipsHugeValues) {
   const float tiny = std::numeric_limits<float>::denorm_min();
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  const float samples[] = {0.5f, -1e-39f, 1.17549435e-38f, tiny, -0.25f, 0.0f, -0.0f, inf, -inf, nan, 3e38f};
-  for (size_t n = 0; n <= 40; ++n)
-    for (bool in_place : {false, true}) {
-      std::vector<float> src(n), dst(n, 7.0f);
-      for (size_t k = 0; k < n; ++k) src[k] = samples[k % std::size(samples)];
-      std::vector<float> original = src;
-      float* out = in_place ? src.data() : dst.data();
-      {
-        FlushDenormals guard;
-        copy_reading_subnormals_as_zero(src.data(), out, n);
-      }  // classified below without denormals-are-zero, which would read subnormals as zeros
-      for (size_t k = 0; k < n; ++k) {
-        const float x = original[k];
-        if (std::fpclassify(x) == FP_SUBNORMAL)
-          EXPECT_EQ(out[k], 0.0f) << n << " at " << k;
-        else if (std::isnan(x))
-          EXPECT_TRUE(std::isnan(out[k])) << n << " at " << k;
-        else
-          EXPECT_EQ(std::bit_cast<uint32_t>(out[k]), std::bit_cast<uint32_t>(x)) << n << " at " << k;
+  struct Sample {
+    float in, want;
+  };
+  const Sample samples[] = {{0.5f, 0.5f},         {-1e-39f, 0.0f},       {1.17549435e-38f, 1.17549435e-38f},
+                            {tiny, 0.0f},         {-0.25f, -0.25f},      {-0.0f, 0.0f},
+                            {inf, 0.0f},          {-inf, 0.0f},          {nan, 0.0f},
+                            {3e38f, 1000.0f},     {-1e30f, -1000.0f},    {1000.0f, 1000.0f},
+                            {-1000.0f, -1000.0f}, {1000.0001f, 1000.0f}, {-999.9f, -999.9f},
+                            {-nan, 0.0f},         {0.0f, 0.0f}};
+  for (bool flushing : {false, true})
+    for (size_t n = 0; n <= 40; ++n)
+      for (bool in_place : {false, true}) {
+        std::vector<float> src(n), dst(n, 7.0f);
+        for (size_t k = 0; k < n; ++k) src[k] = samples[k % std::size(samples)].in;
+        float* out = in_place ? src.data() : dst.data();
+        {
+          std::optional<FlushDenormals> guard;
+          if (flushing) guard.emplace();
+          copy_host_input(src.data(), out, n);
+        }  // compared below without denormals-are-zero, which would read subnormals as zeros
+        for (size_t k = 0; k < n; ++k)
+          EXPECT_EQ(std::bit_cast<uint32_t>(out[k]),
+                    std::bit_cast<uint32_t>(samples[k % std::size(samples)].want))
+              << n << " at " << k << (flushing ? " flushing" : "");
       }
-    }
 }
 
 }  // namespace

@@ -148,11 +148,42 @@ TEST(Echo, RepeatsListsFollowTheSetting) {
     EXPECT_EQ(space[i].pass, i < 3 ? 0u : 1u) << i;
   }
 
-  const auto synced = repeats({{"sync", 1}}, 0, 100);  // the tempo floor is 1 BPM: 60 s a repeat
+  // The tempo floor is 1 BPM: 60 s asked for a repeat, held to the longest delay, 4.5 s / 1.5.
+  const auto synced = repeats({{"sync", 1}}, 0, 100);
   ASSERT_GE(synced.size(), 1u);
-  EXPECT_DOUBLE_EQ(synced[0].time, 60.0);
+  EXPECT_DOUBLE_EQ(synced[0].time, 3.0);
   const auto horizon = repeats({}, 120, 1.0);  // 0.35 and 0.7 s fit, 1.05 s does not
   EXPECT_EQ(horizon.size(), 2u);
+}
+
+// Times beyond what the lines hold are capped alike in the list and in the sound: the first repeat
+// the list names is where an impulse first comes back.
+TEST(Echo, RepeatsKeepToTheCappedDelay) {
+  struct Case {
+    const char* what;
+    double bpm, want_s;
+    ParamMap params;
+  };
+  const Case cases[] = {
+      {"space echo, 2 s, head 3", 120, 4.5, {{"style", 3}, {"time_ms", 2000}, {"heads", 2}}},
+      {"space echo, 2 s, heads 1+2", 120, 2.0, {{"style", 3}, {"time_ms", 2000}, {"heads", 3}}},
+      {"4 beats at 60 BPM", 60, 3.0, {{"style", 0}, {"sync", 4}}},
+      {"ping-pong, 4 s", 120, 3.0, {{"style", 4}, {"time_ms", 4000}}},
+  };
+  for (const auto& c : cases) {
+    ParamMap params = c.params;
+    params["mix"] = 1.0;
+    const auto list = repeats(params, c.bpm, 10.0);
+    ASSERT_FALSE(list.empty()) << c.what;
+    EXPECT_NEAR(list[0].time, c.want_s, 1e-3) << c.what;
+    Echo e = settled(params);
+    Stereo s{std::vector<float>(size_t(4.8 * SR)), std::vector<float>(size_t(4.8 * SR))};
+    s.left[0] = s.right[0] = 1.0f;
+    run_at(e, s, c.bpm);
+    size_t first = 1;
+    while (first < s.size() && std::fabs(s.left[first]) + std::fabs(s.right[first]) < 1e-6f) ++first;
+    EXPECT_NEAR(double(first) / SR, list[0].time, 1e-3) << c.what;
+  }
 }
 
 // A zero time or a loop gain of 1 and above would list repeats for ever; every path stops at the

@@ -146,7 +146,7 @@ TEST(Gate, ShortSidechainTurnsTheKeyOff) {
   EXPECT_EQ(rig.meter(Gate::METER_KEY), 0.0f);
   EXPECT_LT(g.back(), 0.02f);  // still closed: the key was not heard
   rig.gate.tap()->ring(Gate::TRACE_KEY).latest(key_trace);
-  EXPECT_EQ(key_trace[0], 0.0f);
+  EXPECT_EQ(key_trace[0], 0.001f);  // the key trace shows what the detector heard: the input
 }
 
 TEST(Gate, EmptyBlockRefreshesMetersOnly) {

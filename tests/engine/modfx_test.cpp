@@ -252,6 +252,21 @@ TEST(Flanger, ThroughZeroDelaysTheDryAndReportsItsLatency) {
   }
 }
 
+// Switched on while running, the through-zero amount glides to 1 and lands there exactly: nothing
+// of the undelayed dry signal is left, not even the float step a glide can stall short by.
+TEST(Flanger, ThroughZeroSwitchedOnSettlesExactly) {
+  const float sr = 48000.0f;
+  Flanger f = prepared<Flanger>({{"mix", 0}, {"feedback", 0}}, sr);
+  f.set_params({{"through_zero", 1}, {"mix", 0}, {"feedback", 0}});
+  Stereo glide = stereo(std::vector<float>(size_t(sr)));
+  run(f, glide, sr);
+  Stereo s = stereo(std::vector<float>(1024));
+  s.left[0] = s.right[0] = 1.0f;
+  run(f, s, sr);
+  EXPECT_EQ(s.left[0], 0.0f);
+  EXPECT_EQ(s.left[f.latency()], 1.0f);
+}
+
 // Runs of four frames at a time (blocks of 256) against the frame-by-frame form (blocks of 3, too
 // short for a run of four): the same samples, with the sweep crossing the four-sample delay where
 // the two forms meet, strong feedback, and through-zero mode. The clock's phase may round apart by

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "analysis/onsets.h"
 #include "analysis/stft.h"
@@ -11,6 +15,25 @@
 
 namespace plenvor::analysis {
 namespace {
+
+// The onsets at a rate the analysis accepts.
+std::vector<size_t> found_in(std::span<const float> x, float rate, float sensitivity) {
+  auto found = onsets(x, rate, sensitivity);
+  EXPECT_TRUE(found) << found.error().message;
+  return found ? *found : std::vector<size_t>{};
+}
+
+// Rates no recording has are refused with a message, before any size is derived from them.
+TEST(Onsets, RefuseRatesNoRecordingHas) {
+  const std::vector<float> x(8192, 0.25f);
+  for (float rate : {0.0f, -1.0f, 3e38f, 2e6f, std::numeric_limits<float>::infinity(),
+                     std::numeric_limits<float>::quiet_NaN()}) {
+    const auto found = onsets(x, rate, 1.0f);
+    ASSERT_FALSE(found) << rate;
+    EXPECT_NE(found.error().message.find("sample rate"), std::string::npos) << found.error().message;
+  }
+  EXPECT_TRUE(onsets(x, 1e6f, 1.0f));
+}
 
 TEST(Stft, FramesFitInsideTheSignal) {
   struct Case {
@@ -56,14 +79,14 @@ TEST(Onsets, ClicksAndStepsLandOnTheirBlock) {
   const std::vector<size_t> at = {4000, 15007, 27031, 40000, 52063};
   std::vector<float> x(60000, 0.0f);
   for (size_t n : at) x[n] = 0.8f;
-  const auto click_found = onsets(x, 48000.0f, 1.0f);
+  const auto click_found = found_in(x, 48000.0f, 1.0f);
   ASSERT_EQ(click_found.size(), at.size());
   for (size_t k = 0; k < at.size(); ++k) EXPECT_EQ(click_found[k], block_of(at[k])) << "click at " << at[k];
 
   for (size_t step : {5000u, 12345u, 20007u}) {
     std::vector<float> x(30000, 0.0f);
     std::fill(x.begin() + static_cast<std::ptrdiff_t>(step), x.end(), 0.5f);
-    const auto found = onsets(x, 48000.0f, 1.0f);
+    const auto found = found_in(x, 48000.0f, 1.0f);
     ASSERT_EQ(found.size(), 1u) << "step at " << step;
     EXPECT_EQ(found[0], block_of(step)) << "step at " << step;
   }
@@ -81,16 +104,16 @@ TEST(Onsets, APeakCloserThanTheGapIsIgnored) {
                         {1000.0f, 4, 2}};                      // a gap of at least one frame
   for (const Case& c : cases) {
     const size_t first = 8000;
-    const auto found = onsets(clicks(20000, {first, first + 256 * c.hops_apart}), c.rate, 1.0f);
+    const auto found = found_in(clicks(20000, {first, first + 256 * c.hops_apart}), c.rate, 1.0f);
     EXPECT_EQ(found.size(), c.found) << c.hops_apart << " hops apart at " << c.rate << " Hz";
   }
 }
 
 TEST(Onsets, TooShortOrSilentGivesNone) {
-  EXPECT_TRUE(onsets(clicks(1024 + 3 * 256 - 1, {1200}), 48000.0f, 1.0f).empty());
-  EXPECT_EQ(onsets(clicks(1024 + 3 * 256, {1200}), 48000.0f, 1.0f).size(), 1u);
-  EXPECT_TRUE(onsets(std::vector<float>(48000, 0.0f), 48000.0f, 10.0f).empty());
-  EXPECT_TRUE(onsets({}, 48000.0f, 1.0f).empty());
+  EXPECT_TRUE(found_in(clicks(1024 + 3 * 256 - 1, {1200}), 48000.0f, 1.0f).empty());
+  EXPECT_EQ(found_in(clicks(1024 + 3 * 256, {1200}), 48000.0f, 1.0f).size(), 1u);
+  EXPECT_TRUE(found_in(std::vector<float>(48000, 0.0f), 48000.0f, 10.0f).empty());
+  EXPECT_TRUE(found_in({}, 48000.0f, 1.0f).empty());
 }
 
 TEST(Onsets, SensitivityBelowATenthCountsAsATenth) {
@@ -98,10 +121,10 @@ TEST(Onsets, SensitivityBelowATenthCountsAsATenth) {
   std::vector<float> x(60000, 0.0f);
   float level = 0.9f;
   for (size_t n = 3000; n < 58000; n += 5000, level *= 0.4f) x[n] = level;
-  const auto at_tenth = onsets(x, 48000.0f, 0.1f);
-  EXPECT_EQ(onsets(x, 48000.0f, 0.0f), at_tenth);
-  EXPECT_EQ(onsets(x, 48000.0f, -3.0f), at_tenth);
-  EXPECT_LT(at_tenth.size(), onsets(x, 48000.0f, 1.0f).size());
+  const auto at_tenth = found_in(x, 48000.0f, 0.1f);
+  EXPECT_EQ(found_in(x, 48000.0f, 0.0f), at_tenth);
+  EXPECT_EQ(found_in(x, 48000.0f, -3.0f), at_tenth);
+  EXPECT_LT(at_tenth.size(), found_in(x, 48000.0f, 1.0f).size());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "analysis/note_names.h"
 #include "analysis/pitch_track.h"
@@ -16,11 +19,31 @@ namespace {
 
 double cents(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
 
+// The track of a rate the analysis accepts.
+PitchTrack tracked(std::span<const float> x, float rate) {
+  auto t = pitch_track(x, rate);
+  EXPECT_TRUE(t) << t.error().message;
+  return t ? *t : PitchTrack{};
+}
+
+// Rates no recording has are refused with a message, before any size is derived from them.
+TEST(PitchTrack, RefusesRatesNoRecordingHas) {
+  const std::vector<float> x(4096, 0.25f);
+  for (float rate : {0.0f, -48000.0f, 0.5f, 3e38f, 2e6f, std::numeric_limits<float>::infinity(),
+                     std::numeric_limits<float>::quiet_NaN()}) {
+    const auto t = pitch_track(x, rate);
+    ASSERT_FALSE(t) << rate;
+    EXPECT_NE(t.error().message.find("sample rate"), std::string::npos) << t.error().message;
+  }
+  EXPECT_TRUE(pitch_track(x, 1e6f));
+  EXPECT_TRUE(pitch_track(x, 1.0f));
+}
+
 TEST(PitchTrack, SinesTrackWithinACentInEveryFrame) {
   for (float rate : {48000.0f, 44100.0f}) {
     for (double f : {65.5, 82.41, 110.0, 155.56, 220.0, 329.63, 440.0, 622.25, 880.0, 1046.5, 1099.0}) {
       SCOPED_TRACE(std::to_string(f) + " Hz at " + std::to_string(rate));
-      const PitchTrack t = pitch_track(test::sine(f, rate, static_cast<size_t>(rate / 2), 0.5), rate);
+      const PitchTrack t = tracked(test::sine(f, rate, static_cast<size_t>(rate / 2), 0.5), rate);
       ASSERT_EQ(t.hz.size(), (static_cast<size_t>(rate / 2) - 2048) / 256 + 1);
       double worst = 0.0;
       for (float hz : t.hz) worst = std::max(worst, hz > 0.0f ? std::abs(cents(hz, f)) : 1e9);
@@ -52,7 +75,7 @@ TEST(PitchTrack, GlidesTrackWithinACent) {
   for (const Glide& g : glides) {
     SCOPED_TRACE(std::to_string(g.start_hz) + " Hz, " + std::to_string(g.cents_per_second) + " cents/s");
     const size_t length = static_cast<size_t>(g.rate * 1.5);
-    const PitchTrack t = pitch_track(g.samples(length), static_cast<float>(g.rate));
+    const PitchTrack t = tracked(g.samples(length), static_cast<float>(g.rate));
     ASSERT_FALSE(t.hz.empty());
     double worst = 0.0;
     for (size_t k = 0; k < t.hz.size(); ++k) {
@@ -68,7 +91,7 @@ TEST(PitchTrack, GlidesTrackWithinACent) {
 }
 
 TEST(PitchTrack, AboveTheSearchRangeIsNeverReportedAsItself) {
-  const PitchTrack t = pitch_track(test::sine(1500.0, 48000.0f, 24000, 0.5), 48000.0f);
+  const PitchTrack t = tracked(test::sine(1500.0, 48000.0f, 24000, 0.5), 48000.0f);
   ASSERT_FALSE(t.hz.empty());
   for (float hz : t.hz) {
     EXPECT_TRUE(hz == 0.0f || std::abs(cents(hz, 750.0)) < 5.0) << hz;
@@ -76,12 +99,12 @@ TEST(PitchTrack, AboveTheSearchRangeIsNeverReportedAsItself) {
 }
 
 TEST(PitchTrack, FramesSilenceAndShortInput) {
-  EXPECT_TRUE(pitch_track({}, 48000.0f).hz.empty());
-  EXPECT_TRUE(pitch_track(std::vector<float>(1, 0.5f), 48000.0f).hz.empty());
-  EXPECT_EQ(pitch_track(std::vector<float>(2, 0.5f), 48000.0f).hz.size(), 1u);
-  EXPECT_EQ(pitch_track(std::vector<float>(2048, 0.5f), 48000.0f).hz.size(), 1u);
-  EXPECT_EQ(pitch_track(std::vector<float>(2048 + 256, 0.5f), 48000.0f).hz.size(), 2u);
-  const PitchTrack silent = pitch_track(std::vector<float>(48000, 0.0f), 48000.0f);
+  EXPECT_TRUE(tracked({}, 48000.0f).hz.empty());
+  EXPECT_TRUE(tracked(std::vector<float>(1, 0.5f), 48000.0f).hz.empty());
+  EXPECT_EQ(tracked(std::vector<float>(2, 0.5f), 48000.0f).hz.size(), 1u);
+  EXPECT_EQ(tracked(std::vector<float>(2048, 0.5f), 48000.0f).hz.size(), 1u);
+  EXPECT_EQ(tracked(std::vector<float>(2048 + 256, 0.5f), 48000.0f).hz.size(), 2u);
+  const PitchTrack silent = tracked(std::vector<float>(48000, 0.0f), 48000.0f);
   EXPECT_EQ(silent.hz.size(), 180u);
   for (float hz : silent.hz) EXPECT_EQ(hz, 0.0f);
   EXPECT_TRUE(notes_from_pitch(silent, 48000.0f).empty());
@@ -93,7 +116,7 @@ TEST(PitchTrack, ABurstIsVoicedOnlyWhereItSounds) {
   std::vector<float> x(2048 * 4, 0.0f);
   const auto tone = test::sine(220.0, 48000.0, 2048, 0.5);
   std::copy(tone.begin(), tone.end(), x.begin() + 2048);
-  const PitchTrack t = pitch_track(x, 48000.0f);
+  const PitchTrack t = tracked(x, 48000.0f);
   ASSERT_EQ(t.hz.size(), 25u);
   EXPECT_NEAR(t.hz[8], 220.0f, 0.2f);
   EXPECT_EQ(t.hz[16], 0.0f);  // samples 4096..6143
@@ -110,7 +133,7 @@ PitchTrack track_of(std::initializer_list<std::pair<size_t, double>> runs) {
 }
 
 TEST(SungNotes, SteadySungNoteGivesOneNoteWithoutDriftOrVibrato) {
-  const PitchTrack t = pitch_track(test::sine(220.0, 48000.0, 48000, 0.5), 48000.0f);
+  const PitchTrack t = tracked(test::sine(220.0, 48000.0, 48000, 0.5), 48000.0f);
   const auto notes = notes_from_pitch(t, 48000.0f);
   ASSERT_EQ(notes.size(), 1u);
   const SungNote& n = notes[0];

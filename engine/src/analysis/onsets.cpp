@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/rate.h"
 #include "analysis/stft.h"
 
 namespace plenvor::analysis {
@@ -55,15 +56,16 @@ size_t refine(std::span<const float> x, size_t begin, size_t end) {
 
 }  // namespace
 
-std::vector<size_t> onsets(std::span<const float> x, float sample_rate, float sensitivity) {
+Result<std::vector<size_t>> onsets(std::span<const float> x, float sample_rate, float sensitivity) {
+  const Result<double> rate = analysis_rate(sample_rate);
+  if (!rate) return rate.error();
   std::vector<size_t> found;
   const Stft s = stft(x, FFT_SIZE, HOP);
   const size_t frames = s.frames.size();
   if (frames < 4) return found;
   const std::vector<double> d = novelty(s);
 
-  const double rate = std::isfinite(sample_rate) ? std::max(0.0, static_cast<double>(sample_rate)) : 0.0;
-  const size_t gap = std::max<size_t>(1, static_cast<size_t>(std::floor(rate * 0.06)) / HOP);
+  const size_t gap = std::max<size_t>(1, static_cast<size_t>(std::floor(*rate * 0.06)) / HOP);
   const double delta = 0.04 / std::max(static_cast<double>(sensitivity), 0.1);
 
   bool any = false;

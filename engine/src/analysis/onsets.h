@@ -7,10 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "result/result.h"
+
 namespace plenvor::analysis {
 
 // Sample positions of the onsets, increasing. A larger sensitivity finds more; values below 0.1
-// count as 0.1. Fewer than four analysis frames (1024 + 3 * 256 samples) or silence give none.
-std::vector<size_t> onsets(std::span<const float> x, float sample_rate, float sensitivity);
+// count as 0.1. Fewer than four analysis frames (1024 + 3 * 256 samples) or silence give none. A
+// sample rate outside 1 Hz to 1 MHz is refused.
+Result<std::vector<size_t>> onsets(std::span<const float> x, float sample_rate, float sensitivity);
 
 }  // namespace plenvor::analysis

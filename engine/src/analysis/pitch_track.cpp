@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "analysis/rate.h"
+
 namespace plenvor::analysis {
 namespace {
 
@@ -66,11 +68,13 @@ float median3(float a, float b, float c) { return std::max(std::min(a, b), std::
 
 }  // namespace
 
-PitchTrack pitch_track(std::span<const float> x, float sample_rate) {
+Result<PitchTrack> pitch_track(std::span<const float> x, float sample_rate) {
+  const Result<double> rate = analysis_rate(sample_rate);
+  if (!rate) return rate.error();
   PitchTrack track;
   track.hop = HOP;
-  const double sr = static_cast<double>(sample_rate);
-  if (x.size() < 2 || !(sr > 0.0) || !std::isfinite(sr)) return track;
+  const double sr = *rate;
+  if (x.size() < 2) return track;
 
   const size_t n = std::min(x.size(), MAX_FRAME);
   const size_t w = n / 2;

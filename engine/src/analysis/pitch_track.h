@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "result/result.h"
+
 namespace plenvor::analysis {
 
 struct PitchTrack {
@@ -14,7 +16,7 @@ struct PitchTrack {
 };
 
 // Frames of min(max(length, 2), 2048) samples while they fit in the recording, each voiced frame
-// median-smoothed with its two neighbours.
-PitchTrack pitch_track(std::span<const float> x, float sample_rate);
+// median-smoothed with its two neighbours. A sample rate outside 1 Hz to 1 MHz is refused.
+Result<PitchTrack> pitch_track(std::span<const float> x, float sample_rate);
 
 }  // namespace plenvor::analysis

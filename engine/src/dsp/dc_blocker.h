@@ -1,5 +1,6 @@
-// A one-pole DC blocker (high-pass) y = x - x1 + R y1 that clears itself when its state stops
-// being finite, so one bad sample costs only that sample.
+// A one-pole DC blocker (high-pass) y = x - x1 + R y1. A value that is not finite (or an output
+// that would not be) reads 0 and leaves the state as it was: one bad sample costs only that sample,
+// and the DC the blocker was holding back stays held back.
 #pragma once
 
 #include <cfloat>
@@ -18,19 +19,21 @@ struct DcBlocker {
 
   float tick(float x, float pole) {
     float y = x - x1 + pole * y1;
+    if (!(std::fabs(y) <= FLT_MAX)) return 0.0f;
     if (std::fabs(y) < 1e-20f) y = 0.0f;
     x1 = x;
     y1 = y;
-    if (!(std::fabs(y) <= FLT_MAX)) x1 = y1 = 0.0f;
     return y;
   }
 
   // Filters `n` samples in place, four at a time as a scan, so that the recursion's serial part is
   // one step per four samples (the rest sample by sample). Outputs below 1e-20 read 0. A group
-  // holding a non-finite value is redone sample by sample, so the state clears at it.
+  // holding a non-finite value is redone sample by sample, so that the state steps over it.
   void run(float* x, size_t n, float pole);
 
   void reset() { x1 = y1 = 0.0f; }
+  // Silent input keeps it silent.
+  bool at_rest() const { return x1 == 0.0f && y1 == 0.0f; }
 };
 
 inline void DcBlocker::run(float* x, size_t n, float pole) {

@@ -4,17 +4,25 @@
 
 namespace plenvor::dsp {
 
-void copy_reading_subnormals_as_zero(const float* src, float* dst, size_t n) {
-  Lanes one = splat(1.0f);
-  asm("" : "+x"(one));  // hidden from the optimiser, which would drop a product by 1
-  if (kernels::fused_available) return kernels::scaled_copy_fused(src, dst, n, one[0]);
+namespace {
+constexpr float SMALLEST_NORMAL = 1.17549435e-38f, LARGEST_FINITE = 3.40282347e38f;
+}  // namespace
+
+void copy_host_input(const float* src, float* dst, size_t n) {
+  if (kernels::fused_available) return kernels::copy_host_input_fused(src, dst, n);
+  const Lanes limit = splat(INPUT_LIMIT), floor = splat(-INPUT_LIMIT);
   size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const Lanes a = load_lanes(src + k) * one, b = load_lanes(src + k + 4) * one;
-    store_lanes(dst + k, a);
-    store_lanes(dst + k + 4, b);
+  for (; k + 4 <= n; k += 4) {
+    const Lanes x = load_lanes(src + k), a = abs_lanes(x);
+    const LaneMask keep = (a >= SMALLEST_NORMAL) & (a <= LARGEST_FINITE);  // NaN fails both
+    const Lanes held = x > limit ? limit : (x < floor ? floor : x);
+    store_lanes(dst + k, reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(held) & keep));
   }
-  for (; k < n; ++k) dst[k] = src[k] * one[0];
+  for (; k < n; ++k) {
+    const float x = src[k], a = x < 0.0f ? -x : x;
+    const bool keep = a >= SMALLEST_NORMAL && a <= LARGEST_FINITE;
+    dst[k] = keep ? (x > INPUT_LIMIT ? INPUT_LIMIT : (x < -INPUT_LIMIT ? -INPUT_LIMIT : x)) : 0.0f;
+  }
 }
 
 }  // namespace plenvor::dsp

@@ -45,14 +45,20 @@ inline void copy_flushing_subnormals(const float* src, float* dst, size_t n) {
   for (; k < n; ++k) dst[k] = (src[k] < 0.0f ? -src[k] : src[k]) < SMALLEST_NORMAL ? 0.0f : src[k];
 }
 
-// dst[k] = src[k] with subnormal samples read as 0, for code running under FlushDenormals: a
-// product by 1 (which denormals-are-zero reads them into) instead of a test of each magnitude;
-// eight samples at a time where the processor has AVX2. `src` may be `dst`.
-void copy_reading_subnormals_as_zero(const float* src, float* dst, size_t n);
+// The largest magnitude a sample from the host keeps: +60 dBFS. Anything louder is no signal but
+// a fault (a burst of 1e30 from a broken source); clipped here, it costs its own moment and never
+// rings for seconds in a reverb or a feedback loop.
+inline constexpr float INPUT_LIMIT = 1000.0f;
+
+// dst[k] = src[k] as a sample the processors may take: subnormal, infinite and NaN samples read as
+// 0, finite ones held to +-INPUT_LIMIT. Range tests on the magnitude, four at a time, or eight
+// where the processor has AVX2; the same results under denormals-are-zero or without. `src` may be
+// `dst`.
+void copy_host_input(const float* src, float* dst, size_t n);
 
 namespace kernels {
-// dst[k] = src[k] x by, eight at a time (AVX2).
-void scaled_copy_fused(const float* src, float* dst, size_t n, float by);
+// copy_host_input, eight at a time (AVX2).
+void copy_host_input_fused(const float* src, float* dst, size_t n);
 }  // namespace kernels
 
 }  // namespace plenvor::dsp

@@ -29,6 +29,20 @@ inline Lanes flush_small(Lanes v) {
   return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & keep);
 }
 
+// What a long memory takes (a delay line, a reverb's network, a vocoder's band envelopes) is held
+// to +-MEMORY_LIMIT (+24 dBFS): a louder moment passes the dry path as it came, but its echoes and
+// tails never ring on above that level for seconds.
+inline constexpr float MEMORY_LIMIT = 15.848932f;
+
+inline float held_for_memory(float v) {
+  return v > MEMORY_LIMIT ? MEMORY_LIMIT : (v < -MEMORY_LIMIT ? -MEMORY_LIMIT : v);
+}
+
+inline Lanes held_for_memory(Lanes v) {
+  const Lanes top = splat(MEMORY_LIMIT), bottom = splat(-MEMORY_LIMIT);
+  return v > top ? top : (v < bottom ? bottom : v);
+}
+
 // A section whose two state values are both that small is cleared (at block end).
 inline void flush_state(Biquad& b) {
   if (flush_small(b.s1) == 0.0f && flush_small(b.s2) == 0.0f) b.s1 = b.s2 = 0.0f;

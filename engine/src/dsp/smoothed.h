@@ -24,8 +24,10 @@ struct Smoothed {
   // this way, so that the first settings it is handed do not glide from them).
   void unstart() { started = false; }
 
-  // The next n values into `out`. Once the value is within a millionth of its target it lands on
-  // it, so that a settled value costs a fill instead of a recursion.
+  // The next n values into `out`. A step that would no longer change the value (near 1 a slow
+  // glide stalls some 4e-5 short in float) lands it on the target at that frame, and a value
+  // within a millionth of its target lands at the end of the run, so that a settled value is
+  // exact and costs a fill instead of a recursion.
   const float* ramp(float* out, size_t n) {
     if (value == target) {
       const float settled = value;  // a local, so that the fill is not read back through `this`
@@ -33,7 +35,14 @@ struct Smoothed {
       return out;
     }
     float v = value;
-    for (size_t i = 0; i < n; ++i) out[i] = v += (target - v) * coef;
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const float next = v + (target - v) * coef;
+      if (next == v) break;  // stalled: lands here, on the same frame however the runs are cut
+      out[i] = v = next;
+    }
+    if (i < n) v = target;
+    for (; i < n; ++i) out[i] = v;
     const float tolerance = 1e-6f * (std::fabs(target) > 1.0f ? std::fabs(target) : 1.0f);
     value = std::fabs(target - v) <= tolerance ? target : v;
     return out;

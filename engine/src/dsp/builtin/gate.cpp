@@ -17,8 +17,6 @@ void fill_powers(float* out, size_t n, float c) {
   for (size_t k = 0; k <= n; ++k, p *= c) out[k] = p > 1e-30 ? static_cast<float>(p) : 0.0f;
 }
 
-constexpr float NO_KEY[64] = {};
-
 }  // namespace
 
 Gate::Gate() { set_params({}); }
@@ -42,7 +40,6 @@ void Gate::set_params(const ParamMap& params) {
 }
 
 void Gate::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
-  static_assert(RUN == std::size(NO_KEY));
   const size_t n = left.size();
   const Sidechain* side = block_key(ctx, n);
   float gain = gain_;
@@ -95,7 +92,7 @@ void Gate::process(std::span<float> left, std::span<float> right, const ProcessC
       r[k] *= gains[k];
       outputs[k] = peaks[k] * gains[k];
     }
-    traces_.push_block(TRACE_KEY, {side ? keys : NO_KEY, m});
+    traces_.push_block(TRACE_KEY, {detector, m});  // what the detector hears, key or input
     traces_.push_block(TRACE_INPUT, {peaks, m});
     traces_.push_block(TRACE_OUTPUT, {outputs, m});
   }

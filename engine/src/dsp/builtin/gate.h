@@ -10,7 +10,8 @@ namespace plenvor::dsp::builtin {
 
 class Gate final : public Processor {
  public:
-  // Tap: history traces 0 input peak, 1 output peak, 2 key peak; meter 0 gain reduction in dB,
+  // Tap: history traces 0 input peak, 1 output peak, 2 the detector's peak (the key's when it
+  // listens to one, else the input's); meter 0 gain reduction in dB,
   // meter 1 whether the block listened to the key.
   enum Trace : size_t { TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_KEY = 2 };
   enum Meter : size_t { METER_REDUCTION_DB = 0, METER_KEY = 1 };

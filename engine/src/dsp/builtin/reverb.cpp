@@ -90,6 +90,8 @@ float reverb_rt60(float size, float damping, float sample_rate, float frequency)
   return static_cast<float>(-3.0 * (MEAN_COMB / TUNING_RATE) / std::log10(g));
 }
 
+Reverb::Reverb() : tap_(std::make_shared<FxTap>(0, 0)) {}
+
 void Reverb::prepare(float sample_rate, uint32_t /*max_block*/) {
   sample_rate_ = sample_rate;
   const float scale = sample_rate / TUNING_RATE;

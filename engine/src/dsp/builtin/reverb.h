@@ -1,7 +1,7 @@
 // A compact stereo reverb for embedding: a mono pre-delay, eight parallel damped comb filters and
 // four series all-passes per channel, a high-pass low cut on the wet signal, stereo width and a
 // dry/wet mix. No plug-in id builds it; an owner holds one by value and calls prepare, set_params,
-// reset and process directly. Nothing is allocated before prepare.
+// reset and process directly. The constructor makes its (empty) tap; the lines wait for prepare.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "dsp/biquad.h"
 #include "dsp/processor.h"
+#include "dsp/tap.h"
 
 namespace plenvor::dsp::builtin {
 
@@ -34,7 +35,7 @@ class Reverb final : public Processor {
  public:
   static constexpr size_t COMBS = 8, ALLPASSES = 4;
 
-  Reverb() = default;
+  Reverb();
 
   // Builds every delay line anew for the rate (the tail is lost) and the pre-delay line of 250 ms;
   // the settings are not touched, so the owner applies set_params again afterwards.
@@ -43,8 +44,8 @@ class Reverb final : public Processor {
   void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
-  // It shows nothing to an editor: no tap.
-  std::shared_ptr<FxTap> tap() const override { return nullptr; }
+  // It shows nothing to an editor: its own tap has no traces and its meters stay 0.
+  std::shared_ptr<FxTap> tap() const override { return tap_; }
 
   // Channel 0 left, 1 right.
   const std::vector<Comb>& combs(int channel) const { return combs_[channel]; }
@@ -55,6 +56,7 @@ class Reverb final : public Processor {
  private:
   static constexpr size_t CHUNK = 64;
 
+  std::shared_ptr<FxTap> tap_;
   std::vector<Comb> combs_[2];
   std::vector<Allpass> allpasses_[2];
   std::vector<float> predelay_line_;

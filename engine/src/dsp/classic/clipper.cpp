@@ -192,8 +192,11 @@ void Clipper::process(std::span<float> left, std::span<float> right, const Proce
       const size_t delayed = (look_at_ + LOOK_AHEAD) % LOOK_LEN;
       ch_[0].look[look_at_] = dec_l;
       ch_[1].look[look_at_] = dec_r;
-      const float lim_l = std::clamp(g * ch_[0].look[delayed], -ceiling, ceiling);
-      const float lim_r = std::clamp(g * ch_[1].look[delayed], -ceiling, ceiling);
+      // The clamp takes the lower of the glided and the target ceiling: a lowered ceiling holds
+      // at once, a raised one glides up.
+      const float safe = ceiling < ceiling_.target ? ceiling : ceiling_.target;
+      const float lim_l = std::clamp(g * ch_[0].look[delayed], -safe, safe);
+      const float lim_r = std::clamp(g * ch_[1].look[delayed], -safe, safe);
 
       const size_t dry_from = (dry_at_ + DRY_LEN - LATENCY) % DRY_LEN;
       const float dry_l = ch_[0].dry[dry_from], dry_r = ch_[1].dry[dry_from];

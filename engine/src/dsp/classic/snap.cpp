@@ -54,4 +54,12 @@ double snap(std::string_view id, std::string_view name, double value) {
   return value;
 }
 
+bool snaps_to_whole_numbers(std::string_view id, std::string_view name) {
+  const Snapping s = rule_for(id, name);
+  if (s.rule != Rule::List) return false;
+  for (float v : s.values)
+    if (v != std::round(v)) return false;
+  return true;
+}
+
 }  // namespace plenvor::dsp::classic

@@ -19,4 +19,8 @@ size_t nearest(std::span<const float> values, float x);
 // other (id, name) pair passes through unchanged.
 double snap(std::string_view id, std::string_view name, double value);
 
+// Whether a control snaps to a list of whole numbers (the ratios), so that a host may show it as
+// stepped.
+bool snaps_to_whole_numbers(std::string_view id, std::string_view name);
+
 }  // namespace plenvor::dsp::classic

@@ -112,6 +112,12 @@ void Amp::process(std::span<float> left, std::span<float> right, const ProcessCt
 
   for (size_t at = 0; at < n; at += RUN) {
     const size_t m = std::min(RUN, n - at);
+    // A section whose state stopped being finite starts again: a bad sample costs only its run.
+    for (BiquadLanes& b : s.cabinet) b.recover();
+    for (BiquadLanes& b : s.tone_stack) b.recover();
+    for (BiquadLanes* b :
+         {&s.input_high_pass, &s.voicing, &s.post_high_pass, &s.post_low_pass, &s.second_high_pass})
+      b->recover();
     for (size_t k = 0; k < m; ++k) {
       const Lanes x = {left[at + k], right[at + k], 0.0f, 0.0f};
       input_peak = std::max({input_peak, std::fabs(x[0]), std::fabs(x[1])});

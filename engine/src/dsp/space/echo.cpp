@@ -36,7 +36,7 @@ Echo::Echo() {
 
 void Echo::prepare(float sample_rate, uint32_t /*max_block*/) {
   sample_rate_ = sample_rate;
-  length_ = static_cast<size_t>(std::floor(4.5 * sample_rate));
+  length_ = static_cast<size_t>(std::floor(LINE_SECONDS * sample_rate));
   std::vector<float>(length_ * 4, 0.0f).swap(lines_);
   write_ = 0;
   delay_.set_time(2000.0f / 48000.0f, sample_rate);  // 2000 samples at 48 kHz
@@ -346,7 +346,7 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
                                load_lanes(frame));
         wet = ys[i];
       }
-      store_lanes(frame, flush_small(fed));
+      store_lanes(frame, flush_small(held_for_memory(fed)));
       wet_l[i] = wet[0];
       wet_r[i] = wet[2];
     }
@@ -435,7 +435,7 @@ void Echo::finish(float* left, float* right, float* wet_l, float* wet_r, size_t 
 void Echo::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   if (lines_.empty()) return;
   const float t = sync_ > 0.0f ? static_cast<float>(sync_ * 60.0 / ctx.bpm) : time_ms_ * 0.001f;
-  const float ratio = style_ == SPACE_ECHO ? head_set(heads_).back() : 1.5f;
+  const float ratio = head_ratio(style_, heads_);
   const float target = hold(t * sample_rate_, 1.0f, static_cast<float>(length_ - 2) / ratio);
   delay_.target = target;
   if (delay_.value == 0.0f) delay_.value = target;

@@ -21,12 +21,17 @@ std::span<const float> head_set(unsigned heads) {
   return std::span(HEAD_MULTIPLES).subspan(s.first, s.count);
 }
 
+float head_ratio(unsigned style, unsigned heads) {
+  return style == SPACE_ECHO ? head_set(heads).back() : 1.5f;
+}
+
 std::vector<Repeat> repeats(const ParamMap& params, double bpm, double horizon) {
   const ParamValues v(params, ECHO_PARAMS);
   const double sync = v[ECHO_SYNC];
-  const double t = sync > 0.0 ? sync * 60.0 / std::max(bpm, 1.0) : v[ECHO_TIME] * 0.001;
   const double loop_db = 20.0 * std::log10(std::max<double>(v[ECHO_FEEDBACK], 0.000001));
   const unsigned style = choice(v[ECHO_STYLE], 0, 4);
+  const double asked = sync > 0.0 ? sync * 60.0 / std::max(bpm, 1.0) : v[ECHO_TIME] * 0.001;
+  const double t = std::min(asked, LINE_SECONDS / head_ratio(style, choice(v[ECHO_HEADS], 0, 6)));
   std::vector<Repeat> out;
   if (style != SPACE_ECHO) {
     const bool ping = style == PING_PONG || v.on(ECHO_PING_PONG);

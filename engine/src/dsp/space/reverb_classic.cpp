@@ -194,7 +194,7 @@ void classic_feed(std::vector<float>& line, size_t& at, size_t delay, const floa
   auto write = [&] {
     at = stretches(size, at, n, [&](size_t to, size_t frame, size_t count) {
       for (size_t i = 0; i < count; ++i)
-        data[to + i] = flush_small((left[frame + i] + right[frame + i]) * 0.015f);
+        data[to + i] = flush_small(held_for_memory(left[frame + i] + right[frame + i]) * 0.015f);
     });
   };
   auto read = [&] {

@@ -398,8 +398,9 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
   for (int s = 0; s < 2; ++s) {
     float* into = pre.line[s] + pre.at;
     size_t i = 0;
-    for (; i + 4 <= frames; i += 4) store_lanes(into + i, flush_small(load_lanes(in[s] + i)));
-    for (; i < frames; ++i) into[i] = flush_small(in[s][i]);
+    for (; i + 4 <= frames; i += 4)
+      store_lanes(into + i, flush_small(held_for_memory(load_lanes(in[s] + i))));
+    for (; i < frames; ++i) into[i] = flush_small(held_for_memory(in[s][i]));
     if (settled) {
       read_fixed(pre.line[s], pre.n, pre.at, held(c.predelay[0], pre_top), frames, x[s]);
     } else {

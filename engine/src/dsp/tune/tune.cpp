@@ -46,6 +46,7 @@ void Tune::prepare(float sample_rate, uint32_t /*max_block*/) {
   mono_.assign(n, 0.0f);
   mask_ = n - 1;
   detector_.configure(sample_rate, 90.0f, 720.0f);
+  shifted_dc_pole_ = dc_pole(10.0f, sample_rate);
   traces_.prepare(sample_rate);
   reset();
 }
@@ -110,6 +111,7 @@ void Tune::reset() {
   target_ = TargetState{};
   target_.recent.fill(NOT_SET);
   for (Grain& g : grains_) g.active = false;
+  for (DcBlocker& d : shifted_dc_) d.reset();
   running_ = false;
   pending_.pending = false;
   mix_state_ = DRY;
@@ -199,6 +201,7 @@ void Tune::start_engine() {
   g.fall = at.period;
   g.rate = g.gain = 1.0f;
   g.active = true;
+  g.shifted = false;
   last_slot_ = slot;
   last_centre_ = g.centre;
   last_offset_ = g.offset;
@@ -335,7 +338,7 @@ void Tune::place_pending() {
   }
   const size_t slot = take_slot();
   grains_[slot] = {pending_.centre, offset, pending_.length, pending_.length, pending_.rate,
-                   pending_.gain,   true};
+                   pending_.gain,   true,   !pending_.unity};
   last_slot_ = slot;
   last_centre_ = pending_.centre;
   last_offset_ = offset;
@@ -427,8 +430,10 @@ void Tune::read_moving(const Grain& g, uint64_t at, size_t m, float* in_l, float
   }
 }
 
-void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, uint8_t* sounding) {
+bool Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, float* shifted_l,
+                         float* shifted_r, uint8_t* sounding) {
   float weight[CHUNK], in_l[CHUNK + 4], in_r[CHUNK + 4];
+  bool shifted = false;
   for (Grain& g : grains_) {
     if (!g.active) continue;
     // It sounds from the frame after its rise begins to the one its fall ends at.
@@ -463,12 +468,16 @@ void Tune::render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, u
       }
     }
     if (!done) read_moving(g, at, m, in_l, in_r);
+    shifted |= g.shifted;
+    float* const sum_l = g.shifted ? shifted_l : wet_l;
+    float* const sum_r = g.shifted ? shifted_r : wet_r;
     for (size_t j = 0; j < m; ++j) {
-      wet_l[from + j] += weight[j] * in_l[j];
-      wet_r[from + j] += weight[j] * in_r[j];
+      sum_l[from + j] += weight[j] * in_l[j];
+      sum_r[from + j] += weight[j] * in_r[j];
       sounding[from + j] = 1;
     }
   }
+  return shifted;
 }
 
 float Tune::dry_weight(uint64_t now) {
@@ -501,7 +510,7 @@ void Tune::process(std::span<float> left, std::span<float> right, const ProcessC
   const RingView mono = mono_view();
   float peak = 0.0f;
   float detected[CHUNK], sung_out[CHUNK], target[CHUNK], input[CHUNK];
-  float wet_l[CHUNK], wet_r[CHUNK];
+  float wet_l[CHUNK], wet_r[CHUNK], shifted_l[CHUNK], shifted_r[CHUNK];
   uint8_t sounding[CHUNK];
   const size_t frames = std::min(left.size(), right.size());
   for (size_t at = 0; at < frames; at += CHUNK) {
@@ -510,6 +519,8 @@ void Tune::process(std::span<float> left, std::span<float> right, const ProcessC
     float* const io_r = right.data() + at;
     std::fill_n(wet_l, n, 0.0f);
     std::fill_n(wet_r, n, 0.0f);
+    std::fill_n(shifted_l, n, 0.0f);
+    std::fill_n(shifted_r, n, 0.0f);
     std::fill_n(sounding, n, uint8_t{0});
     for (size_t i = 0; i < n;) {
       // A frame that ends an analysis, is due a mark or plans a grain has its decisions made first;
@@ -531,7 +542,16 @@ void Tune::process(std::span<float> left, std::span<float> right, const ProcessC
       detector_.feed_quiet(mono_.data() + w, before_end);
       detector_.feed_quiet(mono_.data(), quiet - before_end);
       run += quiet;
-      render_grains(start, run, wet_l + i, wet_r + i, sounding + i);
+      const bool shifted =
+          render_grains(start, run, wet_l + i, wet_r + i, shifted_l + i, shifted_r + i, sounding + i);
+      if (shifted || !shifted_dc_[0].at_rest() || !shifted_dc_[1].at_rest()) {
+        shifted_dc_[0].run(shifted_l + i, run, shifted_dc_pole_);
+        shifted_dc_[1].run(shifted_r + i, run, shifted_dc_pole_);
+        for (size_t j = i; j < i + run; ++j) {
+          wet_l[j] += shifted_l[j];
+          wet_r[j] += shifted_r[j];
+        }
+      }
       mix(start, run, io_l + i, io_r + i, wet_l + i, wet_r + i, sounding + i);
       std::fill_n(detected + i, run, running_ ? detected_note_ : 0.0f);
       std::fill_n(sung_out + i, run, running_ ? detected_note_ + total_shift_ : 0.0f);

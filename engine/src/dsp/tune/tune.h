@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "dsp/dc_blocker.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 #include "dsp/tune/detector.h"
@@ -51,6 +52,7 @@ struct Grain {
   float rate = 1.0f;
   float gain = 1.0f;
   bool active = false;
+  bool shifted = false;  // read at another pitch than the input's: its sum passes the DC blockers
 };
 
 struct PendingGrain {
@@ -122,9 +124,11 @@ class Tune final : public Processor {
   // How many of the next frames (up to `limit`) need none of the per-frame control: no analysis
   // ends, no mark is due and no grain is planned or placed. 0 when the next frame needs it.
   size_t quiet_frames(size_t limit) const;
-  // The grains' sum over the n frames from position `start`, per channel, added to wet_l and wet_r;
-  // `sounding` is set where any grain sounds.
-  void render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, uint8_t* sounding);
+  // The grains' sum over the n frames from position `start`, per channel: the unshifted grains
+  // added to wet_l and wet_r, the shifted ones to shifted_l and shifted_r; `sounding` is set where
+  // any grain sounds. Answers whether a shifted grain sounded.
+  bool render_grains(uint64_t start, size_t n, float* wet_l, float* wet_r, float* shifted_l, float* shifted_r,
+                     uint8_t* sounding);
   // Both channels' input at a fractional position, with `now` the newest sample (the sinc kernel;
   // linear next to the newest sample).
   void read(double position, int64_t now, float& left, float& right) const;
@@ -162,6 +166,11 @@ class Tune final : public Processor {
   double fade_start_ = 0.0;
 
   std::array<Grain, 4> grains_{};
+  // Shifted grains taken around pitch marks all hold the same stretch of the wave, and at a spacing
+  // other than the period their sum keeps that stretch's mean: a DC offset, removed from their
+  // sum (left, right) before it joins the wet signal.
+  DcBlocker shifted_dc_[2];
+  float shifted_dc_pole_ = dc_pole(10.0f, 48000.0f);
   size_t last_slot_ = 0;
   double last_centre_ = 0.0, last_offset_ = 0.0;
   PendingGrain pending_;

@@ -234,7 +234,7 @@ void Vocoder::run_frames(float* left, float* right, const Sidechain* sidechain, 
     const float d = dither_;
     dither_ = -d;
     dither[i] = dither_;
-    x[i] = (l[i] + r[i]) * 0.5f - d;
+    x[i] = held_for_memory((l[i] + r[i]) * 0.5f) - d;
     if (detector_.feed(x[i])) {
       if (detector_.locked && detector_.period > 0.0f) {
         detected_ = 12.0f * std::log2(detector_.rate / detector_.period / 440.0f) + 69.0f;
@@ -261,7 +261,7 @@ void Vocoder::run_frames(float* left, float* right, const Sidechain* sidechain, 
     const std::span<const float> sl = sidechain->left, sr = sidechain->right;
     for (size_t i = 0; i < count; ++i) {
       const size_t f = at + i;
-      carrier[i] = ((f < sl.size() ? sl[f] : 0.0f) + (f < sr.size() ? sr[f] : 0.0f)) * 0.5f;
+      carrier[i] = held_for_memory(((f < sl.size() ? sl[f] : 0.0f) + (f < sr.size() ? sr[f] : 0.0f)) * 0.5f);
     }
   } else {
     carrier_.render(carrier, count, s_.carrier.wave);

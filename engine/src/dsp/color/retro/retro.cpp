@@ -8,6 +8,7 @@
 #include "dsp/approx.h"
 #include "dsp/choice.h"
 #include "dsp/color/retro/retro_params.h"
+#include "dsp/denormals.h"  // INPUT_LIMIT
 #include "dsp/envelope.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
@@ -163,6 +164,15 @@ void Retro::reset() {
   glides_[GATE].unstart();
   tone_.jump();
 }
+
+namespace {
+// What a delay line keeps of a value: 0 for one that is not finite (a bad sample never stays in a
+// line), the input limit for a finite one beyond it (nothing near the float limit lingers there to
+// overflow the filters it is read into later).
+inline float line_value(float v) {
+  return is_finite(v) ? (v > INPUT_LIMIT ? INPUT_LIMIT : (v < -INPUT_LIMIT ? -INPUT_LIMIT : v)) : 0.0f;
+}
+}  // namespace
 
 void Retro::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   const size_t n = std::min(left.size(), right.size());
@@ -384,10 +394,10 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
     for (size_t k = 0; k < n; ++k) {
       const float xl = left[k], xr = right[k];
       const float in_l = xl + noise[0][k], in_r = xr + noise[1][k];
-      wl[position] = is_finite(in_l) ? in_l : 0.0f;  // a bad sample never stays in a line
-      wr[position] = is_finite(in_r) ? in_r : 0.0f;
-      dl[position] = is_finite(xl) ? xl : 0.0f;
-      dr[position] = is_finite(xr) ? xr : 0.0f;
+      wl[position] = line_value(in_l);
+      wr[position] = line_value(in_r);
+      dl[position] = line_value(xl);
+      dr[position] = line_value(xr);
       const float at = length + static_cast<float>(position) - delay[k];
       const float whole = static_cast<float>(static_cast<int32_t>(at));  // at is positive
       const float t = at - whole;
