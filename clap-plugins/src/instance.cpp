@@ -8,6 +8,7 @@
 #include "dsp/tap.h"
 #include "dsp/tune/scales.h"
 #include "extensions.h"
+#include "lindell/mod.h"
 #include "main_thread.h"
 #include "process.h"
 #include "tails.h"
@@ -30,8 +31,9 @@ bool init(const clap_plugin* plugin) {
   return inst.guard("initialising the plug-in", [&] {
     // Only a processor that builds heavy state off the audio thread answers the probe.
     inst.prebuilds = dsp::prebuild(inst.row.id, inst.param_map(), std::nullopt) != nullptr;
-    // The default state texts of the drum-kit sampler, the multi-sampled player and the chord
-    // instrument are loaded here once those engines exist.
+    // The default state texts of the drum-kit sampler and the multi-sampled player are loaded
+    // here once those engines exist.
+    if (inst.row.id == "lindell") inst.state = lindell::default_state();
   });
 }
 

@@ -64,9 +64,9 @@ bool note_get(const clap_plugin* plugin, uint32_t index, bool is_input, clap_not
     info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
     write_c_text("Notes", info->name, sizeof info->name);
   } else {
-    // The note effect sends its chords as MIDI events.
-    info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
-    info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
+    // The note effect sends its notes as note events and any other message as MIDI.
+    info->supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
+    info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
     write_c_text("Chords", info->name, sizeof info->name);
   }
   return true;

@@ -101,6 +101,22 @@ void send_midi(const clap_output_events* out, const dsp::MidiEvent& e, uint32_t 
   out->try_push(out, &m.header);
 }
 
+// The note effect's notes leave as note events, everything else as MIDI.
+void send_note_or_midi(const clap_output_events* out, const dsp::MidiEvent& e, uint32_t pos) {
+  const uint8_t kind = e.data[0] & 0xF0;
+  if (!out || !out->try_push || e.len < 3 || (kind != 0x80 && kind != 0x90)) return send_midi(out, e, pos);
+  const bool on = kind == 0x90 && e.data[2] > 0;
+  clap_event_note n{};
+  n.header = {sizeof n, e.frame + pos, CLAP_CORE_EVENT_SPACE_ID, uint16_t(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF),
+              0};
+  n.note_id = -1;
+  n.port_index = 0;
+  n.channel = int16_t(e.data[0] & 0x0F);
+  n.key = int16_t(e.data[1] & 0x7F);
+  n.velocity = on ? double(e.data[2]) / 127.0 : 0.0;
+  out->try_push(out, &n.header);
+}
+
 // A core's predecessor rings out in a tail slot when the new core fades and the plug-in makes
 // sound; otherwise it goes straight back to the main thread.
 void retire_previous(Rt& rt, CoreBox previous) {
@@ -168,7 +184,7 @@ void render(Rt& rt, const clap_process& record, const BlockTime& time) {
     if (kind == KIND_NOTE_EFFECT) {
       rt.midi_out.clear();
       rt.core->processor->process_midi(n, ctx, rt.block_midi.items(), 0, rt.midi_out);
-      for (const auto& e : rt.midi_out.events()) send_midi(record.out_events, e, pos);
+      for (const auto& e : rt.midi_out.events()) send_note_or_midi(record.out_events, e, pos);
       pos = end;
       continue;
     }

@@ -16,10 +16,15 @@
 #include "dsp/tune/factory.h"
 #include "dsp/vocal_rhythm/factory.h"
 #include "dsp/vocoder/factory.h"
+#include "lindell/proc.h"
 
 namespace plenvor::dsp {
 namespace {
 std::atomic<Maker> test_maker{nullptr};
+
+ProcessorBox create_lindell(std::string_view id) {
+  return id == "lindell" ? std::make_unique<lindell::proc::Lindell>() : nullptr;
+}
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
 // stand-alone rack module closes the chain once it lands. One module a line, so additions merge.
@@ -37,7 +42,8 @@ constexpr Maker MODULES[] = {builtin::create,
                              click::create,
                              color::create,
                              color::saturator::create,
-                             vocal_rhythm::create};
+                             vocal_rhythm::create,
+                             create_lindell};
 // clang-format on
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
@@ -60,7 +66,7 @@ std::unique_ptr<Prebuilt> prebuild(std::string_view id, const ParamMap& params,
                                    std::optional<std::string_view> state) {
   if (Prebuilder p = test_prebuilder.load(std::memory_order_acquire))
     if (auto object = p(id, params, state)) return object;
-  // The chord instrument's tables are built here once it exists.
+  if (id == "lindell") return lindell::proc::prebuild(params, state);
   return nullptr;
 }
 

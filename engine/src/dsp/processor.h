@@ -37,6 +37,11 @@ class MidiOut {
     return true;
   }
   void clear() { size_ = 0; }
+  // Orders the events by frame, keeping the order of equal frames; in place, without allocating.
+  void sort_by_frame() {
+    for (size_t i = 1; i < size_; ++i)
+      for (size_t j = i; j > 0 && storage_[j - 1].frame > storage_[j].frame; --j) std::swap(storage_[j - 1], storage_[j]);
+  }
   size_t size() const { return size_; }
   size_t capacity() const { return storage_.size(); }
   std::span<const MidiEvent> events() const { return storage_.first(size_); }

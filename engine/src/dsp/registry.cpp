@@ -36,6 +36,7 @@
 #include "dsp/vocal_rhythm/rider_params.h"
 #include "dsp/vocal_rhythm/voice_params.h"
 #include "dsp/vocoder/vocoder_params.h"
+#include "lindell/mod.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -293,7 +294,7 @@ constexpr BuiltinInfo BESIDE[] = {
      "Lindell",
      "Signature chord instrument (a MIDI effect ahead of the track's instrument): one key plays a full, "
      "voiced chord from a curated set for a genre and mood.",
-     {},
+     lindell::LINDELL_PARAMS,
      false},
     {"distortion",
      "Distortion",
