@@ -1,6 +1,7 @@
 #include "block_io.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace plenvor::host {
 
@@ -56,7 +57,31 @@ OutputSink::OutputSink() {
 
 bool OutputSink::try_push(const clap_output_events* q, const clap_event_header* e) {
   if (!e) return false;
-  ++static_cast<OutputSink*>(q->ctx)->received;
+  auto& sink = *static_cast<OutputSink*>(q->ctx);
+  ++sink.received;
+  if (!sink.record || e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
+  SentEvent s;
+  s.frame = sink.block_start + e->time;
+  if ((e->type == CLAP_EVENT_NOTE_ON || e->type == CLAP_EVENT_NOTE_OFF) && e->size >= sizeof(clap_event_note)) {
+    const auto* n = reinterpret_cast<const clap_event_note*>(e);
+    if (n->key < 0 || n->key > 127) return true;
+    const bool on = e->type == CLAP_EVENT_NOTE_ON;
+    const double v = on ? std::clamp(n->velocity * 127.0, 1.0, 127.0) : 0.0;
+    s.data[0] = static_cast<uint8_t>((on ? 0x90 : 0x80) | (n->channel & 0x0F));
+    s.data[1] = static_cast<uint8_t>(n->key);
+    s.data[2] = static_cast<uint8_t>(std::lround(v));
+    s.len = 3;
+  } else if (e->type == CLAP_EVENT_MIDI && e->size >= sizeof(clap_event_midi)) {
+    const auto* m = reinterpret_cast<const clap_event_midi*>(e);
+    const uint8_t kind = m->data[0] & 0xF0;
+    if (m->data[0] < 0x80 || m->data[0] > 0xEF) return true;
+    s.len = kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+    for (int i = 0; i < 3; ++i) s.data[i] = i < s.len ? m->data[i] : 0;
+    for (int i = 1; i < s.len; ++i) s.data[i] &= 0x7F;
+  } else {
+    return true;
+  }
+  sink.sent.push_back(s);
   return true;
 }
 
@@ -84,10 +109,10 @@ void BlockIo::bind(std::vector<std::vector<float>>& chans, std::vector<float*>& 
 }
 
 const clap_process* BlockIo::process(uint32_t frames, int64_t steady_time, const clap_input_events* in,
-                                     const clap_output_events* out) {
+                                     const clap_output_events* out, const clap_event_transport* transport) {
   process_.steady_time = steady_time;
   process_.frames_count = frames;
-  process_.transport = nullptr;
+  process_.transport = transport;
   process_.audio_inputs = in_bus_count_ ? in_buses_ : nullptr;
   process_.audio_inputs_count = in_bus_count_;
   process_.audio_outputs = out_bus_.channel_count ? &out_bus_ : nullptr;

@@ -33,12 +33,23 @@ class InputEvents {
   clap_input_events queue_{};
 };
 
-// Accepts whatever the plug-in sends back and counts it.
+// One note or MIDI event the plug-in sent, at its frame from the start of the rendering.
+struct SentEvent {
+  uint64_t frame = 0;
+  uint8_t data[3] = {};
+  uint8_t len = 0;
+};
+
+// Accepts whatever the plug-in sends back and counts it; with `record` on, also keeps its note and
+// MIDI events (as MIDI messages) at their frames, `block_start` being the frame of the block.
 class OutputSink {
  public:
   OutputSink();
   const clap_output_events* queue() const { return &queue_; }
   uint32_t received = 0;
+  bool record = false;
+  uint64_t block_start = 0;
+  std::vector<SentEvent> sent;
 
  private:
   static bool try_push(const clap_output_events* q, const clap_event_header* e);
@@ -62,9 +73,9 @@ class BlockIo {
   const float* output(uint32_t c) const { return in_place_ ? inputs_[c].data() : outputs_[c].data(); }
   uint32_t output_channels() const { return out_bus_.channel_count; }
 
-  // The process record for a block of `frames` frames.
+  // The process record for a block of `frames` frames, with the transport when one is given.
   const clap_process* process(uint32_t frames, int64_t steady_time, const clap_input_events* in,
-                              const clap_output_events* out);
+                              const clap_output_events* out, const clap_event_transport* transport = nullptr);
 
  private:
   static void bind(std::vector<std::vector<float>>& chans, std::vector<float*>& ptrs, clap_audio_buffer& bus);

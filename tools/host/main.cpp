@@ -46,8 +46,9 @@ using namespace plenvor::host;
 struct Command {
   const char* name;
   int (*run)(const Args&);
-  std::vector<std::string> options;  // every option takes a value
+  std::vector<std::string> options;  // options that take a value
   const char* summary;
+  std::vector<std::string> flags = {};  // options that take none
 };
 
 const Command COMMANDS[] = {
@@ -55,10 +56,12 @@ const Command COMMANDS[] = {
     {"info", cmd_info, {"param"}, "info BUNDLE [--param n=v]    what the plug-in offers a host, as JSON"},
     {"render",
      cmd_render,
-     {"in", "notes", "sidechain", "param", "out", "block", "rate", "tail"},
+     {"in", "notes", "sidechain", "param", "out", "block", "rate", "tail", "notes-out", "tempo"},
      "render BUNDLE (--in FILE | --notes FILE) --out FILE.wav [--sidechain FILE] [--param n=v]\n"
-     "                               [--tail SECONDS] [--block N] [--rate R]\n"
-     "                               runs a sound file or notes through the plug-in"},
+     "                               [--tail SECONDS] [--block N] [--rate R] [--notes-out FILE.mid]\n"
+     "                               [--tempo BPM] [--stopped]\n"
+     "                               runs a sound file or notes through the plug-in",
+     {"stopped"}},
     {"bench", cmd_bench, {"seconds"}, "bench BUNDLE [--seconds S]   the processing cost in ns per frame"},
     {"burst",
      cmd_burst,
@@ -89,6 +92,12 @@ void print_commands(std::FILE* to) {
 std::vector<std::string> dashed(const std::vector<std::string>& names) {
   std::vector<std::string> out;
   for (const auto& n : names) out.push_back("--" + n);
+  return out;
+}
+
+std::vector<std::string> all_options(const Command& c) {
+  std::vector<std::string> out = c.options;
+  out.insert(out.end(), c.flags.begin(), c.flags.end());
   return out;
 }
 
@@ -128,13 +137,18 @@ int main(int argc, char** argv) {
       print_commands(stdout);
       return 0;
     }
-    bool known = false;
+    bool known = false, flag = false;
     for (const auto& o : command->options) known = known || o == option;
+    for (const auto& f : command->flags) flag = flag || f == option;
+    if (flag) {
+      args.options.emplace(option, "");
+      continue;
+    }
     if (!known) {
       const std::string offered =
-          command->options.empty()
+          command->options.empty() && command->flags.empty()
               ? std::string(" (it takes no options)")
-              : "; did you mean " + or_list(closest(option, dashed(command->options))) + "?";
+              : "; did you mean " + or_list(closest(option, dashed(all_options(*command)))) + "?";
       std::fprintf(stderr, "plenvor-host: %s has no option --%s%s\n", command->name, option.c_str(),
                    offered.c_str());
       return 2;

@@ -16,6 +16,7 @@
 #include "notes.h"
 #include "param_args.h"
 #include "session.h"
+#include "smf_out.h"
 #include "wav.h"
 
 namespace plenvor::host {
@@ -23,11 +24,15 @@ namespace {
 
 constexpr const char* USAGE =
     "render BUNDLE (--in FILE | --notes FILE.mid|FILE.txt | both) --out FILE.wav [--sidechain FILE]\n"
-    "       [--param name=value ...] [--tail SECONDS] [--block N] [--rate R]\n"
+    "       [--param name=value ...] [--tail SECONDS] [--block N] [--rate R] [--notes-out FILE.mid]\n"
+    "       [--tempo BPM] [--stopped]\n"
     "  --notes plays a Standard MIDI File or a note list (lines of START LENGTH KEY [VELOCITY [CHANNEL]],\n"
     "  seconds) as CLAP note events. After the input (or the last note) comes the plug-in's tail: --tail\n"
     "  seconds of it, else what the plug-in reports (an endless one until the output falls silent, at\n"
-    "  most 120 s), else 3 s after notes alone. --rate (48000 by default) sets the rate without --in.";
+    "  most 120 s), else 3 s after notes alone. --rate (48000 by default) sets the rate without --in.\n"
+    "  --notes-out writes every note and MIDI event the plug-in sends as a Standard MIDI File, one tick\n"
+    "  per frame. --tempo gives the plug-in a playing transport at that tempo from song position 0;\n"
+    "  --stopped a stopped one (at --tempo, else 120 BPM). Without either there is no transport.";
 
 // What follows the last note when the notes alone set the length.
 constexpr double NOTES_TAIL_SECONDS = 3.0;
@@ -76,6 +81,17 @@ void add_block_notes(const std::vector<NoteEvent>& notes, const std::vector<size
     events.add_note(static_cast<uint32_t>(frames[next] - at), e.on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF,
                     e.key, e.channel, e.on ? e.velocity / 127.0 : 0.0);
   }
+}
+
+// --tempo in beats per minute, 120 without it.
+Result<double> read_tempo(const Args& args) {
+  if (!args.has("tempo")) return 120.0;
+  const std::string text = args.get("tempo");
+  char* end = nullptr;
+  const double bpm = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(bpm >= 1.0 && bpm <= 999.0))
+    return Error{"--tempo wants beats per minute from 1 to 999, not '" + text + "'"};
+  return bpm;
 }
 
 bool takes_notes(const Session& session) {
@@ -159,6 +175,10 @@ int cmd_render(const Args& args) {
   if (!rate_option) return fail(rate_option.error());
   auto tail_option = read_seconds(args, "tail", 0.0, MAX_TAIL_SECONDS, -1.0);
   if (!tail_option) return fail(tail_option.error());
+  auto tempo_option = read_tempo(args);
+  if (!tempo_option) return fail(tempo_option.error());
+  const bool with_transport = args.has("tempo") || args.has("stopped");
+  const bool notes_out = args.has("notes-out");
   const long block = *block_option, rate = *rate_option;
   if (with_sidechain && !with_input && sidechain.rate() != static_cast<uint32_t>(rate))
     return fail(args.get("sidechain") + " runs at " + std::to_string(sidechain.rate()) +
@@ -205,6 +225,15 @@ int cmd_render(const Args& args) {
   BlockIo io(static_cast<uint32_t>(block), with_input ? 2 : 0, with_sidechain ? 2 : 0, 2);
   InputEvents events;
   OutputSink sink;
+  sink.record = notes_out;
+  if (notes_out) sink.sent.reserve(1 << 16);
+  clap_event_transport transport{};
+  transport.header = {sizeof transport, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+  transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
+                    (args.has("stopped") ? 0u : CLAP_TRANSPORT_IS_PLAYING);
+  transport.tempo = *tempo_option;
+  transport.tsig_num = 4;
+  transport.tsig_denom = 4;
   Output output(writer, silence_frames + static_cast<size_t>(block));
   bool input_ended = !with_input, sidechain_ended = !with_sidechain, failed = false;
   Status error;
@@ -236,7 +265,12 @@ int cmd_render(const Args& args) {
       events.clear();
       if (at == 0) add_events(settings, events);
       add_block_notes(notes, note_frames, next_note, at, n, events);
-      if (p->process(p, io.process(n, static_cast<int64_t>(at), events.queue(), sink.queue())) ==
+      sink.block_start = at;
+      // A stopped transport stays at song position 0; a playing one moves with the blocks.
+      const double song = args.has("stopped") ? 0.0 : static_cast<double>(at) / static_cast<double>(rate);
+      transport.song_pos_seconds = static_cast<clap_sectime>(std::llround(song * static_cast<double>(CLAP_SECTIME_FACTOR)));
+      if (p->process(p, io.process(n, static_cast<int64_t>(at), events.queue(), sink.queue(),
+                                   with_transport ? &transport : nullptr)) ==
           CLAP_PROCESS_ERROR) {
         failed = true;
         return;
@@ -253,6 +287,9 @@ int cmd_render(const Args& args) {
   if (!error) return fail(error.error());
   if (host.restarts_requested) std::fprintf(stderr, "plenvor-host: the plug-in asked for a restart\n");
   if (auto closed = writer.close(); !closed) return fail(closed.error());
+  if (notes_out)
+    if (auto written = write_smf(args.get("notes-out"), sink.sent, static_cast<uint32_t>(rate)); !written)
+      return fail(written.error());
   return 0;
 }
 
