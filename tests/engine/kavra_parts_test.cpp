@@ -242,6 +242,20 @@ TEST(KavraLadder, ResponseMatchesTheBilinearForm) {
   EXPECT_EQ(ladder::Ladder::response(7, 3000, 1000, 192000, 2, 0), ladder::Ladder::response(3, 3000, 1000, 192000, 2, 0));
 }
 
+// The prewarped cutoff, computed without a library call, is tan(π r) in f64 rounded to f32: at
+// most one f32 step away, and exactly it nearly everywhere.
+TEST(KavraLadder, WarpedCutoffIsTheTangent) {
+  size_t differing = 0, count = 0;
+  for (float cutoff = 0.01f; cutoff < 100000.0f; cutoff *= 1.001f, ++count) {
+    const double r = std::clamp(static_cast<double>(cutoff) / 192000.0, 1e-6, 0.49);
+    const auto want = static_cast<float>(std::tan(M_PI * r));
+    const float got = ladder::warped(cutoff, 192000.0f);
+    EXPECT_TRUE(got == want || got == std::nextafter(want, 0.0f) || got == std::nextafter(want, INFINITY)) << cutoff;
+    differing += got != want;
+  }
+  EXPECT_LT(differing, count / 1000 + 1);
+}
+
 // A small sine through tick follows the response within 0.2 dB up to 0.4 of Nyquist.
 TEST(KavraLadder, SmallSignalSweepFollowsTheResponse) {
   const auto rows = golden_rows("kavra_ladder.csv");

@@ -10,11 +10,23 @@
 
 namespace plenvor::dsp::kavra::ladder {
 
-// tan(π × clamp(cutoff/rate, 1e-6, 0.49)) in f64, rounded to f32.
+// sin(π x / 2) for x in [0, 1]: its Taylor series to the 17th power, within 1e-15 (relative) there.
+inline double sin_half_pi(double x) {
+  const double a = 1.5707963267948966 * x, a2 = a * a;
+  double s = 1.0 / 355687428096000.0;  // 1/17!
+  constexpr double INVERSE_FACTORIALS[] = {-1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0,
+                                           1.0 / 362880.0,        -1.0 / 5040.0,      1.0 / 120.0,
+                                           -1.0 / 6.0,            1.0};
+  for (double c : INVERSE_FACTORIALS) s = s * a2 + c;
+  return s * a;
+}
+
+// tan(π × clamp(cutoff/rate, 1e-6, 0.49)) in f64 (as sin(πr)/sin(π(1/2 - r)), without a library
+// call), rounded to f32.
 inline float warped(float cutoff, float rate) {
   double r = static_cast<double>(cutoff) / static_cast<double>(rate);
   r = r < 0.000001 ? 0.000001 : r > 0.49 ? 0.49 : r;
-  return static_cast<float>(std::tan(3.141592653589793 * r));
+  return static_cast<float>(sin_half_pi(2.0 * r) / sin_half_pi(1.0 - 2.0 * r));
 }
 
 struct Ladder {
@@ -26,26 +38,28 @@ struct Ladder {
     return tick_warped(x, warped(cutoff, rate), k, comp);
   }
 
-  // The same with g = warped(cutoff, rate) already known.
+  // The same with g = warped(cutoff, rate) already known. Arranged for a short dependency chain
+  // from one sample to the next: the terms that depend only on g and k, and those of the earlier
+  // stages, are computed beside it.
   std::array<float, 4> tick_warped(float x, float g_f, float k, float comp) {
-    const double g = g_f;
-    const double G = g / (1.0 + g);
+    const double g = g_f, kd = k;
     const double h = 1.0 / (1.0 + g);
-    const double G2 = G * G;
+    const double G = g * h, G2 = G * G;
+    const double inv = 1.0 / (1.0 + kd * G2 * G2);
+    // The state's contribution to the fourth stage, and the loop solved for the input.
     const double S = h * (G2 * G * s1 + G2 * s2 + G * s3 + s4);
-    const double kd = k;
-    const auto u = static_cast<float>(((1.0 + kd * comp) * x - kd * S) / (1.0 + kd * G2 * G2));
-    double a = osc::soft_sat(u);
-    std::array<float, 4> taps;
-    double* s[4] = {&s1, &s2, &s3, &s4};
-    for (int i = 0; i < 4; ++i) {
-      const double d = G * (a - *s[i]);
-      const double y = *s[i] + d;
-      *s[i] = y + d;
-      taps[i] = static_cast<float>(y);
-      a = y;
-    }
-    return taps;
+    const auto u = static_cast<float>(((1.0 + kd * comp) * x - kd * S) * inv);
+    // Four trapezoidal one-poles: d = G (in - s), y = s + d = (1 - G) s + G in, s = y + d = 2y - s.
+    const double keep = 1.0 - G;
+    const double y1 = keep * s1 + G * osc::soft_sat(u);
+    const double y2 = keep * s2 + G * y1;
+    const double y3 = keep * s3 + G * y2;
+    const double y4 = keep * s4 + G * y3;
+    s1 = 2.0 * y1 - s1;
+    s2 = 2.0 * y2 - s2;
+    s3 = 2.0 * y3 - s3;
+    s4 = 2.0 * y4 - s4;
+    return {static_cast<float>(y1), static_cast<float>(y2), static_cast<float>(y3), static_cast<float>(y4)};
   }
 
   void reset() { s1 = s2 = s3 = s4 = 0.0; }

@@ -11,6 +11,9 @@ namespace plenvor::dsp::kavra::osc {
 
 inline float frac(float x) { return x - std::floor(x); }
 
+// The fractional part of x in [0, 2), without a library call.
+inline float wrap1(float x) { return x >= 1.0f ? x - 1.0f : x; }
+
 // Band-limited step residual at phase t for increment dt (comparisons strict).
 inline float blep(float t, float dt) {
   if (t < dt) {
@@ -83,11 +86,11 @@ struct Osc {
       const float lo = dt < 0.49f ? dt : 0.49f;
       const float w = m.width < lo ? lo : m.width > 1.0f - lo ? 1.0f - lo : m.width;
       const float s = p < w ? 1.0f : -1.0f;
-      v += m.pulse * (s + blep(p, dt) - blep(osc::frac(p + 1.0f - w), dt) - (2.0f * w - 1.0f));
+      v += m.pulse * (s + blep(p, dt) - blep(wrap1(p + 1.0f - w), dt) - (2.0f * w - 1.0f));
     }
     if (m.tri > 0.0f)
       v += m.tri * (1.0f - 4.0f * std::abs(p - 0.5f) +
-                    8.0f * dt * (blamp(p, dt) - blamp(osc::frac(p + 0.5f), dt)));
+                    8.0f * dt * (blamp(p, dt) - blamp(wrap1(p + 0.5f), dt)));
     if (pending) {
       const float r = 1.0f - frac > 0.0f ? 1.0f - frac : 0.0f;
       v += -0.5f * jump * r * r;
@@ -118,7 +121,7 @@ struct SubOsc {
   float next(bool sine, float dt) {
     const float p = phase;
     const float v = sine ? std::sin(6.2831853f * p)
-                         : (p < 0.5f ? 1.0f : -1.0f) + blep(p, dt) - blep(osc::frac(p + 0.5f), dt);
+                         : (p < 0.5f ? 1.0f : -1.0f) + blep(p, dt) - blep(wrap1(p + 0.5f), dt);
     Osc::wrap(phase, dt);
     return v;
   }
