@@ -18,9 +18,17 @@ Writes, into tests/data:
                        1.3 with factor 1 - exp(-ln(1/(1 - 1/1.3)) / n) and stops at 1; decay and
                        release fall with exp(-ln(100) / n); n = max(t, floor) ms x rate, at least 1.
 Run from anywhere: /usr/bin/python3 tools/oracles/kavra_golden.py
+
+With --check PATH/TO/kavra-parts it writes nothing and instead renders through the parts with
+that tool and prints the figures measured here against the references above: the ladder's
+small-signal sweep against freqz, the oscillators' between-harmonic power against naive ones, the
+two half-band stages' delay, the envelope's segments and the tape delay's echo times.
 """
+import io
 import math
 import os
+import subprocess
+import sys
 
 import numpy as np
 from scipy import signal, special
@@ -163,7 +171,57 @@ def write_envelope():
             out.write(f"{attack_ms:g},{decay_ms:g},{sustain:g},{release_ms:g},{rate:g},{attack},{decay},{release}\n")
 
 
+def render(tool, part, **args):
+    out = subprocess.run([tool, part] + [f"{k}={v}" for k, v in args.items()], check=True,
+                         capture_output=True, text=True).stdout
+    return np.loadtxt(io.StringIO(out), delimiter=",", skiprows=1, ndmin=2)
+
+
+def ladder_db(tap, freqs, cutoff, rate, k, comp):
+    g = warped(cutoff, rate)
+    b1, a1 = np.array([g, g]), np.array([1.0 + g, -(1.0 - g)])
+    num, den4, b4 = np.array([1.0 + k * comp]), np.array([1.0]), np.array([1.0])
+    for i in range(4):
+        den4, b4 = np.polymul(den4, a1), np.polymul(b4, b1)
+        num = np.polymul(num, b1 if i <= tap else a1)
+    _, h = signal.freqz(num, den4 + k * b4, worN=freqs, fs=rate)
+    return 20.0 * np.log10(np.abs(h))
+
+
+def check(tool):
+    for cutoff, rate, k, comp in [(1000.0, 192000.0, 2.25, 0.0), (5000.0, 192000.0, 3.0, 1.0),
+                                  (12000.0, 48000.0, 1.5, 0.0)]:
+        sweep = render(tool, "sweep", cutoff=cutoff, k=k, comp=comp, rate=rate)
+        worst = max(np.max(np.abs(sweep[:, 1 + t] - ladder_db(t, sweep[:, 0], cutoff, rate, k, comp)))
+                    for t in range(4))
+        print(f"ladder sweep cutoff {cutoff:g} Hz at {rate:g} Hz, k {k:g}, comp {comp:g}: "
+              f"largest difference from freqz {worst:.4f} dB")
+    for note in ALIAS_NOTES:
+        f0 = 440.0 * 2.0 ** ((note - 69) / 12.0)
+        phase = np.mod(np.arange(SKIP + FFT_SIZE) * np.float32(f0 / RATE4), 1.0)
+        naive = {2: (2.0 * phase - 1.0)[SKIP:], 3: np.where(phase < 0.5, 1.0, -1.0)[SKIP:]}
+        for wave in (2, 3):
+            ours = render(tool, "osc", wave=wave, f0=f0, frames=SKIP + FFT_SIZE)[SKIP:, 0]
+            print(f"osc wave {wave} at {f0:.1f} Hz: between harmonics {alias_ratio_db(ours, f0):.1f} dB "
+                  f"(naive {alias_ratio_db(naive[wave], f0):.1f}), up to 24 kHz "
+                  f"{alias_ratio_db(ours, f0, 24000.0):.1f} dB (naive {alias_ratio_db(naive[wave], f0, 24000.0):.1f})")
+    hb = render(tool, "halfband", frames=64)[:, 0]
+    print(f"two half-band stages: impulse comes out {int(np.argmax(hb))} frames later")
+    for attack_ms, decay_ms, sustain, release_ms, rate in ENVELOPE_CASES[:3]:
+        e = render(tool, "env", attack_ms=attack_ms, decay_ms=decay_ms, sustain=sustain, release_ms=release_ms,
+                   rate=rate, hold=10 ** 7, frames=int(rate * (attack_ms + decay_ms) / 1000.0 * 1.5) + 200)
+        stages = e[:, 1]
+        print(f"envelope {attack_ms:g}/{decay_ms:g} ms at {rate:g} Hz: attack {int(np.sum(stages == 1)) + 1} "
+              f"samples, decay {int(np.sum(stages == 2)) + 1} samples (closed forms: see kavra_envelope.csv)")
+    tape = render(tool, "tape", time_ms=100.0, feedback=0.0, frames=6000)
+    print(f"tape delay 100 ms at 48 kHz: left echo at frame {int(np.argmax(tape[1:, 0])) + 1}, "
+          f"right at {int(np.argmax(tape[1:, 1])) + 1}")
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        check(sys.argv[2])
+        sys.exit(0)
     write_ladder()
     write_alias()
     write_half_band()
