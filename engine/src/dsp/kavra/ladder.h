@@ -10,15 +10,16 @@
 
 namespace plenvor::dsp::kavra::ladder {
 
-// sin(π x / 2) for x in [0, 1]: its Taylor series to the 17th power, within 1e-15 (relative) there.
+// sin(π x / 2) for x in [0, 1]: its Taylor series to the 17th power, within 1e-15 (relative)
+// there, summed in pairs (a short dependency chain).
 inline double sin_half_pi(double x) {
-  const double a = 1.5707963267948966 * x, a2 = a * a;
-  double s = 1.0 / 355687428096000.0;  // 1/17!
-  constexpr double INVERSE_FACTORIALS[] = {-1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0,
-                                           1.0 / 362880.0,        -1.0 / 5040.0,      1.0 / 120.0,
-                                           -1.0 / 6.0,            1.0};
-  for (double c : INVERSE_FACTORIALS) s = s * a2 + c;
-  return s * a;
+  const double a = 1.5707963267948966 * x, t = a * a, t2 = t * t, t4 = t2 * t2;
+  constexpr double C1 = -1.0 / 6.0, C2 = 1.0 / 120.0, C3 = -1.0 / 5040.0, C4 = 1.0 / 362880.0,
+                   C5 = -1.0 / 39916800.0, C6 = 1.0 / 6227020800.0, C7 = -1.0 / 1307674368000.0,
+                   C8 = 1.0 / 355687428096000.0;
+  const double low = (1.0 + C1 * t) + (C2 + C3 * t) * t2;
+  const double high = (C4 + C5 * t) + (C6 + C7 * t) * t2;
+  return a * (low + (high + C8 * t4) * t4);
 }
 
 // tan(π × clamp(cutoff/rate, 1e-6, 0.49)) in f64 (as sin(πr)/sin(π(1/2 - r)), without a library
