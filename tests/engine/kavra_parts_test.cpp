@@ -673,13 +673,17 @@ TEST(KavraSpring, SizesRingingAndDecay) {
   } cases[] = {{48000, {148, 225, 302, 427, 542, 667}, 1790, 2107},
                {44100, {136, 207, 277, 392, 498, 612}, 1644, 1935},
                {192000, {595, 902, 1209, 1708, 2169, 2668}, 7161, 8428},
-               {500, {2, 2, 3, 4, 5, 6}, 18, 21}};
+               {500, {2, 2, 3, 4, 5, 6}, 18, 21},
+               {10, {2, 2, 2, 2, 2, 2}, 2, 2}};
   for (const auto& c : cases) {
     fx::Spring s;
     s.prepare(c.rate);
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(s.allpasses()[i].buf.size(), c.allpasses[i]) << c.rate << " " << i;
     EXPECT_EQ(s.line_a().buf.size(), c.a) << c.rate;
     EXPECT_EQ(s.line_b().buf.size(), c.b) << c.rate;
+    float l = 1.0f, r = 1.0f;
+    for (int i = 0; i < 100; ++i) s.step(l, r, 1.0f, 0.5f, 1.0f);  // runs at any rate
+    EXPECT_TRUE(std::isfinite(l) && std::isfinite(r));
   }
   // Decay 0 still rings briefly; decay 1 rings far longer; both die away.
   auto tail = [](float decay) {

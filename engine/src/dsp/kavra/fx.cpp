@@ -109,8 +109,9 @@ void Spring::prepare(float sample_rate) {
   rate_ = sample_rate;
   for (size_t i = 0; i < 6; ++i)
     make(allpasses_[i], std::max<size_t>(static_cast<size_t>(std::floor(ALLPASS_MS[i] * 0.001 * sample_rate)), 2));
-  make(line_a_, static_cast<size_t>(std::floor(0.0373 * sample_rate)));
-  make(line_b_, static_cast<size_t>(std::floor(0.0439 * sample_rate)));
+  // At least 2 frames like the all-passes, so that very low rates still index real buffers.
+  make(line_a_, std::max<size_t>(static_cast<size_t>(std::floor(0.0373 * sample_rate)), 2));
+  make(line_b_, std::max<size_t>(static_cast<size_t>(std::floor(0.0439 * sample_rate)), 2));
   damp_a_ = damp_b_ = 0.0f;
 }
 

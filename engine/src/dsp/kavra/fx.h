@@ -97,7 +97,8 @@ class Spring {
     size_t at = 0;
   };
 
-  // Builds the six all-passes (3.1 to 13.9 ms) and the two lines (37.3 and 43.9 ms), zeroed.
+  // Builds the six all-passes (3.1 to 13.9 ms) and the two lines (37.3 and 43.9 ms), zeroed; every
+  // buffer holds at least 2 frames.
   void prepare(float sample_rate);
   void reset();
   bool prepared() const { return !allpasses_[0].buf.empty(); }
