@@ -32,4 +32,5 @@ set(PLENVOR_BUNDLE_ROWS
   resonance
   voice
   vocoder
+  kavra
 )
