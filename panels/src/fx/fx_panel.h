@@ -48,6 +48,7 @@ struct EqDrag {
   dsp::eq::BandCfg start;                        // the band at the press
   DragKind kind = DragKind::BandPoint;
   bool listen = false;  // the drag solos the band (Alt)
+  bool moved = false;   // the pointer has left the press position
 };
 
 // The effect panels' view state kept by the editor for the life of its window (the EQ's

@@ -66,6 +66,10 @@ void update_drag(EqFrame& f, ImVec2 pointer, const ImGuiIO& io) {
   const ImRect& g = a.graph;
   const float factor = io.KeyShift ? 0.25f : 1.0f;
   const float dx = factor * (pointer.x - d.press.x), dy = factor * (pointer.y - d.press.y);
+  // A press that has not moved yet changes nothing: a click on a handle must not re-send its values
+  // rounded anew.
+  if (dx == 0 && dy == 0 && !d.moved) return;
+  d.moved = true;
   const ImVec2 moved(d.handle.x + dx, d.handle.y + dy);
   const size_t b = d.band;
   if (d.kind == DragKind::DynRange) {
