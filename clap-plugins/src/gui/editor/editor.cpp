@@ -123,6 +123,7 @@ void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
   panels::fx::fx_panel(host, cx_, content, "plugin", *snapshot, panel_.view, panel_.ui, position, true,
                        panel_.project, now);
   // Delete or Backspace outside a text field removes the EQ band last touched on its graph.
+  takes_delete = snapshot->kind == "eq";
   const auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); };
   if (snapshot->kind == "eq" && !ImGui::GetIO().WantTextInput &&
       (pressed(ImGuiKey_Delete) || pressed(ImGuiKey_Backspace)))
