@@ -1,6 +1,7 @@
 #include "fx/eq/eq_panel.h"
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -48,8 +49,48 @@ dsp::ParamMap working_map(const Fx& fx, const model::Plugin& snapshot) {
   return map;
 }
 
+// Which points of a curve a drawing needs: the ends, and every point that lies more than a tenth
+// of a point off the straight line from the last kept point to the one after it, with every point
+// skipped in between also within that tenth. Long flat stretches (a cut far below the graph, a
+// bell's shoulders) then cost one segment instead of hundreds; the picture is the same.
+std::vector<bool> needed(std::span<const ImVec2> pts) {
+  constexpr float kTolerance = 0.1f;
+  constexpr size_t kLongest = 64;  // points one segment may stand for
+  std::vector<bool> keep(pts.size(), false);
+  if (pts.empty()) return keep;
+  keep.front() = keep.back() = true;
+  size_t last = 0;
+  for (size_t i = 1; i + 1 < pts.size(); ++i) {
+    const ImVec2 a = pts[last], b = pts[i + 1];
+    bool fits = i + 1 - last <= kLongest && b.x > a.x;
+    for (size_t k = last + 1; fits && k <= i; ++k) {
+      const float y = a.y + (b.y - a.y) * (pts[k].x - a.x) / (b.x - a.x);
+      fits = std::fabs(pts[k].y - y) <= kTolerance;
+    }
+    if (!fits) keep[i] = true, last = i;
+  }
+  return keep;
+}
+
+std::vector<ImVec2> kept(std::span<const ImVec2> pts, const std::vector<bool>& keep) {
+  std::vector<ImVec2> out;
+  for (size_t i = 0; i < pts.size(); ++i)
+    if (keep[i]) out.push_back(pts[i]);
+  return out;
+}
+
 void polyline(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w) {
-  if (pts.size() >= 2) p->AddPolyline(pts.data(), static_cast<int>(pts.size()), im(c), 0, w);
+  const std::vector<ImVec2> line = kept(pts, needed(pts));
+  if (line.size() >= 2) p->AddPolyline(line.data(), static_cast<int>(line.size()), im(c), 0, w);
+}
+
+// The area between two curves sampled at the same columns, with the columns either of them needs.
+void fill_between(ImDrawList* p, const std::vector<ImVec2>& upper, const std::vector<ImVec2>& lower,
+                  theme::Rgba c) {
+  std::vector<bool> keep = needed(upper);
+  const std::vector<bool> other = needed(lower);
+  for (size_t i = 0; i < keep.size(); ++i) keep[i] = keep[i] || other[i];
+  kit::fill_between(p, kept(upper, keep), kept(lower, keep), c);
 }
 
 // Step 1: the reply of the band request: an error on the status line, else the band it names.
@@ -193,14 +234,15 @@ void curves(EqFrame& f) {
     const std::vector<ImVec2> fixed = points(r.fixed);
     if (!c.bypass) {
       const double fill = (selected ? 0.26 : 0.13) * (c.type.is_cut() ? 0.5 : 1.0);
-      kit::fill_between(p, fixed, base, at_alpha(colour, static_cast<int>(std::lround(255 * fill))));
+      fill_between(p, fixed, base, at_alpha(colour, static_cast<int>(std::lround(255 * fill))));
     }
     polyline(p, fixed, at_alpha(colour, selected ? 242 : 140), selected ? 1.5f : 1.0f);
     if (r.extent >= 0) {
-      kit::dashed(p, points(r.extent), 1.0f, at_alpha(colour, 140), 3, 3);
+      const std::vector<ImVec2> extent = points(r.extent);
+      kit::dashed(p, kept(extent, needed(extent)), 1.0f, at_alpha(colour, 140), 3, 3);
       if (std::fabs(r.gd) > 0.01) {
         const std::vector<ImVec2> live = points(r.live);
-        kit::fill_between(p, live, fixed, at_alpha(colour, 86));
+        fill_between(p, live, fixed, at_alpha(colour, 86));
         polyline(p, live, colour, 1.6f);
       }
     }
