@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,18 +57,25 @@ dsp::ParamMap working_map(const Fx& fx, const model::Plugin& snapshot) {
 std::vector<bool> needed(std::span<const ImVec2> pts) {
   constexpr float kTolerance = 0.1f;
   constexpr size_t kLongest = 64;  // points one segment may stand for
+  constexpr float kAny = std::numeric_limits<float>::infinity();
   std::vector<bool> keep(pts.size(), false);
   if (pts.empty()) return keep;
   keep.front() = keep.back() = true;
+  // The slopes from the last kept point that pass within the tolerance of every point since.
   size_t last = 0;
+  float lo = -kAny, hi = kAny;
   for (size_t i = 1; i + 1 < pts.size(); ++i) {
-    const ImVec2 a = pts[last], b = pts[i + 1];
-    bool fits = i + 1 - last <= kLongest && b.x > a.x;
-    for (size_t k = last + 1; fits && k <= i; ++k) {
-      const float y = a.y + (b.y - a.y) * (pts[k].x - a.x) / (b.x - a.x);
-      fits = std::fabs(pts[k].y - y) <= kTolerance;
+    const ImVec2 a = pts[last], p = pts[i], b = pts[i + 1];
+    const float dx = p.x - a.x, bx = b.x - a.x;
+    if (dx > 0 && bx > 0) {
+      lo = std::max(lo, (p.y - kTolerance - a.y) / dx);
+      hi = std::min(hi, (p.y + kTolerance - a.y) / dx);
+      const float slope = (b.y - a.y) / bx;
+      if (slope >= lo && slope <= hi && i + 1 - last <= kLongest) continue;
     }
-    if (!fits) keep[i] = true, last = i;
+    keep[i] = true;
+    last = i;
+    lo = -kAny, hi = kAny;
   }
   return keep;
 }
