@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/eq/param_ops.h"
 #include "instance.h"
 #include "saved_state.h"
 
@@ -49,6 +50,18 @@ bool in_table(const Table& table, std::string_view name) {
   return pos && table.defs[*pos].name == name;
 }
 
+// The EQ reads states written with its earlier parameter names: those names are kept while the
+// state is read, and a map in the earlier layout is converted to bands before it loads (the EQ's
+// table is its own parameters only, all of which the conversion carries over).
+bool wanted(const Instance& inst, std::string_view name) {
+  return in_table(inst.table, name) || (inst.row.id == "eq" && dsp::eq::legacy_key(name));
+}
+
+void convert_earlier_layout(const Instance& inst, dsp::ParamMap& params) {
+  if (inst.row.id != "eq" || !dsp::eq::needs_migration(params)) return;
+  dsp::eq::migrate(params);
+}
+
 bool save(const Instance& inst, const clap_ostream* stream) {
   dsp::ParamMap values;
   for (uint32_t pos = 0; pos < inst.table.defs.size(); ++pos)
@@ -75,9 +88,10 @@ struct Before {
 bool load(Instance& inst, const clap_istream* stream) {
   std::optional<std::string> bytes = read_all(stream);
   if (!bytes) return false;
-  auto saved = Saved::decode(*bytes, [&](std::string_view name) { return in_table(inst.table, name); });
+  auto saved = Saved::decode(*bytes, [&](std::string_view name) { return wanted(inst, name); });
   bytes.reset();  // the record holds what is used; the text may be large
   if (!saved || saved->plugin != inst.row.clap_id()) return false;
+  convert_earlier_layout(inst, saved->params);
 
   // Every parameter lands: the saved value cleaned, or the default when the state lacks it.
   const size_t count = inst.table.defs.size();

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 #include "support/scratch_file.h"
@@ -66,6 +67,35 @@ TEST(HostState, ASavedStateLoadsWithItsValues) {
         << o.out;
     EXPECT_NE(o.out.find("Threshold = -20 (-20.0 dB)"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("External Sidechain = 1 (On)"), std::string::npos) << o.out;
+  }
+}
+
+// The EQ's states from before its 24 bands (three bells, a high-pass, two shelves and a low-pass)
+// load converted to bands, each on exactly when it did something; states of the present layout load
+// as saved.
+TEST(HostState, TheEqConvertsStatesOfItsEarlierLayout) {
+  const std::string eq = bundle_path("eq");
+  const std::string earlier = temp("eq_earlier.json");
+  write_file(earlier, R"({"format":"plenvor-plugin","version":1,"plugin":"com.plenvor.eq","params":)"
+                      R"({"b1_gain":0.0,"b2_gain":-3.0,"hs_gain":2.0,"hs_freq":10000.0,"hp_on":1.0,)"
+                      R"("hp_freq":100.0,"lp_freq":15000.0,"output_db":-1.5}})");
+  const std::string present = temp("eq_present.json");
+  write_file(present, saved(eq, "--param b1_on=1 --param b1_gain=0 --param b4_on=0"));
+  const struct {
+    const std::string& file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {earlier,
+       {"B1 On = 0 (Off)", "B2 On = 1 (On)", "B2 Type = 0 (", "B2 Gain = -3 (", "B2 Freq = 1000 (",
+        "B4 On = 1 (On)", "B4 Type = 3 (", "B4 Freq = 100 (", "B4 Q = 0.7071", "B5 On = 0 (Off)",
+        "B6 On = 1 (On)", "B6 Type = 2 (", "B6 Freq = 10000 (", "B6 Gain = 2 (", "B7 On = 0 (Off)",
+        "B7 Type = 4 (", "B7 Freq = 15000 (", "Output = -1.5 ("}},
+      {present, {"B1 On = 1 (On)", "B1 Gain = 0 (", "B4 On = 0 (Off)", "B4 Type = 0 ("}},
+  };
+  for (const auto& c : cases) {
+    auto o = run(HOST + "state load " + eq + " --in " + c.file);
+    ASSERT_EQ(o.status, 0) << o.out;
+    for (const std::string& line : c.lines) EXPECT_NE(o.out.find("  " + line), std::string::npos) << line;
   }
 }
 

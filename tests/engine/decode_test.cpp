@@ -205,6 +205,66 @@ TEST(Decode, AHeaderClaimingHugeLengthGivesTheFramesThatAreThere) {
   EXPECT_EQ(got.sample_rate, 8000.0);
 }
 
+// Headers that claim far more frames than the file holds (FLAC's 36-bit total, an MP3's Xing
+// frame count): the decode gives what is there, and nothing the size of the claim is allocated
+// (2^36 floats would not fit in memory).
+TEST(Decode, CompressedHeadersClaimingHugeLengthsGiveTheFramesThatAreThere) {
+  const std::string dir = scratch_dir();
+  make_with("cd '" + dir + "' && sox -n -r 8000 -c 1 -b 16 src.wav synth 0.5 sine 440 && " +
+            "flac -s -o a.flac src.wav && lame --quiet -b 32 src.wav a.mp3");
+  std::string flac = read_bytes(dir + "a.flac");
+  // STREAMINFO follows "fLaC" and its block header; its total sample count is the low 36 bits of
+  // the big-endian 64-bit word at byte 18.
+  ASSERT_EQ(flac.substr(0, 4), "fLaC");
+  flac[21] = static_cast<char>(flac[21] | 0x0F);
+  for (int i = 22; i < 26; ++i) flac[i] = char(0xFF);
+  write_bytes(dir + "lying.flac", flac);
+  std::string mp3 = read_bytes(dir + "a.mp3");
+  size_t tag = mp3.find("Info");
+  if (tag == std::string::npos) tag = mp3.find("Xing");
+  ASSERT_NE(tag, std::string::npos);
+  ASSERT_TRUE(mp3[tag + 7] & 1);  // the frame count is present
+  for (size_t i = tag + 8; i < tag + 12; ++i) mp3[i] = char(0xFF);
+  write_bytes(dir + "lying.mp3", mp3);
+  for (const char* name : {"flac", "mp3"}) {
+    SCOPED_TRACE(name);
+    const Decoded honest = decoded_ok(dir + "a." + name);
+    const Decoded lying = decoded_ok(dir + "lying." + name);
+    ASSERT_EQ(lying.channels.size(), 1u);
+    EXPECT_EQ(lying.channels[0], honest.channels[0]);
+  }
+}
+
+// A file that decodes past the limit is refused as soon as it does, whatever its size on disk.
+TEST(Decode, StopsWhenTheDecodedLengthPassesTheLimit) {
+  const std::string dir = scratch_dir();
+  make_with("cd '" + dir + "' && sox -n -r 8000 -c 2 -b 16 a.flac synth 1 sine 440 && sox a.flac a.wav");
+  for (const char* name : {"a.flac", "a.wav"}) {
+    SCOPED_TRACE(name);
+    const auto exact = decode(dir + name, 8000);
+    ASSERT_TRUE(std::holds_alternative<Decoded>(exact)) << std::get<std::string>(exact);
+    EXPECT_EQ(std::get<Decoded>(exact).channels[1].size(), 8000u);
+    const auto over = decode(dir + name, 7999);
+    ASSERT_TRUE(std::holds_alternative<std::string>(over));
+    EXPECT_EQ(std::get<std::string>(over),
+              "audio file too long: it decodes to more than 7999 frames per channel, the limit");
+  }
+}
+
+// Devices never end and a pipe without a writer never delivers: neither is read, and asking
+// returns at once.
+TEST(Decode, ReadsOnlyRegularFiles) {
+  const std::string dir = scratch_dir();
+  fs::create_symlink("/dev/zero", dir + "zero.flac");
+  fs::create_symlink("/dev/urandom", dir + "random.mp3");
+  make_with("mkfifo '" + dir + "pipe.wav'");
+  for (const char* name : {"zero.flac", "random.mp3", "pipe.wav"}) {
+    const auto result = decode(dir + name);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << name;
+    EXPECT_EQ(std::get<std::string>(result), "cannot open " + dir + name + ": not a regular file");
+  }
+}
+
 struct Refusal {
   const char* name;
   const char* expected_prefix;

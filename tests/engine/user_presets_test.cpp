@@ -220,6 +220,26 @@ TEST(UserPresetStore, ResavingReplacesTheFileItWasReadFromWhateverItsName) {
   EXPECT_EQ(find("kavra", "Lead?")->params.at("v"), 3.0);
 }
 
+TEST(UserPresetStore, NamesThatShareAFileStemEachKeepAFileOfTheirOwn) {
+  SettingsFolder folder;
+  const fs::path kind = folder.path() / "presets/eq";
+  ASSERT_EQ(save(preset("Bass/Lead", "eq", {{"v", 1}}))->filename(), "Bass_Lead.json");
+  ASSERT_EQ(save(preset("Bass:Lead", "eq", {{"v", 2}}))->filename(), "Bass_Lead 2.json");
+  ASSERT_EQ(save(preset("Bass?Lead", "eq", {{"v", 3}}))->filename(), "Bass_Lead 3.json");
+  // Saving one of them again replaces its own file and leaves the others alone.
+  ASSERT_EQ(save(preset("Bass:Lead", "eq", {{"v", 4}}))->filename(), "Bass_Lead 2.json");
+  ASSERT_EQ(save(preset("Bass/Lead", "eq", {{"v", 5}}))->filename(), "Bass_Lead.json");
+  EXPECT_EQ(files_in(kind),
+            (std::vector<std::string>{"Bass_Lead 2.json", "Bass_Lead 3.json", "Bass_Lead.json"}));
+  EXPECT_EQ(find("eq", "Bass/Lead")->params.at("v"), 5.0);
+  EXPECT_EQ(find("eq", "Bass:Lead")->params.at("v"), 4.0);
+  EXPECT_EQ(find("eq", "Bass?Lead")->params.at("v"), 3.0);
+  // A file there that is no preset is still overwritten, as before.
+  folder.write("presets/eq/Solo.json", "not json");
+  ASSERT_EQ(save(preset("Solo", "eq"))->filename(), "Solo.json");
+  EXPECT_EQ(find("eq", "solo")->name, "Solo");
+}
+
 TEST(UserPresetStore, RefusesWithPlainMessagesAndWritesNothingOutside) {
   SettingsFolder folder;
   EXPECT_EQ(save(preset("  ", "ulvo")).error().message, "the preset needs a name");

@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "clap/memory_stream.h"
 #include "fake_instance.h"
 #include "gui/editor/plug_host.h"
+#include "state.h"
 #include "workers.h"
 
 namespace plenvor::clap::gui {
@@ -315,6 +318,75 @@ TEST(PlugHostRequest, AnotherThreadKeepsEveryChangeOfRequestsStartedTogether) {
   EXPECT_EQ(f.inst().state, "ab");  // the second ran on the first one's result
   EXPECT_EQ(f.calls.mark_dirty, 2);
   workers::join_all();
+}
+
+// Loads a saved state the way a host does, through the state extension.
+bool host_loads(FakeInstance& f, const std::string& text) {
+  plenvor::test::MemoryStream stream(text);
+  return state_load(f.plugin(), &stream.in);
+}
+
+// A request runs on the state as it was when it started. When that state is replaced while it
+// runs, the newer state survives: the request's changes are dropped and the panel is told. A
+// request that changes nothing still answers.
+TEST(PlugHostRequest, AnotherThreadFinishingAfterTheStateWasReplacedKeepsTheNewerState) {
+  struct Case {
+    const char* what;
+    const char* request;  // run by the scripted seam once released
+    json::Value args;
+    std::function<void(FakeInstance&, PlugHost&)> meanwhile;
+    std::optional<std::string> state;  // the instance's state text afterwards
+    double hold_ms;
+    bool dropped;
+  };
+  const auto panel_command = [](FakeInstance&, PlugHost& host) {
+    host.command("append", json::Value{{"add", "cmd"}});
+  };
+  const auto state_loaded = [](FakeInstance& f, PlugHost&) {
+    ASSERT_TRUE(host_loads(f, R"({"format":"plenvor-plugin","version":1,"plugin":"com.plenvor.gate",)"
+                              R"("params":{"hold_ms":80},"state":"loaded"})"));
+  };
+  const Case cases[] = {
+      {"a panel command", "append", json::Value{{"add", "req"}}, panel_command, "cmd", 60, true},
+      {"a host state load", "append", json::Value{{"add", "req"}}, state_loaded, "loaded", 80, true},
+      {"a host state load, parameters", "set", json::Value{{"hold_ms", 250.0}}, state_loaded, "loaded", 80,
+       true},
+      {"a host state load, no change", "nothing", json::Value::object(), state_loaded, "loaded", 80, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeInstance f("gate");
+    std::atomic<bool> release{false};
+    Commands commands = scripted();
+    commands.run = [&release, run = commands.run](std::string_view name, const json::Value& args,
+                                                  model::Plugin& p) -> CommandResult {
+      if (!name.starts_with("slow_")) return run(name, args, p);
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return run(name.substr(5), args, p);
+    };
+    EditorServices ed(commands);
+    {
+      PlugHost host(f.inst(), ed, 0);
+      host.request("r", std::string("slow_") + c.request, c.args);
+      c.meanwhile(f, host);
+    }
+    release = true;
+    const auto reply = await_reply(f, ed, "r");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(f.inst().state, c.state);
+    EXPECT_EQ(f.inst().shared->value(pos(f, "hold_ms")), c.hold_ms);
+    if (c.dropped) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(*reply));
+      EXPECT_EQ(std::get<std::string>(*reply), kStateMoved);
+      ASSERT_TRUE(ed.status.has_value());
+      EXPECT_EQ(ed.status->text, kStateMoved);
+      EXPECT_TRUE(ed.status->error);
+    } else {
+      EXPECT_TRUE(std::holds_alternative<json::Value>(*reply));
+      EXPECT_FALSE(ed.status.has_value());
+    }
+    workers::join_all();
+  }
 }
 
 TEST(PlugHostRequest, AnotherThreadFinishingAfterTheEditorClosedIsDroppedAndJoined) {

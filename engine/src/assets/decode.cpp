@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
 
 extern "C" {
@@ -161,37 +162,48 @@ int default_track(const AVFormatContext& ctx) {
   return first;
 }
 
-// Appends one decoded buffer to the output channels, made on the first buffer.
-void append_frame(const AVFrame& frame, Decoded& out) {
+// Appends one decoded buffer to the output channels, made on the first buffer. False, with
+// nothing appended, when the channels would pass `max_frames`.
+bool append_frame(const AVFrame& frame, size_t max_frames, Decoded& out) {
   const int channels = frame.ch_layout.nb_channels;
-  if (channels <= 0 || frame.nb_samples <= 0) return;
+  if (channels <= 0 || frame.nb_samples <= 0) return true;
+  const size_t frames = static_cast<size_t>(frame.nb_samples);
+  const size_t have = out.channels.empty() ? 0 : out.channels[0].size();
+  if (frames > max_frames - have) return false;
   if (out.channels.empty()) out.channels.resize(static_cast<size_t>(std::min(channels, 2)));
   const auto format = static_cast<AVSampleFormat>(frame.format);
   const bool planar = av_sample_fmt_is_planar(format) != 0;
   const SampleKind kind = sample_kind(av_get_packed_sample_fmt(format));
-  const size_t frames = static_cast<size_t>(frame.nb_samples);
   for (size_t k = 0; k < out.channels.size(); ++k) {
     // A stream that narrows part-way repeats its last channel rather than reading past the buffer.
     const int source = std::min(static_cast<int>(k), channels - 1);
     std::vector<float>& dest = out.channels[k];
     const size_t at = dest.size();
+    // Capacity doubles but stops at the limit, so a file near it never reserves twice what it keeps.
+    if (at + frames > dest.capacity())
+      dest.reserve(std::min(std::max(at + frames, 2 * dest.capacity()), max_frames));
     dest.resize(at + frames);
     const uint8_t* data = planar ? frame.extended_data[source] : frame.extended_data[0];
     const size_t offset = planar ? 0 : static_cast<size_t>(source);
     const size_t stride = planar ? 1 : static_cast<size_t>(channels);
     convert_samples(kind, data, offset, stride, std::span<float>(dest).subspan(at));
   }
+  return true;
 }
 
-std::variant<Decoded, std::string> decode_file(const std::string& path) {
+std::variant<Decoded, std::string> decode_file(const std::string& path, size_t max_frames) {
   FileSource file;
-  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a pipe without a writer would wait for one: O_NONBLOCK returns at once. The type is
+  // checked on the opened descriptor, not on the name. Reads of a regular file ignore the flag.
+  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file.fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return "cannot open " + path + ": " + std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return "cannot open " + path + ": " + std::strerror(EISDIR);
+  // Devices (/dev/zero, /dev/urandom) never end and pipes may never deliver.
+  if (!S_ISREG(st.st_mode)) return "cannot open " + path + ": not a regular file";
   // The prober would go by the extension alone.
-  if (S_ISREG(st.st_mode) && st.st_size == 0) return std::string("unsupported audio file: the file is empty");
+  if (st.st_size == 0) return std::string("unsupported audio file: the file is empty");
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(READ_BUFFER_BYTES));
   if (!buffer) return "unsupported audio file: " + error_text(AVERROR(ENOMEM));
@@ -251,13 +263,17 @@ std::variant<Decoded, std::string> decode_file(const std::string& path) {
   if (!packet || !frame) return "no decoder: " + error_text(AVERROR(ENOMEM));
 
   // Takes every buffer the decoder has ready; false when decoding must stop.
+  bool too_long = false;
   const auto drain = [&]() {
     for (;;) {
       const int got = avcodec_receive_frame(dec.get(), frame.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got == AVERROR_INVALIDDATA) return true;
       if (got < 0) return false;
-      append_frame(*frame, out);
+      if (!append_frame(*frame, max_frames, out)) {
+        too_long = true;
+        return false;
+      }
       if (frame->sample_rate > 0) out.sample_rate = frame->sample_rate;
       av_frame_unref(frame.get());
     }
@@ -276,7 +292,11 @@ std::variant<Decoded, std::string> decode_file(const std::string& path) {
     av_packet_unref(packet.get());
   }
   // Buffers the decoder still holds at the end of the stream.
-  if (avcodec_send_packet(dec.get(), nullptr) == 0) drain();
+  if (!too_long && avcodec_send_packet(dec.get(), nullptr) == 0) drain();
+  if (too_long) {
+    return "audio file too long: it decodes to more than " + std::to_string(max_frames) +
+           " frames per channel, the limit";
+  }
 
   if (out.channels.empty() || out.channels[0].empty()) return std::string("file decoded to zero samples");
   return out;
@@ -284,10 +304,10 @@ std::variant<Decoded, std::string> decode_file(const std::string& path) {
 
 }  // namespace
 
-std::variant<Decoded, std::string> decode(const std::string& path) {
+std::variant<Decoded, std::string> decode(const std::string& path, size_t max_frames) {
   quiet_libraries();
   try {
-    return decode_file(path);
+    return decode_file(path, max_frames);
   } catch (const std::bad_alloc&) {
     return "not enough memory to decode " + path;
   }

@@ -6,6 +6,7 @@
 // Runs on loader and worker threads, never on the audio thread (file I/O, allocation). Reentrant.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,10 +20,17 @@ struct Decoded {
   double sample_rate = 0.0;
 };
 
+// The most sample frames per channel a decode keeps: 2^27, about 50 minutes at 44.1 kHz and 1 GiB
+// of stereo samples.
+inline constexpr size_t MAX_DECODED_FRAMES = size_t{1} << 27;
+
 // The whole file decoded into memory, or a plain-language message ("cannot open <path>: ...",
 // "unsupported audio file: ...", "no audio track in file", "no decoder: ...", "file decoded to
-// zero samples"). Damaged packets are skipped; a stream that breaks off part-way gives the audio
-// before the break.
-std::variant<Decoded, std::string> decode(const std::string& path);
+// zero samples", "audio file too long: ..."). Only regular files are read: a device, pipe or
+// socket answers "cannot open <path>: not a regular file" without a byte read. Damaged packets are
+// skipped; a stream that breaks off part-way gives the audio before the break. The channels grow
+// with what is decoded, whatever length the file's header claims; a file that decodes to more than
+// `max_frames` frames is refused as soon as decoding passes that limit.
+std::variant<Decoded, std::string> decode(const std::string& path, size_t max_frames = MAX_DECODED_FRAMES);
 
 }  // namespace plenvor::assets

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "files/temp_file.h"
@@ -31,6 +32,31 @@ void read_folder(const fs::path& folder, std::vector<UserPreset>& out) {
     preset->source = file;
     out.push_back(std::move(*preset));
   }
+}
+
+// Whether `file` holds a valid preset that saving `name` must not overwrite: one of another name.
+// Missing, unreadable and invalid files hold nothing to keep.
+bool holds_another(const fs::path& file, const std::string& lower_name) {
+  auto text = files::read_whole(file, MAX_PRESET_BYTES);
+  if (!text) return false;
+  auto held = decode_preset(*text);
+  return held && text::to_lower(held->name) != lower_name;
+}
+
+// The file a save writes: "<stem>.json", unless that file holds another preset whose name has
+// the same stem ("Bass/Lead" and "Bass:Lead"); then the first of "<stem> 2.json", "<stem> 3.json",
+// ... that does not. The file the saved preset was read from is always its own to replace.
+Result<fs::path> save_target(const fs::path& folder, const UserPreset& preset,
+                             const std::optional<UserPreset>& old) {
+  constexpr int MAX_SHARED_STEM = 1000;
+  const std::string stem = file_stem(preset.name);
+  const std::string lower_name = text::to_lower(preset.name);
+  for (int n = 1; n <= MAX_SHARED_STEM; ++n) {
+    const fs::path target = folder / (n == 1 ? stem + ".json" : stem + " " + std::to_string(n) + ".json");
+    if ((old && old->source == target) || !holds_another(target, lower_name)) return target;
+  }
+  return Error{"could not write " + (folder / (stem + ".json")).string() + ": " +
+               std::to_string(MAX_SHARED_STEM) + " presets of other names already use this file name"};
 }
 
 }  // namespace
@@ -92,7 +118,9 @@ Result<fs::path> save(const UserPreset& preset) {
   fs::create_directories(folder, ec);
   if (ec) return Error{"could not create " + folder.string() + ": " + ec.message()};
   const std::optional<UserPreset> old = find(preset.type, preset.name);
-  const fs::path target = folder / (file_stem(preset.name) + ".json");
+  const auto chosen = save_target(folder, preset, old);
+  if (!chosen) return chosen.error();
+  const fs::path& target = *chosen;
   if (auto failed = files::write_whole(target, *bytes, ".saving-"))
     return Error{"could not write " + failed->file + ": " + failed->reason};
   // Only now that the new file is in place does the one it replaces go.

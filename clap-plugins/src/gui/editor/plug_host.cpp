@@ -22,6 +22,17 @@ std::optional<uint64_t> non_negative(const json::Value& args, std::string_view k
   return std::nullopt;
 }
 
+// The parameters a command changed: new ones and values that moved by more than 1e-12.
+std::vector<panels::host::NamedValue> changed_params(const model::Plugin& before,
+                                                     const model::Plugin& after) {
+  std::vector<panels::host::NamedValue> changed;
+  for (const auto& [name, v] : after.params) {
+    const auto b = before.params.find(name);
+    if (b == before.params.end() || std::fabs(b->second - v) > 1e-12) changed.emplace_back(name, v);
+  }
+  return changed;
+}
+
 void push_event(Instance& inst, const GuiEv& ev) {
   GuiEv copy = ev;
   static_cast<void>(inst.gui_producer.push(copy));  // a full ring loses the event
@@ -119,11 +130,7 @@ model::Plugin PlugHost::snapshot_copy() {
 }
 
 void PlugHost::apply(const model::Plugin& before, const model::Plugin& after) {
-  std::vector<panels::host::NamedValue> changed;
-  for (const auto& [name, v] : after.params) {
-    const auto b = before.params.find(name);
-    if (b == before.params.end() || std::fabs(b->second - v) > 1e-12) changed.emplace_back(name, v);
-  }
+  const std::vector<panels::host::NamedValue> changed = changed_params(before, after);
   if (!changed.empty()) send(changed, std::nullopt);
   if (after.state != before.state && after.state != instance_.state) {
     instance_.state = after.state;
@@ -193,14 +200,16 @@ void PlugHost::start_requests() {
   while (!ed_.request_running && !ed_.queued.empty()) {
     QueuedRequest q = std::move(ed_.queued.front());
     ed_.queued.pop_front();
-    auto job = [channel = ed_.done, run = ed_.commands.run, q = std::move(q),
-                before = snapshot_copy()]() mutable {
+    model::Plugin before = snapshot_copy();
+    const uint64_t revision = instance_.state_revision;
+    auto job = [channel = ed_.done, run = ed_.commands.run, q = std::move(q), before = std::move(before),
+                revision]() mutable {
       model::Plugin after = before;
       const CommandResult r = run ? run(q.name, q.args, after) : CommandResult{NotMine{}};
       Reply result = std::string(kNotHere);
       if (const auto* v = std::get_if<json::Value>(&r)) result = *v;
       if (const auto* m = std::get_if<std::string>(&r)) result = *m;
-      channel->send(Done{std::move(q.key), std::move(result), std::move(before), std::move(after)});
+      channel->send(Done{std::move(q.key), std::move(result), std::move(before), std::move(after), revision});
     };
     if (const auto error = workers::start("plenvor-panel", std::move(job))) {
       status(*error, true);
@@ -214,7 +223,18 @@ void PlugHost::drain_requests() {
   if (!ed_.done) return;
   std::vector<Done> finished = ed_.done->take();
   for (Done& d : finished) {
-    if (std::holds_alternative<json::Value>(d.result)) apply(d.before, d.after);
+    if (std::holds_alternative<json::Value>(d.result)) {
+      // The command ran on the state as it was when the request started. When that state has been
+      // replaced since (a command, a host's state load), its changes would undo the newer one:
+      // they are dropped and the panel is told. A reply that changes nothing still arrives.
+      const bool changes = d.after.state != d.before.state || !changed_params(d.before, d.after).empty();
+      if (changes && d.revision != instance_.state_revision) {
+        d.result = std::string(kStateMoved);
+        status(kStateMoved, true);
+      } else {
+        apply(d.before, d.after);
+      }
+    }
     ed_.replies.insert_or_assign(std::move(d.key), std::move(d.result));
     ed_.request_running = false;
   }

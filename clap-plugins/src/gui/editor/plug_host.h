@@ -20,6 +20,10 @@ namespace plenvor::clap::gui {
 
 // The message a request gets when the dispatcher does not know its command.
 inline constexpr const char* kNotHere = "That lives in Plenvor";
+// The reply of a request whose changes were dropped because the plug-in's state was replaced
+// while it ran.
+inline constexpr const char* kStateMoved =
+    "The plug-in's state changed while that was running, so it was not applied. Try again.";
 inline constexpr double kAuditionSeconds = 0.6;
 inline constexpr double kDropWindow = 0.5;  // seconds a drop stays offered to the panels
 

@@ -20,12 +20,14 @@
 
 namespace plenvor::clap::gui {
 
-// The report of a finished request: its result and the snapshot before and after the command.
+// The report of a finished request: its result, the snapshot before and after the command, and
+// the instance's state revision that `before` was taken at.
 struct Done {
   std::string key;
   panels::host::Reply result;
   model::Plugin before;
   model::Plugin after;
+  uint64_t revision = 0;
 };
 
 // Unbounded, any number of senders, one receiver (the editor). Once closed, sends are dropped.

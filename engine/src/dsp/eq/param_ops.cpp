@@ -155,6 +155,12 @@ Result<size_t> legacy_band(ParamMap& map, BandType type, size_t preferred, doubl
   return *free;
 }
 
+bool legacy_key(std::string_view name) {
+  for (const LegacySection& s : LEGACY)
+    if (name == s.freq_key || name == s.level_key) return true;
+  return false;
+}
+
 bool needs_migration(const ParamMap& map) {
   if (map.empty() || !map.contains("b1_on")) return true;
   for (const LegacySection& s : LEGACY)

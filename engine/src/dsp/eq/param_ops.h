@@ -38,6 +38,10 @@ Result<unsigned> add_band(ParamMap& map, const BandCfg& cfg);
 // else the first band that is off, set up afresh; NO_FREE_BAND when every band is on.
 Result<size_t> legacy_band(ParamMap& map, BandType type, size_t preferred, double default_freq);
 
+// Whether a name is a key of the earlier sections ("hp_on", "hp_freq", "ls_gain", "ls_freq",
+// "hs_gain", "hs_freq", "lp_on", "lp_freq"): no parameter any more, but read by migrate.
+bool legacy_key(std::string_view name);
+
 // True for an empty map, a map without b1_on, or one holding keys of the earlier sections.
 bool needs_migration(const ParamMap& map);
 
