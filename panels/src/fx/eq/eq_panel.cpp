@@ -378,7 +378,7 @@ void header(EqFrame& f) {
   const float range = fx.state.range;
   const size_t chosen = range == 3 ? 0 : range == 6 ? 1 : range == 30 ? 3 : 2;
   if (const auto pick = kit::segmented(ui, ImRect(x, top, x + range_w, bottom), ui.make_id("eq_range"), kRanges,
-                                       chosen, rgb(0xE3, 0xA5, 0x45))) {
+                                       chosen, accent_of(f.snapshot, rgb(0xE3, 0xA5, 0x45)))) {
     static constexpr float kValues[] = {3, 6, 12, 30};
     fx.state.range = kValues[*pick];
   }
