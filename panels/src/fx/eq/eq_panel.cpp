@@ -489,7 +489,7 @@ void eq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, std::string_view tar
   check_identity(fx, snapshot);
 
   const EqLayout layout = eq_layout(rect);
-  EqFrame f{fx, ui, snapshot, target, view.tap.get(), layout, eq_axes(layout.graph, fx.state.range), {}};
+  EqFrame f{fx, ui, snapshot, target, view.tap.get(), layout, eq_axes(layout.graph, fx.state.range)};
   const dsp::ParamMap map = working_map(fx, snapshot);
   for (size_t b = 0; b < kEqBands; ++b) f.bands[b] = BandCfg::from_params(map, b);
   const auto scale_it = map.find("scale");

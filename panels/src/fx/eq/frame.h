@@ -28,13 +28,13 @@ struct EqFrame {
   const dsp::FxTap* tap;
   EqLayout layout;
   EqAxes axes;
-  std::array<BandCfg, kEqBands> bands;
+  std::array<BandCfg, kEqBands> bands{};
   std::array<double, kEqBands> live_gain{};  // live dynamic offsets, dB
   std::array<ImVec2, kEqBands> handles{};
   double scale = 1;
   double sample_rate = 8000;
-  std::optional<size_t> selected;  // as the frame started (after validation)
-  std::optional<size_t> hovered;   // found by the interaction
+  std::optional<size_t> selected{};  // as the frame started (after validation)
+  std::optional<size_t> hovered{};  // found by the interaction
   bool hover_dyn = false;          // the pointer is on the selected band's dynamic-range mark
   int solo = 0;
 
