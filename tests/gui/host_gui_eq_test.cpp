@@ -74,7 +74,7 @@ std::string point(float x, float y) {
 }
 
 std::string double_click(float x, float y) {
-  return "move " + point(x, y) + "\nwait 0.1\npress left\nrelease left\npress left\nrelease left\nwait 0.4\n";
+  return "move " + point(x, y) + "\nwait 0.1\nclick left 2\nwait 0.4\n";
 }
 
 TEST(HostGuiEq, EmptyEditorShowsHintsAndTheFlatSum) {

@@ -220,6 +220,12 @@ Status play(Window& w, double scale, const InputStep& s) {
     case InputStep::RELEASE:
       XTestFakeButtonEvent(d, static_cast<unsigned>(s.button), s.kind == InputStep::PRESS, CurrentTime);
       break;
+    case InputStep::CLICK:
+      for (int i = 0; i < s.count; ++i) {
+        XTestFakeButtonEvent(d, static_cast<unsigned>(s.button), True, CurrentTime);
+        XTestFakeButtonEvent(d, static_cast<unsigned>(s.button), False, CurrentTime);
+      }
+      break;
     case InputStep::WHEEL: {
       const auto notches = [&](double n, unsigned plus, unsigned minus) {
         for (long i = 0; i < std::lround(std::fabs(n)); ++i) {

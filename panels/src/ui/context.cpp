@@ -27,9 +27,6 @@ Context::Context() {
   io.IniFilename = nullptr;  // editors keep no layout files
   io.LogFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  // Desktops allow about 0.4 to 0.5 s between the clicks of a double click; a little more than
-  // Dear ImGui's 0.3 s also keeps double clicks whole when frames come slowly.
-  io.MouseDoubleClickTime = 0.5f;
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.UserData = this;
   InputQueue::map_keys(io);
