@@ -73,6 +73,14 @@ std::optional<PEv> host_param_value(const Table& table, const clap_event_header*
   return PEv{table.clean(*index, p->value), frame, *index};
 }
 
+void Core::bind(const Table& table) {
+  entries.assign(table.defs.size(), nullptr);
+  for (size_t i = 0; i < table.defs.size(); ++i) {
+    if (!table.defs[i].processor_index) continue;
+    if (auto it = params.find(table.defs[i].name); it != params.end()) entries[i] = &it->second;
+  }
+}
+
 std::pair<MainEnds, AudioEnds> make_core_rings() {
   auto cores = spsc::make<CoreBox>(CORE_RING_CAPACITY);
   auto retired = spsc::make<CoreBox>(CORE_RING_CAPACITY);
@@ -202,8 +210,8 @@ CoreBox Rt::take_new(const Shared& shared) {
       core->sidechain = v >= 0.5;
       continue;
     }
-    auto it = core->params.find(d.name);
-    if (it == core->params.end() || it->second == v) continue;
+    const double* entry = core->entry(i);
+    if (!entry || *entry == v) continue;
     declined |= !apply(i, v);
   }
   if (declined) core->processor->set_params(core->params);
@@ -216,7 +224,7 @@ bool Rt::apply(uint32_t index, double value) {
     core->sidechain = value >= 0.5;
     return true;
   }
-  if (auto it = core->params.find(d.name); it != core->params.end()) it->second = value;
+  if (double* entry = core->entry(index)) *entry = value;
   if (d.main_thread || prebuilds) {
     map_dirty = true;
     return true;

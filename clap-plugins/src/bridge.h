@@ -103,9 +103,17 @@ struct TimedMidi {
 // thread.
 struct Core {
   dsp::ProcessorBox processor;
-  dsp::ParamMap params;    // what the processor was given; kept equal to the latest changes
+  dsp::ParamMap params;  // what the processor was given; kept equal to the latest changes
+  // The entry of `params` of each table position, null where the map holds no such name:
+  // resolved once when the core is built, so a change costs no look-up by name.
+  std::vector<double*> entries;
   bool sidechain = false;  // the boundary's "sc_external" switch
   bool fade = false;       // sent for editor edits: the predecessor rings out in a tail slot
+
+  // [main-thread] Resolves `entries` for the table, after `params` has its final names.
+  void bind(const Table& table);
+  // The map entry of a table position, or null.
+  double* entry(uint32_t index) const { return index < entries.size() ? entries[index] : nullptr; }
 };
 using CoreBox = std::unique_ptr<Core>;
 using PrebuiltBox = std::unique_ptr<dsp::Prebuilt>;

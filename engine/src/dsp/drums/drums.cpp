@@ -80,7 +80,7 @@ void Drums::process(std::span<float> left, std::span<float> right, const Process
   play_block(
       ctx.midi, n,
       [&](size_t from, size_t to) { render(left.data() + from, right.data() + from, to - from); },
-      [&](const NoteMessage& m) { apply(m); });
+      [&](const ChannelMessage& m) { apply(m); });
   float mid[RUN];
   for (size_t at = 0; at < n; at += RUN) {
     const size_t m = std::min(RUN, n - at);
@@ -98,14 +98,14 @@ float Drums::meter_of(size_t pad) const {
   return std::min(v.choke * v.velocity * loudest, 1.0f);
 }
 
-void Drums::apply(const NoteMessage& m) {
-  if (m.action == NoteAction::ALL_OFF) {
+void Drums::apply(const ChannelMessage& m) {
+  if (m.ends_all()) {
     for (DrumVoice& v : voices_)
       if (v.active) v.choke = std::min(v.choke, CHOKE_START);
     return;
   }
-  if (m.action != NoteAction::ON) return;  // pads are one-shots: note offs do nothing
-  const auto pad = pad_for_note(m.note);
+  if (m.kind != Message::NOTE_ON) return;  // pads are one-shots: note offs do nothing
+  const auto pad = pad_for_note(m.number);
   if (!pad) return;
   DrumVoice& v = voices_[*pad];
   if (v.active) {
@@ -119,7 +119,7 @@ void Drums::apply(const NoteMessage& m) {
   v.noise_state = seed;
   v.declick_from = from;
   v.declick_left = left;
-  v.velocity = std::pow(static_cast<float>(m.velocity) / 127.0f, 1.6f);
+  v.velocity = std::pow(static_cast<float>(m.value) / 127.0f, 1.6f);
   v.tone_env = v.noise_env = v.metal_env = 1.0f;
   v.active = true;
   if (*pad == CLOSED_HAT && voices_[OPEN_HAT].active) voices_[OPEN_HAT].choke = CHOKE_START;

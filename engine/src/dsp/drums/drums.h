@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dsp/drums/pads.h"
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -51,7 +51,7 @@ class Drums final : public Processor {
   const std::array<DrumVoice, PADS>& voices() const { return voices_; }
 
  private:
-  void apply(const NoteMessage& m);
+  void apply(const ChannelMessage& m);
   // One pad's next `count` frames (at most a run), added to the slices; answers whether it sounded.
   void render_pad(size_t pad, float* left, float* right, size_t count);
   float meter_of(size_t pad) const;

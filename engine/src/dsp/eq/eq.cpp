@@ -28,14 +28,32 @@ void Eq::prepare(float sample_rate, uint32_t) {
 
 void Eq::set_params(const ParamMap& params) {
   read_params(params, values_);
-  std::array<BandCfg, BANDS> targets;
-  for (size_t b = 0; b < BANDS; ++b) {
-    BandCfg t = BandCfg::from_values(std::span(values_).subspan(band_param(b, 0)).first<BAND_FIELDS>());
-    t.on = t.on && !t.bypass;
-    t.bypass = false;
-    (*bands_)[b].retarget(t);
-    targets[b] = t;
+  for (size_t b = 0; b < BANDS; ++b) retarget(b);
+  apply_globals();
+  if (!initialised_) {
+    initialised_ = true;
+    start_over();
   }
+}
+
+bool Eq::set_param_real(uint32_t index, double value) {
+  // Until the first whole map after prepare has started the bands over, only a map will do.
+  if (index >= PARAM_COUNT || !initialised_) return false;
+  values_[index] = value;
+  if (index >= GLOBAL_PARAMS) retarget((index - GLOBAL_PARAMS) / BAND_FIELDS);
+  apply_globals();
+  return true;
+}
+
+void Eq::retarget(size_t b) {
+  BandCfg t = BandCfg::from_values(std::span(values_).subspan(band_param(b, 0)).first<BAND_FIELDS>());
+  t.on = t.on && !t.bypass;
+  t.bypass = false;
+  (*bands_)[b].retarget(t);
+  targets_[b] = t;
+}
+
+void Eq::apply_globals() {
   output_trim_ = values_[EQ_OUTPUT];
   auto_gain_on_ = values_[EQ_AUTO_GAIN] > 0.5;
   const double scale = values_[EQ_SCALE];
@@ -44,13 +62,8 @@ void Eq::set_params(const ParamMap& params) {
 
   // The curve 20 dB louder gets -18 dB: the compensation stays within 18 dB either way.
   auto_gain_ =
-      auto_gain_on_ ? std::clamp(-curve_loudness_db(targets, grid_, scale_target_), -18.0, 18.0) : 0.0;
+      auto_gain_on_ ? std::clamp(-curve_loudness_db(targets_, grid_, scale_target_), -18.0, 18.0) : 0.0;
   traces_.set_meter(METER_AUTO_GAIN, static_cast<float>(auto_gain_));
-
-  if (!initialised_) {
-    initialised_ = true;
-    start_over();
-  }
 }
 
 void Eq::reset() { start_over(); }

@@ -25,6 +25,8 @@ class Eq final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  // One value by list position: only its band is retargeted.
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -34,12 +36,16 @@ class Eq final : public Processor {
   double auto_gain_db() const { return auto_gain_; }
 
  private:
+  void retarget(size_t band);
+  // Output trim, auto gain, scale and solo from the values.
+  void apply_globals();
   void start_over();
   void solo(Pair* work, const Pair* dry, size_t frames, double fade_step);
   void write_mono(size_t ring, std::span<const float> left, std::span<const float> right);
 
   Traces traces_{0, 2};
   std::unique_ptr<std::array<Band, BANDS>> bands_ = std::make_unique<std::array<Band, BANDS>>();
+  std::array<BandCfg, BANDS> targets_{};  // each band's settings as last handed over
   ParamArray values_{};
   LoudnessGrid grid_{48000.0};
   StepCoefs full_step_;  // the coefficients of a whole step at the present scale's rate

@@ -8,7 +8,7 @@
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/tune/tune_params.h"
 
 namespace plenvor::dsp::tune {
@@ -125,16 +125,16 @@ std::optional<PeriodFound> Tune::period_at(int64_t position, int direction, floa
 
 void Tune::apply_midi(std::span<const MidiEvent> events) {
   for (const MidiEvent& e : events) {
-    const NoteMessage m = read_note(e);
-    if (m.action == NoteAction::ON && !held_[m.note]) {
-      held_[m.note] = true;
-      ++held_classes_[m.note % 12];
+    const ChannelMessage m = read_message(e);
+    if (m.kind == Message::NOTE_ON && !held_[m.number]) {
+      held_[m.number] = true;
+      ++held_classes_[m.number % 12];
       ++held_count_;
-    } else if (m.action == NoteAction::OFF && held_[m.note]) {
-      held_[m.note] = false;
-      --held_classes_[m.note % 12];
+    } else if (m.kind == Message::NOTE_OFF && held_[m.number]) {
+      held_[m.number] = false;
+      --held_classes_[m.number % 12];
       --held_count_;
-    } else if (m.action == NoteAction::ALL_OFF) {
+    } else if (m.ends_all()) {
       held_.fill(false);
       held_classes_.fill(0);
       held_count_ = 0;

@@ -161,7 +161,7 @@ void Vocoder::process(std::span<float> left, std::span<float> right, const Proce
           from += count;
         }
       },
-      [&](const NoteMessage& m) { carrier_.on_note(m, s_.carrier); });
+      [&](const ChannelMessage& m) { carrier_.on_note(m, s_.carrier); });
   flush_state(consonant_high_);
   flush_state(consonant_low_);
   for (Biquad& b : allpass_left_) flush_state(b);

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "dsp/biquad.h"
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 #include "dsp/tune/detector.h"
