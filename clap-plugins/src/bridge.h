@@ -34,6 +34,7 @@ inline constexpr size_t GUI_RING_CAPACITY = 1024;
 inline constexpr size_t CORE_RING_CAPACITY = 8;
 inline constexpr size_t EVENT_CAPACITY = 4096;   // changes, timed MIDI and every MIDI list
 inline constexpr size_t PENDING_NOTES = 32;      // editor notes waiting for the next block
+inline constexpr size_t RELEASE_RESERVE = 64;    // places of the timed MIDI list kept for releases
 inline constexpr uint32_t MAX_SUB_BLOCK = 1024;  // frames; every working buffer holds this many
 inline constexpr size_t TAIL_SLOTS = 4;
 // Objects that found a return ring full wait here for a later block.
@@ -254,6 +255,7 @@ struct Rt {
   void gather_editor(Shared& shared, spsc::Consumer<GuiEv>& gui, const clap_output_events* out, bool active);
   void gather_host(Shared& shared, const clap_input_events* in, uint32_t frames);
   void add_midi(Shared& shared, uint32_t frame, const dsp::MidiEvent& e);
+  void add_note(Shared& shared, uint32_t frame, uint16_t type, const clap_event_note& n);
 };
 
 }  // namespace plenvor::clap

@@ -121,7 +121,12 @@ void Saturator::set_params(const ParamMap& params) {
   if (factor_changed || mode_changed || first) set_character();
 
   drive_.aim(drive);
-  makeup_.aim(comp(mode_, drive, auto_gain));
+  // The compensation measures the curve: only a new curve, drive or switch measures again.
+  if (first || mode_ != comp_mode_ || drive != comp_drive_ || auto_gain != comp_auto_) {
+    comp_mode_ = mode_, comp_drive_ = drive, comp_auto_ = auto_gain;
+    comp_ = comp(mode_, drive, auto_gain);
+  }
+  makeup_.aim(comp_);
   mix_.aim(std::clamp(v[SATURATOR_MIX], 0.0f, 1.0f));
   output_.aim(db_to_linear(v[SATURATOR_OUTPUT]));
   tilt_.aim(v[SATURATOR_TILT]);

@@ -77,6 +77,10 @@ class Saturator final : public Processor {
   bool low_cut_on_ = false;
   bool emphasised_ = false;  // the mode has pre- and de-emphasis (and a head bump)
   bool configured_ = false;
+  // The last compensation and what it was measured for.
+  float comp_ = 1.0f, comp_drive_ = NAN;
+  uint8_t comp_mode_ = 0;
+  bool comp_auto_ = false;
   uint8_t mode_ = 0;
   uint8_t previous_mode_ = 0;
 };
