@@ -22,6 +22,7 @@ void Eq::prepare(float sample_rate, uint32_t) {
   traces_.prepare(sample_rate);
   traces_.tap()->set_rates(sample_rate, 0.0f);  // no history traces
   grid_ = LoudnessGrid(sample_rate_);
+  loudness_scale_ = NAN;
   full_step_ = StepCoefs::of(STEP, sample_rate_, 1.0);
   initialised_ = false;
 }
@@ -29,6 +30,7 @@ void Eq::prepare(float sample_rate, uint32_t) {
 void Eq::set_params(const ParamMap& params) {
   read_params(params, values_);
   for (size_t b = 0; b < BANDS; ++b) retarget(b);
+  loudness_scale_ = NAN;  // every band measured again
   apply_globals();
   if (!initialised_) {
     initialised_ = true;
@@ -50,6 +52,7 @@ void Eq::retarget(size_t b) {
   t.on = t.on && !t.bypass;
   t.bypass = false;
   (*bands_)[b].retarget(t);
+  if (!(t == targets_[b])) loudness_stale_[b] = true;
   targets_[b] = t;
 }
 
@@ -61,9 +64,21 @@ void Eq::apply_globals() {
   solo_target_ = whole_in(values_[EQ_SOLO_BAND], BANDS);
 
   // The curve 20 dB louder gets -18 dB: the compensation stays within 18 dB either way.
-  auto_gain_ =
-      auto_gain_on_ ? std::clamp(-curve_loudness_db(targets_, grid_, scale_target_), -18.0, 18.0) : 0.0;
+  auto_gain_ = auto_gain_on_ ? std::clamp(-curve_loudness(), -18.0, 18.0) : 0.0;
   traces_.set_meter(METER_AUTO_GAIN, static_cast<float>(auto_gain_));
+}
+
+// Only the bands whose settings moved since they were measured are measured again, all of them
+// when the scale moved.
+double Eq::curve_loudness() {
+  const bool all = !(scale_target_ == loudness_scale_);
+  loudness_scale_ = scale_target_;
+  for (size_t b = 0; b < BANDS; ++b)
+    if (all || loudness_stale_[b]) {
+      band_loudness(targets_[b], grid_, scale_target_, (*band_loudness_)[b]);
+      loudness_stale_[b] = false;
+    }
+  return loudness_db(*band_loudness_);
 }
 
 void Eq::reset() { start_over(); }
