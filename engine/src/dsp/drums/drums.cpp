@@ -58,12 +58,25 @@ void Drums::prepare(float sample_rate, uint32_t /*max_block*/) {
 }
 
 void Drums::set_params(const ParamMap& params) {
-  const ParamValues v(params, DRUMS_PARAMS);
+  values_.read(params);
+  apply_values();
+}
+
+bool Drums::set_param_real(uint32_t index, double value) {
+  if (!values_.set(index, value)) return false;
+  apply_values();
+  return true;
+}
+
+void Drums::apply_values() {
+  const LastValues<DRUMS_PARAM_COUNT>& v = values_;
   const auto kit = static_cast<size_t>(v.choice(DRUMS_KIT, 0, KITS - 1));
-  for (size_t pad = 0; pad < PADS; ++pad) {
-    recipes_[pad] = recipe(pad, kit);
-    pad_level_[pad] = level_of(v[DRUMS_KICK + PAD_TABLE[pad].group]);
+  // The recipes follow the kit alone.
+  if (kit != recipes_kit_) {
+    recipes_kit_ = kit;
+    for (size_t pad = 0; pad < PADS; ++pad) recipes_[pad] = recipe(pad, kit);
   }
+  for (size_t pad = 0; pad < PADS; ++pad) pad_level_[pad] = level_of(v[DRUMS_KICK + PAD_TABLE[pad].group]);
   tune_ = std::exp2(v[DRUMS_TUNE] / 12.0f);
   decay_ = v[DRUMS_DECAY];
   tone_ = v[DRUMS_TONE];

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/drums/drums_params.h"
 #include "dsp/drums/pads.h"
 #include "dsp/channel_messages.h"
 #include "dsp/processor.h"
@@ -38,6 +39,7 @@ class Drums final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   // Meter slots 0..11: each pad's level; the audio ring carries the output's mid signal.
@@ -58,7 +60,11 @@ class Drums final : public Processor {
 
   Traces traces_{0, 1};
   std::array<DrumVoice, PADS> voices_{};
+  void apply_values();
+
+  LastValues<DRUMS_PARAM_COUNT> values_{DRUMS_PARAMS};
   std::array<Recipe, PADS> recipes_{};
+  size_t recipes_kit_ = SIZE_MAX;  // the kit the recipes are of
   std::array<float, PADS> pad_level_{};
   float sample_rate_ = 48000.0f;
   float tune_ = 1.0f;
