@@ -1,8 +1,11 @@
 // What the plug-in boundary costs over the bare processor: the gate's processing of stereo
 // blocks of 256 frames at 48 kHz with no events, once called directly and once through the
-// instance's CLAP process callback.
+// instance's CLAP process callback. Then every effect through the callback, static and with one
+// parameter automated densely (a new value every 16 frames, the grid changes are applied on).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "desc.h"
@@ -108,6 +111,109 @@ void BM_CopyHostInput(benchmark::State& state) {
   }
   per_frame(state);
 }
+
+// The parameter an effect's dense-automation run moves, and settings that make it work: the EQ
+// with three bells moving the first one's gain; every other effect its first continuous
+// parameter.
+struct Automation {
+  std::string_view name;
+  std::vector<std::pair<std::string_view, double>> settings;
+};
+
+Automation automation_of(const plenvor::clap::Table& table) {
+  if (table.plugin_id == "eq")
+    return {"b1_gain",
+            {{"b1_on", 1}, {"b1_gain", 4}, {"b2_on", 1}, {"b2_gain", -3}, {"b3_on", 1}, {"b3_gain", 2}}};
+  for (const auto& d : table.defs)
+    if (d.processor_index && d.kind == plenvor::clap::ParamKind::Continuous) return {d.name, {}};
+  return {table.defs.front().name, {}};
+}
+
+// One effect through the process callback; `dense`: its automated parameter gets a value every
+// 16 frames, swinging between the 40 % and 60 % points of its range.
+void BM_Effect(benchmark::State& state, uint32_t row, bool dense) {
+  using namespace plenvor::clap;
+  clap_host host{};
+  host.clap_version = {1, 2, 10};
+  host.name = "bench";
+  host.version = "1";
+  const Table& table = params::table(row);
+  const Automation a = automation_of(table);
+  const clap_plugin* p = Instance::create(row, descriptor(row), &host);
+  p->init(p);
+  Instance& inst = Instance::of(p);
+  for (const auto& [name, value] : a.settings)
+    if (auto i = table.index_by_name(name)) inst.shared->set_value(*i, table.clean(*i, value));
+  p->activate(p, RATE, 1, BLOCK);
+  p->start_processing(p);
+  const uint32_t at = *table.index_by_name(a.name);
+  const ParamDef& d = table.defs[at];
+
+  std::vector<clap_event_param_value> events(BLOCK / 16);
+  for (uint32_t k = 0; k < events.size(); ++k) {
+    auto& e = events[k];
+    e.header = {sizeof e, k * 16, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    e.param_id = d.id;
+    e.note_id = -1;
+    e.port_index = e.channel = e.key = -1;
+  }
+  struct Queue {
+    std::vector<clap_event_param_value>* events;
+    bool dense;
+  } queue{&events, dense};
+  clap_input_events in_events = {
+      &queue,
+      [](const clap_input_events* l) {
+        auto* q = static_cast<const Queue*>(l->ctx);
+        return q->dense ? static_cast<uint32_t>(q->events->size()) : 0u;
+      },
+      [](const clap_input_events* l, uint32_t i) -> const clap_event_header* {
+        return &(*static_cast<const Queue*>(l->ctx)->events)[i].header;
+      }};
+  auto in_l = noise(1), in_r = noise(2);
+  std::vector<float> out_l(BLOCK), out_r(BLOCK);
+  float* ins[2] = {in_l.data(), in_r.data()};
+  float* outs[2] = {out_l.data(), out_r.data()};
+  clap_audio_buffer in_bus = {ins, nullptr, 2, 0, 0}, out_bus = {outs, nullptr, 2, 0, 0};
+  clap_output_events sink = {nullptr,
+                             [](const clap_output_events*, const clap_event_header*) { return true; }};
+  clap_process record{};
+  record.steady_time = -1;
+  record.frames_count = BLOCK;
+  record.audio_inputs = &in_bus;
+  record.audio_inputs_count = 1;
+  record.audio_outputs = &out_bus;
+  record.audio_outputs_count = 1;
+  record.in_events = &in_events;
+  record.out_events = &sink;
+  uint64_t n = 0;
+  for (auto _ : state) {
+    if (dense)
+      for (auto& e : events) {
+        const double f = (n++ % 2) ? 0.6 : 0.4;
+        e.value = d.min + f * (d.max - d.min);
+      }
+    p->process(p, &record);
+    benchmark::DoNotOptimize(out_l.data());
+  }
+  per_frame(state);
+  state.SetLabel(std::string(a.name));
+  p->stop_processing(p);
+  p->deactivate(p);
+  p->destroy(p);
+}
+
+const bool effects_registered = [] {
+  using namespace plenvor::clap;
+  for (uint32_t row = 0; row < ROW_COUNT; ++row) {
+    const Def& def = defs()[row];
+    if (def.kind != KIND_AUDIO_EFFECT || !plenvor::dsp::create(def.id)) continue;
+    const std::string id(def.id);
+    benchmark::RegisterBenchmark(("effect_static/" + id).c_str(), BM_Effect, row, false);
+    benchmark::RegisterBenchmark(("effect_automated/" + id).c_str(), BM_Effect, row, true);
+  }
+  return true;
+}();
 
 }  // namespace
 

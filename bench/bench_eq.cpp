@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/eq/display.h"
 #include "processor_bench.h"
 
 namespace {
@@ -63,6 +64,22 @@ void eq_set_params_auto_gain(benchmark::State& state) {
   }
 }
 
+// The editor's curves for one frame: 24 cuts of 96 dB/oct, three curves a band (live, static and
+// dynamic extent), over the 509 columns of the default editor's graph.
+void eq_display_curves_24_cuts(benchmark::State& state) {
+  const ParamMap params = all_bands(3, 96, false, false);
+  std::vector<plenvor::dsp::eq::CurveAsk> asks;
+  for (size_t b = 0; b < 24; ++b)
+    for (int k = 0; k < 3; ++k) asks.push_back({plenvor::dsp::eq::BandCfg::from_params(params, b), 0.0});
+  std::vector<double> freqs(509);
+  for (size_t i = 0; i < freqs.size(); ++i) freqs[i] = 16.0 * std::pow(1500.0, double(i) / 508.0);
+  for (auto _ : state) {
+    const std::vector<double> db = plenvor::dsp::eq::curves_db(asks, SR, freqs);
+    benchmark::DoNotOptimize(db.data());
+  }
+}
+
+BENCHMARK(eq_display_curves_24_cuts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eq_default);
 BENCHMARK(eq_24_bells);
 BENCHMARK(eq_24_dynamic_mixed_places);

@@ -32,5 +32,6 @@ set(PLENVOR_BUNDLE_ROWS
   resonance
   voice
   vocoder
+  kavra
   lindell
 )

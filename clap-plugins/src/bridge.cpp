@@ -4,12 +4,11 @@
 #include <bit>
 #include <cmath>
 
+#include "dsp/channel_messages.h"
 #include "dsp/tap.h"
 
 namespace plenvor::clap {
 namespace {
-
-uint8_t clamp_byte(int v, int hi) { return static_cast<uint8_t>(std::clamp(v, 0, hi)); }
 
 // A velocity from 0..1 as 0..127; a non-finite velocity counts as 0.
 uint8_t velocity_of(double v) {
@@ -73,6 +72,14 @@ std::optional<PEv> host_param_value(const Table& table, const clap_event_header*
   return PEv{table.clean(*index, p->value), frame, *index};
 }
 
+void Core::bind(const Table& table) {
+  entries.assign(table.defs.size(), nullptr);
+  for (size_t i = 0; i < table.defs.size(); ++i) {
+    if (!table.defs[i].processor_index) continue;
+    if (auto it = params.find(table.defs[i].name); it != params.end()) entries[i] = &it->second;
+  }
+}
+
 std::pair<MainEnds, AudioEnds> make_core_rings() {
   auto cores = spsc::make<CoreBox>(CORE_RING_CAPACITY);
   auto retired = spsc::make<CoreBox>(CORE_RING_CAPACITY);
@@ -122,7 +129,35 @@ void Rt::add_midi(Shared& shared, uint32_t frame, const dsp::MidiEvent& e) {
   // Events must reach processors in time order: one the host sent out of order joins the
   // time of the event before it.
   if (!timed_midi.empty()) frame = std::max(frame, timed_midi.back().frame);
-  if (!timed_midi.push(TimedMidi{frame, e})) shared.dropped.fetch_add(1, std::memory_order_relaxed);
+  // Under a flood the last places are kept for messages that let go of something, so that no
+  // note is left hanging for want of room.
+  const bool room = timed_midi.size() + RELEASE_RESERVE < EVENT_CAPACITY || dsp::releases(dsp::read_message(e));
+  if (!room || !timed_midi.push(TimedMidi{frame, e})) shared.dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Rt::add_note(Shared& shared, uint32_t frame, uint16_t type, const clap_event_note& n) {
+  // A note on needs a key and plays on channel 0 when the host names none; a note off or choke
+  // may name every key (-1: all notes off, or all sound off for a choke) and every channel.
+  const bool on = type == CLAP_EVENT_NOTE_ON;
+  if (n.key < -1 || n.key > 127 || (on && n.key == -1) || n.channel < -1 || n.channel > 15) return;
+  uint8_t vel = velocity_of(n.velocity);
+  if (on && vel == 0) vel = 1;
+  dsp::MidiEvent e{0, {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(n.key), vel}, 3};
+  if (n.key == -1) {
+    e.data[0] = 0xB0;
+    e.data[1] = type == CLAP_EVENT_NOTE_CHOKE ? dsp::CC_ALL_SOUND_OFF : dsp::CC_ALL_NOTES_OFF;
+    e.data[2] = 0;
+  }
+  const uint8_t status = e.data[0];
+  if (n.channel >= 0 || on) {
+    e.data[0] = static_cast<uint8_t>(status | std::max<int16_t>(n.channel, 0));
+    add_midi(shared, frame, e);
+    return;
+  }
+  for (uint8_t channel = 0; channel < 16; ++channel) {
+    e.data[0] = static_cast<uint8_t>(status | channel);
+    add_midi(shared, frame, e);
+  }
 }
 
 void Rt::gather_editor(Shared& shared, spsc::Consumer<GuiEv>& gui, const clap_output_events* out,
@@ -160,13 +195,7 @@ void Rt::gather_host(Shared& shared, const clap_input_events* in, uint32_t frame
       case CLAP_EVENT_NOTE_OFF:
       case CLAP_EVENT_NOTE_CHOKE: {
         const auto* n = as<clap_event_note>(h);
-        if (!n || n->key < 0 || n->key > 127) break;
-        bool on = h->type == CLAP_EVENT_NOTE_ON;
-        uint8_t channel = clamp_byte(n->channel, 15);
-        uint8_t vel = velocity_of(n->velocity);
-        if (on && vel == 0) vel = 1;
-        uint8_t status = static_cast<uint8_t>((on ? 0x90 : 0x80) | channel);
-        add_midi(shared, frame, dsp::MidiEvent{0, {status, static_cast<uint8_t>(n->key), vel}, 3});
+        if (n) add_note(shared, frame, h->type, *n);
         break;
       }
       case CLAP_EVENT_PARAM_VALUE: {
@@ -178,10 +207,9 @@ void Rt::gather_host(Shared& shared, const clap_input_events* in, uint32_t frame
       }
       case CLAP_EVENT_MIDI: {
         const auto* m = as<clap_event_midi>(h);
-        if (!m || m->data[0] < 0x80 || m->data[0] > 0xEF) break;
-        uint8_t kind = m->data[0] & 0xF0;
-        uint8_t len = kind == 0xC0 || kind == 0xD0 ? 2 : 3;
-        add_midi(shared, frame, dsp::MidiEvent{0, {m->data[0], m->data[1], m->data[2]}, len});
+        if (!m) break;
+        const dsp::MidiEvent e{0, {m->data[0], m->data[1], m->data[2]}, dsp::message_length(m->data[0])};
+        if (dsp::well_formed(e)) add_midi(shared, frame, e);  // anything else is dropped here, once
         break;
       }
       default: break;
@@ -202,8 +230,8 @@ CoreBox Rt::take_new(const Shared& shared) {
       core->sidechain = v >= 0.5;
       continue;
     }
-    auto it = core->params.find(d.name);
-    if (it == core->params.end() || it->second == v) continue;
+    const double* entry = core->entry(i);
+    if (!entry || *entry == v) continue;
     declined |= !apply(i, v);
   }
   if (declined) core->processor->set_params(core->params);
@@ -216,7 +244,7 @@ bool Rt::apply(uint32_t index, double value) {
     core->sidechain = value >= 0.5;
     return true;
   }
-  if (auto it = core->params.find(d.name); it != core->params.end()) it->second = value;
+  if (double* entry = core->entry(index)) *entry = value;
   if (d.main_thread || prebuilds) {
     map_dirty = true;
     return true;

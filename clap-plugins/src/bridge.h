@@ -34,6 +34,7 @@ inline constexpr size_t GUI_RING_CAPACITY = 1024;
 inline constexpr size_t CORE_RING_CAPACITY = 8;
 inline constexpr size_t EVENT_CAPACITY = 4096;   // changes, timed MIDI and every MIDI list
 inline constexpr size_t PENDING_NOTES = 32;      // editor notes waiting for the next block
+inline constexpr size_t RELEASE_RESERVE = 64;    // places of the timed MIDI list kept for releases
 inline constexpr uint32_t MAX_SUB_BLOCK = 1024;  // frames; every working buffer holds this many
 inline constexpr size_t TAIL_SLOTS = 4;
 // Objects that found a return ring full wait here for a later block.
@@ -103,9 +104,17 @@ struct TimedMidi {
 // thread.
 struct Core {
   dsp::ProcessorBox processor;
-  dsp::ParamMap params;    // what the processor was given; kept equal to the latest changes
+  dsp::ParamMap params;  // what the processor was given; kept equal to the latest changes
+  // The entry of `params` of each table position, null where the map holds no such name:
+  // resolved once when the core is built, so a change costs no look-up by name.
+  std::vector<double*> entries;
   bool sidechain = false;  // the boundary's "sc_external" switch
   bool fade = false;       // sent for editor edits: the predecessor rings out in a tail slot
+
+  // [main-thread] Resolves `entries` for the table, after `params` has its final names.
+  void bind(const Table& table);
+  // The map entry of a table position, or null.
+  double* entry(uint32_t index) const { return index < entries.size() ? entries[index] : nullptr; }
 };
 using CoreBox = std::unique_ptr<Core>;
 using PrebuiltBox = std::unique_ptr<dsp::Prebuilt>;
@@ -246,6 +255,7 @@ struct Rt {
   void gather_editor(Shared& shared, spsc::Consumer<GuiEv>& gui, const clap_output_events* out, bool active);
   void gather_host(Shared& shared, const clap_input_events* in, uint32_t frames);
   void add_midi(Shared& shared, uint32_t frame, const dsp::MidiEvent& e);
+  void add_note(Shared& shared, uint32_t frame, uint16_t type, const clap_event_note& n);
 };
 
 }  // namespace plenvor::clap

@@ -160,6 +160,7 @@ CoreBox Instance::build() {
   processor->set_state(state ? std::optional<std::string_view>(*state) : std::nullopt);
   auto core = std::make_unique<Core>();
   core->params = param_map();
+  core->bind(table);
   processor->set_params(core->params);
   if (offline) processor->set_offline(true);
   // The wavetable synthesizer keeps its recently selected factory tables here once it exists.

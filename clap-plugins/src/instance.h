@@ -48,6 +48,11 @@ struct Instance {
   // `fade` marks a core sent for editor edits, whose predecessor then rings out. Answers false,
   // having built nothing, while inactive or when the ring is full.
   bool send_core(bool fade);
+  // [main-thread] Hands a heavy object built here (dsp/handover.h) to the processor on the audio
+  // thread, which sends it back here to be freed; the caller then asks the host for a process
+  // call. Answers false, leaving the object with the caller, while inactive or when the prebuilt
+  // ring is full.
+  bool send_prebuilt(PrebuiltBox& object);
   // [main-thread] After the whole state changed (a state load): while active, sends a core
   // without the fade mark, and rebuild pending records that one is still due when the ring was
   // full; inactive, nothing is due, since the next activation builds from the present state.

@@ -25,9 +25,9 @@ void drain_returned(Instance& inst) {
 void serve_notice(Instance& inst) {
   if (inst.prebuilds) {
     PrebuiltBox object = dsp::prebuild(inst.row.id, inst.param_map(), inst.state);
-    // Without a producer (inactive) the object is dropped; with a full ring it is built anew,
-    // from the latest values, at the next callback that sees the bit.
-    if (object && inst.ends && inst.ends->prebuilt && !inst.ends->prebuilt.push(object))
+    // Inactive, the object is dropped; with a full ring it is built anew, from the latest
+    // values, at the next callback that sees the bit.
+    if (object && inst.shared->active.load(std::memory_order_acquire) && !inst.send_prebuilt(object))
       inst.shared->raise(FLAG_NOTICE);
   } else {
     // The wavetable synthesizer keeps its recently selected factory tables here once it exists.
@@ -43,6 +43,11 @@ bool Instance::send_core(bool fade) {
   CoreBox core = build();
   core->fade = fade;
   return ends->new_cores.push(core);  // a core that found no room is dropped here
+}
+
+bool Instance::send_prebuilt(PrebuiltBox& object) {
+  if (!object || !ends || !ends->prebuilt) return false;
+  return ends->prebuilt.push(object);
 }
 
 void Instance::refresh_core() {

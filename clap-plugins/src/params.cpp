@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dsp/classic/snap.h"
+#include "dsp/kavra/vocabulary.h"
 #include "hash/fnv1a.h"
 #include "param_text.h"
 #include "text/case.h"
@@ -72,8 +73,10 @@ void classify(ParamDef& d, std::string_view plugin_id, const dsp::ParamSpec& p) 
     // ulvo::enum_names(i) with the maximum lowered to min(maximum, names - 1).
     d.kind = kind_from_unit(p.unit, ULVO_WHOLE_UNITS);
   } else if (plugin_id == "kavra") {
-    // The analog engine's choice names plug in here once it exists: kavra::enum_names(i).
     d.kind = kind_from_unit(p.unit, KAVRA_WHOLE_UNITS);
+    if (d.kind == ParamKind::Choice)
+      if (auto i = dsp::kavra::index(p.name))
+        if (auto names = dsp::kavra::enum_names(*i)) d.value_names.emplace(names->begin(), names->end());
   } else {
     d.kind = kind_from_unit(p.unit, WHOLE_UNITS);
     // A control that snaps to whole numbers is stepped for the host too.
@@ -267,8 +270,9 @@ const Table& table(uint32_t row) {
 
 void warm(std::string_view plugin_id) {
   (void)dsp::builtin_info(plugin_id);
-  // The synthesizers' name maps are built here once their engines exist:
-  // ulvo::index("macro1") for "ulvo", kavra::index("cutoff") for "kavra".
+  // The analog synthesizer's name map, built once before audio runs. The wavetable synthesizer's
+  // is built here once its engine exists: ulvo::index("macro1") for "ulvo".
+  if (plugin_id == "kavra") (void)dsp::kavra::index("cutoff");
 }
 
 }  // namespace params

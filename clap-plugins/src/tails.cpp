@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/channel_messages.h"
+
 namespace plenvor::clap {
 namespace {
 
@@ -12,11 +14,8 @@ uint64_t frames_of(float sample_rate, double seconds) {
 
 // Note-offs, note-ons of velocity 0, sustain, all sound off and all notes off.
 bool reaches_tail(const dsp::MidiEvent& e) {
-  uint8_t kind = e.data[0] & 0xF0;
-  if (kind == 0x80) return true;
-  if (kind == 0x90) return e.len >= 3 && e.data[2] == 0;
-  if (kind == 0xB0) return e.len >= 2 && (e.data[1] == 64 || e.data[1] == 120 || e.data[1] == 123);
-  return false;
+  const dsp::ChannelMessage m = dsp::read_message(e);
+  return m.kind == dsp::Message::NOTE_OFF || m.kind == dsp::Message::SUSTAIN || m.ends_all();
 }
 
 void retire(Rt& rt, std::optional<Tail>& slot) {

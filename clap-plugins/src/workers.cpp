@@ -55,12 +55,16 @@ std::optional<std::string> start(std::string_view name, std::function<void()> bo
 }
 
 void join_all() {
-  std::list<Worker> all;
-  {
-    std::lock_guard lock(workers_mutex);
-    all.swap(workers_list);
+  // A worker may start another before it ends: keep joining until none is left.
+  for (;;) {
+    std::list<Worker> all;
+    {
+      std::lock_guard lock(workers_mutex);
+      all.swap(workers_list);
+    }
+    if (all.empty()) return;
+    for (Worker& w : all) w.thread.join();
   }
-  for (Worker& w : all) w.thread.join();
 }
 
 size_t count() {

@@ -124,6 +124,11 @@ void GlTarget::attach(ui::Context& cx) {
 }
 
 void GlTarget::render(ImDrawData* data, theme::Rgba clear) {
+  draw(data, clear);
+  pixels_ = read_pixels(w_, h_);
+}
+
+void GlTarget::draw(ImDrawData* data, theme::Rgba clear) {
   eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   if (renderer_) {
@@ -134,7 +139,6 @@ void GlTarget::render(ImDrawData* data, theme::Rgba clear) {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   glFinish();
-  pixels_ = read_pixels(w_, h_);
 }
 
 theme::Rgba GlTarget::pixel(int x, int y) const {

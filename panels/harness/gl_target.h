@@ -33,6 +33,8 @@ class GlTarget {
 
   // Clears to `clear`, renders the draw data and reads the pixels back.
   void render(ImDrawData* data, theme::Rgba clear);
+  // The same without reading back, finished before it returns (what a window's frame costs).
+  void draw(ImDrawData* data, theme::Rgba clear);
 
   // The pixel at (x, y) from the top-left corner, opaque after rendering onto an opaque clear.
   theme::Rgba pixel(int x, int y) const;

@@ -57,7 +57,7 @@ Audio render(const std::string& row, const Audio& input, const std::string& name
   const std::string in = stem + "_in.wav", out = stem + "_out.wav";
   EXPECT_TRUE(plenvor::host::write_wav(in, input).ok());
   const std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path(row) + " --in " + in +
-                              " --out " + out + " " + options;
+                              " --out " + out + " --tail 0 " + options;
   EXPECT_EQ(run(command).status, 0) << command;
   auto read = plenvor::host::read_wav(out);
   EXPECT_TRUE(read) << read.error().message;

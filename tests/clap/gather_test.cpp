@@ -1,5 +1,6 @@
 // Gathering a block's events: editor events first in queue order, then the host's; values
 // cleaned and stored; editor changes reported to the host; notes turned into MIDI.
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,13 +131,20 @@ TEST_F(Gather, HostNotesAndMidiBecomeTimedMidi) {
   const MidiCase cases[] = {
       {"note on, velocity 0", note(CLAP_EVENT_NOTE_ON, 5, 60, 2, 0.0), true, {0x92, 60, 1}, 3, 5},
       {"note off, velocity 1", note(CLAP_EVENT_NOTE_OFF, 6, 61, 0, 1.0), true, {0x80, 61, 127}, 3, 6},
-      {"choke, wildcard channel", note(CLAP_EVENT_NOTE_CHOKE, 7, 62, -1, 0.5), true, {0x80, 62, 64}, 3, 7},
-      {"channel above 15", note(CLAP_EVENT_NOTE_ON, 8, 63, 40, 0.5), true, {0x9F, 63, 64}, 3, 8},
+      {"choke", note(CLAP_EVENT_NOTE_CHOKE, 7, 62, 3, 0.5), true, {0x83, 62, 64}, 3, 7},
+      {"note on, no channel named", note(CLAP_EVENT_NOTE_ON, 7, 62, -1, 0.5), true, {0x90, 62, 64}, 3, 7},
+      {"channel 16", note(CLAP_EVENT_NOTE_ON, 8, 63, 16, 0.5), false, {}, 0, 0},
+      {"channel -2", note(CLAP_EVENT_NOTE_OFF, 8, 63, -2, 0.5), false, {}, 0, 0},
       {"velocity not a number", note(CLAP_EVENT_NOTE_ON, 8, 64, 0, std::nan("")), true, {0x90, 64, 1}, 3, 8},
       {"wildcard key", note(CLAP_EVENT_NOTE_ON, 8, -1, 0, 1.0), false, {}, 0, 0},
       {"key 128", note(CLAP_EVENT_NOTE_ON, 8, 128, 0, 1.0), false, {}, 0, 0},
       {"record too short", short_note, false, {}, 0, 0},
       {"clock", midi(9, 0xF8, 0, 0), false, {}, 0, 0},
+      {"data byte as status", midi(9, 0x40, 1, 1), false, {}, 0, 0},
+      {"note byte above 127", midi(9, 0x90, 200, 1), false, {}, 0, 0},
+      {"velocity byte above 127", midi(9, 0x90, 60, 128), false, {}, 0, 0},
+      {"bend byte above 127", midi(9, 0xE0, 0, 255), false, {}, 0, 0},
+      {"program above 127", midi(9, 0xC0, 128, 0), false, {}, 0, 0},
       {"program change", midi(9, 0xC5, 7, 99), true, {0xC5, 7, 99}, 2, 9},
       {"channel pressure", midi(9, 0xD0, 7, 0), true, {0xD0, 7, 0}, 2, 9},
       {"control change", midi(10, 0xB1, 64, 127), true, {0xB1, 64, 127}, 3, 10},
@@ -153,6 +161,45 @@ TEST_F(Gather, HostNotesAndMidiBecomeTimedMidi) {
     EXPECT_EQ(list[0].event.len, c.len) << c.what;
     for (int k = 0; k < 3; ++k) EXPECT_EQ(list[0].event.data[k], c.bytes[k]) << c.what << " byte " << k;
   }
+}
+
+TEST_F(Gather, WildcardNoteEndsReachEveryChannelAndKey) {
+  struct Case {
+    const char* what;
+    AnyEvent event;
+    std::vector<std::array<uint8_t, 3>> bytes;
+  };
+  const auto all = [](uint8_t status, uint8_t d1, uint8_t d2) {
+    std::vector<std::array<uint8_t, 3>> v;
+    for (uint8_t c = 0; c < 16; ++c) v.push_back({uint8_t(status | c), d1, d2});
+    return v;
+  };
+  const Case cases[] = {
+      {"one key, every channel", note(CLAP_EVENT_NOTE_OFF, 0, 60, -1, 0.0), all(0x80, 60, 0)},
+      {"every key, one channel", note(CLAP_EVENT_NOTE_OFF, 0, -1, 2, 0.0), {{0xB2, 123, 0}}},
+      {"choke of everything", note(CLAP_EVENT_NOTE_CHOKE, 0, -1, -1, 0.0), all(0xB0, 120, 0)},
+  };
+  for (const Case& c : cases) {
+    HostEvents host;
+    gather(host.add(c.event), 64);
+    auto list = d.rt().timed_midi.items();
+    ASSERT_EQ(list.size(), c.bytes.size()) << c.what;
+    for (size_t i = 0; i < list.size(); ++i)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(list[i].event.data[k], c.bytes[i][k]) << c.what << " " << i;
+  }
+}
+
+TEST_F(Gather, AFloodKeepsRoomForReleases) {
+  HostEvents host;
+  for (int i = 0; i < 10000; ++i) host.midi(0, 0x90, uint8_t(i % 128), 100);
+  host.midi(0, 0x80, 5, 0).midi(0, 0xB0, 64, 0).midi(0, 0xB0, 123, 0).midi(0, 0xB0, 7, 0);
+  gather(host, 64);
+  auto list = d.rt().timed_midi.items();
+  ASSERT_EQ(list.size(), plenvor::clap::EVENT_CAPACITY - plenvor::clap::RELEASE_RESERVE + 3);
+  EXPECT_EQ(list[list.size() - 3].event.data[0], 0x80);
+  EXPECT_EQ(list[list.size() - 2].event.data[1], 64);   // the pedal let go
+  EXPECT_EQ(list[list.size() - 1].event.data[1], 123);  // a plain controller found no room
+  EXPECT_EQ(d.shared().dropped.load(), 10000u - (plenvor::clap::EVENT_CAPACITY - plenvor::clap::RELEASE_RESERVE) + 1);
 }
 
 TEST_F(Gather, EventsOutOfTimeOrderKeepTheListSorted) {

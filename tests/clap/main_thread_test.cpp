@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "dsp/factory.h"
+#include "support/alloc_guard.h"
 #include "test_processors.h"
 
 namespace {
@@ -240,6 +241,30 @@ TEST_F(MainThread, ANoticePrebuildsForAPrebuildingProcessor) {
   service(d);
   EXPECT_TRUE(d.shared().is_set(FLAG_NOTICE));
   EXPECT_EQ(prebuilds_made, made + 2 + static_cast<int>(CORE_RING_CAPACITY));
+}
+
+TEST_F(MainThread, AKeptObjectReplacedOnTheAudioThreadIsFreedOnTheMainThread) {
+  plenvor::dsp::set_test_prebuilder(prebuild_test_object);
+  Driver d("lindell");
+  ASSERT_TRUE(d.activate());
+  d.inst().state = "first";
+  d.shared().raise(FLAG_NOTICE);
+  service(d);
+  d.run(16);
+  auto& notes = dynamic_cast<PassNotes&>(*d.rt().core->processor);
+  ASSERT_TRUE(notes.kept);
+  EXPECT_EQ(notes.kept.get()->state, "first");
+  service(d);  // the box that brought it went back empty
+  const int freed = prebuilts_freed;
+  d.inst().state = "second";
+  d.shared().raise(FLAG_NOTICE);
+  service(d);
+  EXPECT_NO_ALLOC(d.run(16));
+  EXPECT_EQ(notes.kept.get()->state, "second");
+  EXPECT_EQ(prebuilts_freed, freed);  // the first one left in the second one's box
+  EXPECT_TRUE(d.shared().is_set(FLAG_RETIRED));
+  service(d);
+  EXPECT_EQ(prebuilts_freed, freed + 1);
 }
 
 }  // namespace

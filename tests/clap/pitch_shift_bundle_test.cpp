@@ -26,7 +26,7 @@ double mean_after_a_second(const std::string& row, const std::string& params) {
   const std::string wav_out = plenvor::test::scratch_file("shift", "out.wav");
   EXPECT_TRUE(plenvor::host::write_wav(wav_in, in).ok());
   const std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path(row) + " --in " +
-                              wav_in + " --out " + wav_out + " " + params;
+                              wav_in + " --out " + wav_out + " --tail 0 " + params;
   EXPECT_EQ(run(command).status, 0) << command;
   auto read = plenvor::host::read_wav(wav_out);
   EXPECT_TRUE(read) << read.error().message;

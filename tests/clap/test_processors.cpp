@@ -42,9 +42,10 @@ void Tone::process(std::span<float> left, std::span<float> right, const dsp::Pro
   }
 }
 
+TestPrebuilt::~TestPrebuilt() { ++prebuilts_freed; }
+
 bool PassNotes::install_prebuilt(dsp::Prebuilt& object) {
-  auto* built = dynamic_cast<dsp::PrebuiltOf<TestPrebuilt>*>(&object);
-  if (!built) return false;
+  if (!kept.take(object)) return false;
   ++installed;
   return true;
 }
@@ -54,7 +55,9 @@ std::unique_ptr<dsp::Prebuilt> prebuild_test_object(std::string_view id, const d
   if (id != "lindell") return nullptr;
   ++prebuilds_made;
   last_prebuild_state = std::string(state.value_or(""));
-  return std::make_unique<dsp::PrebuiltOf<TestPrebuilt>>(TestPrebuilt{last_prebuild_state});
+  auto object = std::make_unique<TestPrebuilt>();
+  object->state = last_prebuild_state;
+  return dsp::hand_over(std::move(object));
 }
 
 dsp::ProcessorBox make_test_processor(std::string_view id) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "dsp/handover.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -104,7 +105,16 @@ class Tone final : public Counted {
   uint32_t misplaced = 0;  // offsets beyond the block or out of time order
 };
 
-// A note effect with the interface's default MIDI pass-through; takes the objects of
+// A prebuilder for "lindell" through the factory's test seam: its objects carry the state text
+// they were built from, which it also keeps here with a count of its calls; the objects freed are
+// counted too.
+struct TestPrebuilt {
+  std::string state;
+  ~TestPrebuilt();
+};
+inline std::atomic<int> prebuilts_freed{0};
+
+// A note effect with the interface's default MIDI pass-through; keeps the objects of
 // prebuild_test_object.
 class PassNotes final : public Counted {
  public:
@@ -115,12 +125,7 @@ class PassNotes final : public Counted {
   bool install_prebuilt(dsp::Prebuilt& object) override;
 
   uint32_t installed = 0;
-};
-
-// A prebuilder for "lindell" through the factory's test seam: its objects carry the state text
-// they were built from, which it also keeps here with a count of its calls.
-struct TestPrebuilt {
-  std::string state;
+  dsp::Kept<TestPrebuilt> kept;  // the last object installed
 };
 inline std::atomic<int> prebuilds_made{0};
 inline std::string last_prebuild_state;

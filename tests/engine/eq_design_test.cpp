@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dsp/eq/band.h"
+#include "dsp/eq/display.h"
 #include "dsp/eq/eq_params.h"
 #include "dsp/registry.h"
 #include "support/golden.h"
@@ -198,6 +201,35 @@ TEST(EqDesign, CurvesMatchTheAnalogPrototypes) {
           << ", slope " << r[5] << ": " << r[i] << " Hz";
     }
   }
+}
+
+// The editor's curves: every golden design asked for in one call, each over its own frequencies.
+TEST(EqDesign, DisplayCurvesAreTheDesignsOverTheirColumns) {
+  const auto rows = golden_rows("eq_response.csv");
+  for (const auto& r : rows) {
+    if (r[1] < 8000) continue;
+    std::vector<double> freqs;
+    for (size_t i = 6; i + 1 < r.size(); i += 2) freqs.push_back(r[i]);
+    // The same design twice, the second at 3 dB more: rows come out curve after curve.
+    const plenvor::dsp::eq::CurveAsk asks[] = {{cfg_of(unsigned(r[0]), r[2], r[3], r[5]), r[4]},
+                                                {cfg_of(unsigned(r[0]), r[2], r[3], r[5]), r[4] + 3}};
+    const std::vector<double> db = plenvor::dsp::eq::curves_db(asks, r[1], freqs);
+    ASSERT_EQ(db.size(), 2 * freqs.size());
+    for (size_t i = 0; i < freqs.size(); ++i) {
+      if (r[6 + 2 * i + 1] < -200.0) continue;
+      EXPECT_NEAR(db[i], r[6 + 2 * i + 1], 0.05) << "type " << r[0] << " at " << r[2] << " Hz: " << freqs[i] << " Hz";
+    }
+    const std::vector<double> second = plenvor::dsp::eq::curves_db(std::span(asks).subspan(1), r[1], freqs);
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), db.begin() + static_cast<long>(freqs.size())));
+  }
+  // Below 8 kHz the curves are drawn at 8 kHz, and frequencies past 0.4999 of it read as the limit.
+  const plenvor::dsp::eq::CurveAsk bell[] = {{cfg_of(BandType::BELL, 3000, 1, 12), 6}};
+  const double at[] = {3000, 3999.2, 10000};
+  const std::vector<double> low = plenvor::dsp::eq::curves_db(bell, 2000, at);
+  const std::vector<double> floor = plenvor::dsp::eq::curves_db(bell, 8000, at);
+  EXPECT_EQ(low, floor);
+  EXPECT_DOUBLE_EQ(floor[1], floor[2]);
+  EXPECT_NEAR(floor[0], 6, 1e-9);
 }
 
 TEST(EqDesign, SectionCounts) {

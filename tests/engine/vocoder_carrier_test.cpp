@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/tune/scales.h"
 #include "dsp/vocoder/carrier.h"
 #include "support/fft_power.h"
@@ -15,8 +15,8 @@
 namespace {
 
 using namespace plenvor::dsp::vocoder;
-using plenvor::dsp::NoteAction;
-using plenvor::dsp::NoteMessage;
+using plenvor::dsp::ChannelMessage;
+using plenvor::dsp::Message;
 using plenvor::dsp::tune::mask_of;
 
 constexpr float SR = 48000.0f;
@@ -127,7 +127,7 @@ TEST(VocoderCarrier, FollowWaitsForAStableNote) {
   EXPECT_EQ(c.tracked, 72);
 }
 
-NoteMessage on(uint8_t note, uint8_t velocity = 127) { return {NoteAction::ON, note, velocity}; }
+ChannelMessage on(uint8_t note, uint8_t velocity = 127) { return {Message::NOTE_ON, 0, note, velocity}; }
 
 TEST(VocoderCarrier, MidiVoicesStealTheOldestAndReleaseByKey) {
   CarrierSettings s;
@@ -143,13 +143,13 @@ TEST(VocoderCarrier, MidiVoicesStealTheOldestAndReleaseByKey) {
   EXPECT_NEAR(c.voices[5].target_level, 0.5f + 0.5f * 64.0f / 127.0f, 1e-6f);
   c.on_note(on(73), s);
   EXPECT_EQ(c.voices[1].note, 73);  // 61 is now the oldest
-  c.on_note({NoteAction::OFF, 73, 0}, s);
+  c.on_note({Message::NOTE_OFF, 0, 73, 0}, s);
   EXPECT_EQ(c.voices[1].note, NO_NOTE);
   EXPECT_EQ(c.voices[1].target_level, 0.0f);
   // A released voice is taken before a held one.
   c.on_note(on(80), s);
   EXPECT_EQ(c.voices[1].note, 80);
-  c.on_note({NoteAction::ALL_OFF, 0, 0}, s);
+  c.on_note({Message::ALL_NOTES_OFF, 0, 123, 0}, s);
   for (const CarrierVoice& v : c.voices) EXPECT_EQ(v.target_level, 0.0f);
   // In the other modes notes are consumed without effect.
   s.notes = CHORD;
@@ -165,8 +165,8 @@ TEST(VocoderCarrier, KeyByte255IsNeverTheNoNoteMark) {
   // Messages carrying a key of 255 never become notes, so a note-off with it cannot release the
   // free voices, nor a note-on take a voice as "already holding" it.
   const plenvor::dsp::MidiEvent off255{0, {0x80, 255, 0}, 3}, on255{0, {0x90, 255, 100}, 3};
-  c.on_note(plenvor::dsp::read_note(on255), s);
-  c.on_note(plenvor::dsp::read_note(off255), s);
+  c.on_note(plenvor::dsp::read_message(on255), s);
+  c.on_note(plenvor::dsp::read_message(off255), s);
   EXPECT_EQ(c.voices[0].note, 60);
   EXPECT_EQ(c.voices[0].target_level, 1.0f);
   for (size_t v = 1; v < 8; ++v) EXPECT_EQ(c.voices[v].target_level, 0.0f);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/tap.h"
 #include "dsp/vocoder/vocoder.h"
 #include "dsp/vocoder/vocoder_params.h"

@@ -91,6 +91,7 @@ TEST(HostGui, BadScriptsAreRefusedWithTheirLine) {
       {"move 10\n", "line 1: missing y"},
       {"\n# fine\npress left\npress thumb\n", "line 4: unknown button 'thumb'"},
       {"wheel up\n", "line 1: bad wheel steps 'up'"},
+      {"click left 4\n", "line 1: click takes 1 to 3 clicks, not '4'"},
       {"key Return sideways\n", "line 1: key takes 'down' or 'up', not 'sideways'"},
       {"wait -1\n", "line 1: wait takes 0 to 3600 seconds"},
       {"text caf\xC3\xA9\n", "line 1: text takes printable ASCII characters only"},

@@ -34,13 +34,25 @@ class FakeHost final : public host::PanelHost {
     }
     if (tag) entry += " tag";
     log.push_back(entry);
+    tags.push_back(tag ? std::string(*tag) : std::string());
     sends.emplace_back(pairs.begin(), pairs.end());
   }
   using PanelHost::send;
-  void status(std::string_view, bool) override {}
+  void status(std::string_view text, bool error) override {
+    statuses.push_back((error ? "error: " : "") + std::string(text));
+  }
   void command(std::string_view, const json::Value&) override {}
-  void request(std::string_view, std::string_view, const json::Value&) override {}
-  std::optional<host::Reply> reply(std::string_view) override { return std::nullopt; }
+  void request(std::string_view key, std::string_view name, const json::Value& args) override {
+    requests.push_back({std::string(key), std::string(name), args});
+  }
+  // Answers the reply stored under the key once.
+  std::optional<host::Reply> reply(std::string_view key) override {
+    const auto it = replies.find(std::string(key));
+    if (it == replies.end()) return std::nullopt;
+    host::Reply r = std::move(it->second);
+    replies.erase(it);
+    return r;
+  }
   void pick_file(std::string_view, std::string_view, std::string_view,
                  std::span<const std::string>) override {}
   std::optional<std::vector<std::string>> pending_drop() override { return std::nullopt; }
@@ -50,6 +62,14 @@ class FakeHost final : public host::PanelHost {
   std::map<std::string, double> values;
   std::vector<std::string> log;
   std::vector<std::vector<host::NamedValue>> sends;
+  std::vector<std::string> tags;  // of each send, empty when untagged
+  struct Request {
+    std::string key, name;
+    json::Value args;
+  };
+  std::vector<Request> requests;
+  std::map<std::string, host::Reply> replies;
+  std::vector<std::string> statuses;
 
  private:
   std::string id_;

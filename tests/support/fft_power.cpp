@@ -76,11 +76,12 @@ double Spectrum::band_power(double lo_hz, double hi_hz) const {
   return sum;
 }
 
-double alias_ratio_db(const Spectrum& s, double f0, size_t half_width) {
+double alias_ratio_db(const Spectrum& s, double f0, size_t half_width, double top_hz) {
   const double width = static_cast<double>(half_width) * s.bin_hz();
   double harmonic = 0.0, alias = 0.0;
   for (size_t k = 0; k < s.power.size(); ++k) {
     const double f = static_cast<double>(k) * s.bin_hz();
+    if (top_hz > 0.0 && f > top_hz) break;
     bool near = f <= width;
     for (double h = f0; h < s.sample_rate / 2 && !near; h += f0) near = std::fabs(f - h) <= width;
     (near ? harmonic : alias) += s.power[k];

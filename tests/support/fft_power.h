@@ -26,7 +26,8 @@ Spectrum spectrum(std::span<const float> x, size_t size, double sample_rate);
 
 // Alias power over harmonic power in dB for a periodic tone of fundamental f0: bins within
 // `half_width` of DC or of a harmonic below Nyquist count as harmonic, every other bin as alias.
-double alias_ratio_db(const Spectrum& s, double f0, size_t half_width = 8);
+// With `top_hz` above 0 only the bins up to that frequency count.
+double alias_ratio_db(const Spectrum& s, double f0, size_t half_width = 8, double top_hz = 0.0);
 
 // The local maxima of the spectrum in [lo_hz, hi_hz] at least `floor_db` below the strongest
 // one at most, strongest first, as frequencies refined like peak_hz.

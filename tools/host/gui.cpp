@@ -1,6 +1,6 @@
 // plenvor-host gui: the plug-in's editor in a top-level X11 window of the host's own, with audio
 // running through the plug-in meanwhile, scripted input replayed through the X server's test
-// extension, a screenshot of the window and a parameter's value read back at the end.
+// extension, a screenshot of the window and parameters' values read back at the end.
 #include <dirent.h>
 
 #include <atomic>
@@ -32,7 +32,7 @@ namespace plenvor::host {
 namespace {
 
 constexpr const char* USAGE =
-    "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME] [--param "
+    "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME]... [--param "
     "name=value] "
     "[--reopen N] [--timer-support yes|no]";
 constexpr double RATE = 48000;
@@ -220,6 +220,12 @@ Status play(Window& w, double scale, const InputStep& s) {
     case InputStep::RELEASE:
       XTestFakeButtonEvent(d, static_cast<unsigned>(s.button), s.kind == InputStep::PRESS, CurrentTime);
       break;
+    case InputStep::CLICK:
+      for (int i = 0; i < s.count; ++i) {
+        XTestFakeButtonEvent(d, static_cast<unsigned>(s.button), True, CurrentTime);
+        XTestFakeButtonEvent(d, static_cast<unsigned>(s.button), False, CurrentTime);
+      }
+      break;
     case InputStep::WHEEL: {
       const auto notches = [&](double n, unsigned plus, unsigned minus) {
         for (long i = 0; i < std::lround(std::fabs(n)); ++i) {
@@ -341,8 +347,8 @@ int cmd_gui(const Args& args) {
   Session session(host);
   if (auto status = session.create(bundle); !status) return fail(status.error());
   if (auto status = flush_params(args, session); !status) return fail(status.error());
-  if (!args.get("print-param").empty())
-    if (auto v = param_value(session, args.get("print-param")); !v) return fail(v.error());
+  for (const std::string& name : args.all("print-param"))
+    if (auto v = param_value(session, name); !v) return fail(v.error());
   const auto* gui = static_cast<const clap_plugin_gui*>(session.extension(CLAP_EXT_GUI));
   if (!gui) return fail("the plug-in has no editor");
   if (!gui->is_api_supported(session.plugin(), CLAP_WINDOW_API_X11, false))
@@ -426,10 +432,10 @@ int cmd_gui(const Args& args) {
   }
   session.deactivate();
   if (failed_audio) return fail("the plug-in reported a processing error");
-  if (!args.get("print-param").empty()) {
-    auto v = param_value(session, args.get("print-param"));
+  for (const std::string& name : args.all("print-param")) {
+    auto v = param_value(session, name);
     if (!v) return fail(v.error());
-    std::printf("%s=%.17g\n", args.get("print-param").c_str(), *v);
+    std::printf("%s=%.17g\n", name.c_str(), *v);
   }
   return 0;
 }

@@ -45,6 +45,16 @@ Result<InputStep> step_of(std::string_view line) {
     auto b = button(in);
     if (!b) return b.error();
     s.button = *b;
+  } else if (verb == "click") {
+    s.kind = InputStep::CLICK;
+    auto b = button(in);
+    if (!b) return b.error();
+    s.button = *b;
+    std::string count;
+    if (in >> count) {
+      if (count != "1" && count != "2" && count != "3") return Error{"click takes 1 to 3 clicks, not '" + count + "'"};
+      s.count = count[0] - '0';
+    }
   } else if (verb == "wheel") {
     s.kind = InputStep::WHEEL;
     auto dy = number(in, "wheel steps");
@@ -80,7 +90,7 @@ Result<InputStep> step_of(std::string_view line) {
     if (*t < 0 || *t > 3600) return Error{"wait takes 0 to 3600 seconds"};
     s.seconds = *t;
   } else {
-    return Error{"unknown step '" + verb + "' (move, press, release, wheel, key, text, wait)"};
+    return Error{"unknown step '" + verb + "' (move, press, release, click, wheel, key, text, wait)"};
   }
   std::string extra;
   if (in >> extra) return Error{"unexpected '" + extra + "'"};

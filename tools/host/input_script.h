@@ -2,6 +2,8 @@
 //   move X Y            pointer to (X, Y) from the editor's top-left corner
 //   press [BUTTON]      BUTTON: left (default), middle or right
 //   release [BUTTON]
+//   click [BUTTON] [N]  N (1 to 3) presses and releases sent together, so that the editor takes
+//                       them in consecutive frames (a double click however slowly frames come)
 //   wheel DY [DX]       wheel notches, positive DY scrolls up, positive DX right
 //   key NAME [down|up]  an X key name ("Return", "BackSpace", "a"); press and release without a word
 //   text CHARACTERS     typed one key at a time (printable ASCII)
@@ -18,9 +20,10 @@
 namespace plenvor::host {
 
 struct InputStep {
-  enum Kind { MOVE, PRESS, RELEASE, WHEEL, KEY, TEXT, WAIT } kind = WAIT;
+  enum Kind { MOVE, PRESS, RELEASE, CLICK, WHEEL, KEY, TEXT, WAIT } kind = WAIT;
   double x = 0, y = 0;  // move: position; wheel: DY, DX
   int button = 1;       // X button number
+  int count = 1;        // click: how many
   std::string text;     // key name or typed characters
   bool down = true, up = true;
   double seconds = 0;

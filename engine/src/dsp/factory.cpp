@@ -9,6 +9,7 @@
 #include "dsp/color/saturator/factory.h"
 #include "dsp/drums/factory.h"
 #include "dsp/eq/factory.h"
+#include "dsp/kavra/factory.h"
 #include "dsp/modfx/factory.h"
 #include "dsp/more/factory.h"
 #include "dsp/space/factory.h"
@@ -39,6 +40,7 @@ constexpr Maker MODULES[] = {builtin::create,
                              vocoder::create,
                              synth::create,
                              drums::create,
+                             kavra::create,
                              click::create,
                              color::create,
                              color::saturator::create,

@@ -4,6 +4,7 @@
 
 #include "dsp/classic/snap.h"
 #include "dsp/eq/param_ops.h"
+#include "dsp/kavra/vocabulary.h"
 #include "dsp/registry.h"
 
 namespace plenvor::dsp {
@@ -66,8 +67,9 @@ Status merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming
   const BuiltinInfo* row = builtin_info(id);
   if (!row) return Error{"unknown builtin '" + std::string(id) + "'"};
   if (row->id == "eq") return eq::merge(map, incoming);
-  // "ulvo" and "kavra" take the generic path until their engines land; their own merges (sparse
-  // synth maps, name suggestions) take over then.
+  if (row->id == "kavra") return kavra::merge(map, incoming);
+  // "ulvo" takes the generic path until its engine lands; its own merge (sparse synth maps, name
+  // suggestions) takes over then.
   for (const auto& [name, value] : incoming) {
     const ParamSpec* spec = find_spec(*row, name);
     if (!spec)

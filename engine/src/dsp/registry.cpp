@@ -19,6 +19,7 @@
 #include "dsp/color/tubeeq_params.h"
 #include "dsp/drums/drums_params.h"
 #include "dsp/eq/eq_params.h"
+#include "dsp/kavra/kavra_params.h"
 #include "dsp/modfx/flanger_params.h"
 #include "dsp/modfx/phaser_params.h"
 #include "dsp/modfx/tremolo_params.h"
@@ -154,7 +155,7 @@ constexpr BuiltinInfo TABLE[] = {
      "output drive, tape delay and spring reverb. Program it with kavra_patch (presets, params), read it "
      "with kavra_describe; kavra_presets lists 120+ factory sounds; kavra_arp and kavra_seq drive the "
      "pattern section.",
-     {},
+     kavra::KAVRA_PARAMS,
      true},
     {"click", "Click",
      "The metronome as a track: a click on every beat of the session's tempo and meter maps (an eighth-note "

@@ -45,3 +45,35 @@ std::string_view trim(std::string_view s) {
 }
 
 }  // namespace plenvor::text
+
+namespace plenvor::text {
+
+bool is_alphabetic(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_NL: return true;
+    default: return false;
+  }
+}
+
+std::string_view trim_end_letters(std::string_view s) {
+  while (!s.empty()) {
+    const size_t n = last_char_size(s);
+    std::string_view last = s.substr(s.size() - n);
+    utf8proc_int32_t cp = -1;
+    auto got = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(last.data()),
+                                static_cast<utf8proc_ssize_t>(last.size()), &cp);
+    if (got != static_cast<utf8proc_ssize_t>(n)) break;
+    const auto c = static_cast<char32_t>(cp);
+    if (!is_alphabetic(c) && !is_white_space(c)) break;
+    s.remove_suffix(n);
+  }
+  return s;
+}
+
+}  // namespace plenvor::text

@@ -11,3 +11,14 @@ bool is_white_space(char32_t c);
 std::string_view trim(std::string_view s);
 
 }  // namespace plenvor::text
+
+namespace plenvor::text {
+
+// Letters (every general category L*) and letter numbers (Nl).
+bool is_alphabetic(char32_t c);
+
+// The text without the alphabetic and white-space characters at its end; stops at bytes that are
+// not valid UTF-8 ("350 ms" gives "350", "2,5 µs" gives "2,5").
+std::string_view trim_end_letters(std::string_view s);
+
+}  // namespace plenvor::text

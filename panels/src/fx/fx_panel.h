@@ -3,13 +3,18 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
 #include <imgui_internal.h>  // ImRect
 
+#include "dsp/eq/band.h"
 #include "host/panel_host.h"
+#include "json/value.h"
 #include "kit/analyzer.h"
 #include "model/plugin.h"
 #include "model/project.h"
@@ -28,7 +33,40 @@ struct FxView {
   std::array<float, 32> slots{};         // smoothed meter values and display positions
 };
 
-struct FxUi {};  // the EQ panel's state joins here later
+// What a handle drag on the EQ graph moves: the band's point (frequency and gain, or Q with Ctrl)
+// or the selected band's dynamic-range mark.
+enum class DragKind : uint8_t { BandPoint, DynRange };
+
+// An EQ handle drag in progress.
+struct EqDrag {
+  size_t band = 0;
+  uint64_t tag = 0;    // gesture number
+  double sent_at = 0;  // editor time of the last send
+  ImVec2 press;        // pointer press position
+  ImVec2 handle;       // the grabbed handle's position at the press
+  json::Value pending = json::Value::object();  // values not yet sent, by parameter name
+  dsp::eq::BandCfg start;                        // the band at the press
+  DragKind kind = DragKind::BandPoint;
+  bool listen = false;  // the drag solos the band (Alt)
+  bool moved = false;   // the pointer has left the press position
+};
+
+// The effect panels' view state kept by the editor for the life of its window (the EQ's
+// selection, drag and view settings). The view settings are not parameters and are never saved.
+struct FxUi {
+  std::optional<size_t> selected;
+  std::optional<size_t> menu_band;  // band under the pointer at the last secondary click
+  std::string plugin_id;            // snapshot id last drawn for
+  std::optional<EqDrag> drag;
+  double menu_freq = 1000;
+  double menu_gain = 0;
+  double stamp = -1;  // editor time the graph was last hovered or dragged
+  uint64_t wheel_tag = 0;
+  double wheel_at = -1;
+  float range = 12;  // displayed gain range, dB
+  bool pre = true;   // input spectrum shown
+  bool post = true;  // output spectrum shown
+};
 
 // True for the plug-in ids whose panel is built (byte-exact).
 bool has_panel(std::string_view id);

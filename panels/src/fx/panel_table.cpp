@@ -1,5 +1,6 @@
 #include "fx/panel_table.h"
 
+#include "fx/eq/eq_panel.h"
 #include "fx/gate_panel.h"
 
 namespace plenvor::panels::fx {
@@ -11,6 +12,12 @@ void draw_gate(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin
   gate_panel(fx, ui, rect, snapshot, view.tap.get());
 }
 
+// The editor passes "plugin" both as the widget id and as the target of the EQ's band requests.
+void draw_eq(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+             std::string_view target) {
+  eq_panel(fx, ui, rect, target, snapshot, view);
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow kRows[] = {
     {"gate", draw_gate},
@@ -20,7 +27,7 @@ constexpr PanelRow kRows[] = {
     {"delay", nullptr},
     {"reverb", nullptr},
     {"halftime", nullptr},
-    {"eq", nullptr},
+    {"eq", draw_eq},
     // The stand-alone rack effects share the generic knob rack.
     {"ott", nullptr},
     {"pump", nullptr},

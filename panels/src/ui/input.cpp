@@ -109,4 +109,6 @@ void InputQueue::feed(ImGuiIO& io) {
   }
 }
 
+float scroll_points(const ImGuiIO& io) { return io.MouseWheel * kPointsPerNotch; }
+
 }  // namespace plenvor::panels::ui

@@ -59,6 +59,11 @@ struct ButtonEvent {
 struct WheelEvent {
   float dx, dy;
 };  // in lines; positive dy scrolls up
+
+// Widgets that read the wheel as a distance see this many points per notch (line) of scrolling.
+inline constexpr float kPointsPerNotch = 50;
+// This frame's vertical scrolling in points, positive upwards.
+float scroll_points(const ImGuiIO& io);
 struct KeyEvent {
   Key key;
   bool down;

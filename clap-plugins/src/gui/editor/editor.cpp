@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include "fx/eq/eq_panel.h"
 #include "gui/editor/plug_host.h"
 #include "gui/sizes.h"
 #include "host/link.h"
@@ -121,6 +122,12 @@ void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
   const double position = instance_.shared->position.load(std::memory_order_relaxed);
   panels::fx::fx_panel(host, cx_, content, "plugin", *snapshot, panel_.view, panel_.ui, position, true,
                        panel_.project, now);
+  // Delete or Backspace outside a text field removes the EQ band last touched on its graph.
+  takes_delete = snapshot->kind == "eq";
+  const auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); };
+  if (snapshot->kind == "eq" && !ImGui::GetIO().WantTextInput &&
+      (pressed(ImGuiKey_Delete) || pressed(ImGuiKey_Backspace)))
+    panels::fx::eq_delete_selected(host, panel_.ui, "plugin", *snapshot, true, panel_.project, position, now);
   // A command run during the pass made a newer snapshot: the panel's copy is dropped.
   if (!services.snapshot) {
     services.snapshot = std::move(snapshot);

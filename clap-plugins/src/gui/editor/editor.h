@@ -65,6 +65,7 @@ class Editor {
   EditorServices services;
   std::vector<std::string> hovered;  // files dragged over the window
   bool wants_keyboard = false;       // the last frame's GUI wanted key input
+  bool takes_delete = false;         // the panel removes its selection with Delete or Backspace
   panels::ui::Cursor cursor = panels::ui::Cursor::Default;
 
  private:

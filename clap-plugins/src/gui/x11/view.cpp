@@ -358,8 +358,14 @@ void View::handle(void* raw) {
     case KeyPress:
     case KeyRelease: {
       modifiers(e.xkey.state);
-      if (!editor_.wants_keyboard) break;  // keys belong to the host unless a text field asks
       KeySym sym = XLookupKeysym(&e.xkey, 0);
+      if (!editor_.wants_keyboard) {
+        // Keys belong to the host unless a text field asks; an editor that removes things with
+        // Delete or Backspace still gets those two.
+        const bool removal = sym == XK_Delete || sym == XK_KP_Delete || sym == XK_BackSpace;
+        if (editor_.takes_delete && removal) input.push(KeyEvent{*key_of(sym), e.type == KeyPress});
+        break;
+      }
       if (auto key = key_of(sym)) input.push(KeyEvent{*key, e.type == KeyPress});
       if (e.type != KeyPress || (e.xkey.state & (ControlMask | Mod4Mask))) break;
       char buf[64];

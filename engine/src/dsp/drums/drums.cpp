@@ -58,12 +58,25 @@ void Drums::prepare(float sample_rate, uint32_t /*max_block*/) {
 }
 
 void Drums::set_params(const ParamMap& params) {
-  const ParamValues v(params, DRUMS_PARAMS);
+  values_.read(params);
+  apply_values();
+}
+
+bool Drums::set_param_real(uint32_t index, double value) {
+  if (!values_.set(index, value)) return false;
+  apply_values();
+  return true;
+}
+
+void Drums::apply_values() {
+  const LastValues<DRUMS_PARAM_COUNT>& v = values_;
   const auto kit = static_cast<size_t>(v.choice(DRUMS_KIT, 0, KITS - 1));
-  for (size_t pad = 0; pad < PADS; ++pad) {
-    recipes_[pad] = recipe(pad, kit);
-    pad_level_[pad] = level_of(v[DRUMS_KICK + PAD_TABLE[pad].group]);
+  // The recipes follow the kit alone.
+  if (kit != recipes_kit_) {
+    recipes_kit_ = kit;
+    for (size_t pad = 0; pad < PADS; ++pad) recipes_[pad] = recipe(pad, kit);
   }
+  for (size_t pad = 0; pad < PADS; ++pad) pad_level_[pad] = level_of(v[DRUMS_KICK + PAD_TABLE[pad].group]);
   tune_ = std::exp2(v[DRUMS_TUNE] / 12.0f);
   decay_ = v[DRUMS_DECAY];
   tone_ = v[DRUMS_TONE];
@@ -80,7 +93,7 @@ void Drums::process(std::span<float> left, std::span<float> right, const Process
   play_block(
       ctx.midi, n,
       [&](size_t from, size_t to) { render(left.data() + from, right.data() + from, to - from); },
-      [&](const NoteMessage& m) { apply(m); });
+      [&](const ChannelMessage& m) { apply(m); });
   float mid[RUN];
   for (size_t at = 0; at < n; at += RUN) {
     const size_t m = std::min(RUN, n - at);
@@ -98,14 +111,14 @@ float Drums::meter_of(size_t pad) const {
   return std::min(v.choke * v.velocity * loudest, 1.0f);
 }
 
-void Drums::apply(const NoteMessage& m) {
-  if (m.action == NoteAction::ALL_OFF) {
+void Drums::apply(const ChannelMessage& m) {
+  if (m.ends_all()) {
     for (DrumVoice& v : voices_)
       if (v.active) v.choke = std::min(v.choke, CHOKE_START);
     return;
   }
-  if (m.action != NoteAction::ON) return;  // pads are one-shots: note offs do nothing
-  const auto pad = pad_for_note(m.note);
+  if (m.kind != Message::NOTE_ON) return;  // pads are one-shots: note offs do nothing
+  const auto pad = pad_for_note(m.number);
   if (!pad) return;
   DrumVoice& v = voices_[*pad];
   if (v.active) {
@@ -119,7 +132,7 @@ void Drums::apply(const NoteMessage& m) {
   v.noise_state = seed;
   v.declick_from = from;
   v.declick_left = left;
-  v.velocity = std::pow(static_cast<float>(m.velocity) / 127.0f, 1.6f);
+  v.velocity = std::pow(static_cast<float>(m.value) / 127.0f, 1.6f);
   v.tone_env = v.noise_env = v.metal_env = 1.0f;
   v.active = true;
   if (*pad == CLOSED_HAT && voices_[OPEN_HAT].active) voices_[OPEN_HAT].choke = CHOKE_START;

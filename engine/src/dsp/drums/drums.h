@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/drums/drums_params.h"
 #include "dsp/drums/pads.h"
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -38,6 +39,7 @@ class Drums final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   // Meter slots 0..11: each pad's level; the audio ring carries the output's mid signal.
@@ -51,14 +53,18 @@ class Drums final : public Processor {
   const std::array<DrumVoice, PADS>& voices() const { return voices_; }
 
  private:
-  void apply(const NoteMessage& m);
+  void apply(const ChannelMessage& m);
   // One pad's next `count` frames (at most a run), added to the slices; answers whether it sounded.
   void render_pad(size_t pad, float* left, float* right, size_t count);
   float meter_of(size_t pad) const;
 
   Traces traces_{0, 1};
   std::array<DrumVoice, PADS> voices_{};
+  void apply_values();
+
+  LastValues<DRUMS_PARAM_COUNT> values_{DRUMS_PARAMS};
   std::array<Recipe, PADS> recipes_{};
+  size_t recipes_kit_ = SIZE_MAX;  // the kit the recipes are of
   std::array<float, PADS> pad_level_{};
   float sample_rate_ = 48000.0f;
   float tune_ = 1.0f;

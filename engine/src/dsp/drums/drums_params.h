@@ -22,6 +22,7 @@ inline constexpr ParamSpec DRUMS_PARAMS[] = {
 };
 
 // Positions in the list, by name.
+inline constexpr size_t DRUMS_PARAM_COUNT = std::size(DRUMS_PARAMS);
 inline constexpr size_t DRUMS_KIT = param_index(DRUMS_PARAMS, "kit");
 inline constexpr size_t DRUMS_TUNE = param_index(DRUMS_PARAMS, "tune_st");
 inline constexpr size_t DRUMS_DECAY = param_index(DRUMS_PARAMS, "decay");

@@ -140,28 +140,51 @@ double curve_loudness_db(std::span<const BandCfg> cfgs, double sample_rate, doub
 // Each band's power gain is taken as a power ratio straight from its sections (floored as db_t
 // floors it) rather than through dB and back: the same value without a logarithm and a power per
 // point.
-double curve_loudness_db(std::span<const BandCfg> cfgs, const LoudnessGrid& grid, double scale) {
+void band_loudness(const BandCfg& cfg, const LoudnessGrid& grid, double scale, LoudnessPoints& out) {
   constexpr size_t N = LoudnessGrid::POINTS;
-  double points[N];
-  for (double& p : points) p = 1.0;
-  for (const BandCfg& cfg : cfgs) {
-    if (!cfg.on || cfg.bypass) continue;
-    Sections sections;
-    const unsigned count = design(cfg, sections, grid.sample_rate, scale * cfg.gain);
-    double power[N];
-    for (size_t i = 0; i < N; ++i) power[i] = 1.0;
-    for (unsigned s = 0; s < count; ++s)
-      for (size_t i = 0; i < N; ++i) power[i] *= section_power(sections[s], grid.t[i]);
-    const bool stereo = cfg.place.kind == Place::STEREO;
-    for (size_t i = 0; i < N; ++i) {
-      const double p = power[i] > 1e-30 ? power[i] : 1e-30;
-      points[i] *= stereo ? p : 0.5 * p + 0.5;
-    }
+  for (double& p : out) p = 1.0;
+  if (!cfg.on || cfg.bypass) return;
+  Sections sections;
+  const unsigned count = design(cfg, sections, grid.sample_rate, scale * cfg.gain);
+  double power[N];
+  for (size_t i = 0; i < N; ++i) power[i] = 1.0;
+  for (unsigned s = 0; s < count; ++s)
+    for (size_t i = 0; i < N; ++i) power[i] *= section_power(sections[s], grid.t[i]);
+  const bool stereo = cfg.place.kind == Place::STEREO;
+  for (size_t i = 0; i < N; ++i) {
+    const double p = power[i] > 1e-30 ? power[i] : 1e-30;
+    out[i] = stereo ? p : 0.5 * p + 0.5;
   }
+}
+
+namespace {
+
+double mean_db(const LoudnessPoints& points) {
   double sum = 0.0;
   for (double p : points) sum += p;
-  const double mean = sum / N;
+  const double mean = sum / LoudnessGrid::POINTS;
   return 10.0 * std::log10(mean > 1e-12 ? mean : 1e-12);
+}
+
+}  // namespace
+
+// A band that is off contributes a factor of exactly 1, which leaves the product as it was.
+double loudness_db(std::span<const LoudnessPoints> bands) {
+  LoudnessPoints points;
+  points.fill(1.0);
+  for (const LoudnessPoints& band : bands)
+    for (size_t i = 0; i < points.size(); ++i) points[i] *= band[i];
+  return mean_db(points);
+}
+
+double curve_loudness_db(std::span<const BandCfg> cfgs, const LoudnessGrid& grid, double scale) {
+  LoudnessPoints points, band;
+  points.fill(1.0);
+  for (const BandCfg& cfg : cfgs) {
+    band_loudness(cfg, grid, scale, band);
+    for (size_t i = 0; i < points.size(); ++i) points[i] *= band[i];
+  }
+  return mean_db(points);
 }
 
 }  // namespace plenvor::dsp::eq

@@ -83,4 +83,11 @@ double curve_loudness_db(std::span<const BandCfg> cfgs, double sample_rate, doub
 // The same on a grid made beforehand (for the audio thread: no tangents per call).
 double curve_loudness_db(std::span<const BandCfg> cfgs, const LoudnessGrid& grid, double scale);
 
+// The same kept band by band, so that a change of one band measures only that band again: each
+// band's factor at the grid's points (all 1 for a band that is off), and the loudness of a curve
+// from the factors of all its bands.
+using LoudnessPoints = std::array<double, LoudnessGrid::POINTS>;
+void band_loudness(const BandCfg& cfg, const LoudnessGrid& grid, double scale, LoudnessPoints& out);
+double loudness_db(std::span<const LoudnessPoints> bands);
+
 }  // namespace plenvor::dsp::eq

@@ -22,20 +22,41 @@ void Eq::prepare(float sample_rate, uint32_t) {
   traces_.prepare(sample_rate);
   traces_.tap()->set_rates(sample_rate, 0.0f);  // no history traces
   grid_ = LoudnessGrid(sample_rate_);
+  loudness_scale_ = NAN;
   full_step_ = StepCoefs::of(STEP, sample_rate_, 1.0);
   initialised_ = false;
 }
 
 void Eq::set_params(const ParamMap& params) {
   read_params(params, values_);
-  std::array<BandCfg, BANDS> targets;
-  for (size_t b = 0; b < BANDS; ++b) {
-    BandCfg t = BandCfg::from_values(std::span(values_).subspan(band_param(b, 0)).first<BAND_FIELDS>());
-    t.on = t.on && !t.bypass;
-    t.bypass = false;
-    (*bands_)[b].retarget(t);
-    targets[b] = t;
+  for (size_t b = 0; b < BANDS; ++b) retarget(b);
+  loudness_scale_ = NAN;  // every band measured again
+  apply_globals();
+  if (!initialised_) {
+    initialised_ = true;
+    start_over();
   }
+}
+
+bool Eq::set_param_real(uint32_t index, double value) {
+  // Until the first whole map after prepare has started the bands over, only a map will do.
+  if (index >= PARAM_COUNT || !initialised_) return false;
+  values_[index] = value;
+  if (index >= GLOBAL_PARAMS) retarget((index - GLOBAL_PARAMS) / BAND_FIELDS);
+  apply_globals();
+  return true;
+}
+
+void Eq::retarget(size_t b) {
+  BandCfg t = BandCfg::from_values(std::span(values_).subspan(band_param(b, 0)).first<BAND_FIELDS>());
+  t.on = t.on && !t.bypass;
+  t.bypass = false;
+  (*bands_)[b].retarget(t);
+  if (!(t == targets_[b])) loudness_stale_[b] = true;
+  targets_[b] = t;
+}
+
+void Eq::apply_globals() {
   output_trim_ = values_[EQ_OUTPUT];
   auto_gain_on_ = values_[EQ_AUTO_GAIN] > 0.5;
   const double scale = values_[EQ_SCALE];
@@ -43,14 +64,21 @@ void Eq::set_params(const ParamMap& params) {
   solo_target_ = whole_in(values_[EQ_SOLO_BAND], BANDS);
 
   // The curve 20 dB louder gets -18 dB: the compensation stays within 18 dB either way.
-  auto_gain_ =
-      auto_gain_on_ ? std::clamp(-curve_loudness_db(targets, grid_, scale_target_), -18.0, 18.0) : 0.0;
+  auto_gain_ = auto_gain_on_ ? std::clamp(-curve_loudness(), -18.0, 18.0) : 0.0;
   traces_.set_meter(METER_AUTO_GAIN, static_cast<float>(auto_gain_));
+}
 
-  if (!initialised_) {
-    initialised_ = true;
-    start_over();
-  }
+// Only the bands whose settings moved since they were measured are measured again, all of them
+// when the scale moved.
+double Eq::curve_loudness() {
+  const bool all = !(scale_target_ == loudness_scale_);
+  loudness_scale_ = scale_target_;
+  for (size_t b = 0; b < BANDS; ++b)
+    if (all || loudness_stale_[b]) {
+      band_loudness(targets_[b], grid_, scale_target_, (*band_loudness_)[b]);
+      loudness_stale_[b] = false;
+    }
+  return loudness_db(*band_loudness_);
 }
 
 void Eq::reset() { start_over(); }

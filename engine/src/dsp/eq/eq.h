@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "dsp/eq/live_band.h"
@@ -25,6 +26,8 @@ class Eq final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  // One value by list position: only its band is retargeted.
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -34,12 +37,24 @@ class Eq final : public Processor {
   double auto_gain_db() const { return auto_gain_; }
 
  private:
+  void retarget(size_t band);
+  // Output trim, auto gain, scale and solo from the values.
+  void apply_globals();
+  // The curve's loudness in dB for the auto gain.
+  double curve_loudness();
   void start_over();
   void solo(Pair* work, const Pair* dry, size_t frames, double fade_step);
   void write_mono(size_t ring, std::span<const float> left, std::span<const float> right);
 
   Traces traces_{0, 2};
   std::unique_ptr<std::array<Band, BANDS>> bands_ = std::make_unique<std::array<Band, BANDS>>();
+  std::array<BandCfg, BANDS> targets_{};  // each band's settings as last handed over
+  // Each band's share of the curve's loudness, measured at the scale below; stale once its
+  // settings moved.
+  std::unique_ptr<std::array<LoudnessPoints, BANDS>> band_loudness_ =
+      std::make_unique<std::array<LoudnessPoints, BANDS>>();
+  std::array<bool, BANDS> loudness_stale_{};
+  double loudness_scale_ = NAN;
   ParamArray values_{};
   LoudnessGrid grid_{48000.0};
   StepCoefs full_step_;  // the coefficients of a whole step at the present scale's rate

@@ -59,7 +59,7 @@ void Synth::process(std::span<float> left, std::span<float> right, const Process
   play_block(
       ctx.midi, n,
       [&](size_t from, size_t to) { render(left.data() + from, right.data() + from, to - from); },
-      [&](const NoteMessage& m) { apply(m); });
+      [&](const ChannelMessage& m) { apply(m); });
   traces_.push_audio_block(0, left.first(n));
   float sounding = 0.0f, loudest = 0.0f;
   for (const Voice& voice : voices_)
@@ -71,22 +71,23 @@ void Synth::process(std::span<float> left, std::span<float> right, const Process
   traces_.set_meter(METER_LEVEL, loudest);
 }
 
-void Synth::apply(const NoteMessage& m) {
-  switch (m.action) {
-    case NoteAction::ON: start(m); break;
-    case NoteAction::OFF:
+void Synth::apply(const ChannelMessage& m) {
+  switch (m.kind) {
+    case Message::NOTE_ON: start(m); break;
+    case Message::NOTE_OFF:
       for (Voice& voice : voices_)
-        if (voice.note == m.note && voice.stage >= ATTACK && voice.stage <= SUSTAIN) voice.stage = RELEASE;
+        if (voice.note == m.number && voice.stage >= ATTACK && voice.stage <= SUSTAIN) voice.stage = RELEASE;
       break;
-    case NoteAction::ALL_OFF:
+    case Message::ALL_SOUND_OFF:
+    case Message::ALL_NOTES_OFF:
       for (Voice& voice : voices_)
         if (voice.stage != IDLE) voice.stage = RELEASE;
       break;
-    case NoteAction::NONE: break;
+    default: break;
   }
 }
 
-void Synth::start(const NoteMessage& m) {
+void Synth::start(const ChannelMessage& m) {
   ++notes_;
   // The first idle voice, else the earliest started (the lower index on a tie), restarted
   // without a fade.
@@ -102,9 +103,9 @@ void Synth::start(const NoteMessage& m) {
       if (voice.serial < chosen->serial) chosen = &voice;
   }
   Voice& v = *chosen;
-  v.note = m.note;
-  v.velocity = static_cast<float>(m.velocity) / 127.0f;
-  v.increment = static_cast<float>(440.0 * std::exp2((m.note - 69) / 12.0) / sample_rate_);
+  v.note = m.number;
+  v.velocity = static_cast<float>(m.value) / 127.0f;
+  v.increment = static_cast<float>(440.0 * std::exp2((m.number - 69) / 12.0) / sample_rate_);
   v.phase = 0.0f;
   v.level = 0.0f;
   v.stage = ATTACK;

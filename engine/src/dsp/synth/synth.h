@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dsp/biquad.h"
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -48,8 +48,8 @@ class Synth final : public Processor {
   const std::array<Voice, VOICES>& voices() const { return voices_; }
 
  private:
-  void apply(const NoteMessage& m);
-  void start(const NoteMessage& m);
+  void apply(const ChannelMessage& m);
+  void start(const ChannelMessage& m);
   // One voice's next `count` samples (at most a run's length), added to `mix`.
   void render_voice(Voice& v, float* mix, size_t count);
 

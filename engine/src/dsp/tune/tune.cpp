@@ -8,7 +8,7 @@
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/tune/tune_params.h"
 
 namespace plenvor::dsp::tune {
@@ -52,12 +52,25 @@ void Tune::prepare(float sample_rate, uint32_t /*max_block*/) {
 }
 
 void Tune::set_params(const ParamMap& params) {
-  const ParamValues v(params, TUNE_PARAMS);
-  TuneSettings& s = settings_;
-  const unsigned voice = voice_of(params);
+  values_.read(params);
+  voice_ = voice_of(params);
   // The same rule the panels show: the project's key and scale when followed, the custom switches
   // for the custom scale.
-  s.mask = resolve_mask(params, project_from_map(params));
+  settings_.mask = resolve_mask(params, project_from_map(params));
+  apply_values(latency_of(params, sample_rate_));
+}
+
+bool Tune::set_param_real(uint32_t index, double value) {
+  if (index <= TUNE_SCALE_LAST || (index >= TUNE_NOTE_FIRST && index <= TUNE_NOTE_LAST)) return false;
+  if (!values_.set(index, value)) return false;
+  apply_values(settings_.latency);
+  return true;
+}
+
+void Tune::apply_values(uint32_t latency) {
+  const LastValues<TUNE_PARAM_COUNT>& v = values_;
+  TuneSettings& s = settings_;
+  const unsigned voice = voice_;
   if (v.on(TUNE_HARD)) {
     s.retune_ms = s.humanize = s.vibrato_keep = 0.0f;
     s.amount = 1.0f;
@@ -88,7 +101,6 @@ void Tune::set_params(const ParamMap& params) {
   s.range_high = v[TUNE_RANGE_HIGH];
   detector_.set_range(VOICES[voice].low_hz, VOICES[voice].high_hz);
 
-  const uint32_t latency = latency_of(params, sample_rate_);
   if (latency != s.latency) {
     // The dry path and the grains move to the new delay at once: start again from dry.
     s.latency = latency;
@@ -127,16 +139,16 @@ std::optional<PeriodFound> Tune::period_at(int64_t position, int direction, floa
 
 void Tune::apply_midi(std::span<const MidiEvent> events) {
   for (const MidiEvent& e : events) {
-    const NoteMessage m = read_note(e);
-    if (m.action == NoteAction::ON && !held_[m.note]) {
-      held_[m.note] = true;
-      ++held_classes_[m.note % 12];
+    const ChannelMessage m = read_message(e);
+    if (m.kind == Message::NOTE_ON && !held_[m.number]) {
+      held_[m.number] = true;
+      ++held_classes_[m.number % 12];
       ++held_count_;
-    } else if (m.action == NoteAction::OFF && held_[m.note]) {
-      held_[m.note] = false;
-      --held_classes_[m.note % 12];
+    } else if (m.kind == Message::NOTE_OFF && held_[m.number]) {
+      held_[m.number] = false;
+      --held_classes_[m.number % 12];
       --held_count_;
-    } else if (m.action == NoteAction::ALL_OFF) {
+    } else if (m.ends_all()) {
       held_.fill(false);
       held_classes_.fill(0);
       held_count_ = 0;

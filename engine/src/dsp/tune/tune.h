@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "dsp/dc_blocker.h"
+#include "dsp/param_list.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 #include "dsp/tune/detector.h"
 #include "dsp/tune/kernel.h"
 #include "dsp/tune/marks.h"
 #include "dsp/tune/scales.h"
+#include "dsp/tune/tune_params.h"
 
 namespace plenvor::dsp::tune {
 
@@ -96,6 +98,9 @@ class Tune final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  // One value by list position; the ones that move the voice, the key, the scale or the latency
+  // are declined (the whole map takes them).
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   uint32_t latency() const override { return settings_.latency; }
@@ -144,6 +149,11 @@ class Tune final : public Processor {
   float dry_weight(uint64_t now);
   void publish_meters(float block_peak);
 
+  // The settings from the values in force, with the latency the map gave.
+  void apply_values(uint32_t latency);
+
+  LastValues<TUNE_PARAM_COUNT> values_{TUNE_PARAMS};
+  unsigned voice_ = 1;  // as the map gave it
   TuneSettings settings_;
   float sample_rate_ = 48000.0f;
 

@@ -76,6 +76,12 @@ inline constexpr ParamSpec TUNE_PARAMS[] = {
 };
 
 // Positions in the list, by name.
+inline constexpr size_t TUNE_PARAM_COUNT = std::size(TUNE_PARAMS);
+// The values set_params reads through the map-wide rules (voice, key, scale, latency, custom
+// scale): mode to scale, and the twelve note switches.
+inline constexpr size_t TUNE_SCALE_LAST = param_index(TUNE_PARAMS, "scale");
+inline constexpr size_t TUNE_NOTE_FIRST = param_index(TUNE_PARAMS, "note_c");
+inline constexpr size_t TUNE_NOTE_LAST = param_index(TUNE_PARAMS, "note_b");
 inline constexpr size_t TUNE_MODE = param_index(TUNE_PARAMS, "mode");
 inline constexpr size_t TUNE_VOICE = param_index(TUNE_PARAMS, "voice");
 inline constexpr size_t TUNE_SPEED = param_index(TUNE_PARAMS, "speed_ms");

@@ -52,8 +52,8 @@ void Resonance::set_params(const ParamMap& params) {
   const ParamValues v(params, RESONANCE_PARAMS);
   const float sharpness = held(v[RESONANCE_SHARPNESS], 0.0f, 1.0f);
   const float low = held(v[RESONANCE_LOW], 20.0f, 20000.0f), high = held(v[RESONANCE_HIGH], 20.0f, 20000.0f);
-  const bool rebuild = !(std::fabs(sharpness - sharpness_) <= 1e-6f) ||
-                       !(std::fabs(low - low_hz_) <= 0.001f) || !(std::fabs(high - high_hz_) <= 0.001f);
+  const bool new_width = !(std::fabs(sharpness - sharpness_) <= 1e-6f);
+  const bool new_range = !(std::fabs(low - low_hz_) <= 0.001f) || !(std::fabs(high - high_hz_) <= 0.001f);
   sharpness_ = sharpness;
   low_hz_ = low;
   high_hz_ = high;
@@ -70,7 +70,12 @@ void Resonance::set_params(const ParamMap& params) {
   attack_ms_ = v[RESONANCE_ATTACK];
   release_ms_ = v[RESONANCE_RELEASE];
   coefficients();
-  if (rebuild) tables();
+  // Either change rebuilds what the values it moved feed; the other table only when values that
+  // moved within the tolerance since it was built differ now.
+  if (new_range || new_width) {
+    if (new_range || low_hz_ != focus_low_ || high_hz_ != focus_high_) focus_table();
+    if (new_width || sharpness_ != notch_sharpness_) notch_table();
+  }
 }
 
 void Resonance::prepare(float sample_rate, uint32_t /*max_block*/) {
@@ -122,14 +127,28 @@ void Resonance::prepare(float sample_rate, uint32_t /*max_block*/) {
 }
 
 void Resonance::tables() {
-  if (bins_ == 0) return;
+  focus_table();
+  notch_table();
+}
+
+// Each side of the range fades over a third of an octave; outside the fades the focus is 1 or 0
+// without a logarithm (a bin below the top's fade is at 1 on that side, one well past it at 0).
+void Resonance::focus_table() {
+  focus_low_ = low_hz_, focus_high_ = high_hz_;
   const float lo = std::fmin(low_hz_, high_hz_), hi = std::fmax(low_hz_, high_hz_);
-  const float g = std::exp2((1.0f - sharpness_) * 0.3f + 0.02f) - 1.0f;
+  const float past_hi = hi * 1.3f, before_lo = lo / 1.3f;  // beyond e^(ln 2 / 3) = 1.26
   for (size_t k = 0; k < bins_; ++k) {
     const float f = std::fmax(float(k) * sample_rate_ / float(frame_), 1.0f);
-    const float a = held(1.0f - std::log(f / hi) / THIRD_OCTAVE, 0.0f, 1.0f);
-    const float b = held(1.0f + std::log(f / lo) / THIRD_OCTAVE, 0.0f, 1.0f);
+    const float a = f <= hi ? 1.0f : f >= past_hi ? 0.0f : held(1.0f - std::log(f / hi) / THIRD_OCTAVE, 0.0f, 1.0f);
+    const float b = f >= lo ? 1.0f : f <= before_lo ? 0.0f : held(1.0f + std::log(f / lo) / THIRD_OCTAVE, 0.0f, 1.0f);
     focus_[k] = std::fmin(smooth_step(a), smooth_step(b));
+  }
+}
+
+void Resonance::notch_table() {
+  notch_sharpness_ = sharpness_;
+  const float g = std::exp2((1.0f - sharpness_) * 0.3f + 0.02f) - 1.0f;
+  for (size_t k = 0; k < bins_; ++k) {
     const size_t width = std::min<size_t>(nearest(g * float(k)), 160);
     notch_[k] = uint16_t(width == 0 ? 1 : width);
   }

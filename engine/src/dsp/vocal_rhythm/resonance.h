@@ -5,6 +5,7 @@
 // per frame, packed as real and imaginary parts.
 #pragma once
 
+#include <cmath>
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -49,6 +50,9 @@ class Resonance final : public Processor {
   using Complex = std::complex<float>;
 
   void tables();
+  void focus_table();  // low and high
+  void notch_table();  // sharpness
+  float focus_low_ = NAN, focus_high_ = NAN, notch_sharpness_ = NAN;  // what the tables were built for
   void coefficients();
   void run_frame();
   void reduce(size_t channel);

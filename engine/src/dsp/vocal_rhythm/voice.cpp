@@ -4,12 +4,14 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "dsp/approx.h"
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
 #include "dsp/run_math.h"
+#include "dsp/tune/tune_params.h"
 #include "dsp/vocal_rhythm/voice_params.h"
 
 namespace plenvor::dsp::vocal_rhythm::voice {
@@ -49,6 +51,20 @@ constexpr std::array<std::string_view, INNER_COUNT> INNER_NAMES = {
     "mode",      "note_c",  "note_cs", "note_d",    "note_ds",        "note_e", "note_f",  "note_fs",
     "note_g",    "note_gs", "note_a",  "note_as",   "note_b"};
 
+// Each entry's position in the tune's list; the project's key and scale are not in it.
+constexpr size_t NOT_LISTED = SIZE_MAX;
+consteval std::array<size_t, INNER_COUNT> tune_positions() {
+  std::array<size_t, INNER_COUNT> at{};
+  for (size_t i = 0; i < INNER_COUNT; ++i) {
+    at[i] = NOT_LISTED;
+    for (size_t k = 0; k < tune::TUNE_PARAM_COUNT; ++k)
+      if (tune::TUNE_PARAMS[k].name == INNER_NAMES[i]) at[i] = k;
+  }
+  return at;
+}
+constexpr std::array<size_t, INNER_COUNT> TUNE_POSITION = tune_positions();
+static_assert(TUNE_POSITION[PKEY] == NOT_LISTED && TUNE_POSITION[NOTE_C + 11] != NOT_LISTED);
+
 }  // namespace
 
 void tanh_antialiased(const float* x, float previous, float* out, size_t n) {
@@ -87,15 +103,54 @@ Voice::Voice() {
 }
 
 void Voice::set_params(const ParamMap& params) {
-  const ParamValues v(params, VOICE_PARAMS);
-  const float pitch = held(v[VOICE_PITCH], -12.0f, 12.0f);
-  const bool quantize = v.on(VOICE_QUANTIZE), robot = v.on(VOICE_ROBOT);
+  values_.read(params);
   if (const auto k = params.find(std::string_view("_pkey")); k != params.end()) {
     project_key_ = k->second;
     const auto s = params.find(std::string_view("_pscale"));
     project_scale_ = s != params.end() ? s->second : 2.0;
   }
-  auto& e = entries_;
+  fill_entries(entries_);
+  inner_.fill(entries_);
+  for (size_t i = 0; i < INNER_COUNT; ++i) inner_slots_[i] = &inner_.map.find(INNER_NAMES[i])->second;
+  tune_.set_params(inner_.map);
+  latency_ = tune_.latency();
+  set_gains();
+}
+
+bool Voice::set_param_real(uint32_t index, double value) {
+  if (!values_.set(index, value)) return false;
+  if (index == VOICE_DRIVE || index == VOICE_MIX || index == VOICE_OUTPUT) {
+    set_gains();
+    return true;
+  }
+  // Only the tune's entries that moved are handed over; the tune takes the whole map when it
+  // declines one.
+  std::array<ParamEntry, INNER_COUNT> next = entries_;
+  fill_entries(next);
+  bool declined = false;
+  for (size_t i = 0; i < INNER_COUNT; ++i) {
+    const double v = next[i].second;
+    if (v == entries_[i].second) continue;
+    entries_[i].second = v;
+    *inner_slots_[i] = v;
+    declined |= TUNE_POSITION[i] == NOT_LISTED || !tune_.set_param_real(uint32_t(TUNE_POSITION[i]), v);
+  }
+  if (declined) tune_.set_params(inner_.map);
+  latency_ = tune_.latency();
+  return true;
+}
+
+void Voice::set_gains() {
+  const LastValues<VOICE_PARAM_COUNT>& v = values_;
+  drive_.set(held(v[VOICE_DRIVE], 0.0f, 36.0f));
+  mix_.set(held(v[VOICE_MIX], 0.0f, 1.0f));
+  gain_.set(db_to_linear(v[VOICE_OUTPUT]));
+}
+
+void Voice::fill_entries(std::array<ParamEntry, INNER_COUNT>& e) const {
+  const LastValues<VOICE_PARAM_COUNT>& v = values_;
+  const float pitch = held(v[VOICE_PITCH], -12.0f, 12.0f);
+  const bool quantize = v.on(VOICE_QUANTIZE), robot = v.on(VOICE_ROBOT);
   e[PKEY].second = project_key_;
   e[PSCALE].second = project_scale_;
   e[VOICE].second = v[VOICE_VOICE];
@@ -125,12 +180,6 @@ void Voice::set_params(const ParamMap& params) {
     e[SPEED].second = quantize ? 12.0 : 0.0;
     e[VIBRATO].second = 1.0;
   }
-  inner_.fill(entries_);
-  tune_.set_params(inner_.map);
-  latency_ = tune_.latency();
-  drive_.set(held(v[VOICE_DRIVE], 0.0f, 36.0f));
-  mix_.set(held(v[VOICE_MIX], 0.0f, 1.0f));
-  gain_.set(db_to_linear(v[VOICE_OUTPUT]));
 }
 
 void Voice::prepare(float sample_rate, uint32_t max_block) {

@@ -13,6 +13,7 @@
 #include "dsp/smoothed.h"
 #include "dsp/tune/scales.h"
 #include "dsp/tune/tune.h"
+#include "dsp/vocal_rhythm/voice_params.h"
 
 namespace plenvor::dsp::vocal_rhythm::voice {
 
@@ -35,6 +36,8 @@ class Voice final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  // One value by list position: the gains alone, or only the tune's entries it moves.
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   uint32_t latency() const override { return latency_; }
@@ -47,12 +50,17 @@ class Voice final : public Processor {
  private:
   static constexpr size_t RUN = VOICE_RUN;
   void post(float* left, float* right, size_t n, size_t first);
+  // The tune's entries from the values in force.
+  void fill_entries(std::array<ParamEntry, 29>& entries) const;
+  void set_gains();
 
   tune::Tune tune_;
   std::vector<float> dry_l_, dry_r_;
   size_t dry_mask_ = 0;
   ParamBuf inner_;
+  LastValues<VOICE_PARAM_COUNT> values_{VOICE_PARAMS};
   std::array<ParamEntry, 29> entries_{};  // what the tune is handed, refilled in place
+  std::array<double*, 29> inner_slots_{};  // each entry's value in the tune's map
   double project_key_ = -1.0, project_scale_ = 2.0;
   uint32_t latency_ = 0;
   size_t write_ = 0;

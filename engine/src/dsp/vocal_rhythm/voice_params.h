@@ -36,6 +36,7 @@ inline constexpr ParamSpec VOICE_PARAMS[] = {
      0, 3, 1},
 };
 
+inline constexpr size_t VOICE_PARAM_COUNT = std::size(VOICE_PARAMS);
 inline constexpr size_t VOICE_PITCH = param_index(VOICE_PARAMS, "pitch");
 inline constexpr size_t VOICE_FORMANT = param_index(VOICE_PARAMS, "formant");
 inline constexpr size_t VOICE_QUANTIZE = param_index(VOICE_PARAMS, "quantize");

@@ -164,12 +164,12 @@ void Carrier::harmonise(int32_t nearest_note, const CarrierSettings& s, float st
   note_since = clock;
 }
 
-void Carrier::on_note(const NoteMessage& m, const CarrierSettings& s) {
+void Carrier::on_note(const ChannelMessage& m, const CarrierSettings& s) {
   if (s.notes != MIDI) return;
-  switch (m.action) {
-    case NoteAction::ON: {
+  switch (m.kind) {
+    case Message::NOTE_ON: {
       ++stamps;
-      const int16_t key = m.note;
+      const int16_t key = m.number;
       CarrierVoice* chosen = nullptr;
       for (CarrierVoice& v : voices)
         if (v.note == key) {
@@ -199,18 +199,19 @@ void Carrier::on_note(const NoteMessage& m, const CarrierSettings& s) {
       v.stamp = stamps;
       v.target_pitch = float(key);
       if (v.level < 0.001f) v.sounding_pitch = v.target_pitch;
-      v.target_level = 0.5f + 0.5f * float(m.velocity) / 127.0f;
+      v.target_level = 0.5f + 0.5f * float(m.value) / 127.0f;
       break;
     }
-    case NoteAction::OFF:
+    case Message::NOTE_OFF:
       for (CarrierVoice& v : voices)
-        if (v.note == int16_t(m.note)) {
+        if (v.note == int16_t(m.number)) {
           v.note = NO_NOTE;
           v.target_level = 0.0f;
         }
       break;
-    case NoteAction::ALL_OFF: release_all(); break;
-    case NoteAction::NONE: break;
+    case Message::ALL_SOUND_OFF:
+    case Message::ALL_NOTES_OFF: release_all(); break;
+    default: break;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
 #include "dsp/tune/scales.h"
 
 namespace plenvor::dsp::vocoder {
@@ -88,7 +88,7 @@ struct Carrier {
   // A detected pitch (MIDI number) from the detector.
   void on_pitch(float pitch, const CarrierSettings& s, float sample_rate);
   // A note message; it acts only when notes come from MIDI.
-  void on_note(const NoteMessage& m, const CarrierSettings& s);
+  void on_note(const ChannelMessage& m, const CarrierSettings& s);
   // The voices' target notes from the tracked note or the held chord (every tick, not for MIDI).
   void assign_chord(const CarrierSettings& s);
   // Levels, glides and oscillator rates (every tick).

@@ -23,20 +23,30 @@ float step_coef(float seconds, float sample_rate) { return 1.0f - time_coef(seco
 
 // The key and scale in force: the `key` and `scale` parameters, or the project's key (and its
 // scale, chromatic without one) when followed and known.
-void resolve_key(const ParamMap& params, const ParamValues& v, uint32_t& key, uint32_t& scale) {
+void resolve_key(const LastValues<VOCODER_PARAM_COUNT>& v, std::optional<double> pkey,
+                 std::optional<double> pscale, uint32_t& key, uint32_t& scale) {
   key = uint32_t(v.choice(VOCODER_KEY, 0, 11));
   scale = uint32_t(v.choice(VOCODER_SCALE, 0, 12));
-  const auto pkey = params.find(std::string_view("_pkey"));
-  if (!v.on(VOCODER_FOLLOW_PROJECT) || pkey == params.end() || !(pkey->second >= 0.0)) return;
-  key = uint32_t(std::fmod(std::trunc(std::min(pkey->second, 1e9)), 12.0));
-  const auto pscale = params.find(std::string_view("_pscale"));
-  if (pscale == params.end()) {
+  if (!v.on(VOCODER_FOLLOW_PROJECT) || !pkey || !(*pkey >= 0.0)) return;
+  key = uint32_t(std::fmod(std::trunc(std::min(*pkey, 1e9)), 12.0));
+  if (!pscale) {
     scale = tune::CHROMATIC;
     return;
   }
   // A custom project scale (13) is taken as the last listed one.
-  const double row = std::trunc(pscale->second);
+  const double row = std::trunc(*pscale);
   scale = row >= 12.0 ? 12u : row > 0.0 ? uint32_t(row) : 0u;
+}
+
+std::optional<double> entry(const ParamMap& params, std::string_view name) {
+  const auto it = params.find(name);
+  return it == params.end() ? std::nullopt : std::optional(it->second);
+}
+
+bool same_bank(const BankSettings& a, const BankSettings& b) {
+  return a.bands == b.bands && a.low_hz == b.low_hz && a.high_hz == b.high_hz && a.sharpness == b.sharpness &&
+         a.tilt_db == b.tilt_db && a.width == b.width && a.attack_ms == b.attack_ms &&
+         a.release_ms == b.release_ms;
 }
 
 }  // namespace
@@ -47,11 +57,24 @@ Vocoder::Vocoder() {
 }
 
 void Vocoder::set_params(const ParamMap& params) {
-  const ParamValues v(params, VOCODER_PARAMS);
+  values_.read(params);
+  project_key_ = entry(params, "_pkey");
+  project_scale_ = entry(params, "_pscale");
+  apply_values();
+}
+
+bool Vocoder::set_param_real(uint32_t index, double value) {
+  if (!values_.set(index, value)) return false;
+  apply_values();
+  return true;
+}
+
+void Vocoder::apply_values() {
+  const LastValues<VOCODER_PARAM_COUNT>& v = values_;
   VocoderSettings s;
   CarrierSettings& c = s.carrier;
   uint32_t scale = 0;
-  resolve_key(params, v, c.key, scale);
+  resolve_key(v, project_key_, project_scale_, c.key, scale);
   c.mask = tune::mask_of(c.key, scale);
   s.sidechain = v.choice(VOCODER_CARRIER, 0, 1) > 0;
   c.notes = uint8_t(v.choice(VOCODER_NOTES, 0, 3));
@@ -89,9 +112,10 @@ void Vocoder::set_params(const ParamMap& params) {
     output_gain_ = s_.output_gain;
     formant_state_ = s_.formant;
     build_bank();
-  } else if (s_.bank.bands == bank_.built_count) {
+  } else if (s_.bank.bands == bank_.built_count &&
+             (!same_bank(s_.bank, built_with_) || formant_state_ != bank_.built_formant)) {
     // Same band count: the new range, sharpness, tilt, width and follower times apply at once; a
-    // new count waits for the fade.
+    // new count waits for the fade. Settings that leave the bank as built leave it alone.
     build_bank();
   }
 }
@@ -136,7 +160,10 @@ void Vocoder::reset() {
   running_ = false;
 }
 
-void Vocoder::build_bank() { bank_.build(s_.bank, formant_state_, sample_rate_); }
+void Vocoder::build_bank() {
+  bank_.build(s_.bank, formant_state_, sample_rate_);
+  built_with_ = s_.bank;
+}
 
 void Vocoder::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   const size_t n = std::min(left.size(), right.size());
@@ -161,7 +188,7 @@ void Vocoder::process(std::span<float> left, std::span<float> right, const Proce
           from += count;
         }
       },
-      [&](const NoteMessage& m) { carrier_.on_note(m, s_.carrier); });
+      [&](const ChannelMessage& m) { carrier_.on_note(m, s_.carrier); });
   flush_state(consonant_high_);
   flush_state(consonant_low_);
   for (Biquad& b : allpass_left_) flush_state(b);

@@ -8,14 +8,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "dsp/biquad.h"
-#include "dsp/note_events.h"
+#include "dsp/channel_messages.h"
+#include "dsp/param_list.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 #include "dsp/tune/detector.h"
 #include "dsp/vocoder/bank.h"
 #include "dsp/vocoder/carrier.h"
+#include "dsp/vocoder/vocoder_params.h"
 
 namespace plenvor::dsp::vocoder {
 
@@ -53,6 +56,8 @@ class Vocoder final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  // One value by list position; the bank is redesigned only when a value it is built from moved.
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -72,13 +77,18 @@ class Vocoder final : public Processor {
   struct BlockConstants {
     float k5, k10, gate_rise, gate_fall, fade_rate, carrier_decay, smoothing, gate_power;
   };
+  // The settings from the values in force.
+  void apply_values();
   void control_tick();
   // `count` frames (within one tick) at `at`.
   void run_frames(float* left, float* right, const Sidechain* sidechain, size_t at, size_t count,
                   const BlockConstants& k);
 
   Traces traces_{0, 2};
+  LastValues<VOCODER_PARAM_COUNT> values_{VOCODER_PARAMS};
+  std::optional<double> project_key_, project_scale_;  // "_pkey" and "_pscale" of the last map
   VocoderSettings s_;
+  BankSettings built_with_;  // what the bank was last built from
   Bank bank_;
   Carrier carrier_;
   tune::Detector detector_;

@@ -63,6 +63,7 @@ inline constexpr ParamSpec VOCODER_PARAMS[] = {
 };
 
 // Positions in the list, by name.
+inline constexpr size_t VOCODER_PARAM_COUNT = std::size(VOCODER_PARAMS);
 inline constexpr size_t VOCODER_CARRIER = param_index(VOCODER_PARAMS, "carrier");
 inline constexpr size_t VOCODER_NOTES = param_index(VOCODER_PARAMS, "notes");
 inline constexpr size_t VOCODER_CHORD = param_index(VOCODER_PARAMS, "chord");

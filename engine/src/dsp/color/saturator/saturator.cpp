@@ -121,7 +121,14 @@ void Saturator::set_params(const ParamMap& params) {
   if (factor_changed || mode_changed || first) set_character();
 
   drive_.aim(drive);
-  makeup_.aim(comp(mode_, drive, auto_gain));
+  // The compensation measures the curve: only a new curve, drive or switch measures again, and
+  // under dense automation at most once a COMP_INTERVAL frames (the make-up glides over 15 ms
+  // anyway); a measurement held back is taken at the first control run it is due.
+  if (first || mode_ != comp_mode_ || drive != comp_drive_ || auto_gain != comp_auto_) {
+    comp_mode_ = mode_, comp_drive_ = drive, comp_auto_ = auto_gain;
+    comp_pending_ = true;
+    if (first || since_comp_ >= COMP_INTERVAL) measure_comp();
+  }
   mix_.aim(std::clamp(v[SATURATOR_MIX], 0.0f, 1.0f));
   output_.aim(db_to_linear(v[SATURATOR_OUTPUT]));
   tilt_.aim(v[SATURATOR_TILT]);
@@ -133,6 +140,12 @@ void Saturator::set_params(const ParamMap& params) {
   } else if (cached_tilt_ != cached_tilt_) {
     update_filters(true);
   }
+}
+
+void Saturator::measure_comp() {
+  makeup_.aim(comp(comp_mode_, comp_drive_, comp_auto_));
+  comp_pending_ = false;
+  since_comp_ = 0;
 }
 
 void Saturator::sync_running() {
@@ -174,6 +187,8 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
   float u[2][MAX_SUB], p[2][MAX_SUB], shaped[2][MAX_SUB], mono[CONTROL_RUN];
   for (size_t at = 0; at < n; at += CONTROL_RUN) {
     const size_t m = std::min(CONTROL_RUN, n - at), subs = m * f;
+    if (comp_pending_ && since_comp_ >= COMP_INTERVAL) measure_comp();
+    since_comp_ += m;
     update_filters(false);
     const bool tilted = std::fabs(tilt_.present) > TILT_FLAT_DB;
     const bool toned = tone_.present < TONE_OFF_LOG2;

@@ -77,6 +77,15 @@ class Saturator final : public Processor {
   bool low_cut_on_ = false;
   bool emphasised_ = false;  // the mode has pre- and de-emphasis (and a head bump)
   bool configured_ = false;
+  // The compensation's settings, whether it is still to be measured for them, and the frames
+  // run since it last was.
+  static constexpr uint64_t COMP_INTERVAL = 64;
+  void measure_comp();
+  float comp_drive_ = NAN;
+  uint8_t comp_mode_ = 0;
+  bool comp_auto_ = false;
+  bool comp_pending_ = false;
+  uint64_t since_comp_ = COMP_INTERVAL;
   uint8_t mode_ = 0;
   uint8_t previous_mode_ = 0;
 };

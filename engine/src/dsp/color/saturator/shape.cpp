@@ -63,6 +63,19 @@ void shape_run(uint8_t mode, std::span<const float> in, float* out) {
   for (; i < n; ++i) out[i] = shape(mode, in[i]);
 }
 
+namespace {
+
+// One cycle of the test sine, 64 points, computed once.
+struct TestSine {
+  float at[64];
+  TestSine() {
+    for (int i = 0; i < 64; ++i) at[i] = std::sin(6.2831855f * static_cast<float>(i) / 64.0f);
+  }
+};
+const TestSine TEST_SINE;
+
+}  // namespace
+
 float comp(uint8_t mode, float drive, bool auto_gain) {
   if (!auto_gain) return 1.0f / std::sqrt(drive);
   constexpr float AMPLITUDES[2] = {0.25f, 0.1f};
@@ -71,8 +84,7 @@ float comp(uint8_t mode, float drive, bool auto_gain) {
   for (int a = 0; a < 2; ++a) {
     float sum = 0.0f, squares = 0.0f;
     for (int i = 0; i < 64; ++i) {
-      const float s =
-          shape(mode, drive * AMPLITUDES[a] * std::sin(6.2831855f * static_cast<float>(i) / 64.0f));
+      const float s = shape(mode, drive * AMPLITUDES[a] * TEST_SINE.at[i]);
       sum += s;
       squares += s * s;
     }

@@ -1,0 +1,132 @@
+// Editor frame times of the effect panels, headless: a 1040 x 618 panel drawn through the
+// dispatcher and rendered on EGL (Mesa's software renderer here), with the processor running a
+// frame's worth of audio (800 samples at 48 kHz) between frames so that its tap is live. Each run
+// times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
+// as counters: median_ms and p95_ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dsp/factory.h"
+#include "fake_host.h"
+#include "fx/fx_panel.h"
+#include "gl_target.h"
+#include "session.h"
+
+namespace {
+
+using namespace plenvor;
+using Settings = std::function<void(dsp::ParamMap&)>;
+
+constexpr int kFrames = 600;
+constexpr uint32_t kBlock = 256;
+
+void set_band(dsp::ParamMap& m, int n, int type, double freq, double gain, double q, double slope = 12,
+              int place = 0, double dyn_range = 0) {
+  const std::string p = "b" + std::to_string(n) + "_";
+  m[p + "on"] = 1, m[p + "type"] = type, m[p + "freq"] = freq, m[p + "gain"] = gain, m[p + "q"] = q;
+  m[p + "slope"] = slope, m[p + "place"] = place, m[p + "dyn_range"] = dyn_range, m[p + "dyn_thresh"] = -40;
+}
+
+void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings) {
+  panels::harness::Session session(ImVec2(1040, 618));
+  auto opened = panels::harness::GlTarget::open(1040, 618);
+  if (!opened) {
+    state.SkipWithError(("no headless OpenGL: " + opened.error().message).c_str());
+    return;
+  }
+  panels::harness::GlTarget& gl = **opened;
+  gl.attach(session.cx());
+
+  panels::test::FakeHost host(kind);
+  dsp::ParamMap params(host.values.begin(), host.values.end());
+  settings(params);
+  for (const auto& [name, v] : params) host.values[name] = v;
+  dsp::ProcessorBox processor = dsp::create(kind);
+  processor->prepare(48000, kBlock);
+  processor->set_params(params);
+
+  model::Plugin snapshot;
+  snapshot.id = "plugin";
+  snapshot.kind = kind;
+  snapshot.params = params;
+  panels::fx::FxView view;
+  view.tap = processor->tap();
+  panels::fx::FxUi ui;
+  auto project = std::make_shared<model::Project>("bench", 48000);
+  double now = 0;
+  const auto draw = [&](panels::ui::Ui& area) {
+    panels::fx::fx_panel(host, area.cx, ImRect(0, 0, 1040, 618), "plugin", snapshot, view, ui, 0, true, project,
+                         now);
+  };
+
+  // A tone with a slow swell, so that levels, spectra and dynamic bands keep moving.
+  std::vector<float> left(kBlock), right(kBlock);
+  uint64_t at = 0;
+  const auto audio = [&](int samples) {
+    while (samples > 0) {
+      const int n = std::min<int>(samples, kBlock);
+      for (int i = 0; i < n; ++i, ++at) {
+        const double t = static_cast<double>(at) / 48000;
+        left[i] = right[i] = static_cast<float>(0.3 * (0.6 + 0.4 * std::sin(t)) * std::sin(2 * M_PI * 220 * t));
+      }
+      processor->process(std::span(left).first(n), std::span(right).first(n), {});
+      samples -= n;
+    }
+  };
+  session.move(ImVec2(1035, 10));
+  for (int i = 0; i < 30; ++i) {
+    audio(800);
+    now += 1.0 / 60;
+    gl.draw(session.frame(draw), panels::theme::rgb(0x19, 0x1B, 0x1E));
+  }
+
+  for (auto _ : state) {
+    std::vector<double> ms;
+    ms.reserve(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+      audio(800);
+      now += 1.0 / 60;
+      const auto t0 = std::chrono::steady_clock::now();
+      gl.draw(session.frame(draw), panels::theme::rgb(0x19, 0x1B, 0x1E));
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[kFrames / 2];
+    state.counters["p95_ms"] = ms[kFrames * 95 / 100];
+  }
+}
+
+// The gate at its defaults, for comparison.
+const Settings kGate = [](dsp::ParamMap&) {};
+
+// Six bands: a bell, two shelves, a 12 and a 96 dB/oct cut and a notch, the low shelf on the left.
+const Settings kEqSix = [](dsp::ParamMap& m) {
+  set_band(m, 1, 0, 1000, 6, 1.4);
+  set_band(m, 2, 1, 120, -4, 0.7071, 12, 1);
+  set_band(m, 3, 2, 8000, 3, 0.7071);
+  set_band(m, 4, 3, 40, 0, 0.7071, 12);
+  set_band(m, 5, 4, 15000, 0, 0.7071, 96);
+  set_band(m, 6, 5, 3000, 0, 4);
+};
+
+// Every band on: cuts at 96 dB/oct, every placement, the bells and shelves dynamic.
+const Settings kEqFull = [](dsp::ParamMap& m) {
+  for (int n = 1; n <= 24; ++n) {
+    const int type = n % 4 == 0 ? (n % 8 == 0 ? 4 : 3) : n % 3;  // cuts, bells and shelves
+    set_band(m, n, type, 25 * std::pow(1.33, n), (n % 7) - 3.0, 1.2, 96, n % 5, n % 4 == 0 ? 0 : -6);
+  }
+};
+
+BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, eq_6_bands, "eq", kEqSix)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, eq_24_bands, "eq", kEqFull)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+// The four-stage zero-delay-feedback ladder low-pass of the analog-style voice: one saturated
+// input, four linear trapezoidal one-pole stages, feedback from the fourth. `response` is the
+// linear ladder's magnitude, shared by the voice's documentation of its curve and the panel.
+#pragma once
+
+#include <array>
+#include <cmath>
+
+#include "dsp/kavra/osc.h"
+
+namespace plenvor::dsp::kavra::ladder {
+
+// sin(π x / 2) for x in [0, 1]: its Taylor series to the 17th power, within 1e-15 (relative)
+// there, summed in pairs (a short dependency chain).
+inline double sin_half_pi(double x) {
+  const double a = 1.5707963267948966 * x, t = a * a, t2 = t * t, t4 = t2 * t2;
+  constexpr double C1 = -1.0 / 6.0, C2 = 1.0 / 120.0, C3 = -1.0 / 5040.0, C4 = 1.0 / 362880.0,
+                   C5 = -1.0 / 39916800.0, C6 = 1.0 / 6227020800.0, C7 = -1.0 / 1307674368000.0,
+                   C8 = 1.0 / 355687428096000.0;
+  const double low = (1.0 + C1 * t) + (C2 + C3 * t) * t2;
+  const double high = (C4 + C5 * t) + (C6 + C7 * t) * t2;
+  return a * (low + (high + C8 * t4) * t4);
+}
+
+// tan(π × clamp(cutoff/rate, 1e-6, 0.49)) in f64 (as sin(πr)/sin(π(1/2 - r)), without a library
+// call), rounded to f32.
+inline float warped(float cutoff, float rate) {
+  double r = static_cast<double>(cutoff) / static_cast<double>(rate);
+  r = r < 0.000001 ? 0.000001 : r > 0.49 ? 0.49 : r;
+  return static_cast<float>(sin_half_pi(2.0 * r) / sin_half_pi(1.0 - 2.0 * r));
+}
+
+struct Ladder {
+  double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
+
+  // One sample through the ladder with feedback k and bass compensation comp; the four taps
+  // (6, 12, 18 and 24 dB per octave).
+  std::array<float, 4> tick(float x, float cutoff, float rate, float k, float comp) {
+    return tick_warped(x, warped(cutoff, rate), k, comp);
+  }
+
+  // The same with g = warped(cutoff, rate) already known. Arranged for a short dependency chain
+  // from one sample to the next: the terms that depend only on g and k, and those of the earlier
+  // stages, are computed beside it.
+  std::array<float, 4> tick_warped(float x, float g_f, float k, float comp) {
+    const double g = g_f, kd = k;
+    const double h = 1.0 / (1.0 + g);
+    const double G = g * h, G2 = G * G;
+    const double inv = 1.0 / (1.0 + kd * G2 * G2);
+    // The state's contribution to the fourth stage, and the loop solved for the input.
+    const double S = h * (G2 * G * s1 + G2 * s2 + G * s3 + s4);
+    const auto u = static_cast<float>(((1.0 + kd * comp) * x - kd * S) * inv);
+    // Four trapezoidal one-poles: d = G (in - s), y = s + d = (1 - G) s + G in, s = y + d = 2y - s.
+    const double keep = 1.0 - G;
+    const double y1 = keep * s1 + G * osc::soft_sat(u);
+    const double y2 = keep * s2 + G * y1;
+    const double y3 = keep * s3 + G * y2;
+    const double y4 = keep * s4 + G * y3;
+    s1 = 2.0 * y1 - s1;
+    s2 = 2.0 * y2 - s2;
+    s3 = 2.0 * y3 - s3;
+    s4 = 2.0 * y4 - s4;
+    return {static_cast<float>(y1), static_cast<float>(y2), static_cast<float>(y3), static_cast<float>(y4)};
+  }
+
+  void reset() { s1 = s2 = s3 = s4 = 0.0; }
+
+  // The linear ladder's magnitude at `freq` for tap `tap` (0..3; above 3 gives the fourth).
+  static float response(int tap, float freq, float cutoff, float rate, float k, float comp);
+};
+
+}  // namespace plenvor::dsp::kavra::ladder

@@ -1,0 +1,538 @@
+#include "fx/eq/eq_panel.h"
+
+#include <algorithm>
+#include <span>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dsp/eq/display.h"
+#include "dsp/eq/eq_params.h"
+#include "fx/eq/frame.h"
+#include "kit/choice.h"
+#include "kit/fmt.h"
+#include "kit/grids.h"
+#include "kit/meters.h"
+#include "kit/shapes.h"
+#include "kit/trace.h"
+#include "param/controls.h"
+#include "ui/galley.h"
+#include "widgets/text_paint.h"
+
+namespace plenvor::panels::fx {
+
+namespace {
+
+using theme::rgb;
+using widgets::Align;
+using widgets::Anchor;
+
+constexpr theme::Rgba kGraphFill = rgb(0x0D, 0x0E, 0x10);
+constexpr theme::Rgba kGridLine = rgb(0x1A, 0x1C, 0x20);
+constexpr theme::Rgba kZeroLine = rgb(0x3A, 0x3E, 0x45);
+constexpr theme::Rgba kLabel = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba kHint = rgb(0x6E, 0x75, 0x7F);
+constexpr theme::Rgba kNumber = rgb(0x12, 0x12, 0x12);
+constexpr theme::Rgba kListen = rgb(0xD9, 0xB8, 0x3C);
+constexpr theme::Rgba kInfoText = rgb(0xD9, 0xDC, 0xE1);
+constexpr theme::Rgba kWhite = rgb(0xFF, 0xFF, 0xFF);
+
+constexpr size_t kMeterAutoGain = 24;
+
+ImU32 im(theme::Rgba c) { return theme::to_im(c); }
+
+// The working parameter map: the snapshot's names with their live values; names the snapshot lacks
+// stay absent, so the band reader gives them their defaults.
+dsp::ParamMap working_map(const Fx& fx, const model::Plugin& snapshot) {
+  dsp::ParamMap map = snapshot.params;
+  for (auto& [name, v] : map) v = fx.pv(snapshot, name);
+  return map;
+}
+
+// Which points of a curve a drawing needs: the ends, and every point that lies more than a tenth
+// of a point off the straight line from the last kept point to the one after it, with every point
+// skipped in between also within that tenth. Long flat stretches (a cut far below the graph, a
+// bell's shoulders) then cost one segment instead of hundreds; the picture is the same.
+std::vector<bool> needed(std::span<const ImVec2> pts) {
+  constexpr float kTolerance = 0.1f;
+  constexpr size_t kLongest = 64;  // points one segment may stand for
+  constexpr float kAny = std::numeric_limits<float>::infinity();
+  std::vector<bool> keep(pts.size(), false);
+  if (pts.empty()) return keep;
+  keep.front() = keep.back() = true;
+  // The slopes from the last kept point that pass within the tolerance of every point since.
+  size_t last = 0;
+  float lo = -kAny, hi = kAny;
+  for (size_t i = 1; i + 1 < pts.size(); ++i) {
+    const ImVec2 a = pts[last], p = pts[i], b = pts[i + 1];
+    const float dx = p.x - a.x, bx = b.x - a.x;
+    if (dx > 0 && bx > 0) {
+      lo = std::max(lo, (p.y - kTolerance - a.y) / dx);
+      hi = std::min(hi, (p.y + kTolerance - a.y) / dx);
+      const float slope = (b.y - a.y) / bx;
+      if (slope >= lo && slope <= hi && i + 1 - last <= kLongest) continue;
+    }
+    keep[i] = true;
+    last = i;
+    lo = -kAny, hi = kAny;
+  }
+  return keep;
+}
+
+std::vector<ImVec2> kept(std::span<const ImVec2> pts, const std::vector<bool>& keep) {
+  std::vector<ImVec2> out;
+  for (size_t i = 0; i < pts.size(); ++i)
+    if (keep[i]) out.push_back(pts[i]);
+  return out;
+}
+
+void polyline(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w) {
+  const std::vector<ImVec2> line = kept(pts, needed(pts));
+  if (line.size() >= 2) p->AddPolyline(line.data(), static_cast<int>(line.size()), im(c), 0, w);
+}
+
+// The area between two curves sampled at the same columns, with the columns either of them needs.
+void fill_between(ImDrawList* p, const std::vector<ImVec2>& upper, const std::vector<ImVec2>& lower,
+                  theme::Rgba c) {
+  std::vector<bool> keep = needed(upper);
+  const std::vector<bool> other = needed(lower);
+  for (size_t i = 0; i < keep.size(); ++i) keep[i] = keep[i] || other[i];
+  kit::fill_between(p, kept(upper, keep), kept(lower, keep), c);
+}
+
+// Step 1: the reply of the band request: an error on the status line, else the band it names.
+void take_reply(const Fx& fx) {
+  std::optional<host::Reply> reply = fx.host.reply("eq_band_add");
+  if (!reply) return;
+  if (const std::string* message = std::get_if<std::string>(&*reply)) {
+    fx.host.status(*message, true);
+    return;
+  }
+  fx.state.selected = band_of_reply(std::get<json::Value>(*reply));
+}
+
+// Step 2: a new plug-in behind the view drops the drag unsent and keeps only a selection that is on.
+void check_identity(const Fx& fx, const model::Plugin& snapshot) {
+  FxUi& s = fx.state;
+  if (snapshot.id == s.plugin_id) return;
+  s.plugin_id = snapshot.id;
+  s.drag.reset();
+  if (s.selected) {
+    const auto it = snapshot.params.find(eq_param_name(*s.selected, dsp::eq::FIELD_ON));
+    if (it == snapshot.params.end() || !(it->second >= 0.5)) s.selected.reset();
+  }
+}
+
+void gain_grid(EqFrame& f) {
+  ImDrawList* p = f.ui.painter;
+  const EqAxes& a = f.axes;
+  const float step = a.range == 3 ? 1 : a.range == 6 ? 2 : a.range == 12 ? 3 : 10;
+  for (float v = -a.range; v <= a.range + 0.01f; v += step) {
+    const float y = std::round(a.y0 - v / a.range * a.half) + 0.5f;
+    if (std::fabs(v) > 0.01f) p->AddLine(ImVec2(a.graph.Min.x, y), ImVec2(a.graph.Max.x, y), im(kGridLine), 1);
+    const bool labelled = a.range != 12 || std::fmod(std::fabs(v) + 0.01f, 6.0f) < 0.02f;
+    if (!labelled) continue;
+    const std::string text = std::fabs(v) < 0.01f ? "0" : kit::fixed(v, 0, true);
+    const float ly = y - 13 < a.graph.Min.y ? y + 7.5f : y - 6.5f;
+    widgets::num(f.ui.cx, p, ImVec2(a.graph.Max.x - 5, ly), {Align::End, Align::Centre}, text, 8.5f, kLabel);
+  }
+  p->AddLine(ImVec2(a.graph.Min.x, a.y0), ImVec2(a.graph.Max.x, a.y0), im(kZeroLine), 1);
+}
+
+void spectra(EqFrame& f, FxView& view) {
+  if (!f.tap || f.tap->rings().size() < 2) return;
+  const ImRect& g = f.axes.graph;
+  const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, kEqLo, kEqHi};
+  const auto n = static_cast<size_t>(std::clamp(std::floor(g.GetWidth() / 2), 64.0f, 640.0f));
+  const float dt = std::min(ImGui::GetIO().DeltaTime, 0.1f);
+  const struct {
+    bool shown;
+    size_t ring;
+    theme::Rgba top, bottom, line;
+    float width;
+  } traces[] = {
+      {f.fx.state.pre, 0, at_alpha(rgb(0x11, 0x13, 0x15), 40), at_alpha(rgb(0x03, 0x03, 0x04), 7),
+       at_alpha(rgb(0x32, 0x36, 0x3C), 114), 1.0f},
+      {f.fx.state.post, 1, at_alpha(rgb(0x10, 0x24, 0x28), 51), at_alpha(rgb(0x02, 0x04, 0x04), 5),
+       at_alpha(rgb(0x43, 0x98, 0xA9), 216), 1.2f},
+  };
+  for (const auto& t : traces) {
+    if (!t.shown) continue;
+    kit::Analyzer& a = view.spectra[t.ring];
+    a.update(f.tap->ring(t.ring), axis, n, f.tap->sr(), dt, 4.5f);
+    if (a.silent()) continue;
+    const std::vector<ImVec2> pts = a.points(g, -84, -6);
+    kit::fill_grad(f.ui.painter, pts, t.top, t.bottom, g.Max.y);
+    polyline(f.ui.painter, pts, t.line, t.width);
+  }
+}
+
+// Band curves and the sum curves, all from the designs the processor runs.
+void curves(EqFrame& f) {
+  const EqAxes& a = f.axes;
+  const ImRect& g = a.graph;
+  const int n = std::max(static_cast<int>(std::floor(g.GetWidth() / 2)), 32);
+  std::vector<double> freqs(n + 1);
+  std::vector<float> xs(n + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double u = static_cast<double>(i) / n;
+    freqs[i] = kEqLo * std::pow(kEqHi / kEqLo, u);
+    xs[i] = g.Min.x + static_cast<float>(u) * g.GetWidth();
+  }
+
+  // Which curves each band draws: live, static (when the live offset shows) and the dynamic extent.
+  struct Row {
+    size_t band;
+    double gs, gd;
+    int live = -1, fixed = -1, extent = -1;
+  };
+  std::vector<Row> rows;
+  std::vector<dsp::eq::CurveAsk> asks;
+  for (size_t b = 0; b < kEqBands; ++b) {
+    const BandCfg& c = f.bands[b];
+    if (!c.on) continue;
+    Row r{b, c.type.has_gain() ? c.gain * f.scale : 0.0, 0.0};
+    const bool dyn = c.type.has_gain() && std::fabs(c.dyn_range) > 0.05;
+    if (dyn && !c.bypass) r.gd = f.live_gain[b];
+    r.live = static_cast<int>(asks.size());
+    asks.push_back({c, r.gs + r.gd});
+    if (std::fabs(r.gd) > 0.01) {
+      r.fixed = static_cast<int>(asks.size());
+      asks.push_back({c, r.gs});
+    } else {
+      r.fixed = r.live;
+    }
+    if (dyn) {
+      r.extent = static_cast<int>(asks.size());
+      asks.push_back({c, r.gs + c.dyn_range * f.scale});
+    }
+    rows.push_back(r);
+  }
+  const std::vector<double> db = dsp::eq::curves_db(asks, f.sample_rate, freqs);
+  const size_t cols = freqs.size();
+  const auto points = [&](int curve) {
+    std::vector<ImVec2> pts(cols);
+    for (size_t i = 0; i < cols; ++i) {
+      const double v = std::clamp(db[curve * cols + i], -200.0, 200.0);
+      const double y = std::clamp(a.y0 - v / a.range * a.half, static_cast<double>(g.Min.y - 40),
+                                  static_cast<double>(g.Max.y + 40));
+      pts[i] = ImVec2(xs[i], static_cast<float>(y));
+    }
+    return pts;
+  };
+  std::vector<ImVec2> base(cols);
+  for (size_t i = 0; i < cols; ++i) base[i] = ImVec2(xs[i], a.y0);
+
+  std::vector<double> sum_a(cols, 0.0), sum_b(cols, 0.0);
+  bool split = false;
+  ImDrawList* p = f.ui.painter;
+  for (const Row& r : rows) {
+    const BandCfg& c = f.bands[r.band];
+    const theme::Rgba colour = f.colour(r.band);
+    const bool selected = f.selected == r.band;
+    if (!c.bypass) {
+      const bool first = c.place.first(), second = c.place.second();
+      for (size_t i = 0; i < cols; ++i) {
+        if (first) sum_a[i] += db[r.live * cols + i];
+        if (second) sum_b[i] += db[r.live * cols + i];
+      }
+      if (c.place.kind != dsp::eq::Place::STEREO) split = true;
+    }
+    const std::vector<ImVec2> fixed = points(r.fixed);
+    if (!c.bypass) {
+      const double fill = (selected ? 0.26 : 0.13) * (c.type.is_cut() ? 0.5 : 1.0);
+      fill_between(p, fixed, base, at_alpha(colour, static_cast<int>(std::lround(255 * fill))));
+    }
+    polyline(p, fixed, at_alpha(colour, selected ? 242 : 140), selected ? 1.5f : 1.0f);
+    if (r.extent >= 0) {
+      const std::vector<ImVec2> extent = points(r.extent);
+      kit::dashed(p, kept(extent, needed(extent)), 1.0f, at_alpha(colour, 140), 3, 3);
+      if (std::fabs(r.gd) > 0.01) {
+        const std::vector<ImVec2> live = points(r.live);
+        fill_between(p, live, fixed, at_alpha(colour, 86));
+        polyline(p, live, colour, 1.6f);
+      }
+    }
+  }
+
+  const auto sum_points = [&](const std::vector<double>& sum) {
+    std::vector<ImVec2> pts(cols);
+    for (size_t i = 0; i < cols; ++i) {
+      const double v = std::clamp(sum[i], -200.0, 200.0);
+      pts[i] = ImVec2(xs[i], static_cast<float>(std::clamp(a.y0 - v / a.range * a.half,
+                                                           static_cast<double>(g.Min.y - 40),
+                                                           static_cast<double>(g.Max.y + 40))));
+    }
+    return pts;
+  };
+  const bool dim = f.snapshot.dim;
+  const theme::Rgba sum_colour = dim ? kBandGrey : kSumA;
+  if (split) polyline(p, sum_points(sum_b), at_alpha(kSumB, dim ? 76 : 229), 1.4f);
+  const std::vector<ImVec2> a_pts = sum_points(sum_a);
+  polyline(p, a_pts, at_alpha(sum_colour, 25), 5.0f);
+  polyline(p, a_pts, sum_colour, 2.0f);
+  if (split) {
+    const ImRect first = widgets::caps(f.ui.cx, p, ImVec2(g.Min.x + 8, g.Min.y + 9), {Align::Start, Align::Centre},
+                                       "LEFT \xC2\xB7 MID", sum_colour);
+    widgets::caps(f.ui.cx, p, ImVec2(first.Max.x + 12, g.Min.y + 9), {Align::Start, Align::Centre},
+                  "RIGHT \xC2\xB7 SIDE", kSumB);
+  }
+}
+
+void handles(EqFrame& f) {
+  ImDrawList* p = f.ui.painter;
+  const auto& drag = f.fx.state.drag;
+  for (size_t b = 0; b < kEqBands; ++b) {
+    const BandCfg& c = f.bands[b];
+    if (!c.on) continue;
+    const theme::Rgba col = f.colour(b);
+    const ImVec2 h = f.handles[b];
+    const bool selected = f.selected == b;
+    const bool lit = selected || f.hovered == b || (drag && drag->band == b);
+    const float r = lit ? 9 : 8;
+    if (c.type.has_gain() && std::fabs(c.dyn_range) > 0.05) {
+      const ImVec2 d = f.dyn_handle(b);
+      p->AddLine(h, d, im(at_alpha(col, 178)), 1);
+      if (selected) {
+        const ImVec2 q[4] = {{d.x, d.y - 4.5f}, {d.x + 4.5f, d.y}, {d.x, d.y + 4.5f}, {d.x - 4.5f, d.y}};
+        p->AddConvexPolyFilled(q, 4, im(kGraphFill));
+        p->AddPolyline(q, 4, im(col), ImDrawFlags_Closed, 1.5f);
+      } else {
+        p->AddCircleFilled(d, 2.5f, im(col), 12);
+      }
+    }
+    if (!c.bypass && std::fabs(f.live_gain[b]) > 0.05) {
+      const theme::Rgba light = theme::toward(col, kWhite, 0.5f);
+      p->AddCircleFilled(ImVec2(h.x, f.axes.gain_y(c.gain * f.scale + f.live_gain[b])), 3, im(light), 12);
+    }
+    if (selected) p->AddCircleFilled(h, r + 5, im(at_alpha(col, 56)), 32);
+    if (c.bypass) {
+      p->AddCircleFilled(h, r, im(kGraphFill), 24);
+      p->AddCircle(h, r - 0.5f, im(at_alpha(col, 204)), 24, 1.5f);
+    } else {
+      p->AddCircleFilled(h, r, im(col), 24);
+      const theme::Rgba dark = rgb(static_cast<uint8_t>(std::lround(col.r * 0.55)),
+                                   static_cast<uint8_t>(std::lround(col.g * 0.55)),
+                                   static_cast<uint8_t>(std::lround(col.b * 0.55)));
+      p->AddCircle(h, r - 0.5f, im(dark), 24, 1.0f);
+    }
+    if (lit) p->AddCircle(h, 10, im(kWhite), 24, 1.5f);
+    const std::string number = std::to_string(b + 1);
+    widgets::num(f.ui.cx, p, ImVec2(h.x, h.y + 0.5f), {Align::Centre, Align::Centre}, number,
+                 number.size() > 1 ? 8.0f : 9.5f, c.bypass ? col : kNumber);
+    if (c.place.kind != dsp::eq::Place::STEREO) {
+      static constexpr const char* kTags[] = {"", "L", "R", "M", "S"};
+      widgets::caps(f.ui.cx, p, ImVec2(h.x + r + 4, h.y - r), {Align::Start, Align::Centre},
+                    kTags[c.place.index()], col);
+    }
+    if (f.solo == static_cast<int>(b + 1))
+      widgets::caps(f.ui.cx, p, ImVec2(h.x, h.y + r + 8), {Align::Centre, Align::Centre}, "LISTEN", kListen);
+  }
+}
+
+void info_box(EqFrame& f) {
+  const auto& drag = f.fx.state.drag;
+  const std::optional<size_t> band = drag ? std::optional<size_t>(drag->band) : f.hovered;
+  if (!band || !f.bands[*band].on) return;
+  const BandCfg& c = f.bands[*band];
+  std::string text = kit::fmt_hz(c.freq) + "  " + kit::note_of(c.freq);
+  if (c.type.has_gain()) text += "   " + kit::show(kit::Fmt::Db, c.gain);
+  if (c.type.is_cut()) text += "   " + kit::fixed(c.slope, 0) + " dB/oct";
+  text += "   Q " + kit::fixed(c.q, 2);
+  theme::TextFormat format;
+  format.family = theme::Family::Monospace;
+  format.size = 10;
+  format.colour = kInfoText;
+  const ui::Galley galley = ui::layout(f.ui.cx, text, format);
+  const ImRect& g = f.axes.graph;
+  const float w = galley.size.x + 14, h = galley.size.y + 8;
+  const ImVec2 at = f.handles[*band];
+  const float lo = g.Min.x + w / 2 + 4, hi = g.Max.x - w / 2 - 4;
+  const float cx = lo <= hi ? std::clamp(at.x, lo, hi) : lo;
+  const float cy = at.y - 30 < g.Min.y + 4 ? at.y + 28 : at.y - 26;
+  const ImRect box(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2);
+  ImDrawList* p = f.ui.painter;
+  p->AddRectFilled(box.Min, box.Max, im(at_alpha(rgb(0x0F, 0x10, 0x12), 235)), 3);
+  p->AddRect(box.Min, box.Max, im(at_alpha(kBandColours[*band % kBandColours.size()], 204)), 3, 0, 1.0f);
+  ui::paint(p, ImVec2(box.Min.x + 7, box.Min.y + 4), galley);
+}
+
+void header(EqFrame& f) {
+  const Fx& fx = f.fx;
+  const bool narrow = f.layout.narrow;
+  const ImRect& h = f.layout.header;
+  const ImRect& g = f.axes.graph;
+  const float top = h.Min.y, bottom = h.Max.y;
+  const float cy = f.layout.header.Min.y + 11;  // top + pad + 10
+  ui::Ui& ui = f.ui;
+  ImDrawList* p = ui.painter;
+
+  float x = g.Min.x;
+  if (!narrow) {
+    const ImRect cap = widgets::caps(ui.cx, p, ImVec2(x, cy), {Align::Start, Align::Centre}, "RANGE", kHint);
+    x = cap.Max.x + 7;
+  }
+  const float range_w = narrow ? 108 : 132;
+  static constexpr std::string_view kRanges[] = {"\xC2\xB1" "3", "\xC2\xB1" "6", "\xC2\xB1" "12", "\xC2\xB1" "30"};
+  const float range = fx.state.range;
+  const size_t chosen = range == 3 ? 0 : range == 6 ? 1 : range == 30 ? 3 : 2;
+  if (const auto pick = kit::segmented(ui, ImRect(x, top, x + range_w, bottom), ui.make_id("eq_range"), kRanges,
+                                       chosen, accent_of(f.snapshot, rgb(0xE3, 0xA5, 0x45)))) {
+    static constexpr float kValues[] = {3, 6, 12, 30};
+    fx.state.range = kValues[*pick];
+  }
+  x += range_w + (narrow ? 8 : 16);
+  if (!narrow) {
+    const ImRect cap = widgets::caps(ui.cx, p, ImVec2(x, cy), {Align::Start, Align::Centre}, "ANALYZER", kHint);
+    x = cap.Max.x + 7;
+  }
+  const float sw = narrow ? 36 : 44;
+  const ui::Response pre =
+      kit::toggle(ui, ImRect(x, top, x + sw, bottom), ui.make_id("eq_pre"), "Pre", fx.state.pre, rgb(0x6F, 0x78, 0x86));
+  ui::tooltip(ui, pre, "Show the spectrum going in");
+  if (pre.clicked) fx.state.pre = !fx.state.pre;
+  x += sw + 3;
+  const ui::Response post = kit::toggle(ui, ImRect(x, top, x + sw, bottom), ui.make_id("eq_post"), "Post",
+                                        fx.state.post, kSumB);
+  ui::tooltip(ui, post, "Show the spectrum coming out");
+  if (post.clicked) fx.state.post = !fx.state.post;
+
+  // From the right: output, scale, auto gain.
+  const float gap = narrow ? 7 : 14;
+  float right = g.Max.x;
+  const float out_w = narrow ? 62 : 72;
+  ImRect out(right - out_w, top, right, bottom);
+  param::field_param(fx.host, ui, out, "output_db", "", kit::Fmt::Db);
+  const ImRect out_cap = widgets::caps(ui.cx, p, ImVec2(right - out_w - 6, cy), {Align::End, Align::Centre}, "OUT", kHint);
+  right = out_cap.Min.x - gap;
+  const float scale_w = narrow ? 52 : 60;
+  ImRect scale(right - scale_w, top, right, bottom);
+  param::field_param(fx.host, ui, scale, "scale", "", kit::Fmt::Percent);
+  const ImRect scale_cap =
+      widgets::caps(ui.cx, p, ImVec2(right - scale_w - 6, cy), {Align::End, Align::Centre}, "SCALE", kHint);
+  right = scale_cap.Min.x - gap;
+  const float auto_w = narrow ? 40 : 78;
+  std::string label = "Auto";
+  if (!narrow && fx.host.model("auto_gain") > 0.5 && f.tap)
+    label = "Auto " + kit::fixed(f.tap->meter(kMeterAutoGain), 1, true);
+  param::toggle_param(fx.host, ui, ImRect(right - auto_w, top, right, bottom), "auto_gain", label,
+                      rgb(0x58, 0xB9, 0x8A));
+}
+
+}  // namespace
+
+theme::Rgba at_alpha(theme::Rgba c, int a) {
+  a = std::clamp(a, 0, 255);
+  const auto ch = [a](uint8_t v) { return static_cast<uint8_t>(std::lround(v * a / 255.0)); };
+  return {ch(c.r), ch(c.g), ch(c.b), static_cast<uint8_t>(a)};
+}
+
+EqLayout eq_layout(const ImRect& r) {
+  EqLayout l;
+  l.narrow = r.GetWidth() < kEqWideFrom;
+  l.pad = l.narrow ? 8 : 12;
+  l.inspector_height = l.narrow ? 88 : 52;
+  const float pad = l.pad, h = l.inspector_height;
+  l.header = ImRect(r.Min.x + pad, r.Min.y + pad - 1, r.Max.x - pad, r.Min.y + pad + 21);
+  l.graph = ImRect(r.Min.x + pad, r.Min.y + pad + 29, r.Max.x - pad, r.Max.y - pad - h - 8);
+  l.inspector = ImRect(l.graph.Min.x, r.Max.y - pad - h, l.graph.Max.x, r.Max.y - pad);
+  return l;
+}
+
+EqAxes eq_axes(const ImRect& graph, float range) {
+  EqAxes a;
+  a.graph = graph;
+  a.range = range;
+  a.half = std::max((graph.GetHeight() - 34) / 2, 1.0f);
+  a.y0 = graph.Min.y + 14 + a.half;
+  return a;
+}
+
+float EqAxes::band_x(double freq) const {
+  return graph.Min.x +
+         graph.GetWidth() * static_cast<float>(std::log(std::max(freq, 1.0) / kEqLo) / std::log(kEqHi / kEqLo));
+}
+
+float EqAxes::gain_y(double gain) const {
+  return y0 - static_cast<float>(std::clamp(gain, -static_cast<double>(range), static_cast<double>(range)) / range) *
+                  half;
+}
+
+double EqAxes::freq_at(float x) const {
+  return kEqLo * std::pow(kEqHi / kEqLo, static_cast<double>((x - graph.Min.x) / graph.GetWidth()));
+}
+
+double EqAxes::gain_at(float y, double scale) const {
+  return scale > 0.01 ? static_cast<double>(y0 - y) / half * range / scale : 0.0;
+}
+
+double handle_gain(const BandCfg& band, double scale) { return band.type.has_gain() ? band.gain * scale : 0.0; }
+
+std::optional<size_t> nearest_handle(std::span<const BandCfg, kEqBands> bands,
+                                     std::span<const ImVec2, kEqBands> handles, std::optional<size_t> selected,
+                                     ImVec2 p) {
+  std::optional<size_t> best;
+  double best_d = 12;
+  for (size_t b = 0; b < kEqBands; ++b) {
+    if (!bands[b].on) continue;
+    double d = std::hypot(static_cast<double>(p.x - handles[b].x), static_cast<double>(p.y - handles[b].y));
+    if (selected == b) d -= 2;
+    if (d < best_d) best_d = d, best = b;
+  }
+  return best;
+}
+
+void eq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, std::string_view target, const model::Plugin& snapshot,
+              FxView& view) {
+  take_reply(fx);
+  check_identity(fx, snapshot);
+
+  const EqLayout layout = eq_layout(rect);
+  EqFrame f{fx, ui, snapshot, target, view.tap.get(), layout, eq_axes(layout.graph, fx.state.range)};
+  const dsp::ParamMap map = working_map(fx, snapshot);
+  for (size_t b = 0; b < kEqBands; ++b) f.bands[b] = BandCfg::from_params(map, b);
+  const auto scale_it = map.find("scale");
+  f.scale = scale_it == map.end() ? 1.0 : scale_it->second;
+  const double rate = fx.project ? fx.project->sample_rate : 48000.0;
+  f.sample_rate = rate >= 8000 ? rate : 8000;
+  for (size_t b = 0; b < kEqBands; ++b) {
+    f.live_gain[b] = f.tap && fx.live ? f.tap->meter(b) : 0.0;
+    if (!std::isfinite(f.live_gain[b])) f.live_gain[b] = 0;
+    f.handles[b] = ImVec2(f.axes.band_x(f.bands[b].freq), f.axes.gain_y(handle_gain(f.bands[b], f.scale)));
+  }
+  if (fx.state.selected && !f.bands[*fx.state.selected].on && !fx.state.drag) fx.state.selected.reset();
+  f.selected = fx.state.selected;
+
+  ImDrawList* p = ui.painter;
+  const ImRect& g = layout.graph;
+  p->AddRectFilled(g.Min, g.Max, im(kGraphFill), 4);
+  p->PushClipRect(ImVec2(g.Min.x + 1, g.Min.y + 1), ImVec2(g.Max.x - 1, g.Max.y - 1), true);
+  kit::grid(kit::FreqAxis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, kEqLo, kEqHi}, ui);
+  gain_grid(f);
+  spectra(f, view);
+  curves(f);
+  p->PopClipRect();
+
+  eq_interact(f);
+  const auto solo_it = map.find("solo_band");
+  f.solo = solo_it == map.end() ? 0 : static_cast<int>(kit::round_half_away(solo_it->second));
+
+  p->PushClipRect(ImVec2(g.Min.x + 1, g.Min.y + 1), ImVec2(g.Max.x - 1, g.Max.y - 1), true);
+  handles(f);
+  info_box(f);
+  if (std::none_of(f.bands.begin(), f.bands.end(), [](const BandCfg& c) { return c.on; })) {
+    const float cx = g.GetCenter().x;
+    widgets::text(ui.cx, p, ImVec2(cx, f.axes.y0 - 22), {Align::Centre, Align::Centre}, "Double-click to add a band",
+                  12.5f, kLabel);
+    widgets::text(ui.cx, p, ImVec2(cx, f.axes.y0 - 5), {Align::Centre, Align::Centre},
+                  "cuts at the edges, shelves near them, bells in between", 10.5f, kHint);
+  }
+  p->PopClipRect();
+  kit::well_frame(p, g);
+
+  header(f);
+  eq_inspector(f);
+}
+
+}  // namespace plenvor::panels::fx
