@@ -22,6 +22,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   # reference data scripts (tools/oracles; CI uses their committed outputs)
   python3-numpy python3-scipy libebur128-dev aubio-tools espeak-ng
+  # reading back the MIDI files plenvor-host writes (the chord instrument's bundle tests)
+  python3-mido
   # audio file fixtures made at test time, and the reference decoder they are checked against
   ffmpeg sox flac lame vorbis-tools
 )

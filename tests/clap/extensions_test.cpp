@@ -69,7 +69,7 @@ TEST_F(Extensions, PortsOfEachKind) {
       {"gate", {input, {1, "Sidechain", 0, CLAP_INVALID_ID}}, {effect_out}, {}, {}},
       {"vocoder", {input, {1, "Carrier", 0, CLAP_INVALID_ID}}, {effect_out}, {notes}, {}},
       {"tune", {input}, {effect_out}, {notes}, {}},
-      {"lindell", {}, {}, {notes}, {{"Chords", CLAP_NOTE_DIALECT_MIDI, CLAP_NOTE_DIALECT_MIDI}}},
+      {"lindell", {}, {}, {notes}, {{"Chords", CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI, CLAP_NOTE_DIALECT_CLAP}}},
       {"synth", {}, {instrument_out}, {notes}, {}},
       {"eq", {input}, {effect_out}, {}, {}},
   };

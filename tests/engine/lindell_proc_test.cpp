@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "dsp/handover.h"
 #include "lindell/proc.h"
 #include "support/alloc_guard.h"
 
@@ -46,8 +47,8 @@ struct Rig {
     p.set_params(params);
   }
   void set(const ParamMap& params) {
-    dsp::PrebuiltOf<Built> built(build(params, state_of(std::nullopt)));
-    p.install_prebuilt(built);
+    auto box = dsp::hand_over(std::make_unique<Built>(build(params, state_of(std::nullopt))));
+    p.install_prebuilt(*box);
   }
   // Renders `frames` more frames in blocks, feeding the events due in each block; event frames
   // count from the start of this run.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <limits>
 
 #include "lindell/mod.h"
@@ -123,6 +125,25 @@ TEST(LindellSlots, TwentyFourSlotsFromTheSet) {
     altered += same;
   }
   EXPECT_GT(altered, 0u);
+}
+
+// The bundle test checks the default state's chords against tonal's pitch classes for these
+// names: they must still be the names of the slots.
+TEST(LindellSlots, DefaultStateNamesAreTheOraclesNames) {
+  std::ifstream in(std::string(PLENVOR_TEST_DATA) + "/lindell_slots_tonal.csv");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream ss(line);
+    std::string kind, slot, name;
+    std::getline(ss, kind, ',');
+    std::getline(ss, slot, ',');
+    std::getline(ss, name, ',');
+    names.push_back(name);
+  }
+  const plenvor::lindell::Setup s = setup({}, state_of(default_state()));
+  ASSERT_EQ(names.size(), s.slots.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(s.slots[i].chord.name(), names[i]) << "slot " << i;
 }
 
 TEST(LindellSlots, CustomChords) {

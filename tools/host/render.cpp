@@ -94,6 +94,11 @@ Result<double> read_tempo(const Args& args) {
   return bpm;
 }
 
+bool has_audio_output(const Session& session) {
+  auto* ext = static_cast<const clap_plugin_audio_ports*>(session.extension(CLAP_EXT_AUDIO_PORTS));
+  return ext && ext->count(session.plugin(), false) > 0;
+}
+
 bool takes_notes(const Session& session) {
   auto* ext = static_cast<const clap_plugin_note_ports*>(session.extension(CLAP_EXT_NOTE_PORTS));
   return ext && ext->count(session.plugin(), true) > 0;
@@ -203,6 +208,13 @@ int cmd_render(const Args& args) {
   auto read_settings = read_params(args, session);
   if (!read_settings) return fail(read_settings.error());
   const std::vector<ParamSetting>& settings = *read_settings;
+  // A note effect builds its tables on the main thread from the values it holds: it gets the
+  // settings before activation, as a host restoring a project gives them.
+  if (!settings.empty() && !has_audio_output(session)) {
+    InputEvents initial;
+    add_events(settings, initial);
+    if (auto flushed = session.flush(initial.queue()); !flushed) return fail(flushed.error());
+  }
   if (auto status = session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block)); !status)
     return fail(status.error());
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/channel_messages.h"
+#include "dsp/handover.h"
 #include "tempo/tempo_map.h"
 
 namespace plenvor::lindell::proc {
@@ -89,9 +91,9 @@ void Lindell::set_params(const dsp::ParamMap& params) { install(build(params, st
 void Lindell::set_state(std::optional<std::string_view> state) { state_ = state_of(state); }
 
 bool Lindell::install_prebuilt(dsp::Prebuilt& object) {
-  auto* built = dynamic_cast<dsp::PrebuiltOf<Built>*>(&object);
+  const Built* built = dsp::handed<Built>(object);
   if (!built) return false;
-  install(built->value);
+  install(*built);
   return true;
 }
 
@@ -494,28 +496,25 @@ void Lindell::advance(uint64_t until) {
 }
 
 void Lindell::handle_event(const dsp::MidiEvent& e, uint64_t t, uint8_t thru) {
-  const uint8_t status = e.data[0];
-  const bool three = e.len >= 3;
-  // No data byte above 127 gets any further: it would index the key states and note counts.
-  if (e.len >= 2 && e.data[1] > 127) return;
-  if (three && e.data[2] > 127) return;
-  if (status < 0x80) return;
-  const uint8_t kind = status & 0xF0;
-  const bool note_msg = (kind == 0x80 || kind == 0x90) && three;
-  const uint8_t note = e.data[1], vel = e.data[2];
-  const bool on = kind == 0x90 && vel > 0;
-  if (note_msg && (status & 0x0F) == 15) {
+  // Only well-formed channel messages get any further: no raw byte indexes the key states or the
+  // note counts.
+  if (!dsp::well_formed(e)) return;
+  const dsp::ChannelMessage m = dsp::read_message(e);
+  const bool note_msg = m.kind == dsp::Message::NOTE_ON || m.kind == dsp::Message::NOTE_OFF;
+  const bool on = m.kind == dsp::Message::NOTE_ON;
+  const uint8_t note = m.number, vel = m.value;
+  if (note_msg && m.channel == 15) {
     if (thru)
-      emit(t, uint8_t(kind), note, vel);
+      emit(t, on ? 0x90 : 0x80, note, vel);
     else if (on)
-      note_on(t, note, std::min<int>(vel, 127));
+      note_on(t, note, vel);
     else
       note_off(t, note);
     return;
   }
-  if (kind == 0xB0 && three && (note == 120 || note == 123)) {
+  if (m.ends_all()) {
     all_off(t);
-    emit(t, status, note, vel);
+    emit(t, e.data[0], e.data[1], e.data[2]);
     return;
   }
   if (note_msg && thru) {
@@ -531,6 +530,7 @@ void Lindell::handle_event(const dsp::MidiEvent& e, uint64_t t, uint8_t thru) {
   if (!note_msg) {
     dsp::MidiEvent copy = e;
     copy.frame = uint32_t(t - block_start_);
+    copy.len = dsp::message_length(e.data[0]);
     out_->push(copy);
     return;
   }
@@ -670,7 +670,7 @@ void Lindell::write_meters() {
 }
 
 std::unique_ptr<dsp::Prebuilt> prebuild(const dsp::ParamMap& params, std::optional<std::string_view> state) {
-  return std::make_unique<dsp::PrebuiltOf<Built>>(build(params, state_of(state)));
+  return dsp::hand_over(std::make_unique<Built>(build(params, state_of(state))));
 }
 
 }  // namespace plenvor::lindell::proc
