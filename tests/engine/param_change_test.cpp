@@ -47,6 +47,9 @@ TEST(ParamChange, OneValueLeavesEveryProcessorAsTheWholeMapDoesWithoutAllocating
     if (!p.by_value) continue;
     SCOPED_TRACE(std::string(row->id));
     ParamMap map = plenvor::dsp::default_params(row->id);
+    // A processor whose tables are built on the main thread takes every change through that
+    // build and install_prebuilt: the boundary never hands it a value on the audio thread.
+    if (plenvor::dsp::prebuild(row->id, map, std::nullopt)) continue;
     // The EQ with every band on, so that a band's change meets running filters.
     if (row->id == "eq")
       for (int b = 1; b <= 24; ++b) map["b" + std::to_string(b) + "_on"] = 1;
