@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "dsp/handover.h"
@@ -266,6 +268,41 @@ TEST(LindellProc, CuesReachTheProcessorThroughItsLink) {
   size_t accepted = 0;
   for (int i = 0; i < 300; ++i) accepted += link->send(slot);
   EXPECT_EQ(accepted, 256u);
+}
+
+TEST(LindellProc, CuesFromAnotherThreadWhileAudioRuns) {
+  // The editor's thread sends slot presses and releases through the link while another thread
+  // plays blocks: every cue sent arrives, in order, and nothing is left sounding.
+  Rig rig;
+  auto link = proc::link_for(rig.p.tap());
+  ASSERT_TRUE(link);
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0};
+  std::thread editor([&] {
+    for (int i = 0; i < 2000; ++i) {
+      proc::Cue c;
+      c.tag = proc::Cue::SLOT;
+      c.slot = uint8_t(i % 24);
+      c.velocity = 90;
+      c.on = i % 2 == 0;
+      while (!link->send(c)) std::this_thread::yield();
+      ++sent;
+    }
+    proc::Cue stop;
+    stop.tag = proc::Cue::STOP;
+    while (!link->send(stop)) std::this_thread::yield();
+    done = true;
+  });
+  std::thread audio([&] {
+    while (!done) rig.run({}, 64, 64);
+    rig.run({}, 64, 64);
+  });
+  editor.join();
+  audio.join();
+  EXPECT_EQ(sent.load(), 2000);
+  EXPECT_GT(rig.p.tap()->meter(11), 0.0f);  // chords played
+  expect_paired(rig.sent);
+  EXPECT_TRUE(rig.silent());
 }
 
 TEST(LindellProc, StrumOrderAndSpacing) {
