@@ -163,7 +163,8 @@ void stack(const ToneList& list, const Chord& chord, const VoiceCfg& cfg, int s,
       ++m;
     }
   }
-  // Stable insertion sort, then clamp and drop repeats.
+  // Stable insertion sort, then clamp and drop repeats (clamping keeps the order, so a repeat is
+  // always the last note kept).
   for (int i = 1; i < m; ++i)
     for (int j = i; j > 0 && note[j - 1] > note[j]; --j) {
       std::swap(note[j - 1], note[j]);
@@ -172,9 +173,7 @@ void stack(const ToneList& list, const Chord& chord, const VoiceCfg& cfg, int s,
   c.count = 0;
   for (int i = 0; i < m; ++i) {
     const int v = std::clamp(note[i], 0, 127);
-    bool seen = false;
-    for (int j = 0; j < c.count; ++j) seen |= c.note[j] == v;
-    if (seen) continue;
+    if (c.count > 0 && c.note[c.count - 1] == v) continue;
     c.note[c.count] = v;
     c.degree[c.count++] = deg[i];
   }
@@ -189,7 +188,26 @@ bool top_suits(int top, int degree) {
   }
 }
 
-float score(const Candidate& c, const VoiceCfg& cfg, const Notes& previous) {
+// Sum over the ascending notes `a` of the distance to the nearest of the ascending notes `b`.
+int nearest_sum(const int* a, int na, const int* b, int nb) {
+  int sum = 0, j = 0;
+  for (int i = 0; i < na; ++i) {
+    while (j + 1 < nb && b[j + 1] <= a[i]) ++j;
+    int d = std::abs(a[i] - b[j]);
+    if (j + 1 < nb) d = std::min(d, std::abs(b[j + 1] - a[i]));
+    sum += d;
+  }
+  return sum;
+}
+
+// The previous voicing as the scoring reads it: in its own order and sorted.
+struct Previous {
+  int notes[12] = {};
+  int sorted[12] = {};
+  int count = 0;
+};
+
+float score(const Candidate& c, const VoiceCfg& cfg, const Previous& previous) {
   float sum = 0;
   for (int i = 0; i < c.count; ++i) sum += float(c.note[i]);
   const float mean = sum / float(c.count);
@@ -198,20 +216,11 @@ float score(const Candidate& c, const VoiceCfg& cfg, const Notes& previous) {
   if (cfg.lead && previous.count > 0) {
     float lead = 0;
     if (previous.count == c.count) {
-      for (int i = 0; i < c.count; ++i) lead += float(std::abs(c.note[i] - int(previous.notes[i])));
+      for (int i = 0; i < c.count; ++i) lead += float(std::abs(c.note[i] - previous.notes[i]));
     } else {
-      float a = 0, b = 0;
-      for (int i = 0; i < c.count; ++i) {
-        int best = 1 << 20;
-        for (int j = 0; j < previous.count; ++j) best = std::min(best, std::abs(c.note[i] - int(previous.notes[j])));
-        a += float(best);
-      }
-      for (int j = 0; j < previous.count; ++j) {
-        int best = 1 << 20;
-        for (int i = 0; i < c.count; ++i) best = std::min(best, std::abs(c.note[i] - int(previous.notes[j])));
-        b += float(best);
-      }
-      lead = 0.5f * (a + b);
+      const int a = nearest_sum(c.note, c.count, previous.sorted, previous.count);
+      const int b = nearest_sum(previous.sorted, previous.count, c.note, c.count);
+      lead = 0.5f * float(a + b);
     }
     cost = 0.35f * dist + lead;
   } else {
@@ -257,6 +266,10 @@ Voiced voice(const Chord& chord, const VoiceCfg& cfg, const Notes& previous) {
   const int lo = std::min<int>(cfg.range_lo, std::max(cfg.range_hi - 6, 0));
   const int hi = std::max<int>(cfg.range_hi, cfg.range_lo + 6);
 
+  Previous prev;
+  prev.count = std::min<int>(previous.count, 12);
+  for (int i = 0; i < prev.count; ++i) prev.notes[i] = prev.sorted[i] = previous.notes[i];
+  std::sort(prev.sorted, prev.sorted + prev.count);
   Candidate best_in, best_out, c;
   float in_cost = std::numeric_limits<float>::infinity(), out_cost = in_cost;
   bool have_in = false, have_out = false;
@@ -264,7 +277,7 @@ Voiced voice(const Chord& chord, const VoiceCfg& cfg, const Notes& previous) {
     for (int o = 1; o <= 8; ++o) {
       stack(list, chord, cfg, s, o, c);
       if (c.count == 0 || c.note[0] > 110 || c.note[c.count - 1] < 30) continue;
-      const float cost = score(c, cfg, previous);
+      const float cost = score(c, cfg, prev);
       const int low = c.note[0], top = c.note[c.count - 1];
       if (low >= lo && top <= hi) {
         if (!have_in || cost < in_cost) {
