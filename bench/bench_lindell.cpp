@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "lindell/library.h"
-#include "lindell/mod.h"
-#include "lindell/proc.h"
+#include "dsp/lindell/mod.h"
+#include "dsp/lindell/proc.h"
 #include "lindell/suggest.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "dsp/tap.h"
 #include "dsp/tune/scales.h"
 #include "extensions.h"
-#include "lindell/mod.h"
+#include "dsp/lindell/mod.h"
 #include "main_thread.h"
 #include "process.h"
 #include "tails.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dsp/handover.h"
-#include "lindell/proc.h"
+#include "dsp/lindell/proc.h"
 #include "support/alloc_guard.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <limits>
 
-#include "lindell/mod.h"
+#include "dsp/lindell/mod.h"
 
 namespace {
 

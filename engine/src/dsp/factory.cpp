@@ -17,7 +17,7 @@
 #include "dsp/tune/factory.h"
 #include "dsp/vocal_rhythm/factory.h"
 #include "dsp/vocoder/factory.h"
-#include "lindell/proc.h"
+#include "dsp/lindell/proc.h"
 
 namespace plenvor::dsp {
 namespace {

@@ -37,7 +37,7 @@
 #include "dsp/vocal_rhythm/rider_params.h"
 #include "dsp/vocal_rhythm/voice_params.h"
 #include "dsp/vocoder/vocoder_params.h"
-#include "lindell/mod.h"
+#include "dsp/lindell/mod.h"
 
 namespace plenvor::dsp {
 namespace {

@@ -1,4 +1,4 @@
-#include "lindell/proc.h"
+#include "dsp/lindell/proc.h"
 
 #include <algorithm>
 #include <cmath>

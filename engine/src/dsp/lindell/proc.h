@@ -13,7 +13,7 @@
 
 #include "dsp/processor.h"
 #include "dsp/tap.h"
-#include "lindell/mod.h"
+#include "dsp/lindell/mod.h"
 #include "lindell/voicing.h"
 #include "spsc/ring.h"
 

@@ -1,4 +1,4 @@
-#include "lindell/mod.h"
+#include "dsp/lindell/mod.h"
 
 #include <algorithm>
 #include <cmath>
