@@ -1,5 +1,6 @@
 #include "fx/panel_table.h"
 
+#include "fx/classic/panels.h"
 #include "fx/gate_panel.h"
 
 namespace plenvor::panels::fx {
@@ -9,6 +10,26 @@ namespace {
 void draw_gate(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
                std::string_view) {
   gate_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_fet(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+              std::string_view) {
+  classic::fet_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_opto(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view) {
+  classic::opto_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_buscomp(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  classic::buscomp_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_clipper(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  classic::clipper_panel(fx, ui, rect, snapshot, view);
 }
 
 // A panel joins by naming its drawing function in its row.
@@ -36,10 +57,10 @@ constexpr PanelRow kRows[] = {
     {"transient", nullptr},
     {"imager", nullptr},
     {"chorus", nullptr},
-    {"fet", nullptr},
-    {"opto", nullptr},
-    {"buscomp", nullptr},
-    {"clipper", nullptr},
+    {"fet", draw_fet},
+    {"opto", draw_opto},
+    {"buscomp", draw_buscomp},
+    {"clipper", draw_clipper},
     {"retro", nullptr},
     {"tubeeq", nullptr},
     {"bassenh", nullptr},
