@@ -89,6 +89,9 @@ TEST(ClassicKit, HeroWellsFollowThePictureHeight) {
     EXPECT_FLOAT_EQ(h.middle.Min.x, h.left.Max.x + 8);
     EXPECT_FLOAT_EQ(h.middle.Max.x, h.right.Min.x - 8);
   }
+  // The clipper's delta toggle: 120 wide from 780 points, 86 below.
+  EXPECT_FLOAT_EQ(classic::clip_layout(ImRect(0, 0, 780, 618)).toggle.GetWidth(), 120);
+  EXPECT_FLOAT_EQ(classic::clip_layout(ImRect(0, 0, 779, 618)).toggle.GetWidth(), 86);
 }
 
 TEST(ClassicKit, ReadoutTicksAndNearestChoice) {
