@@ -410,6 +410,69 @@ TEST(ClassicPanels, GalleriesShowAccentsTracksAndMeters) {
   }
 }
 
+// Pixels of a colour (within `tolerance` per channel) in a rectangle of the last rendering.
+int count_near(harness::GlTarget& gl, const ImRect& r, theme::Rgba c, int tolerance) {
+  int n = 0;
+  for (int y = static_cast<int>(r.Min.y); y < static_cast<int>(r.Max.y); ++y)
+    for (int x = static_cast<int>(r.Min.x); x < static_cast<int>(r.Max.x); ++x) {
+      const theme::Rgba p = gl.pixel(x, y);
+      n += std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance;
+    }
+  return n;
+}
+
+TEST(ClassicKit, CrowdedSubLabelIsLeftOutAndTheKeyLegendNeedsNoKeyRing) {
+  harness::Session s(ImVec2(480, 320));
+  auto opened = harness::GlTarget::open(480, 320);
+  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
+  harness::GlTarget& gl = **opened;
+  gl.attach(s.cx());
+  const theme::Rgba accent = rgb(0xE3, 0xA5, 0x45), key = rgb(0xA9, 0x8B, 0xE6);
+
+  // The sub-label starts 16 points after the title; it is drawn only while it ends more than 12
+  // points before the readout. The readout and title stay either way.
+  for (const float width : {200.0f, 460.0f}) {
+    const ImRect strip(10, 10, 10 + width, 150);
+    const auto draw = [&](ui::Ui& ui) {
+      classic::gr_bar(ui, strip, "GAIN REDUCTION", true, classic::SubLabel{"ALL RATIOS IN", accent}, 6, 24);
+    };
+    s.frame(draw);
+    gl.render(s.frame(draw), rgb(0, 0, 0));
+    const float title = dynamics::text_w(s.cx(), "GAIN REDUCTION", theme::Family::Proportional, 9.5f, 0.9f).first;
+    const float sub = dynamics::text_w(s.cx(), "ALL RATIOS IN", theme::Family::Proportional, 9.5f, 0.9f).first;
+    const float readout = dynamics::text_w(s.cx(), "-6.0 dB", theme::Family::Monospace, 15, 0).first;
+    const bool fits = strip.Min.x + 8 + title + 16 + sub < strip.Max.x - 8 - readout - 12;
+    EXPECT_EQ(fits, width > 300) << "the two widths fall on either side of the rule";
+    const ImRect label_area(strip.Min.x + 8 + title + 12, strip.Min.y + 4, strip.Max.x - 8 - readout - 4,
+                            strip.Min.y + 18);
+    EXPECT_EQ(count_near(gl, label_area, accent, 40) > 0, fits) << width;
+    // The readout in red either way.
+    EXPECT_GT(count_near(gl, ImRect(strip.Max.x - 8 - readout, strip.Min.y + 4, strip.Max.x - 8, strip.Min.y + 20),
+                         rgb(0xE0, 0x6A, 0x4A), 30),
+              0);
+  }
+
+  // Keyed: the legend names KEY whatever the tap; the trace needs a fourth ring.
+  const ImRect history(10, 10, 470, 310);
+  const ImRect plot(history.Min.x + 2, history.Min.y + 22, history.Max.x - 2, history.Max.y - 2);
+  const ImRect legend(history.Min.x, history.Min.y + 8, history.Max.x, history.Min.y + 12);
+  for (const size_t rings : {3u, 4u}) {
+    const auto tap = tap_of(rings, {0.01f, 0.01f, 0, 0.3f}, {});
+    const auto draw = [&](ui::Ui& ui) { classic::gr_history(ui, history, tap.get(), true, -48); };
+    s.frame(draw);
+    gl.render(s.frame(draw), rgb(0, 0, 0));
+    EXPECT_GT(count_near(gl, legend, key, 0), 0) << rings;
+    // Violet where the thin anti-aliased trace crosses a pixel: red and blue above green.
+    int violet = 0;
+    for (int y = static_cast<int>(plot.Min.y); y < static_cast<int>(plot.Max.y); ++y)
+      for (int x = static_cast<int>(plot.Min.x); x < static_cast<int>(plot.Max.x); x += 4) {
+        const theme::Rgba p = gl.pixel(x, y);
+        violet += p.b > p.g + 20 && p.r > p.g + 5;
+      }
+    EXPECT_EQ(violet > 0, rings == 4) << rings;
+  }
+}
+
 TEST(ClassicPanels, FetColourMeterFillsAtHalf) {
   harness::Session s(kEditorPanel.GetSize());
   auto opened = harness::GlTarget::open(1040, 618);
