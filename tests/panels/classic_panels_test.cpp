@@ -67,6 +67,17 @@ std::shared_ptr<dsp::FxTap> tap_of(size_t rings, std::vector<float> levels, std:
   return tap;
 }
 
+// The headless GL target drawing the session's frames; none, with the reason, without OpenGL.
+std::unique_ptr<harness::GlTarget> gl_target(harness::Session& s, std::string& why) {
+  auto opened = harness::GlTarget::open(static_cast<int>(s.size().x), static_cast<int>(s.size().y));
+  if (!opened) {
+    why = opened.error().message;
+    return nullptr;
+  }
+  (*opened)->attach(s.cx());
+  return std::move(*opened);
+}
+
 TEST(ClassicKit, HeroWellsFollowThePictureHeight) {
   const struct {
     float width, top_height;
@@ -344,10 +355,10 @@ TEST(ClassicPanels, ClipperCurveIsBuiltOncePerEditorAndKey) {
 // artifacts folder; the accent on the lit segment and the bar's track colour checked in each.
 TEST(ClassicPanels, GalleriesShowAccentsTracksAndMeters) {
   harness::Session s(ImVec2(1040, 618));
-  auto opened = harness::GlTarget::open(1040, 618);
-  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
-  harness::GlTarget& gl = **opened;
-  gl.attach(s.cx());
+  std::string why;
+  const auto target = gl_target(s, why);
+  if (!target) GTEST_SKIP() << "no headless OpenGL here: " << why;
+  harness::GlTarget& gl = *target;
   const std::filesystem::path dir = PLENVOR_ARTIFACTS;
   std::filesystem::create_directories(dir);
 
@@ -423,10 +434,10 @@ int count_near(harness::GlTarget& gl, const ImRect& r, theme::Rgba c, int tolera
 
 TEST(ClassicKit, CrowdedSubLabelIsLeftOutAndTheKeyLegendNeedsNoKeyRing) {
   harness::Session s(ImVec2(480, 320));
-  auto opened = harness::GlTarget::open(480, 320);
-  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
-  harness::GlTarget& gl = **opened;
-  gl.attach(s.cx());
+  std::string why;
+  const auto target = gl_target(s, why);
+  if (!target) GTEST_SKIP() << "no headless OpenGL here: " << why;
+  harness::GlTarget& gl = *target;
   const theme::Rgba accent = rgb(0xE3, 0xA5, 0x45), key = rgb(0xA9, 0x8B, 0xE6);
 
   // The sub-label starts 16 points after the title; it is drawn only while it ends more than 12
@@ -475,10 +486,10 @@ TEST(ClassicKit, CrowdedSubLabelIsLeftOutAndTheKeyLegendNeedsNoKeyRing) {
 
 TEST(ClassicPanels, FetColourMeterFillsAtHalf) {
   harness::Session s(kEditorPanel.GetSize());
-  auto opened = harness::GlTarget::open(1040, 618);
-  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
-  harness::GlTarget& gl = **opened;
-  gl.attach(s.cx());
+  std::string why;
+  const auto target = gl_target(s, why);
+  if (!target) GTEST_SKIP() << "no headless OpenGL here: " << why;
+  harness::GlTarget& gl = *target;
   const dynamics::FrameRects f = dynamics::frame_rects(kEditorPanel, 1);
   const float x0 = f.knobs.Max.x - 120 - 4, x1 = f.knobs.Max.x - 10, m = f.knobs.GetCenter().y;
   for (const bool live : {true, false}) {

@@ -17,23 +17,25 @@
 #include "dsp/tap.h"
 #include "fx/context.h"
 #include "fx/dynamics/kit.h"
+#include "fx/sidechain/key_strip.h"
 #include "theme/colour.h"
 #include "ui/context.h"
 
 namespace plenvor::panels::fx::classic {
 
+// The kit's own colours; captions, readouts, wells and gain reduction share the dynamics kit's.
 namespace colours {
 inline constexpr theme::Rgba kStrip = theme::rgb(0x0D, 0x0E, 0x10);
-inline constexpr theme::Rgba kWell = theme::rgb(0x20, 0x23, 0x27);
-inline constexpr theme::Rgba kEdge = theme::rgb(0x0A, 0x0B, 0x0C);
 inline constexpr theme::Rgba kRing = theme::rgb(0x26, 0x29, 0x2E);
 inline constexpr theme::Rgba kTrack = theme::rgb(0x12, 0x13, 0x15);
-inline constexpr theme::Rgba kReduction = theme::rgb(0xE0, 0x6A, 0x4A);
-inline constexpr theme::Rgba kCaption = theme::rgb(0x6E, 0x75, 0x7F);
-inline constexpr theme::Rgba kIdle = theme::rgb(0x9A, 0xA0, 0xA9);
 inline constexpr theme::Rgba kInput = theme::rgb(0x6F, 0x78, 0x86);
 inline constexpr theme::Rgba kOutput = theme::rgb(0x4F, 0xB3, 0xC8);
-inline constexpr theme::Rgba kKey = theme::rgb(0xA9, 0x8B, 0xE6);
+using dynamics::colours::kCaption;
+using dynamics::colours::kReduction;
+inline constexpr theme::Rgba kWell = dynamics::colours::kKnobWell;
+inline constexpr theme::Rgba kEdge = dynamics::colours::kKnobWellEdge;
+inline constexpr theme::Rgba kIdle = dynamics::colours::kLegend;
+inline constexpr theme::Rgba kKey = sidechain::kKeyAccent;
 }  // namespace colours
 
 struct HeroRects {
