@@ -2,6 +2,7 @@
 // controls read back through the params extension, and the four bundles offering an editor.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,27 @@ TEST(ClassicEditor, AClickOnTheLitSegmentSendsNothing) {
   s.settle(draw);
   EXPECT_TRUE(editor.f.events().empty());
   EXPECT_EQ(editor.read("auto_release"), 1);
+}
+
+TEST(ClassicEditor, TwoClipperEditorsEachBuildTheirOwnCurveOnce) {
+  panels::harness::Session s(kPanel.GetSize());
+  ClassicEditor a("clipper"), b("clipper");
+  a.set("ceiling_db", -3);
+  b.set("ceiling_db", -12);
+  b.snapshot.id = "second";
+  for (int i = 0; i < 100; ++i) {
+    s.frame([&](panels::ui::Ui& ui) { a(ui); });
+    s.frame([&](panels::ui::Ui& ui) { b(ui); });
+  }
+  const ImRect plot = panels::fx::classic::clip_layout(kPanel).plot;
+  const auto ceiling_y = [&](double db) {
+    return plot.Max.y - static_cast<float>(std::pow(10.0, db / 20)) / 2 * plot.GetHeight();
+  };
+  for (const auto& [editor, db] : {std::pair{&a, -3.0}, std::pair{&b, -12.0}}) {
+    ASSERT_TRUE(editor->view.clip_curve);
+    EXPECT_EQ(editor->view.clip_curve->builds, 1u) << db;
+    EXPECT_NEAR(editor->view.clip_curve->points.back().y, ceiling_y(db), 1e-3) << db;
+  }
 }
 
 }  // namespace

@@ -112,8 +112,10 @@ TEST(ClassicHostGui, EditorsShowTheirAccentsAndTheBarTrack) {
 
 TEST(ClassicHostGui, ClipperCurveMatchesTheNumpyModel) {
   PLENVOR_NEED_XVFB(server);
-  const png::Picture p =
-      screenshot("clipper", "--seconds 0.3 --param ceiling_db=-6 --param shape=0", "clipper_editor_hard.png");
+  // The host's test tone, driven 12 dB down, keeps the live dot (where the input peak sits on
+  // the curve) below 0.07, clear of the columns read here.
+  const png::Picture p = screenshot(
+      "clipper", "--seconds 0.3 --param ceiling_db=-6 --param shape=0 --param input_db=-12", "clipper_editor_hard.png");
   ASSERT_EQ(p.width, 1040);
   const ImRect plot = classic::clip_layout(kPanel).plot;
   const Rgba accent = rgb(0x9A, 0x7B, 0xD8);
