@@ -87,18 +87,27 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   }
 
   for (auto _ : state) {
-    std::vector<double> ms;
+    // The whole frame, and the panel's own GUI pass (before the renderer) alone.
+    std::vector<double> ms, gui;
     ms.reserve(kFrames);
+    gui.reserve(kFrames);
     for (int i = 0; i < kFrames; ++i) {
       audio(800);
       now += 1.0 / 60;
       const auto t0 = std::chrono::steady_clock::now();
-      gl.draw(session.frame(draw), panels::theme::rgb(0x19, 0x1B, 0x1E));
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      ImDrawData* data = session.frame(draw);
+      const auto t1 = std::chrono::steady_clock::now();
+      gl.draw(data, panels::theme::rgb(0x19, 0x1B, 0x1E));
+      const auto t2 = std::chrono::steady_clock::now();
+      ms.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+      gui.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(gui.begin(), gui.end());
     state.counters["median_ms"] = ms[kFrames / 2];
     state.counters["p95_ms"] = ms[kFrames * 95 / 100];
+    state.counters["gui_median_ms"] = gui[kFrames / 2];
+    state.counters["gui_p95_ms"] = gui[kFrames * 95 / 100];
   }
 }
 
@@ -123,7 +132,14 @@ const Settings kEqFull = [](dsp::ParamMap& m) {
   }
 };
 
+// The other panels at their defaults.
+const Settings kDefaults = [](dsp::ParamMap&) {};
+
 BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, fet, "fet", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, opto, "opto", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, buscomp, "buscomp", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, clipper, "clipper", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, eq_6_bands, "eq", kEqSix)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, eq_24_bands, "eq", kEqFull)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "fx/panel_table.h"
 
+#include "fx/classic/panels.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/gate_panel.h"
 
@@ -16,6 +17,26 @@ void draw_gate(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin
 void draw_eq(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
              std::string_view target) {
   eq_panel(fx, ui, rect, target, snapshot, view);
+}
+
+void draw_fet(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+              std::string_view) {
+  classic::fet_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_opto(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view) {
+  classic::opto_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_buscomp(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  classic::buscomp_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_clipper(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  classic::clipper_panel(fx, ui, rect, snapshot, view);
 }
 
 // A panel joins by naming its drawing function in its row.
@@ -43,10 +64,10 @@ constexpr PanelRow kRows[] = {
     {"transient", nullptr},
     {"imager", nullptr},
     {"chorus", nullptr},
-    {"fet", nullptr},
-    {"opto", nullptr},
-    {"buscomp", nullptr},
-    {"clipper", nullptr},
+    {"fet", draw_fet},
+    {"opto", draw_opto},
+    {"buscomp", draw_buscomp},
+    {"clipper", draw_clipper},
     {"retro", nullptr},
     {"tubeeq", nullptr},
     {"bassenh", nullptr},
