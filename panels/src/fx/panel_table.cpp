@@ -1,5 +1,6 @@
 #include "fx/panel_table.h"
 
+#include "fx/color/entries.h"
 #include "fx/gate_panel.h"
 
 namespace plenvor::panels::fx {
@@ -40,10 +41,10 @@ constexpr PanelRow kRows[] = {
     {"opto", nullptr},
     {"buscomp", nullptr},
     {"clipper", nullptr},
-    {"retro", nullptr},
-    {"tubeeq", nullptr},
-    {"bassenh", nullptr},
-    {"saturator", nullptr},
+    {"retro", color::draw_retro},
+    {"tubeeq", color::draw_tubeeq},
+    {"bassenh", color::draw_bassenh},
+    {"saturator", color::draw_saturator},
     {"phaser", nullptr},
     {"flanger", nullptr},
     {"tremolo", nullptr},
