@@ -348,7 +348,7 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   for (const float x : {0.0f, 20.0f, 40.0f, 60.0f}) {
     const float y = std::round(top + hh * x / 60) + 0.5f;
     hline(p, db.Min.x, db.Max.x, y, color::kGrid);
-    widgets::num(ui.cx, p, ImVec2(db.Max.x - 5, y - 6.5f), kRightCentre, fixed("%.0f", -x), 8.5f, color::kCaption);
+    widgets::num(ui.cx, p, ImVec2(db.Max.x - 5, y - 6.5f), kRightCentre, fixed("%.0f", 0.0 - x), 8.5f, color::kCaption);
   }
   const float q = (db.Max.x - 34 - db.Min.x - 14) / 10;
   const float a1 = std::max(harm[1], 1e-9f);
