@@ -2,7 +2,8 @@
 // tap fed by the running processor, 600 frames each. "hit" frames redraw unchanged pictures from
 // the cache; "changing" frames move a pictured parameter every frame (the saturator's drive
 // rebuilds its curves and the harmonics transform). Reported as the median and 95th percentile of
-// the frame's GUI pass plus its rendering, in milliseconds.
+// the frame's GUI pass plus its rendering and read-back, and of the GUI pass alone, in
+// milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,12 +39,12 @@ void BM_PanelFrame(benchmark::State& state) {
   const Moving& m = kPanels[state.range(0)];
   const bool changing = state.range(1) != 0;
   state.SetLabel(std::string(m.kind) + (changing ? " changing" : " hit"));
+  panels::harness::Session s(ImVec2(1040, 618));  // outlives the target, whose renderer it holds
   auto opened = panels::harness::GlTarget::open(1040, 618);
   if (!opened) {
     state.SkipWithError("no headless OpenGL");
     return;
   }
-  panels::harness::Session s(ImVec2(1040, 618));
   panels::harness::GlTarget& gl = **opened;
   gl.attach(s.cx());
 
@@ -71,20 +72,29 @@ void BM_PanelFrame(benchmark::State& state) {
     panels::fx::fx_panel(host, ui.cx, rect, "plugin", snapshot, view, ui_state, 0, true, nullptr, 0);
   };
 
-  std::vector<double> ms;
+  std::vector<double> ms, gui_ms;
   for (auto _ : state) {
     ms.clear();
+    gui_ms.clear();
     for (int f = 0; f < 600; ++f) {
       run_block();  // about one 60 Hz frame of audio, outside the timing
       if (changing) host.values[m.param] = m.lo + (m.hi - m.lo) * ((f % 60) / 60.0);
       const auto t0 = std::chrono::steady_clock::now();
-      gl.render(s.frame(draw), plenvor::panels::theme::rgb(0x19, 0x1B, 0x1E));
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      ImDrawData* data = s.frame(draw);
+      const auto t1 = std::chrono::steady_clock::now();
+      gl.render(data, plenvor::panels::theme::rgb(0x19, 0x1B, 0x1E));
+      const auto t2 = std::chrono::steady_clock::now();
+      ms.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+      gui_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
   }
-  std::sort(ms.begin(), ms.end());
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+  const auto report = [&](std::vector<double>& v, const std::string& prefix) {
+    std::sort(v.begin(), v.end());
+    state.counters[prefix + "median_ms"] = v[v.size() / 2];
+    state.counters[prefix + "p95_ms"] = v[v.size() * 95 / 100];
+  };
+  report(ms, "");
+  report(gui_ms, "gui_");
 }
 BENCHMARK(BM_PanelFrame)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
