@@ -9,6 +9,7 @@
 
 #include "dsp/tap.h"
 #include "fake_host.h"
+#include "fx/color/bassenh_panel.h"
 #include "fx/color/kit.h"
 #include "fx/color/retro_panel.h"
 #include "fx/color/saturator_panel.h"
@@ -166,6 +167,36 @@ TEST(ColourPanels, PicturesBuildOncePerEditor) {
   }
 }
 
+// The smoothed meters start from their first reading, rise at once and fall by a fixed share of the
+// distance per frame.
+TEST(ColourPanels, MetersRiseAtOnceAndFallSlowly) {
+  harness::Session s(ImVec2(1040, 618));
+  Panel idle("saturator");
+  s.frame([&](ui::Ui& ui) { idle(ui); });
+  EXPECT_EQ(idle.view.slots[1], -72);  // not live: the drive level reads -72 dB at once
+  Panel bass("bassenh");
+  s.frame([&](ui::Ui& ui) { bass(ui); });
+  EXPECT_EQ(bass.view.slots[2], -90);
+
+  Panel sat("saturator");
+  sat.live = true;
+  auto tap = std::make_shared<dsp::FxTap>(1, 16);
+  sat.view.tap = tap;
+  tap->set_meter(0, 0.5f);
+  tap->set_meter(2, 1.0f);  // 0 dB into the curve
+  s.frame([&](ui::Ui& ui) { sat(ui); });
+  EXPECT_FLOAT_EQ(sat.view.slots[0], 0.5f);
+  EXPECT_NEAR(sat.view.slots[1], 0, 1e-5);
+  tap->set_meter(0, 0.1f);
+  tap->set_meter(2, 0.001f);  // -60 dB
+  s.frame([&](ui::Ui& ui) { sat(ui); });
+  EXPECT_FLOAT_EQ(sat.view.slots[0], 0.5f + 0.08f * (0.1f - 0.5f));
+  EXPECT_NEAR(sat.view.slots[1], 0.06 * -60, 1e-4);
+  tap->set_meter(2, 10.0f);  // +20 dB rises at once
+  s.frame([&](ui::Ui& ui) { sat(ui); });
+  EXPECT_NEAR(sat.view.slots[1], 20, 1e-4);
+}
+
 // A tap shaped like each processor's, with some signal in it.
 std::shared_ptr<dsp::FxTap> live_tap(const std::string& kind) {
   auto tap = std::make_shared<dsp::FxTap>(kind == "retro" ? 3 : 3, 4096);
@@ -231,6 +262,10 @@ TEST(ColourPanels, Gallery) {
           const TubeEqLayout l = tubeeq_layout(p.rect);
           EXPECT_EQ(shows(gl, l.graph, rgb(0xE3, 0xA5, 0x45), 4), !dim);
           EXPECT_EQ(shows(gl, l.graph, rgb(0x4F, 0xB3, 0xC8), 4), !dim);
+        } else {
+          // The added-harmonics meter fills amber only while the plug-in runs.
+          const BassEnhLayout l = bassenh_layout(p.rect);
+          EXPECT_EQ(shows(gl, l.meter, rgb(0xE3, 0xA5, 0x45), 2), look == "live");
         }
       }
     }

@@ -33,7 +33,8 @@ constexpr theme::Rgba kBox = rgb(0x2A, 0x2E, 0x33);
 constexpr theme::Rgba kBoxText = rgb(0xD9, 0xDC, 0xE1);
 constexpr double kLo = 20, kHi = 2000;
 constexpr uint8_t kSlotBars = 30;
-constexpr size_t kViewLevel = 2;  // the smoothed harmonics level in the view
+constexpr size_t kViewLevel = 2;    // the smoothed harmonics level in the view
+constexpr size_t kViewStarted = 4;  // set once the level holds a reading
 
 constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
 constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
@@ -180,6 +181,10 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   widgets::caps(ui.cx, p, ImVec2(mid, t.Min.y + 10), kCentre, "ADDED", color::kCaption);
   const float d = fx.live && tap ? 20 * std::log10(std::max(tap->meter(1), 1e-7f)) : -90.0f;
   float& v = view.slots[kViewLevel];
+  if (view.slots[kViewStarted] == 0) {  // a new editor starts from what the meter reads now
+    v = d;
+    view.slots[kViewStarted] = 1;
+  }
   v = d > v ? d : v + 0.08f * (d - v);
   const ImRect bar(mid - 6, t.Min.y + 22, mid + 6, t.Max.y - 20);
   kit::fill(p, bar, 2, color::kPanelFill);

@@ -48,7 +48,7 @@ constexpr std::string_view kOversample[] = {"2x", "4x"};
 constexpr uint8_t kSlotIdentity = 10, kSlotTransfer = 11, kSlotSineIn = 12, kSlotSineOut = 13,
                   kSlotHarmonics = 14;
 // Places of the smoothed input peak and drive level in the view.
-constexpr size_t kViewPeak = 0, kViewDrive = 1;
+constexpr size_t kViewPeak = 0, kViewDrive = 1, kViewStarted = 3;
 
 constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
 constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
@@ -179,6 +179,10 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   if (std::isnan(pk)) pk = 0;
   float& P = view.slots[kViewPeak];
   float& V = view.slots[kViewDrive];
+  if (view.slots[kViewStarted] == 0) {  // a new editor starts from what the meters read now
+    V = d;
+    view.slots[kViewStarted] = 1;
+  }
   P = pk > P ? pk : P + 0.08f * (pk - P);
   V = d > V ? d : V + 0.06f * (d - V);
 
