@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "dsp/factory.h"
+#include "dsp/filter_display.h"
+#include "dsp/tap.h"
 #include "fake_host.h"
 #include "fx/fx_panel.h"
 #include "gl_target.h"
@@ -33,7 +35,13 @@ void set_band(dsp::ParamMap& m, int n, int type, double freq, double gain, doubl
   m[p + "slope"] = slope, m[p + "place"] = place, m[p + "dyn_range"] = dyn_range, m[p + "dyn_thresh"] = -40;
 }
 
-void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings) {
+// A parameter moved every frame, for the frames whose pictures must be built again.
+struct Moving {
+  const char* param = nullptr;
+  double lo = 0, hi = 0;
+};
+
+void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings, Moving moving = {}) {
   panels::harness::Session session(ImVec2(1040, 618));
   auto opened = panels::harness::GlTarget::open(1040, 618);
   if (!opened) {
@@ -94,6 +102,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     for (int i = 0; i < kFrames; ++i) {
       audio(800);
       now += 1.0 / 60;
+      if (moving.param) host.values[moving.param] = moving.lo + (moving.hi - moving.lo) * ((i % 60) / 60.0);
       const auto t0 = std::chrono::steady_clock::now();
       ImDrawData* data = session.frame(draw);
       const auto t1 = std::chrono::steady_clock::now();
@@ -140,6 +149,36 @@ BENCHMARK_CAPTURE(BM_PanelFrames, fet, "fet", kDefaults)->Iterations(1)->Unit(be
 BENCHMARK_CAPTURE(BM_PanelFrames, opto, "opto", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, buscomp, "buscomp", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, clipper, "clipper", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, saturator, "saturator", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, retro, "retro", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq, "tubeeq", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, bassenh, "bassenh", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Frames where a pictured value changes every frame (the saturator's curve and harmonics rebuilt).
+BENCHMARK_CAPTURE(BM_PanelFrames, saturator_changing, "saturator", kDefaults, Moving{"drive_db", 0, 30})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, retro_changing, "retro", kDefaults, Moving{"noise", 0.1, 0.9})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq_changing, "tubeeq", kDefaults, Moving{"low_boost_db", 0, 4})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, bassenh_changing, "bassenh", kDefaults, Moving{"harmonics", 0.1, 0.9})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The engine's display response the colour panels draw: the tube EQ's four sections at 520 frequencies.
+void BM_SectionsDb(benchmark::State& state) {
+  const dsp::SectionSpec sections[] = {{dsp::FilterKind::LowShelf, 96, 1.1f, 3},
+                                       {dsp::FilterKind::LowShelf, 240, 0.9f, -1.2f},
+                                       {dsp::FilterKind::Peak, 10000, 0.8f, 2},
+                                       {dsp::FilterKind::HighShelf, 20000, 0.55f, 0}};
+  std::vector<double> freqs(520);
+  for (size_t j = 0; j < freqs.size(); ++j) freqs[j] = 16 * std::pow(1500.0, j / 519.0);
+  for (auto _ : state) benchmark::DoNotOptimize(dsp::sections_db(sections, 48000, freqs));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(freqs.size()));
+}
+BENCHMARK(BM_SectionsDb)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, eq_6_bands, "eq", kEqSix)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, eq_24_bands, "eq", kEqFull)->Iterations(1)->Unit(benchmark::kMillisecond);
 

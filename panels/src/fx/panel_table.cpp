@@ -1,6 +1,7 @@
 #include "fx/panel_table.h"
 
 #include "fx/classic/panels.h"
+#include "fx/color/entries.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/gate_panel.h"
 
@@ -68,10 +69,10 @@ constexpr PanelRow kRows[] = {
     {"opto", draw_opto},
     {"buscomp", draw_buscomp},
     {"clipper", draw_clipper},
-    {"retro", nullptr},
-    {"tubeeq", nullptr},
-    {"bassenh", nullptr},
-    {"saturator", nullptr},
+    {"retro", color::draw_retro},
+    {"tubeeq", color::draw_tubeeq},
+    {"bassenh", color::draw_bassenh},
+    {"saturator", color::draw_saturator},
     {"phaser", nullptr},
     {"flanger", nullptr},
     {"tremolo", nullptr},
