@@ -157,7 +157,8 @@ TEST(Meters, BarsAndFillsLandWhereTheyShould) {
   EXPECT_FLOAT_EQ(n.Min.x, 26);  // centre 51 minus half of 50
   EXPECT_FLOAT_EQ(n.Max.x, 51);
   EXPECT_FLOAT_EQ(p.Max.x, 101);   // limited to one point inside the edge
-  EXPECT_NEAR(g.Min.y, 1, 0.5);    // rounded fills keep their anti-aliased fringe apart
+  EXPECT_NEAR(g.Min.y, 1, 0.51);   // rounded fills keep their anti-aliased fringe apart (the
+                                   // fringe width comes from an approximate square root)
   EXPECT_NEAR(g.Max.y, 31, 0.51);  // hangs from the top: half of the 60 inner points
   const ImRect f = box_of(d, fill);
   EXPECT_EQ(f.Min, ImVec2(10, 190));
