@@ -1,6 +1,6 @@
 // Loads and unloads a bundle the way a host scanning its plug-ins does, many times over: dlopen,
-// the entry's init, every factory and descriptor read, one instance made and destroyed, deinit,
-// dlclose. Built with LeakSanitizer, so that whatever a load leaves behind fails the run.
+// the entry's init, the plug-in factory's count and descriptor and the VST3 information read,
+// deinit, dlclose. Built with LeakSanitizer, so that whatever a load leaves behind fails the run.
 #include <dlfcn.h>
 
 #include <cstdio>
