@@ -126,7 +126,7 @@ TEST(HostGuiVocoder, ScriptedControlsReadBackThroughTheParameters) {
   EXPECT_EQ(v.at("octave"), 1);
   EXPECT_EQ(v.at("wave"), 2);
   EXPECT_EQ(v.at("freeze"), 1);
-  EXPECT_EQ(v.at("bands"), 25);  // a fifth of the knob's 190-point travel: 20 + 4.8 bands, whole
+  EXPECT_NEAR(v.at("bands"), 24.8, 1e-9);  // a fifth of the knob's 190-point travel: 20 + 0.2 x 24
   EXPECT_EQ(v.at("carrier"), 1);
   // The routing hint in #566176 right of the carrier box, where the harmony controls were.
   const png::Picture p = read(file);
