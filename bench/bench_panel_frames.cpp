@@ -1,4 +1,4 @@
-// Editor frame times of the effect panels, headless: a 1040 x 618 panel drawn through the
+// Editor frame times of the effect panels and the vocoder's, headless: a 1040 x 618 panel drawn through the
 // dispatcher and rendered on EGL (Mesa's software renderer here), with the processor running a
 // frame's worth of audio (800 samples at 48 kHz) between frames so that its tap is live. Each run
 // times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
@@ -18,6 +18,7 @@
 #include "fake_host.h"
 #include "fx/fx_panel.h"
 #include "gl_target.h"
+#include "keela/keela_panel.h"
 #include "session.h"
 
 namespace {
@@ -68,7 +69,14 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   panels::fx::FxUi ui;
   auto project = std::make_shared<model::Project>("bench", 48000);
   double now = 0;
+  // The vocoder has a panel of its own, drawn without a snapshot.
+  const bool vocoder = std::string_view(kind) == "vocoder";
+  panels::keela::KeelaMemory keela;
   const auto draw = [&](panels::ui::Ui& area) {
+    if (vocoder) {
+      panels::keela::panel(host, area, ImRect(0, 0, 1040, 618), keela, view.tap.get());
+      return;
+    }
     panels::fx::fx_panel(host, area.cx, ImRect(0, 0, 1040, 618), "plugin", snapshot, view, ui, 0, true, project,
                          now);
   };
@@ -145,6 +153,7 @@ const Settings kEqFull = [](dsp::ParamMap& m) {
 const Settings kDefaults = [](dsp::ParamMap&) {};
 
 BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, vocoder, "vocoder", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, fet, "fet", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, opto, "opto", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, buscomp, "buscomp", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
