@@ -4,6 +4,8 @@
 
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -30,6 +32,13 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
 double halftime_read(int mode, double t, double r);
 // The read-position curve as polylines of (t, p): a jump above 0.08 starts a new one.
 std::vector<std::vector<ImVec2>> halftime_curve(int mode, double r);
+
+// The stretches [start, end) of a pitch history drawn as lines: voiced (above 1), within two
+// semitones of the view (lo, hi), no step above 1.5 semitones, at least two samples.
+void voice_segments(std::span<const float> pitch, float lo, float hi, std::vector<std::pair<size_t, size_t>>& out);
+// One frame of the displayed cuts per band: towards the frame's cuts (rising at 40 per second of
+// the distance, falling at most 30 dB per second), or, without a frame, decaying to 0.
+void smooth_cuts(std::span<float> shown, std::span<const float> frame, float dt);
 
 // Texts of the panels.
 std::string voice_pitch_text(double pitch, bool robot, int robot_note);  // "+3.0 st", "ROBOT A"

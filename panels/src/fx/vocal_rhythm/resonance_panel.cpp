@@ -43,6 +43,18 @@ std::string resonance_latency_caption(double sample_rate) {
   return "LATENCY " + kit::fixed(1000 * n / sample_rate, 0) + " MS \xC2\xB7 COMPENSATED";
 }
 
+void smooth_cuts(std::span<float> shown, std::span<const float> frame, float dt) {
+  for (size_t i = 0; i < shown.size(); ++i) {
+    float& v = shown[i];
+    if (frame.empty())
+      v = v >= 0 ? std::max(v - 30 * dt, 0.0f) : v + std::min(40 * dt, 1.0f) * (0 - v);
+    else if (const float c = frame[i]; c > v)
+      v += std::min(40 * dt, 1.0f) * (c - v);
+    else
+      v = std::max(v - 30 * dt, c);
+  }
+}
+
 void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
                      FxView& view) {
   ImDrawList* p = ui.painter;
@@ -95,17 +107,10 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
     const dsp::TapRing& ring = tap->ring(2);
     hist_into(ring, 2 * kBands, s.a);
     const size_t start = kBands - static_cast<size_t>(ring.written() % kBands);
-    for (size_t i = 0; i < kBands; ++i) {
-      const float c = s.a[start + i];
-      float& v = s.b[i];
-      if (c > v)
-        v += std::min(40 * dt, 1.0f) * (c - v);
-      else
-        v = std::max(v - 30 * dt, c);
-    }
+    smooth_cuts(s.b, std::span<const float>(s.a).subspan(start, kBands), dt);
     now = tap->meter(0);
   } else {
-    for (float& v : s.b) v = v >= 0 ? std::max(v - 30 * dt, 0.0f) : v + std::min(40 * dt, 1.0f) * (0 - v);
+    smooth_cuts(s.b, {}, dt);
   }
   const float scale = plot.GetHeight() * 0.42f / static_cast<float>(std::max(std::max(depth, 6.0) * 1.25, 1.0));
   const double top_hz = std::max<double>(tap ? tap->meter(1) : 0.0f, 1000.0);

@@ -51,28 +51,43 @@ float env_db(double f) {
                             6 * std::log2(std::max(f / 500, 0.1)));
 }
 
-// Draws each stretch of voiced, in-view samples without jumps above 1.5 semitones.
+// Draws each stretch of a pitch history that voice_segments keeps.
 void pitch_trace(ImDrawList* p, std::span<const float> v, const ImRect& plot, float lo, float hi,
-                 theme::Rgba colour, float width, std::vector<ImVec2>& pts) {
+                 theme::Rgba colour, float width, std::vector<ImVec2>& pts,
+                 std::vector<std::pair<size_t, size_t>>& segments) {
   const size_t n = v.size();
-  const auto flush = [&] {
-    if (pts.size() >= 2) p->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(colour), 0, width);
+  voice_segments(v, lo, hi, segments);
+  for (const auto& [a, b] : segments) {
     pts.clear();
-  };
-  pts.clear();
-  for (size_t i = 0; i < n; ++i) {
-    const float s = v[i];
-    const bool ok = s > 1 && s > lo - 2 && s < hi + 2;
-    if (!ok || (i > 0 && !pts.empty() && std::fabs(s - v[i - 1]) > 1.5f)) flush();
-    if (!ok) continue;
-    const float x = plot.Min.x + static_cast<float>(i) / static_cast<float>(std::max<size_t>(n, 2) - 1) * plot.GetWidth();
-    const float y = plot.Max.y - (s - lo) / (hi - lo) * plot.GetHeight();
-    pts.emplace_back(x, y);
+    for (size_t i = a; i < b; ++i)
+      pts.emplace_back(plot.Min.x + static_cast<float>(i) / static_cast<float>(std::max<size_t>(n, 2) - 1) * plot.GetWidth(),
+                       plot.Max.y - (v[i] - lo) / (hi - lo) * plot.GetHeight());
+    p->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(colour), 0, width);
   }
-  flush();
 }
 
 }  // namespace
+
+void voice_segments(std::span<const float> v, float lo, float hi, std::vector<std::pair<size_t, size_t>>& out) {
+  out.clear();
+  size_t start = 0;
+  bool open = false;
+  const auto close = [&](size_t end) {
+    if (open && end - start >= 2) out.emplace_back(start, end);
+    open = false;
+  };
+  for (size_t i = 0; i < v.size(); ++i) {
+    const float s = v[i];
+    const bool ok = s > 1 && s > lo - 2 && s < hi + 2;
+    if (!ok) {
+      close(i);
+      continue;
+    }
+    if (open && std::fabs(s - v[i - 1]) > 1.5f) close(i);
+    if (!open) start = i, open = true;
+  }
+  close(v.size());
+}
 
 std::string voice_pitch_text(double pitch, bool robot, int robot_note) {
   if (robot) return "ROBOT " + std::string(kNames[std::clamp(robot_note, 0, 11)]);
@@ -155,8 +170,9 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
                    pc == 0 ? colours::kLegend : colours::kCaption);
   }
   thread_local std::vector<ImVec2> pts;  // reused by every frame on the GUI thread
-  pitch_trace(p, s.a, plot, lo, hi, kSung, 1.4f, pts);
-  pitch_trace(p, s.b, plot, lo, hi, accent, 2.2f, pts);
+  thread_local std::vector<std::pair<size_t, size_t>> segments;
+  pitch_trace(p, s.a, plot, lo, hi, kSung, 1.4f, pts, segments);
+  pitch_trace(p, s.b, plot, lo, hi, accent, 2.2f, pts, segments);
   if (live) {
     const float x = l.main.Max.x - 10;
     const float ys = y_of(tap->meter(0)), yo = y_of(tap->meter(7));
