@@ -191,6 +191,14 @@ BENCHMARK(BM_SectionsDb)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, eq_6_bands, "eq", kEqSix)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, eq_24_bands, "eq", kEqFull)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The vocal and rhythm panels at their defaults; the vocal tune and voice shifter in mix mode.
+const Settings kMix = [](dsp::ParamMap& m) { m["mode"] = 1; };
+BENCHMARK_CAPTURE(BM_PanelFrames, voice, "voice", kMix)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, rider, "rider", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, resonance, "resonance", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, halftime, "halftime", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tune, "tune", kMix)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 #include "fx/color/entries.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/gate_panel.h"
+#include "fx/tune/tune_panel.h"
+#include "fx/vocal_rhythm/panels.h"
 
 namespace plenvor::panels::fx {
 
@@ -40,6 +42,27 @@ void draw_clipper(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   classic::clipper_panel(fx, ui, rect, snapshot, view);
 }
 
+void draw_halftime(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                   std::string_view) {
+  vocal_rhythm::halftime_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+void draw_voice(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  vocal_rhythm::voice_panel(fx, ui, rect, snapshot, view);
+}
+void draw_rider(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  vocal_rhythm::rider_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+void draw_resonance(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                    std::string_view) {
+  vocal_rhythm::resonance_panel(fx, ui, rect, snapshot, view);
+}
+void draw_tune(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view) {
+  tune::tune_panel(fx, ui, rect, snapshot, view);
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow kRows[] = {
     {"gate", draw_gate},
@@ -48,7 +71,7 @@ constexpr PanelRow kRows[] = {
     {"multiband", nullptr},
     {"delay", nullptr},
     {"reverb", nullptr},
-    {"halftime", nullptr},
+    {"halftime", draw_halftime},
     {"eq", draw_eq},
     // The stand-alone rack effects share the generic knob rack.
     {"ott", nullptr},
@@ -76,10 +99,10 @@ constexpr PanelRow kRows[] = {
     {"phaser", nullptr},
     {"flanger", nullptr},
     {"tremolo", nullptr},
-    {"voice", nullptr},
-    {"rider", nullptr},
-    {"resonance", nullptr},
-    {"tune", nullptr},
+    {"voice", draw_voice},
+    {"rider", draw_rider},
+    {"resonance", draw_resonance},
+    {"tune", draw_tune},
 };
 
 }  // namespace
