@@ -1,6 +1,9 @@
 #include "fx/panel_table.h"
 
 #include "fx/gate_panel.h"
+#include "fx/space/delay_panel.h"
+#include "fx/space/mod_panels.h"
+#include "fx/space/reverb_panel.h"
 
 namespace plenvor::panels::fx {
 
@@ -11,14 +14,39 @@ void draw_gate(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin
   gate_panel(fx, ui, rect, snapshot, view.tap.get());
 }
 
+void draw_delay(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  space::echo_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_reverb(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view) {
+  space::verb_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_phaser(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view) {
+  space::phaser_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_flanger(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  space::flanger_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_tremolo(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  space::tremolo_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow kRows[] = {
     {"gate", draw_gate},
     {"limiter", nullptr},
     {"amp", nullptr},
     {"multiband", nullptr},
-    {"delay", nullptr},
-    {"reverb", nullptr},
+    {"delay", draw_delay},
+    {"reverb", draw_reverb},
     {"halftime", nullptr},
     {"eq", nullptr},
     // The stand-alone rack effects share the generic knob rack.
@@ -44,9 +72,9 @@ constexpr PanelRow kRows[] = {
     {"tubeeq", nullptr},
     {"bassenh", nullptr},
     {"saturator", nullptr},
-    {"phaser", nullptr},
-    {"flanger", nullptr},
-    {"tremolo", nullptr},
+    {"phaser", draw_phaser},
+    {"flanger", draw_flanger},
+    {"tremolo", draw_tremolo},
     {"voice", nullptr},
     {"rider", nullptr},
     {"resonance", nullptr},
