@@ -4,6 +4,9 @@
 #include "fx/color/entries.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/gate_panel.h"
+#include "fx/space/delay_panel.h"
+#include "fx/space/mod_panels.h"
+#include "fx/space/reverb_panel.h"
 #include "fx/tune/tune_panel.h"
 #include "fx/vocal_rhythm/panels.h"
 
@@ -63,14 +66,39 @@ void draw_tune(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin
   tune::tune_panel(fx, ui, rect, snapshot, view);
 }
 
+void draw_delay(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  space::echo_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_reverb(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view) {
+  space::verb_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_phaser(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view) {
+  space::phaser_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_flanger(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  space::flanger_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_tremolo(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  space::tremolo_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow kRows[] = {
     {"gate", draw_gate},
     {"limiter", nullptr},
     {"amp", nullptr},
     {"multiband", nullptr},
-    {"delay", nullptr},
-    {"reverb", nullptr},
+    {"delay", draw_delay},
+    {"reverb", draw_reverb},
     {"halftime", draw_halftime},
     {"eq", draw_eq},
     // The stand-alone rack effects share the generic knob rack.
@@ -96,9 +124,9 @@ constexpr PanelRow kRows[] = {
     {"tubeeq", color::draw_tubeeq},
     {"bassenh", color::draw_bassenh},
     {"saturator", color::draw_saturator},
-    {"phaser", nullptr},
-    {"flanger", nullptr},
-    {"tremolo", nullptr},
+    {"phaser", draw_phaser},
+    {"flanger", draw_flanger},
+    {"tremolo", draw_tremolo},
     {"voice", draw_voice},
     {"rider", draw_rider},
     {"resonance", draw_resonance},
