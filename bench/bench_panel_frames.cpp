@@ -154,6 +154,11 @@ const Settings kDefaults = [](dsp::ParamMap&) {};
 
 BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, vocoder, "vocoder", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, delay, "delay", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, reverb, "reverb", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, phaser, "phaser", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, flanger, "flanger", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tremolo, "tremolo", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, fet, "fet", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, opto, "opto", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, buscomp, "buscomp", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
