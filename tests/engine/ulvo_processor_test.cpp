@@ -208,7 +208,7 @@ TEST(UlvoProcessor, SingleValuesAndControlRateRows) {
   auto u = ready();
   EXPECT_FALSE(u->set_param_real(*index("osc1_table"), 5));
   EXPECT_FALSE(u->set_param_real(*index("fx_comp_ratio"), 5));
-  EXPECT_TRUE(u->set_param_real(495, 1));
+  EXPECT_FALSE(u->set_param_real(495, 1));
   EXPECT_TRUE(u->set_param_real(*index("osc1_octave"), 1.6));
   EXPECT_EQ(u->params().raw[*index("osc1_octave")], 2.0f);
   EXPECT_TRUE(u->set_param_real(*index("filter1_cutoff"), 1e9));

@@ -144,8 +144,9 @@ void Ulvo::set_params(const ParamMap& map) {
 }
 
 bool Ulvo::set_param_real(uint32_t row, double value) {
-  if (row >= PARAM_COUNT) return true;
-  if (control_rate(row)) return false;
+  // A row outside the table is declined like the control-rate rows: the whole map follows, which
+  // holds no such row.
+  if (row >= PARAM_COUNT || control_rate(row)) return false;
   float v = held_to(row, value);
   if (whole(row)) v = std::round(v);
   if (v == params_.raw[row]) return true;
