@@ -92,9 +92,10 @@ def row_record(c):
 
 def main():
     text = open(sys.argv[1], encoding="utf-8").read()
-    start = text.index("# Part 4.108")
-    end = text.index("# Part 4.109")
-    doc = text[start:end]
+    # The section titled "Synthesizer parameter table", up to the next top-level heading.
+    head = re.search(r"^# [^\n]*: Synthesizer parameter table$", text, re.M)
+    nxt = re.compile(r"^# ", re.M).search(text, head.end())
+    doc = text[head.start() : nxt.start() if nxt else len(text)]
     tabs = tables(doc)
 
     by_row = {}       # row -> record, from the tables that list rows
