@@ -33,4 +33,5 @@ set(PLENVOR_BUNDLE_ROWS
   voice
   vocoder
   kavra
+  ulvo
 )
