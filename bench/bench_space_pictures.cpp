@@ -23,6 +23,7 @@ struct Gui {
   Gui() {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no layout file left behind
     io.DisplaySize = ImVec2(1040, 618);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
