@@ -7,6 +7,8 @@ CLAP_DIR ?= $(HOME)/.clap
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The test programs' precompiled headers: without these ccache compiles their files afresh each time.
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 .PHONY: run test deps configure build apps install bench format clean tsan asan fuzz wavetables-check
 
@@ -27,11 +29,12 @@ apps: configure
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# The concurrency tests under ThreadSanitizer (CI runs these too), everything under AddressSanitizer.
+# The concurrency tests under ThreadSanitizer (CI runs these too): one program built from the test
+# files that hold them, and nothing else. Everything under AddressSanitizer.
 TSAN_TESTS ?= Concurrent|Stress|TwoThreads|AnotherThread
 tsan: deps
-	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan -j $(JOBS)
+	cmake --preset tsan -DPLENVOR_TSAN_TESTS='$(TSAN_TESTS)' >/dev/null
+	cmake --build --preset tsan -j $(JOBS) --target concurrency_tests
 	ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 asan:
 	$(MAKE) test PRESET=asan
@@ -42,7 +45,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_TARGETS := $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
 fuzz: deps
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build/fuzz/corpus/$$t && echo "fuzzing $$t for $(FUZZ_SECONDS) s" && \
 	  build/fuzz/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \

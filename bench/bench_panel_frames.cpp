@@ -1,4 +1,4 @@
-// Editor frame times of the effect panels, headless: a 1040 x 618 panel drawn through the
+// Editor frame times of the effect panels and the vocoder's, headless: a 1040 x 618 panel drawn through the
 // dispatcher and rendered on EGL (Mesa's software renderer here), with the processor running a
 // frame's worth of audio (800 samples at 48 kHz) between frames so that its tap is live. Each run
 // times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "dsp/factory.h"
+#include "dsp/filter_display.h"
+#include "dsp/tap.h"
 #include "fake_host.h"
 #include "fx/fx_panel.h"
 #include "gl_target.h"
+#include "keela/keela_panel.h"
 #include "session.h"
 
 namespace {
@@ -33,7 +36,13 @@ void set_band(dsp::ParamMap& m, int n, int type, double freq, double gain, doubl
   m[p + "slope"] = slope, m[p + "place"] = place, m[p + "dyn_range"] = dyn_range, m[p + "dyn_thresh"] = -40;
 }
 
-void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings) {
+// A parameter moved every frame, for the frames whose pictures must be built again.
+struct Moving {
+  const char* param = nullptr;
+  double lo = 0, hi = 0;
+};
+
+void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings, Moving moving = {}) {
   panels::harness::Session session(ImVec2(1040, 618));
   auto opened = panels::harness::GlTarget::open(1040, 618);
   if (!opened) {
@@ -60,7 +69,14 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   panels::fx::FxUi ui;
   auto project = std::make_shared<model::Project>("bench", 48000);
   double now = 0;
+  // The vocoder has a panel of its own, drawn without a snapshot.
+  const bool vocoder = std::string_view(kind) == "vocoder";
+  panels::keela::KeelaMemory keela;
   const auto draw = [&](panels::ui::Ui& area) {
+    if (vocoder) {
+      panels::keela::panel(host, area, ImRect(0, 0, 1040, 618), keela, view.tap.get());
+      return;
+    }
     panels::fx::fx_panel(host, area.cx, ImRect(0, 0, 1040, 618), "plugin", snapshot, view, ui, 0, true, project,
                          now);
   };
@@ -87,18 +103,28 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   }
 
   for (auto _ : state) {
-    std::vector<double> ms;
+    // The whole frame, and the panel's own GUI pass (before the renderer) alone.
+    std::vector<double> ms, gui;
     ms.reserve(kFrames);
+    gui.reserve(kFrames);
     for (int i = 0; i < kFrames; ++i) {
       audio(800);
       now += 1.0 / 60;
+      if (moving.param) host.values[moving.param] = moving.lo + (moving.hi - moving.lo) * ((i % 60) / 60.0);
       const auto t0 = std::chrono::steady_clock::now();
-      gl.draw(session.frame(draw), panels::theme::rgb(0x19, 0x1B, 0x1E));
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      ImDrawData* data = session.frame(draw);
+      const auto t1 = std::chrono::steady_clock::now();
+      gl.draw(data, panels::theme::rgb(0x19, 0x1B, 0x1E));
+      const auto t2 = std::chrono::steady_clock::now();
+      ms.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+      gui.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(gui.begin(), gui.end());
     state.counters["median_ms"] = ms[kFrames / 2];
     state.counters["p95_ms"] = ms[kFrames * 95 / 100];
+    state.counters["gui_median_ms"] = gui[kFrames / 2];
+    state.counters["gui_p95_ms"] = gui[kFrames * 95 / 100];
   }
 }
 
@@ -123,9 +149,60 @@ const Settings kEqFull = [](dsp::ParamMap& m) {
   }
 };
 
+// The other panels at their defaults.
+const Settings kDefaults = [](dsp::ParamMap&) {};
+
 BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, vocoder, "vocoder", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, delay, "delay", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, reverb, "reverb", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, phaser, "phaser", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, flanger, "flanger", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tremolo, "tremolo", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, fet, "fet", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, opto, "opto", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, buscomp, "buscomp", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, clipper, "clipper", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, saturator, "saturator", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, retro, "retro", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq, "tubeeq", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, bassenh, "bassenh", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Frames where a pictured value changes every frame (the saturator's curve and harmonics rebuilt).
+BENCHMARK_CAPTURE(BM_PanelFrames, saturator_changing, "saturator", kDefaults, Moving{"drive_db", 0, 30})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, retro_changing, "retro", kDefaults, Moving{"noise", 0.1, 0.9})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq_changing, "tubeeq", kDefaults, Moving{"low_boost_db", 0, 4})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, bassenh_changing, "bassenh", kDefaults, Moving{"harmonics", 0.1, 0.9})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The engine's display response the colour panels draw: the tube EQ's four sections at 520 frequencies.
+void BM_SectionsDb(benchmark::State& state) {
+  const dsp::SectionSpec sections[] = {{dsp::FilterKind::LowShelf, 96, 1.1f, 3},
+                                       {dsp::FilterKind::LowShelf, 240, 0.9f, -1.2f},
+                                       {dsp::FilterKind::Peak, 10000, 0.8f, 2},
+                                       {dsp::FilterKind::HighShelf, 20000, 0.55f, 0}};
+  std::vector<double> freqs(520);
+  for (size_t j = 0; j < freqs.size(); ++j) freqs[j] = 16 * std::pow(1500.0, j / 519.0);
+  for (auto _ : state) benchmark::DoNotOptimize(dsp::sections_db(sections, 48000, freqs));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(freqs.size()));
+}
+BENCHMARK(BM_SectionsDb)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, eq_6_bands, "eq", kEqSix)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, eq_24_bands, "eq", kEqFull)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The vocal and rhythm panels at their defaults; the vocal tune and voice shifter in mix mode.
+const Settings kMix = [](dsp::ParamMap& m) { m["mode"] = 1; };
+BENCHMARK_CAPTURE(BM_PanelFrames, voice, "voice", kMix)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, rider, "rider", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, resonance, "resonance", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, halftime, "halftime", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tune, "tune", kMix)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,4 +34,5 @@ set(PLENVOR_BUNDLE_ROWS
   vocoder
   kavra
   lindell
+  ulvo
 )

@@ -1,27 +1,22 @@
 // The bundle's entry record: names the bundle's plug-in row, installs the editor and hands the
-// host over to the plug-in core. Compiled once per row with PLENVOR_BUNDLE_ROW set to the row id.
+// host over to the plug-in core. Compiled once for every bundle; the row comes from row.cpp.
 #include "entry.h"
 #include "clap_abi/clap_abi.h"
 #include "gui/gui.h"
-
-#ifndef PLENVOR_BUNDLE_ROW
-#error "PLENVOR_BUNDLE_ROW must name the bundle's plug-in row"
-#endif
+#include "row.h"
 
 namespace {
 
-constexpr const char* BUNDLE_ROW = PLENVOR_BUNDLE_ROW;
-
 // [main-thread] The path is not used: everything the bundle needs is compiled in.
 bool entry_init(const char* /*plugin_path*/) {
-  if (!plenvor_clap_select(BUNDLE_ROW)) return false;
+  if (!plenvor_clap_select(plenvor::wrapper::BUNDLE_ROW)) return false;
   plenvor::clap::install_editor(&plenvor::clap::gui::EDITOR_HOOKS);
   return plenvor_clap_init();
 }
 
 // [thread-safe]
 const void* entry_get_factory(const char* factory_id) {
-  if (!plenvor_clap_select(BUNDLE_ROW)) return nullptr;
+  if (!plenvor_clap_select(plenvor::wrapper::BUNDLE_ROW)) return nullptr;
   return plenvor_clap_get_factory(factory_id);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/decoder_libraries.h"
 #include "clap_abi/clap_abi.h"
 #include "desc.h"
 #include "guard.h"
@@ -208,7 +209,10 @@ bool plenvor_clap_select(const char* row_id) {
   return false;
 }
 
-bool plenvor_clap_init(void) { return desc_store_or_none() != nullptr; }
+bool plenvor_clap_init(void) {
+  plenvor::assets::keep_decoder_libraries_loaded();
+  return desc_store_or_none() != nullptr;
+}
 
 const void* plenvor_clap_get_factory(const char* factory_id) {
   if (!factory_id) return nullptr;

@@ -143,6 +143,7 @@ Instance::Instance(uint32_t row_index, const clap_plugin_descriptor* desc, const
   plugin.process = process;
   plugin.get_extension = get_extension;
   plugin.on_main_thread = on_main_thread;
+  if (row.id == "ulvo") kept_tables = std::make_unique<dsp::ulvo::TableKeeper>();
 }
 
 const clap_plugin* Instance::create(uint32_t row_index, const clap_plugin_descriptor* desc,
@@ -161,9 +162,11 @@ CoreBox Instance::build() {
   auto core = std::make_unique<Core>();
   core->params = param_map();
   core->bind(table);
+  // The tables the parameters select, handed over before the processor looks them up; the
+  // snapshot it had (none, for a new one) is freed here with the box.
+  if (PrebuiltBox tables = keep_tables()) processor->install_prebuilt(*tables);
   processor->set_params(core->params);
   if (offline) processor->set_offline(true);
-  // The wavetable synthesizer keeps its recently selected factory tables here once it exists.
   if (auto sc = table.index_by_name(SIDECHAIN_SWITCH_NAME)) core->sidechain = shared->value(*sc) >= 0.5;
   core->processor = std::move(processor);
   return core;
@@ -178,6 +181,12 @@ dsp::ParamMap Instance::param_map() const {
   if (row.id == "vocoder" || row.id == "voice" || row.id == "tune")
     return dsp::tune::with_project(map, "", "");
   return map;
+}
+
+PrebuiltBox Instance::keep_tables() {
+  if (!kept_tables) return nullptr;
+  kept_tables->keep(param_map());
+  return kept_tables->box();
 }
 
 void Instance::raise(uint32_t bits) const {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bridge.h"
+#include "dsp/ulvo/kept.h"
 #include "clap_abi/clap_abi.h"
 #include "desc.h"
 #include "guard.h"
@@ -61,6 +62,11 @@ struct Instance {
   // clock `now` unless forced; a throttled or unsent edit stays dirty for a later call.
   void pump_edits(bool force, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
+  // [main-thread] The wavetable synthesizer's recently selected factory tables: keeps the tables
+  // the present parameters select (at most 12) and answers a snapshot to hand to the processor;
+  // null for every other row.
+  PrebuiltBox keep_tables();
+
   // [thread-safe] Raises flag bits and asks the host for a main-thread callback.
   void raise(uint32_t bits) const;
 
@@ -90,6 +96,7 @@ struct Instance {
   double sample_rate = 48000.0;
   bool offline = false;
   bool prebuilds = false;
+  std::unique_ptr<dsp::ulvo::TableKeeper> kept_tables;  // "ulvo" only
   bool dirty = false;
   bool rebuild_pending = false;
   bool restart_requested = false;

@@ -30,7 +30,16 @@ void serve_notice(Instance& inst) {
     if (object && inst.shared->active.load(std::memory_order_acquire) && !inst.send_prebuilt(object))
       inst.shared->raise(FLAG_NOTICE);
   } else {
-    // The wavetable synthesizer keeps its recently selected factory tables here once it exists.
+    // A table row changed: the wavetable synthesizer gets the tables it now selects before the
+    // audio thread applies the map (the prebuilt ring is read first). With a full ring the
+    // notice comes back at the next callback and the map waits for it.
+    if (PrebuiltBox tables = inst.keep_tables(); tables && inst.shared->active.load(std::memory_order_acquire)) {
+      if (!inst.send_prebuilt(tables)) {
+        inst.shared->raise(FLAG_NOTICE);
+        request_process(inst.host);
+        return;
+      }
+    }
     inst.shared->raise(FLAG_APPLY_MAP);
   }
   request_process(inst.host);

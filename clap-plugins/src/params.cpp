@@ -6,6 +6,7 @@
 
 #include "dsp/classic/snap.h"
 #include "dsp/kavra/vocabulary.h"
+#include "dsp/ulvo/vocabulary.h"
 #include "hash/fnv1a.h"
 #include "param_text.h"
 #include "text/case.h"
@@ -69,9 +70,17 @@ ParamKind kind_from_unit(std::string_view unit, const std::string_view (&whole_u
 // Kind and choice names of registry parameter i of a row.
 void classify(ParamDef& d, std::string_view plugin_id, const dsp::ParamSpec& p) {
   if (plugin_id == "ulvo") {
-    // The wavetable engine answers these itself once it exists: ulvo::kind(i), and for a choice
-    // ulvo::enum_names(i) with the maximum lowered to min(maximum, names - 1).
-    d.kind = kind_from_unit(p.unit, ULVO_WHOLE_UNITS);
+    // The wavetable engine's own kinds and value names; a choice's maximum is its last name.
+    const auto i = dsp::ulvo::index(p.name);
+    d.kind = i ? static_cast<ParamKind>(dsp::ulvo::kind(*i)) : kind_from_unit(p.unit, ULVO_WHOLE_UNITS);
+    if (d.kind == ParamKind::Choice && i)
+      if (auto names = dsp::ulvo::enum_names(*i); names && !names->empty()) {
+        // The engine names values from 0; the table's list starts at the minimum (the tempo
+        // rates start at 1, past "off").
+        const size_t skip = std::min(static_cast<size_t>(std::max(p.min, 0.0)), names->size());
+        d.value_names.emplace(names->begin() + static_cast<std::ptrdiff_t>(skip), names->end());
+        d.max = std::min(d.max, static_cast<double>(names->size() - 1));
+      }
   } else if (plugin_id == "kavra") {
     d.kind = kind_from_unit(p.unit, KAVRA_WHOLE_UNITS);
     if (d.kind == ParamKind::Choice)
@@ -270,8 +279,9 @@ const Table& table(uint32_t row) {
 
 void warm(std::string_view plugin_id) {
   (void)dsp::builtin_info(plugin_id);
-  // The analog synthesizer's name map, built once before audio runs. The wavetable synthesizer's
-  // is built here once its engine exists: ulvo::index("macro1") for "ulvo".
+  // The synthesizers' name maps (and the wavetable synthesizer's value-name lists), built once
+  // before audio runs.
+  if (plugin_id == "ulvo") dsp::ulvo::warm();
   if (plugin_id == "kavra") (void)dsp::kavra::index("cutoff");
 }
 

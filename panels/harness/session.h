@@ -22,6 +22,8 @@ class Session {
   ui::Context& cx() { return cx_; }
   ImVec2 size() const { return size_; }
   float scale() const { return scale_; }
+  // Pixels per point from the next frame on, as when a window moves to another screen.
+  void set_scale(float scale) { scale_ = scale; }
 
   // Runs one frame of `dt` seconds with the input queued so far (what the queue releases for
   // this frame) and returns its draw data.

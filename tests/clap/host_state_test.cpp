@@ -143,22 +143,25 @@ TEST(HostState, InvalidStatesAreRefused) {
   for (const auto& [name, bytes] : cases) expect_refused(name, bytes);
 }
 
-// A valid state followed by white space: a little is accepted, 300 MiB are refused for size.
-void expect_refused_for_size(const std::string& chunk) {
+// A valid state followed by white space: a little is accepted, 300 MiB are refused for size. `small`
+// and `large` are the host's pieces for each (empty: as many bytes as the plug-in asks for).
+void expect_refused_for_size(const std::string& small, const std::string& large) {
   const std::string path = temp("base.json");
   write_file(path, saved(GATE, ""));
-  auto padded = [&](const std::string& bytes) {
+  auto padded = [&](const std::string& bytes, const std::string& chunk) {
     return "(cat " + path + "; head -c " + bytes + " /dev/zero | tr '\\0' ' ') | " + HOST + "state load " +
            GATE + " --in - " + chunk + " 2>&1";
   };
-  EXPECT_EQ(run(padded("1048576")).status, 0);
-  auto o = run(padded("314572800"));
+  EXPECT_EQ(run(padded("1048576", small)).status, 0);
+  auto o = run(padded("314572800", large));
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("refused the state from standard input"), std::string::npos) << o.out;
 }
 
-TEST(HostState, AStateOf300MiBIsRefused) { expect_refused_for_size(""); }
-TEST(HostState, AStateOf300MiBIsRefusedOneByteAtATime) { expect_refused_for_size("--chunk 1"); }
+TEST(HostState, AStateOf300MiBIsRefused) { expect_refused_for_size("", ""); }
+// A megabyte one byte at a time is read whole; the 300 MiB come in pieces of 61 bytes, which no
+// read of the plug-in's lines up with (one byte at a time they took half a minute).
+TEST(HostState, AStateOf300MiBIsRefusedInSmallPieces) { expect_refused_for_size("--chunk 1", "--chunk 61"); }
 
 TEST(HostState, HostRefusesBadRequests) {
   const std::pair<std::string, int> cases[] = {

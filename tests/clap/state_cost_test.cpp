@@ -75,10 +75,11 @@ bool load_measured(const std::string& text, const char* name) {
   return loaded;
 }
 
-// 64 MiB states of many small values, built here: the values the state does not use cost nothing
-// to keep, and those it uses (the state text) no more than their size a few times.
+// 4 MiB states of many small values (hundreds of thousands of them), built here: the values the
+// state does not use cost nothing to keep, and those it uses (the state text) no more than their
+// size a few times. A reader that builds every value pays many times the bound at any such size.
 TEST(StateCost, ManySmallValuesLoadWithinASmallMultipleOfTheirSize) {
-  const size_t size = 64 * MiB / SCALE;
+  const size_t size = 4 * MiB / SCALE;
   const std::string params = R"("params":{"threshold_db":-30.0})";
   struct Case {
     const char* name;
@@ -106,10 +107,11 @@ TEST(StateCost, ManySmallValuesLoadWithinASmallMultipleOfTheirSize) {
   EXPECT_FALSE(load_measured(broken, "a key given twice at the end"));
 }
 
-// Close to the largest accepted size: loaded, not aborted.
+// Close to the largest accepted size: loaded, not aborted. Its bulk is one long unknown text, which
+// costs a scan; the many small values above cost their parsing.
 TEST(StateCost, AStateOf250MiBLoads) {  // a quarter of that under the sanitizers
   const std::string text =
-      HEAD + R"("params":{"threshold_db":-30.0},"junk":[)" + repeated("0,", 125 * MiB / SCALE) + "]}";
+      HEAD + R"("params":{"threshold_db":-30.0},"junk":")" + std::string(250 * MiB / SCALE, 'j') + "\"}";
   EXPECT_TRUE(load_measured(text, "250 MiB"));
 }
 

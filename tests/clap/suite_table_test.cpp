@@ -1,6 +1,7 @@
-// The plug-in table, the registry, the processor factories and the list of bundles built must
-// agree: every row whose processor exists ships as a bundle with a parameter list, and no bundle
-// ships without a processor.
+// The plug-in table, the registry, the processor factories, the list of bundles built and the effect
+// panels' table must agree: every row whose processor exists ships as a bundle with a parameter list,
+// no bundle ships without a processor, and every row but those with an editor of their own has one
+// effect-panel row.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "desc.h"
 #include "dsp/factory.h"
 #include "dsp/registry.h"
+#include "fx/panel_table.h"
 
 namespace {
 
@@ -40,6 +42,23 @@ TEST(SuiteTable, BundlesFactoriesAndRegistryAgree) {
   }
   for (const auto& id : bundle_rows)
     EXPECT_TRUE(rows_with_processor.contains(id)) << id << ": not a table row";
+}
+
+TEST(SuiteTable, EffectPanelsHaveOneRowForEveryRowWithoutAnEditorOfItsOwn) {
+  // The instruments with panels of their own, the vocoder, the chord and amp-capture players, and the
+  // multi-sampled player, which has no editor.
+  const std::set<std::string_view> own_editor = {"ulvo",    "kavra",   "tonnell", "chop",
+                                                 "sampled", "vocoder", "lindell", "tovrin"};
+  std::set<std::string_view> table_rows, panel_rows;
+  for (const auto& def : plenvor::clap::defs()) table_rows.insert(def.id);
+  for (const auto& row : plenvor::panels::fx::panel_rows()) {
+    EXPECT_TRUE(table_rows.contains(row.id)) << row.id << ": a panel row but not a table row";
+    EXPECT_TRUE(panel_rows.insert(row.id).second) << row.id << ": two panel rows";
+  }
+  for (std::string_view id : own_editor) EXPECT_TRUE(table_rows.contains(id)) << id << ": not a table row";
+  for (std::string_view id : table_rows)
+    EXPECT_NE(panel_rows.contains(id), own_editor.contains(id))
+        << id << (own_editor.contains(id) ? ": has an editor of its own and a panel row" : ": no panel row");
 }
 
 TEST(SuiteTable, EveryListedBundleIsBuilt) {

@@ -3,7 +3,9 @@
 // their ranges, at every rate and block size a host may use.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "dsp/color/factory.h"
 #include "dsp/factory.h"
@@ -15,17 +17,21 @@ using plenvor::dsp::ParamMap;
 using plenvor::dsp::ProcessCtx;
 using namespace plenvor::test;
 
-const char* const IDS[] = {"retro", "tubeeq", "bassenh"};
-
 TEST(ColorModule, FactoryAnswersItsOwnIdsExactly) {
-  for (std::string id : IDS) EXPECT_NE(plenvor::dsp::color::create(id), nullptr) << id;
-  for (const char* other : {"Retro", "TUBEEQ", "BassEnh", "saturator", "", "retro ", "eq"})
-    EXPECT_EQ(plenvor::dsp::color::create(other), nullptr) << other;
+  const std::vector<std::string> ids = module_ids(plenvor::dsp::color::create);
+  ASSERT_FALSE(ids.empty());
+  for (const std::string& id : ids) {
+    std::string upper = id;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& other : {upper, id + " ", " " + id, id.substr(1)})
+      EXPECT_EQ(plenvor::dsp::color::create(other), nullptr) << other;
+  }
+  EXPECT_EQ(plenvor::dsp::color::create(""), nullptr);
 }
 
 // With the transport playing, so that the noise module runs too.
 TEST(ColorModule, CornersStayFiniteAtEveryRateAndBlockSize) {
-  for (std::string id : IDS)
+  for (const std::string& id : module_ids(plenvor::dsp::color::create))
     expect_realtime_at_corners(id, 0.01, [](ParamMap&, ProcessCtx& ctx, bool) { ctx.playing = true; });
 }
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "commands/answer.h"
+#include "answer/answer.h"
 #include "commands/dispatch.h"
 #include "commands/eq_band.h"
 #include "dsp/eq/param_ops.h"
@@ -13,6 +13,9 @@
 
 namespace plenvor::commands {
 namespace {
+
+// The answer type and the argument readers every handler shares.
+using namespace answer;
 
 std::string message_of(const CommandAnswer& a) {
   const auto* m = std::get_if<std::string>(&a);

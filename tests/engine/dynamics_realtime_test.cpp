@@ -2,17 +2,20 @@
 // stereo-linked gain, no allocation on the audio thread, finite output, recovery from a bad sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dsp/classic/factory.h"
 #include "dsp/factory.h"
 #include "dsp/params.h"
 #include "dsp/registry.h"
 #include "dsp/tap.h"
 #include "support/alloc_guard.h"
+#include "support/realtime_corners.h"
 #include "support/signal.h"
 
 namespace {
@@ -24,10 +27,15 @@ using namespace plenvor::test;
 // The compressors whose output is their input times one gain for both channels (the FET and opto
 // colour each channel after their linked gain).
 const char* const IDS[] = {"compressor", "deesser", "multiband", "buscomp"};
-// The classic module's processors.
-const char* const CLASSIC_IDS[] = {"fet", "opto", "buscomp", "clipper"};
-// Every dynamics processor.
-const char* const ALL_IDS[] = {"compressor", "deesser", "multiband", "fet", "opto", "buscomp", "clipper"};
+// The classic module's processors, from the registry.
+std::vector<std::string> classic_ids() { return module_ids(plenvor::dsp::classic::create); }
+// Every dynamics processor: those above and the classic module's.
+std::vector<std::string> all_ids() {
+  std::vector<std::string> ids(std::begin(IDS), std::end(IDS));
+  for (std::string& id : classic_ids())
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
+  return ids;
+}
 
 plenvor::dsp::ProcessorBox prepared(const std::string& id, const ParamMap& params, float sr = 48000.0f) {
   auto p = plenvor::dsp::create(id);
@@ -35,14 +43,6 @@ plenvor::dsp::ProcessorBox prepared(const std::string& id, const ParamMap& param
   p->prepare(sr, 1024);
   p->set_params(params);
   return p;
-}
-
-// Every parameter of the row at its minimum (or maximum).
-ParamMap corner(const std::string& id, bool maximum) {
-  ParamMap m;
-  for (const auto& spec : plenvor::dsp::builtin_info(id)->params)
-    m[std::string(spec.name)] = maximum ? spec.max : spec.min;
-  return m;
 }
 
 TEST(Dynamics, FactoryBuildsEachWithOneTap) {
@@ -60,7 +60,7 @@ TEST(Dynamics, FactoryBuildsEachWithOneTap) {
     ASSERT_EQ(info->params.size(), r.params) << r.id;
     EXPECT_EQ(info->params[0].name, r.first) << r.id;
   }
-  for (std::string id : ALL_IDS) {
+  for (const std::string& id : all_ids()) {
     auto p = plenvor::dsp::create(id);
     ASSERT_NE(p, nullptr) << id;
     auto tap = p->tap();
@@ -87,9 +87,9 @@ TEST(Dynamics, GainIsStereoLinked) {
 }
 
 TEST(Dynamics, AudioThreadOperationsDoNotAllocate) {
-  for (std::string id : ALL_IDS) {
+  for (const std::string& id : all_ids()) {
     for (bool maximum : {false, true}) {
-      const ParamMap params = corner(id, maximum);
+      const ParamMap params = corner_params(id, maximum);
       auto p = prepared(id, params);
       Stereo key = stereo(sine(80, 48000, 512, 0.9));
       Stereo s = stereo(sine(5000, 48000, 512, 0.9));
@@ -110,10 +110,10 @@ TEST(Dynamics, AudioThreadOperationsDoNotAllocate) {
 TEST(Dynamics, OutputsStayFiniteAndSilenceStaysSilent) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-8.0f, 8.0f);
-  for (std::string id : ALL_IDS) {
+  for (const std::string& id : all_ids()) {
     for (float sr : {44100.0f, 96000.0f}) {
       for (bool maximum : {false, true}) {
-        auto p = prepared(id, corner(id, maximum), sr);
+        auto p = prepared(id, corner_params(id, maximum), sr);
         Stereo s{std::vector<float>(size_t(sr) * 4), std::vector<float>(size_t(sr) * 4)};
         for (size_t i = 0; i < s.size() / 4; ++i) s.left[i] = u(rng), s.right[i] = u(rng);
         Stereo key = s;
@@ -132,7 +132,7 @@ TEST(Dynamics, OutputsStayFiniteAndSilenceStaysSilent) {
 // One NaN or infinite sample costs only its own moment: every later output sample is finite, and
 // soon the output is what it would have been had the sample been silent.
 TEST(Dynamics, RecoverAtOnceFromANonFiniteSample) {
-  for (std::string id : CLASSIC_IDS) {
+  for (const std::string& id : classic_ids()) {
     for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
       auto p = prepared(id, {}), reference = prepared(id, {});
       Stereo s = stereo(sine(220, 48000, 24000, 0.5)), t = s;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/factory.h"
+#include "dsp/param_list.h"
 #include "dsp/params.h"
 #include "dsp/registry.h"
 #include "support/alloc_guard.h"
@@ -47,6 +48,8 @@ TEST(ParamChange, OneValueLeavesEveryProcessorAsTheWholeMapDoesWithoutAllocating
     if (!p.by_value) continue;
     SCOPED_TRACE(std::string(row->id));
     ParamMap map = plenvor::dsp::default_params(row->id);
+    // The wavetable synth keeps its maps sparse: every parameter starts at its default.
+    if (map.empty()) map = plenvor::dsp::defaults_of(row->params);
     // A processor whose tables are built on the main thread takes every change through that
     // build and install_prebuilt: the boundary never hands it a value on the audio thread.
     if (plenvor::dsp::prebuild(row->id, map, std::nullopt)) continue;

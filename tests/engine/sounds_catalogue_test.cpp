@@ -17,7 +17,7 @@ struct Catalogue : ::testing::Test {
   Catalogue() { reset_prefs(); }
   ~Catalogue() override { reset_prefs(); }
 
-  commands::CommandAnswer run(std::string_view name, const json::Value& args = json::Value::object()) {
+  answer::CommandAnswer run(std::string_view name, const json::Value& args = json::Value::object()) {
     return plugin_command(name, args);
   }
   json::Value value(std::string_view name, const json::Value& args = json::Value::object()) {
@@ -61,8 +61,8 @@ TEST_F(Catalogue, MarksInOrderAndKeepsTheFile) {
 }
 
 TEST_F(Catalogue, AnswersOnlyItsCommandsAndWantsAnId) {
-  EXPECT_TRUE(std::holds_alternative<commands::NotMine>(run("sound_preview")));
-  EXPECT_TRUE(std::holds_alternative<commands::NotMine>(run("Sound_List")));
+  EXPECT_TRUE(std::holds_alternative<answer::NotMine>(run("sound_preview")));
+  EXPECT_TRUE(std::holds_alternative<answer::NotMine>(run("Sound_List")));
   for (const json::Value& args : {json::Value{{"id", 5}}, json::Value::object(), json::Value("id")})
     EXPECT_EQ(std::get<std::string>(run("sound_favorite", args)), "missing 'id'") << args.dump();
   EXPECT_FALSE(folder.exists("sounds.json"));

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "dsp/factory.h"
+#include "dsp/modfx/factory.h"
 #include "dsp/params.h"
 #include "dsp/registry.h"
+#include "dsp/space/factory.h"
 #include "dsp/tap.h"
+#include "dsp/tune/factory.h"
+#include "dsp/vocal_rhythm/factory.h"
 #include "support/alloc_guard.h"
 #include "support/realtime_corners.h"
 #include "support/signal.h"
@@ -21,11 +25,19 @@ using plenvor::dsp::ParamMap;
 using plenvor::dsp::ProcessCtx;
 using namespace plenvor::test;
 
-const char* const IDS[] = {"delay", "reverb", "phaser",   "flanger",   "tremolo",
-                           "tune",  "rider",  "halftime", "resonance", "voice"};
+// The echo and reverb, modulation, vocal tune and vocal rhythm modules' ids, from the registry.
+std::vector<std::string> time_effect_ids() {
+  std::vector<std::string> ids;
+  for (plenvor::dsp::Maker module : {plenvor::dsp::space::create, plenvor::dsp::modfx::create,
+                                     plenvor::dsp::tune::create, plenvor::dsp::vocal_rhythm::create})
+    for (std::string& id : module_ids(module)) ids.push_back(std::move(id));
+  return ids;
+}
 
 TEST(TimeEffects, CornersStayFiniteAtEveryRateAndBlockSize) {
-  for (std::string id : IDS) {
+  const std::vector<std::string> ids = time_effect_ids();
+  ASSERT_FALSE(ids.empty());
+  for (const std::string& id : ids) {
     // Feedback, where there is one, at its top; the slowest and the fastest tempo.
     expect_realtime_at_corners(id, 0.05, [&id](ParamMap& params, ProcessCtx& ctx, bool maximum) {
       for (const auto& spec : plenvor::dsp::builtin_info(id)->params)
@@ -36,7 +48,7 @@ TEST(TimeEffects, CornersStayFiniteAtEveryRateAndBlockSize) {
 }
 
 TEST(TimeEffects, FactoryBuildsEachWithOneTap) {
-  for (std::string id : IDS) {
+  for (const std::string& id : time_effect_ids()) {
     auto p = plenvor::dsp::create(id);
     ASSERT_NE(p, nullptr) << id;
     auto tap = p->tap();

@@ -37,6 +37,23 @@ TEST(GuiExtension, OfferedExactlyToPluginsWithAPanel) {
   const bool panel = panels::fx::has_panel("compressor");
   EXPECT_EQ(extension(compressor, CLAP_EXT_GUI), panel ? &GUI_EXTENSION : nullptr);
   EXPECT_EQ(extension(compressor, CLAP_EXT_TIMER_SUPPORT), panel ? &TIMER_EXTENSION : nullptr);
+  // The vocoder has an editor of its own, though no effect panel.
+  FakeInstance vocoder("vocoder");
+  EXPECT_FALSE(panels::fx::has_panel("vocoder"));
+  EXPECT_EQ(extension(vocoder, CLAP_EXT_GUI), &GUI_EXTENSION);
+  EXPECT_EQ(extension(vocoder, CLAP_EXT_POSIX_FD_SUPPORT), &FD_EXTENSION);
+  const clap_plugin_gui& g = gui_of(vocoder);
+  ASSERT_TRUE(g.create(vocoder.plugin(), CLAP_WINDOW_API_X11, false));
+  ASSERT_TRUE(g.set_scale(vocoder.plugin(), 1));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(g.get_size(vocoder.plugin(), &w, &h));
+  EXPECT_EQ(w, 1040u);
+  EXPECT_EQ(h, 640u);
+  w = 100, h = 100;
+  ASSERT_TRUE(g.adjust_size(vocoder.plugin(), &w, &h));
+  EXPECT_EQ(w, 820u);
+  EXPECT_EQ(h, 500u);
+  g.destroy(vocoder.plugin());
 }
 
 TEST(GuiExtension, NegotiatesX11EmbeddedWindowsOnly) {

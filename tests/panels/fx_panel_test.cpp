@@ -81,7 +81,7 @@ TEST(FxPanel, DrawsTheGateAndNothingForIdsWithoutAPanel) {
   const Dispatch gate = dispatch("gate", project);
   EXPECT_TRUE(gate.answered);
   EXPECT_GT(gate.vertices, 0);
-  for (const char* id : {"ott", "halftime", "keela", "ulvo", "Gate"}) {
+  for (const char* id : {"ott", "keela", "ulvo", "Gate"}) {
     const Dispatch none = dispatch(id, project);
     EXPECT_FALSE(none.answered) << id;
     EXPECT_EQ(none.vertices, 0) << id;

@@ -15,6 +15,13 @@
 
 namespace plenvor::test {
 
+std::vector<std::string> module_ids(dsp::Maker module) {
+  std::vector<std::string> ids;
+  for (const dsp::BuiltinInfo* row : dsp::builtin_rows())
+    if (module(row->id)) ids.emplace_back(row->id);
+  return ids;
+}
+
 dsp::ParamMap corner_params(const std::string& id, bool maximum) {
   dsp::ParamMap m;
   for (const auto& spec : dsp::builtin_info(id)->params)

@@ -5,11 +5,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "dsp/factory.h"
 #include "dsp/params.h"
 #include "dsp/processor.h"
 
 namespace plenvor::test {
+
+// The registry's ids, in registry order, that one module's factory builds: a family's tests take
+// their list from here, so that a processor joining the module is tested with it.
+std::vector<std::string> module_ids(dsp::Maker module);
 
 // Every parameter of the row at its minimum (or maximum).
 dsp::ParamMap corner_params(const std::string& id, bool maximum);

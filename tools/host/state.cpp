@@ -16,7 +16,7 @@ namespace {
 constexpr const char* USAGE =
     "state save BUNDLE --out FILE [--param name=value ...] [--chunk N]\n"
     "       plenvor-host state load BUNDLE --in FILE|- [--chunk N]\n"
-    "       plenvor-host state roundtrip BUNDLE [--param name=value ...] [--chunk N]";
+    "       plenvor-host state roundtrip BUNDLE [--in FILE] [--param name=value ...] [--chunk N]";
 
 // One instance of the bundle's plug-in with a host of its own.
 struct Loaded {
@@ -101,6 +101,15 @@ int roundtrip(const Bundle& bundle, const Args& args, uint64_t chunk) {
   Loaded first, second;
   if (auto status = create(bundle, args, first, true); !status) return fail(status.error());
   if (auto status = create(bundle, args, second, false); !status) return fail(status.error());
+  // A stored state to start from, for states a fresh instance never writes itself.
+  if (args.has("in")) {
+    const std::string path = args.get("in");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) return fail("cannot open " + path);
+    InStream in(f.get(), chunk);
+    if (!load_state(first.session, in) || in.file_error)
+      return fail(plugin_id(first.session) + " refused the state from " + path);
+  }
   auto saved = save_state(first.session, chunk);
   if (!saved) return fail(plugin_id(first.session) + " failed to save its state");
   if (!load_state(second.session, *saved, chunk))

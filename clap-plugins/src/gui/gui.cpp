@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fx/fx_panel.h"
+#include "gui/editor/editor.h"
 #include "instance.h"
 
 namespace plenvor::clap::gui {
@@ -167,7 +167,7 @@ void on_main_thread(Instance& inst) {
 
 // [thread-safe]
 const void* extension(const clap_plugin* plugin, const char* id) {
-  if (!panels::fx::has_panel(Instance::of(plugin).row.id)) return nullptr;
+  if (!has_editor(Instance::of(plugin).row.id)) return nullptr;
   if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &GUI_EXTENSION;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &TIMER_EXTENSION;
   if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &FD_EXTENSION;

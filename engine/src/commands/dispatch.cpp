@@ -7,7 +7,7 @@ namespace plenvor::commands {
 
 // The instrument families' handlers come first as each family joins the engine; the EQ band
 // command and the sounds catalogue are the last two links.
-CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot) {
+answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot) {
   if (name == "eq_band_add" && snapshot.kind == "eq") return eq_band_add(snapshot, args);
   return sounds::plugin_command(name, args);
 }

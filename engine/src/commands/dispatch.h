@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "commands/answer.h"
+#include "answer/answer.h"
 #include "model/plugin.h"
 
 namespace plenvor::commands {
@@ -13,6 +13,6 @@ namespace plenvor::commands {
 // Offers the command to the chain of handlers in a fixed order and answers the first value or
 // message; NotMine when no handler knows the name (or the snapshot's kind it needs). Handlers may
 // change the snapshot's parameters and state text; the caller decides what to do with them.
-CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot);
+answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot);
 
 }  // namespace plenvor::commands

@@ -34,27 +34,27 @@ double stored(const dsp::ParamMap& map, size_t band, size_t field) {
 
 }  // namespace
 
-CommandAnswer eq_band_add(model::Plugin& snapshot, const json::Value& args) {
+answer::CommandAnswer eq_band_add(model::Plugin& snapshot, const json::Value& args) {
   const auto type = read_choice<BandType>(args, "type", "band type");
-  if (!type) return message(type.error().message);
+  if (!type) return answer::message(type.error().message);
   const auto place = read_choice<Place>(args, "place", "placement");
-  if (!place) return message(place.error().message);
-  const auto freq = of(args, "freq");
-  if (!freq) return message("missing number 'freq'");
+  if (!place) return answer::message(place.error().message);
+  const auto freq = answer::of(args, "freq");
+  if (!freq) return answer::message("missing number 'freq'");
 
   dsp::eq::BandCfg cfg;
   cfg.type = *type;
   cfg.place = *place;
   cfg.freq = *freq;
-  cfg.gain = of(args, "gain").value_or(0.0);
-  cfg.q = of(args, "q").value_or(type->default_q());
-  cfg.slope = of(args, "slope").value_or(12.0);
-  cfg.dyn_thresh = of(args, "dyn_thresh").value_or(-30.0);
-  cfg.dyn_range = of(args, "dyn_range").value_or(0.0);
+  cfg.gain = answer::of(args, "gain").value_or(0.0);
+  cfg.q = answer::of(args, "q").value_or(type->default_q());
+  cfg.slope = answer::of(args, "slope").value_or(12.0);
+  cfg.dyn_thresh = answer::of(args, "dyn_thresh").value_or(-30.0);
+  cfg.dyn_range = answer::of(args, "dyn_range").value_or(0.0);
   cfg.on = true;
   cfg.bypass = false;
   const auto band = dsp::eq::add_band(snapshot.params, cfg);
-  if (!band) return message(band.error().message);
+  if (!band) return answer::message(band.error().message);
 
   using namespace dsp::eq;
   const size_t b = *band - 1;

@@ -15,6 +15,7 @@
 #include "dsp/space/factory.h"
 #include "dsp/synth/factory.h"
 #include "dsp/tune/factory.h"
+#include "dsp/ulvo/factory.h"
 #include "dsp/vocal_rhythm/factory.h"
 #include "dsp/vocoder/factory.h"
 #include "dsp/lindell/proc.h"
@@ -39,6 +40,7 @@ constexpr Maker MODULES[] = {builtin::create,
                              tune::create,
                              vocoder::create,
                              synth::create,
+                             ulvo::create,
                              drums::create,
                              kavra::create,
                              click::create,

@@ -5,6 +5,7 @@
 #include "dsp/classic/snap.h"
 #include "dsp/eq/param_ops.h"
 #include "dsp/kavra/vocabulary.h"
+#include "dsp/ulvo/vocabulary.h"
 #include "dsp/registry.h"
 
 namespace plenvor::dsp {
@@ -68,8 +69,7 @@ Status merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming
   if (!row) return Error{"unknown builtin '" + std::string(id) + "'"};
   if (row->id == "eq") return eq::merge(map, incoming);
   if (row->id == "kavra") return kavra::merge(map, incoming);
-  // "ulvo" takes the generic path until its engine lands; its own merge (sparse synth maps, name
-  // suggestions) takes over then.
+  if (row->id == "ulvo") return ulvo::merge(map, incoming);
   for (const auto& [name, value] : incoming) {
     const ParamSpec* spec = find_spec(*row, name);
     if (!spec)

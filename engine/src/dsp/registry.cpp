@@ -20,6 +20,7 @@
 #include "dsp/drums/drums_params.h"
 #include "dsp/eq/eq_params.h"
 #include "dsp/kavra/kavra_params.h"
+#include "dsp/ulvo/ulvo_params.h"
 #include "dsp/modfx/flanger_params.h"
 #include "dsp/modfx/phaser_params.h"
 #include "dsp/modfx/tremolo_params.h"
@@ -116,7 +117,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Ulvo",
      "Flagship wavetable synth: 3 wavetable oscillators (160 tables, unison to 16, warp), sub, noise, 2 "
      "multimode filters, 4 envelopes, 4 LFOs, 4 macros, a 32-slot modulation matrix and an effects rack.",
-     {},
+     ulvo::ULVO_PARAMS,
      true},
     {"drums", "Drum Kit",
      "Twelve synthesized drum pads on the General MIDI notes: kick 36, rim 37, snare 38, clap 39, low tom "

@@ -86,17 +86,17 @@ void load_locked(const fs::path& file) {
   PREFS.path = file;
 }
 
-commands::CommandAnswer favourite(const json::Value& args) {
-  auto id = commands::s(args, "id");
-  if (!id) return commands::message(id.error().message);
+answer::CommandAnswer favourite(const json::Value& args) {
+  auto id = answer::s(args, "id");
+  if (!id) return answer::message(id.error().message);
   const std::string sound = dsp::kavra::legacy::sound_id(*id);
-  const bool on = commands::ob(args, "on").value_or(true);
+  const bool on = answer::ob(args, "on").value_or(true);
   std::lock_guard lock(PREFS_LOCK);
   if (PREFS.unreadable) load_locked(*PREFS.path);  // mended since: take it up
   Prefs changed = PREFS;
   std::erase(changed.favourites, sound);
   if (on) changed.favourites.push_back(sound);
-  if (std::string failed = write_prefs(changed); !failed.empty()) return commands::message(failed);
+  if (std::string failed = write_prefs(changed); !failed.empty()) return answer::message(failed);
   PREFS = std::move(changed);
   json::Value reply = json::Value::object();
   reply["id"] = sound;
@@ -104,7 +104,7 @@ commands::CommandAnswer favourite(const json::Value& args) {
   return reply;
 }
 
-commands::CommandAnswer listing() {
+answer::CommandAnswer listing() {
   std::vector<std::string> favourites;
   {
     std::lock_guard lock(PREFS_LOCK);
@@ -129,8 +129,8 @@ void reset_prefs() {
   PREFS = Prefs{};
 }
 
-commands::CommandAnswer plugin_command(std::string_view name, const json::Value& args) {
-  if (name != "sound_favorite" && name != "sound_list") return commands::NotMine{};
+answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args) {
+  if (name != "sound_favorite" && name != "sound_list") return answer::NotMine{};
   bool loaded = false;
   {
     std::lock_guard lock(PREFS_LOCK);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "commands/answer.h"
+#include "answer/answer.h"
 
 namespace plenvor::sounds {
 
@@ -19,7 +19,7 @@ void load_prefs(const std::filesystem::path& file);
 // "sound_favorite" {"id", "on"} marks or unmarks one sound and saves the lists; "sound_list"
 // answers {"items": [{"id"}, ...]} in the order marked. Every other name is not mine. The first
 // command of the process loads settings()/"sounds.json".
-commands::CommandAnswer plugin_command(std::string_view name, const json::Value& args);
+answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args);
 
 // Forgets the lists and where they came from, as at the start of the process (for tests).
 void reset_prefs();

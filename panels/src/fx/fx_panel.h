@@ -26,11 +26,17 @@ struct FxTap;
 
 namespace plenvor::panels::fx {
 
+namespace classic {
+struct ClipCurve;
+}
+
 // What the effect panels keep between frames, owned by the editor for the life of its window.
 struct FxView {
   std::shared_ptr<dsp::FxTap> tap;       // absent until the processor is built
   std::array<kit::Analyzer, 2> spectra;  // input, output
   std::array<float, 32> slots{};         // smoothed meter values and display positions
+  float clip_peak = 0;                   // the clipper's peak display value
+  std::shared_ptr<classic::ClipCurve> clip_curve;  // the clipper's curve, built on first use
 };
 
 // What a handle drag on the EQ graph moves: the band's point (frequency and gain, or Q with Ctrl)

@@ -1,7 +1,14 @@
 #include "fx/panel_table.h"
 
+#include "fx/classic/panels.h"
+#include "fx/color/entries.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/gate_panel.h"
+#include "fx/space/delay_panel.h"
+#include "fx/space/mod_panels.h"
+#include "fx/space/reverb_panel.h"
+#include "fx/tune/tune_panel.h"
+#include "fx/vocal_rhythm/panels.h"
 
 namespace plenvor::panels::fx {
 
@@ -18,15 +25,81 @@ void draw_eq(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& 
   eq_panel(fx, ui, rect, target, snapshot, view);
 }
 
+void draw_fet(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+              std::string_view) {
+  classic::fet_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_opto(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view) {
+  classic::opto_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_buscomp(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  classic::buscomp_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_clipper(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  classic::clipper_panel(fx, ui, rect, snapshot, view);
+}
+
+void draw_halftime(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                   std::string_view) {
+  vocal_rhythm::halftime_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+void draw_voice(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  vocal_rhythm::voice_panel(fx, ui, rect, snapshot, view);
+}
+void draw_rider(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  vocal_rhythm::rider_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+void draw_resonance(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                    std::string_view) {
+  vocal_rhythm::resonance_panel(fx, ui, rect, snapshot, view);
+}
+void draw_tune(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view) {
+  tune::tune_panel(fx, ui, rect, snapshot, view);
+}
+
+void draw_delay(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  space::echo_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_reverb(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view) {
+  space::verb_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_phaser(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view) {
+  space::phaser_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_flanger(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  space::flanger_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_tremolo(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  space::tremolo_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow kRows[] = {
     {"gate", draw_gate},
     {"limiter", nullptr},
     {"amp", nullptr},
     {"multiband", nullptr},
-    {"delay", nullptr},
-    {"reverb", nullptr},
-    {"halftime", nullptr},
+    {"delay", draw_delay},
+    {"reverb", draw_reverb},
+    {"halftime", draw_halftime},
     {"eq", draw_eq},
     // The stand-alone rack effects share the generic knob rack.
     {"ott", nullptr},
@@ -43,21 +116,21 @@ constexpr PanelRow kRows[] = {
     {"transient", nullptr},
     {"imager", nullptr},
     {"chorus", nullptr},
-    {"fet", nullptr},
-    {"opto", nullptr},
-    {"buscomp", nullptr},
-    {"clipper", nullptr},
-    {"retro", nullptr},
-    {"tubeeq", nullptr},
-    {"bassenh", nullptr},
-    {"saturator", nullptr},
-    {"phaser", nullptr},
-    {"flanger", nullptr},
-    {"tremolo", nullptr},
-    {"voice", nullptr},
-    {"rider", nullptr},
-    {"resonance", nullptr},
-    {"tune", nullptr},
+    {"fet", draw_fet},
+    {"opto", draw_opto},
+    {"buscomp", draw_buscomp},
+    {"clipper", draw_clipper},
+    {"retro", color::draw_retro},
+    {"tubeeq", color::draw_tubeeq},
+    {"bassenh", color::draw_bassenh},
+    {"saturator", color::draw_saturator},
+    {"phaser", draw_phaser},
+    {"flanger", draw_flanger},
+    {"tremolo", draw_tremolo},
+    {"voice", draw_voice},
+    {"rider", draw_rider},
+    {"resonance", draw_resonance},
+    {"tune", draw_tune},
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "commands/answer.h"
+#include "answer/answer.h"
 #include "json/value.h"
 #include "model/plugin.h"
 
@@ -24,8 +24,8 @@ namespace plenvor::clap::gui {
 
 // The dispatcher's answer: not one of its commands, a value (success; the snapshot may have
 // changed), or a message for the user (failure).
-using plenvor::commands::NotMine;
-using CommandResult = plenvor::commands::CommandAnswer;
+using plenvor::answer::NotMine;
+using CommandResult = plenvor::answer::CommandAnswer;
 
 // A note to audition and how long it sounds, in seconds.
 struct AuditionNote {

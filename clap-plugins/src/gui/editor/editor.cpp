@@ -6,6 +6,7 @@
 #include "gui/editor/plug_host.h"
 #include "gui/sizes.h"
 #include "host/link.h"
+#include "keela/keela_panel.h"
 #include "theme/theme.h"
 #include "widgets/text_paint.h"
 
@@ -24,7 +25,15 @@ constexpr const char* FOOTER_ADDRESS = "https://plenvor.audio";
 
 }  // namespace
 
-Editor::Editor(Instance& instance) : instance_(instance) { panels::theme::apply(cx_); }
+bool has_editor(std::string_view id) { return panels::fx::has_panel(id) || id == "vocoder"; }
+
+PanelKind panel_kind(std::string_view id) { return panels::fx::has_panel(id) ? PanelKind::Fx : PanelKind::Keela; }
+
+const PanelColours& colours_of(PanelKind kind) { return kind == PanelKind::Fx ? FX_COLOURS : KEELA_COLOURS; }
+
+Editor::Editor(Instance& instance) : instance_(instance), kind_(panel_kind(instance.row.id)) {
+  panels::theme::apply(cx_);
+}
 
 Editor::~Editor() {
   PlugHost host(instance_, services, now());
@@ -78,7 +87,8 @@ bool Editor::frame(float width, float height, float scale) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(FX_COLOURS.background));
+  const PanelColours& colours = colours_of(kind_);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(colours.background));
   ImGui::Begin("plenvor-editor", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
@@ -98,12 +108,18 @@ bool Editor::frame(float width, float height, float scale) {
   host.pump_dialog();
 
   renderer_->draw(data, static_cast<int>(to_pixels(width, scale)), static_cast<int>(to_pixels(height, scale)),
-                  FX_COLOURS.background);
+                  colours.background);
   return true;
 }
 
 void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
   const ImRect content(area.Min, ImVec2(area.Max.x, area.Max.y - FOOTER_HEIGHT));
+  if (kind_ == PanelKind::Keela) {
+    // The vocoder's panel reads parameters and the tap only: no snapshot.
+    panels::ui::Ui ui = panels::ui::Ui::current(cx_);
+    panels::keela::panel(host, ui, content, keela_, host.tap().get());
+    return;
+  }
   host.refresh();
   std::optional<model::Plugin> snapshot = std::move(services.snapshot);
   services.snapshot.reset();
@@ -136,22 +152,23 @@ void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
 }
 
 void Editor::draw_footer(const ImRect& area, double now) {
+  const PanelColours& colours = colours_of(kind_);
   ImDrawList* painter = ImGui::GetWindowDrawList();
   const float top = area.Max.y - FOOTER_HEIGHT;
   const float middle = top + FOOTER_HEIGHT / 2;
-  painter->AddRectFilled(ImVec2(area.Min.x, top), area.Max, colour(FX_COLOURS.background));
+  painter->AddRectFilled(ImVec2(area.Min.x, top), area.Max, colour(colours.background));
   // One point on the footer's top row: Dear ImGui puts lines on pixel centres itself (+0.5).
   painter->AddLine(ImVec2(area.Min.x + FOOTER_INSET, top), ImVec2(area.Max.x - FOOTER_INSET, top),
-                   colour(FX_COLOURS.line), 1.0f);
+                   colour(colours.line), 1.0f);
   if (services.status && now - services.status->at < STATUS_SECONDS) {
     panels::widgets::text(cx_, painter, ImVec2(area.Min.x + FOOTER_INSET, middle),
                           Anchor{Align::Start, Align::Centre}, services.status->text, 11,
-                          services.status->error ? STATUS_ERROR : FX_COLOURS.text);
+                          services.status->error ? STATUS_ERROR : colours.text);
     cx_.request_repaint();  // so that the status goes on time
   }
   panels::ui::Ui ui = panels::ui::Ui::current(cx_);
   panels::host::link(ui, Anchor{Align::End, Align::Centre}, FOOTER_TEXT, FOOTER_ADDRESS, "footer",
-                     ImVec2(area.Max.x - FOOTER_INSET, middle), FX_COLOURS.text, FX_COLOURS.link);
+                     ImVec2(area.Max.x - FOOTER_INSET, middle), colours.text, colours.link);
 }
 
 }  // namespace plenvor::clap::gui

@@ -13,6 +13,7 @@
 #include "gl_renderer.h"
 #include "gui/editor/services.h"
 #include "instance.h"
+#include "keela/band_display.h"
 #include "theme/colour.h"
 #include "ui/context.h"
 
@@ -25,6 +26,9 @@ struct PanelColours {
 inline constexpr PanelColours FX_COLOURS{
     panels::theme::rgb(0x19, 0x1B, 0x1E), panels::theme::rgb(0x2C, 0x30, 0x35),
     panels::theme::rgb(0x6E, 0x75, 0x7F), panels::theme::rgb(0xD9, 0xDC, 0xE1)};
+inline constexpr PanelColours KEELA_COLOURS{
+    panels::theme::rgb(0x07, 0x0A, 0x12), panels::theme::rgb(0x1A, 0x22, 0x33),
+    panels::theme::rgb(0x8C, 0x97, 0xAB), panels::theme::rgb(0xE6, 0xEA, 0xF2)};
 inline constexpr panels::theme::Rgba STATUS_ERROR = panels::theme::rgb(0xE0, 0x6A, 0x5E);
 inline constexpr float FOOTER_HEIGHT = 22;
 inline constexpr double STATUS_SECONDS = 6;
@@ -37,6 +41,14 @@ struct FxPanelState {
   std::shared_ptr<const model::Project> project;
   double project_tempo = 0, project_rate = 0;
 };
+
+// Whether a plug-in id has an editor: the effect panels' ids and the vocoder.
+bool has_editor(std::string_view id);
+
+// The panel family that draws a plug-in: the effect panels, else the vocoder's.
+enum class PanelKind : uint8_t { Fx, Keela };
+PanelKind panel_kind(std::string_view id);
+const PanelColours& colours_of(PanelKind kind);
 
 class Editor {
  public:
@@ -76,7 +88,9 @@ class Editor {
   Instance& instance_;
   panels::ui::Context cx_;
   std::unique_ptr<panels::harness::GlRenderer> renderer_;
+  PanelKind kind_;
   FxPanelState panel_;
+  panels::keela::KeelaMemory keela_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   double last_frame_ = 0;
 };

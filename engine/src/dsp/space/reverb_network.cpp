@@ -152,10 +152,15 @@ ALWAYS_INLINE void write_line(float* l, size_t n, size_t at, const float* values
 
 // For the eight places, the sample there (earlier) and the one after it (later), each pair in one load.
 ALWAYS_INLINE void read_pairs(const float* base, const int* places, Wide& earlier, Wide& later) {
-  const auto two = [base, places](int a, int b) {
-    const __m128d pa = _mm_load_sd(reinterpret_cast<const double*>(base + places[a]));
-    const __m128d pb = _mm_load_sd(reinterpret_cast<const double*>(base + places[b]));
-    return reinterpret_cast<Lanes>(_mm_castpd_ps(_mm_unpacklo_pd(pa, pb)));
+  // Two adjacent floats as the low half of a vector; memcpy, since a float's place need not suit a
+  // wider type's alignment (it compiles to the same single 8-byte load).
+  const auto pair = [base](int at) {
+    __m128d v = _mm_setzero_pd();
+    std::memcpy(&v, base + at, 2 * sizeof(float));
+    return v;
+  };
+  const auto two = [&pair, places](int a, int b) {
+    return reinterpret_cast<Lanes>(_mm_castpd_ps(_mm_unpacklo_pd(pair(places[a]), pair(places[b]))));
   };
   const Wide first = __builtin_shufflevector(two(0, 1), two(4, 5), 0, 1, 2, 3, 4, 5, 6, 7);
   const Wide second = __builtin_shufflevector(two(2, 3), two(6, 7), 0, 1, 2, 3, 4, 5, 6, 7);

@@ -1,4 +1,6 @@
-// What every engine command handler answers, and the readers of command arguments they share.
+// What every engine command handler answers, and the readers of command arguments they share;
+// below every module that handles commands (the dispatcher, the catalogues), so that none of them
+// includes another for these.
 #pragma once
 
 #include <optional>
@@ -9,7 +11,7 @@
 #include "json/value.h"
 #include "result/result.h"
 
-namespace plenvor::commands {
+namespace plenvor::answer {
 
 // No handler of the chain knows the command (or the plug-in kind it needs).
 struct NotMine {};
@@ -36,4 +38,4 @@ std::optional<std::string> os(const json::Value& args, std::string_view key);
 // "1/4." 1.5, a plain number greater than 0 itself.
 Result<double> grid_beats(std::string_view text);
 
-}  // namespace plenvor::commands
+}  // namespace plenvor::answer

@@ -1,11 +1,11 @@
-#include "commands/answer.h"
+#include "answer/answer.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "text/trim.h"
 
-namespace plenvor::commands {
+namespace plenvor::answer {
 namespace {
 
 const json::Value* member(const json::Value& args, std::string_view key) {
@@ -69,4 +69,4 @@ Result<double> grid_beats(std::string_view text) {
   return factor * *num * 4.0 / *den;
 }
 
-}  // namespace plenvor::commands
+}  // namespace plenvor::answer

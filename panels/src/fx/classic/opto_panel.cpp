@@ -1,0 +1,60 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "fx/classic/kit.h"
+#include "fx/classic/panels.h"
+#include "kit/fmt.h"
+#include "param/controls.h"
+
+namespace plenvor::panels::fx::classic {
+
+namespace {
+
+constexpr theme::Rgba kAccent = theme::rgb(0x57, 0xB8, 0x94);
+constexpr size_t kMeterReduction = 0, kMeterMemory = 1, kMeterRelease = 2, kMeterHeld = 3;
+constexpr std::array<std::string_view, 2> kModes{"Compress", "Limit"};
+
+float unit(float v) { return std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f); }
+
+}  // namespace
+
+std::string opto_holding(bool live, float reduction_db, float release_s, float held_db) {
+  if (!live || !(reduction_db > 0.3f)) return "";
+  return "HOLDING " + kit::fixed(held_db, 1) + " dB \xC2\xB7 LETS GO OVER " + kit::fixed(release_s, 1) + " s";
+}
+
+std::string opto_release_word(bool live, float memory) {
+  if (!live) return "release 1-5 s";
+  return "release " + kit::fixed(1 + 4 * static_cast<double>(unit(memory)), 1) + " s";
+}
+
+void opto_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
+                const dsp::FxTap* tap) {
+  const Skeleton s = skeleton(fx, ui, snapshot, kAccent, dynamics::frame(ui, rect, 1));
+  const ImRect& knobs = s.f.knobs;
+  const bool limit = fx.host.model("limit") > 0.5;
+  const float reduction = meter_of(tap, kMeterReduction), memory = meter_of(tap, kMeterMemory);
+
+  const std::string holding =
+      opto_holding(s.live, reduction, meter_of(tap, kMeterRelease, 1), meter_of(tap, kMeterHeld));
+  const ImRect below =
+      gr_bar(ui, s.h.middle, "GAIN REDUCTION", s.live,
+             holding.empty() ? std::nullopt : std::optional<SubLabel>(SubLabel{holding, kAccent}), reduction, 18);
+  gr_history(ui, below, tap, false, -48);
+  hero_knobs(fx, ui, s, {"peak_reduction", "PEAK REDUCTION"}, {"gain_db", "GAIN"}, "HOW HARD", "MAKE-UP");
+
+  const float x = knobs.Min.x + 10, width = s.f.wide ? 190.0f : 140.0f;
+  if (const auto pick = row_choice(ui, s, x, width, "opto_mode", snapshot.kind, kModes, limit ? 1 : 0, "MODE"))
+    fx.fx_send(json::Value{{"limit", static_cast<int>(*pick)}}, std::nullopt);
+
+  const float W = s.f.wide ? 150.0f : 96.0f;
+  const float a = x + width + 12, b = knobs.Max.x - W - 8;
+  const float pitch = std::min((b - a) / 2, s.f.knob + 62), mid = (a + b) / 2;
+  param::knob(fx.host, ui, "warmth", "WARMTH", s.accent, mid - pitch / 2, s.row_y + 2, s.f.knob);
+  param::knob(fx.host, ui, "mix", "MIX", s.accent, mid + pitch / 2, s.row_y + 2, s.f.knob);
+
+  row_meter(ui, knobs, W, "CELL MEMORY", s.live, memory, s.accent, opto_release_word(s.live, memory));
+}
+
+}  // namespace plenvor::panels::fx::classic

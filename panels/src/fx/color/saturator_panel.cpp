@@ -1,0 +1,394 @@
+#include "fx/color/saturator_panel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <span>
+#include <string_view>
+
+#include "dsp/color/saturator/shape.h"
+#include "dsp/tap.h"
+#include "fx/color/kit.h"
+#include "fx/dynamics/kit.h"
+#include "kit/choice.h"
+#include "kit/dropdown.h"
+#include "kit/paint.h"
+#include "kit/shapes.h"
+#include "param/controls.h"
+#include "widgets/text_paint.h"
+
+namespace plenvor::panels::fx {
+
+namespace {
+
+using color::op;
+using theme::rgb;
+using widgets::Align;
+
+namespace sat = dsp::color::saturator;
+
+constexpr theme::Rgba kRed = rgb(0xD4, 0x6A, 0x6A);
+constexpr theme::Rgba kGreen = rgb(0x58, 0xB9, 0x8A);
+constexpr theme::Rgba kPunish = rgb(0xE0, 0x45, 0x40);
+constexpr theme::Rgba kClean = rgb(0x57, 0xB8, 0x94);
+constexpr theme::Rgba kWarm = rgb(0xE3, 0xA5, 0x45);
+constexpr theme::Rgba kCrushed = rgb(0xE0, 0x45, 0x40);
+constexpr theme::Rgba kTeal = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba kSine{0x64, 0x6C, 0x78, 229};
+
+constexpr std::string_view kModeNames[] = {"Soft", "Warm",    "Hard clip", "Fuzz",      "Tube",
+                                           "Console", "Tape", "Pentode",   "Transistor"};
+constexpr std::string_view kSegments[] = {"Tube", "Console", "Tape", "Pentode", "Transistor"};
+constexpr std::string_view kClassic[] = {"Classic\xE2\x80\xA6", "Soft", "Warm", "Hard clip", "Fuzz"};
+constexpr std::string_view kOversample[] = {"2x", "4x"};
+
+// Slots of the cached pictures.
+constexpr uint8_t kSlotIdentity = 10, kSlotTransfer = 11, kSlotSineIn = 12, kSlotSineOut = 13,
+                  kSlotHarmonics = 14;
+// Places of the smoothed input peak and drive level in the view.
+constexpr size_t kViewPeak = 0, kViewDrive = 1, kViewStarted = 3;
+
+constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
+constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
+constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
+
+std::string fixed(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+void path(ImDrawList* p, const std::vector<ImVec2>& points, theme::Rgba colour, float width) {
+  if (points.size() >= 2)
+    p->AddPolyline(points.data(), static_cast<int>(points.size()), theme::to_im(colour), ImDrawFlags_None, width);
+}
+
+void hline(ImDrawList* p, float x0, float x1, float y, theme::Rgba c) {
+  p->AddLine(ImVec2(x0, y), ImVec2(x1, y), theme::to_im(c), 1.0f);
+}
+
+}  // namespace
+
+float SatCurve::transfer(float u) const {
+  const float m = static_cast<float>(mix);
+  return o * ((1 - m) * u + m * c * sat::shape(mode, g * u));
+}
+
+SatCurve sat_curve(host::PanelHost& host, const model::Plugin& snapshot) {
+  SatCurve s{};
+  const double m = std::round(host.model("mode"));
+  s.mode = static_cast<uint8_t>(std::isnan(m) ? 0 : std::clamp(m, 0.0, 8.0));
+  s.drive_db = host.model("drive_db");
+  s.mix = host.model("mix");
+  s.output_db = host.model("output_db");
+  s.punish = host.model("punish") > 0.5;
+  s.auto_gain = snapshot.params.contains("auto_gain") && host.model("auto_gain") > 0.5;
+  s.g = std::pow(10.0f, static_cast<float>(s.drive_db + (s.punish ? 18 : 0)) / 20.0f);
+  s.o = std::pow(10.0f, static_cast<float>(s.output_db) / 20.0f);
+  s.c = sat::comp(s.mode, s.g, s.auto_gain);
+  return s;
+}
+
+SatLayout sat_layout(const ImRect& rect) {
+  const dynamics::FrameRects f = dynamics::frame_rects(rect, 1);
+  const ImRect& t = f.top;
+  SatLayout l;
+  l.top = t;
+  l.knobs = f.knobs;
+  l.knob = f.knob;
+  l.x_e = std::min(t.Max.x - 230, t.Min.x + 560);
+  const float y0 = t.Min.y + 34, h = t.Max.y - y0;
+  const float s = std::min(h, 0.42f * t.GetWidth());
+  l.box = ImRect(t.Min.x, y0, t.Min.x + s, t.Max.y);
+  l.column = ImRect(l.box.Max.x + 8, y0, l.box.Max.x + 58, t.Max.y);
+  l.sine = ImRect(l.box.Max.x + 66, y0, t.Max.x, y0 + h / 2 - 4);
+  l.harmonics = ImRect(l.box.Max.x + 66, y0 + h / 2 + 4, t.Max.x, t.Max.y);
+  return l;
+}
+
+namespace {
+
+struct BoxMap {
+  ImVec2 o;
+  float hx, hy;
+  ImVec2 at(float u, float v) const { return ImVec2(o.x + u * hx, o.y - v * hy); }
+};
+BoxMap box_map(const ImRect& a) {
+  return {ImVec2(a.GetCenter().x, a.GetCenter().y + 6), a.GetWidth() / 2 - 12, a.GetHeight() / 2 - 14};
+}
+
+}  // namespace
+
+std::vector<ImVec2> sat_transfer_points(const SatCurve& curve, const ImRect& box) {
+  const BoxMap m = box_map(box);
+  std::vector<ImVec2> points;
+  points.reserve(201);
+  for (int j = 0; j <= 200; ++j) {
+    const float u = static_cast<float>(j) / 100 - 1;
+    points.push_back(m.at(u, std::clamp(curve.transfer(u), -1.25f, 1.25f)));
+  }
+  return points;
+}
+
+std::array<float, 11> sat_harmonics(const SatCurve& curve, float level) {
+  constexpr int N = 512;
+  std::array<float, N> y;
+  for (int j = 0; j < N; ++j)
+    y[j] = curve.transfer(level * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(j) / N));
+  std::array<float, 11> a{};
+  for (int k = 1; k <= 10; ++k) {
+    double re = 0, im = 0;
+    for (int j = 0; j < N; ++j) {
+      const double th = 2 * std::numbers::pi * k * j / N;
+      re += y[j] * std::cos(th);
+      im += y[j] * std::sin(th);
+    }
+    a[k] = static_cast<float>(2 * std::sqrt(re * re + im * im) / N);
+  }
+  return a;
+}
+
+std::string sat_thd_text(const std::array<float, 11>& a) {
+  const double a1 = std::max(static_cast<double>(a[1]), 1e-9);
+  double sum = 0;
+  for (int k = 2; k <= 10; ++k) sum += (a[k] / a1) * (a[k] / a1);
+  return fixed("THD %.1f %%", 100 * std::sqrt(sum));
+}
+
+const char* sat_zone(float v) {
+  if (v <= -24) return "\xE2\x80\x94";
+  if (v < -12) return "CLEAN";
+  if (v < 0) return "WARM";
+  if (v < 12) return "DRIVEN";
+  return "CRUSHED";
+}
+
+void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
+                     FxView& view) {
+  host::PanelHost& host = fx.host;
+  const dsp::FxTap* tap = view.tap.get();
+  const uintptr_t editor = reinterpret_cast<uintptr_t>(&view);
+  ImDrawList* p = ui.painter;
+
+  // Meters: the input peak and the level entering the curve, rising at once and falling slowly.
+  float d = tap ? 20 * std::log10(std::max(tap->meter(2), 1e-7f)) : -140.0f;
+  float pk = fx.live && tap ? std::clamp(tap->meter(0), 0.0f, 1.0f) : 0.0f;
+  if (!fx.live) d = -72;
+  if (std::isnan(pk)) pk = 0;
+  float& P = view.slots[kViewPeak];
+  float& V = view.slots[kViewDrive];
+  if (view.slots[kViewStarted] == 0) {  // a new editor starts from what the meters read now
+    V = d;
+    view.slots[kViewStarted] = 1;
+  }
+  P = pk > P ? pk : P + 0.08f * (pk - P);
+  V = d > V ? d : V + 0.06f * (d - V);
+
+  const SatCurve curve = sat_curve(host, snapshot);
+  const bool dim = snapshot.dim;
+  const theme::Rgba accent = accent_of(snapshot, kRed);
+  const auto zone = [&](theme::Rgba c) { return dim ? color::kCaption : c; };
+
+  dynamics::frame(ui, rect, 1);
+  const SatLayout l = sat_layout(rect);
+  const ImRect& t = l.top;
+  const float y0 = l.box.Min.y;
+
+  // Picker row.
+  const size_t seg = curve.mode >= 4 ? curve.mode - 4u : std::size(kSegments);
+  if (const auto pick = kit::segmented(ui, ImRect(t.Min.x, t.Min.y, l.x_e, t.Min.y + 26),
+                                       ui.make_id("satmode", snapshot.id), kSegments, seg, accent))
+    host.send("mode", static_cast<double>(*pick + 4), std::nullopt);
+  if (const auto pick = kit::dropdown(ui, ImRect(l.x_e + 6, t.Min.y, l.x_e + 82, t.Min.y + 26),
+                                      ui.make_id("satclassic", snapshot.id), kClassic,
+                                      curve.mode < 4 ? curve.mode + 1u : 0u);
+      pick && *pick > 0)
+    host.send("mode", static_cast<double>(*pick - 1), std::nullopt);
+  color::switch_param(host, ui, ImRect(l.x_e + 88, t.Min.y, l.x_e + 168, t.Min.y + 26), snapshot.id,
+                      "auto_gain", "AUTO GAIN", curve.auto_gain, kGreen,
+                      "keep the output about as loud as the input whatever the drive");
+  if (const auto pick = kit::segmented(ui, ImRect(l.x_e + 174, t.Min.y, l.x_e + 230, t.Min.y + 26),
+                                       ui.make_id("satos", snapshot.id), kOversample,
+                                       host.model("oversample") > 0.5 ? 1u : 0u, color::kReadout))
+    host.send("oversample", static_cast<double>(*pick), std::nullopt);
+
+  // Transfer box.
+  const ImRect& a = l.box;
+  const BoxMap bm = box_map(a);
+  const float sig1[] = {static_cast<float>(curve.mode), static_cast<float>(curve.drive_db),
+                        curve.punish ? 1.0f : 0.0f,     curve.auto_gain ? 1.0f : 0.0f,
+                        static_cast<float>(curve.mix),  static_cast<float>(curve.output_db),
+                        a.Min.x, a.Min.y, a.GetWidth(), a.GetHeight()};
+  const uint64_t s1 = color::hkey(sig1);
+  color::box_begin(p, a);
+  for (const float g : {-0.5f, 0.5f}) {
+    p->AddLine(bm.at(g, -1.2f), bm.at(g, 1.2f), theme::to_im(color::kGrid), 1.0f);
+    p->AddLine(bm.at(-1.2f, -g), bm.at(1.2f, -g), theme::to_im(color::kGrid), 1.0f);
+  }
+  p->AddLine(bm.at(0, -1.2f), bm.at(0, 1.2f), theme::to_im(color::kRule), 1.0f);
+  p->AddLine(bm.at(-1.2f, 0), bm.at(1.2f, 0), theme::to_im(color::kRule), 1.0f);
+  const auto identity = color::cached(editor, color::slot(snapshot.id, kSlotIdentity), s1, [&] {
+    std::vector<ImVec2> pts;
+    for (int j = 0; j <= 100; ++j) {
+      const float u = static_cast<float>(j) / 50 - 1;
+      pts.push_back(bm.at(u, std::clamp(u, -1.25f, 1.25f)));
+    }
+    return pts;
+  });
+  const auto transfer = color::cached(editor, color::slot(snapshot.id, kSlotTransfer), s1,
+                                      [&] { return sat_transfer_points(curve, a); });
+  // The identity line has half the points of the curve: pair every curve point with the line.
+  std::vector<ImVec2> line(transfer.size());
+  for (size_t j = 0; j < transfer.size(); ++j) {
+    const float u = static_cast<float>(j) / 100 - 1;
+    line[j] = bm.at(u, u);
+  }
+  kit::fill_between(p, transfer, line, op(accent, 45));
+  path(p, identity, color::kZeroLine, 1.0f);
+  path(p, transfer, accent, 2.2f);
+  if (P > 0.003f) {
+    std::vector<ImVec2> reach;
+    for (int j = 0; j <= 40; ++j) {
+      const float u = P * static_cast<float>(j) / 20 - P;
+      reach.push_back(bm.at(u, std::clamp(curve.transfer(u), -1.25f, 1.25f)));
+    }
+    path(p, reach, op(color::kWhite, 35), 7.0f);
+    path(p, reach, color::kWhite, 3.0f);
+  }
+  std::string name(kModeNames[curve.mode]);
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const ImRect cap = widgets::caps(ui.cx, p, ImVec2(a.Min.x + 8, y0 + 10), kLeftCentre, name, color::kCaption);
+  const std::string_view io = "in \xE2\x86\x92 out";
+  if (cap.Max.x + 14 + dynamics::text_w(ui.cx, io, theme::Family::Monospace, 9, 0).first <= a.Max.x - 8)
+    widgets::num(ui.cx, p, ImVec2(a.Max.x - 8, y0 + 10), kRightCentre, io, 9, color::kCaption);
+  color::box_end(p, a);
+
+  // Drive column.
+  const float c = l.column.GetCenter().x;
+  widgets::caps(ui.cx, p, ImVec2(c, y0 + 10), kCentre, "DRIVE", color::kCaption);
+  const ImRect meter(c - 7, y0 + 24, c + 7, t.Max.y - 34);
+  const float mh = meter.GetHeight();
+  const auto y_of = [&](float db) { return meter.Max.y - mh * std::clamp((db + 24) / 48, 0.0f, 1.0f); };
+  const theme::Rgba backs[] = {{0x0E, 0x1D, 0x17, 40}, {0x24, 0x1A, 0x0B, 40}, {0x21, 0x11, 0x11, 40},
+                               {0x23, 0x0B, 0x0A, 40}};
+  for (int i = 0; i < 4; ++i)
+    p->AddRectFilled(ImVec2(meter.Min.x, meter.Max.y - mh * static_cast<float>(i + 1) / 4),
+                     ImVec2(meter.Max.x, meter.Max.y - mh * static_cast<float>(i) / 4), theme::to_im(backs[i]));
+  if (V > -24) {
+    const auto fill = [&](float top_db, float bottom_y, theme::Rgba col) {
+      p->AddRectFilled(ImVec2(c - 6, y_of(top_db)), ImVec2(c + 6, bottom_y), theme::to_im(zone(col)));
+    };
+    fill(std::min(V, -12.0f), meter.Max.y, kClean);
+    if (std::min(V, 0.0f) > -12) fill(std::min(V, 0.0f), y_of(-12), kWarm);
+    if (std::min(V, 12.0f) > 0) fill(std::min(V, 12.0f), y_of(0), accent);
+    if (std::min(V, 24.0f) > 12) fill(std::min(V, 24.0f), y_of(12), kCrushed);
+  }
+  p->AddLine(ImVec2(c - 11, y_of(0)), ImVec2(c + 11, y_of(0)), theme::to_im(color::kReadout), 1.0f);
+  kit::stroke_inside(p, meter, 2, 1, theme::rgb(0x0A, 0x0B, 0x0C));
+  const char* badge = sat_zone(V);
+  const theme::Rgba zone_colour = V <= -24 ? color::kCaption
+                                  : V < -12 ? kClean
+                                  : V < 0   ? kWarm
+                                  : V < 12  ? accent
+                                            : kCrushed;
+  widgets::caps(ui.cx, p, ImVec2(c, t.Max.y - 22), kCentre, badge,
+                !fx.live || dim || V <= -24 ? color::kCaption : zone_colour);
+  const std::string auto_text = !curve.auto_gain ? std::string("AUTO OFF")
+                                : fx.live && tap ? fixed("%+.1f", tap->meter(3))
+                                                 : fixed("%+.1f", 20 * std::log10(curve.c));
+  widgets::num(ui.cx, p, ImVec2(c, t.Max.y - 9), kCentre, auto_text, 8.5f, color::kReadout);
+
+  // Sine box.
+  const ImRect& cb = l.sine;
+  const float level = P > 0.003f ? P : 0.5f;
+  const float level_db = std::round(20 * std::log10(level) * 2) / 2;
+  const float sig2[] = {static_cast<float>(curve.mode), static_cast<float>(curve.drive_db),
+                        curve.punish ? 1.0f : 0.0f,     curve.auto_gain ? 1.0f : 0.0f,
+                        static_cast<float>(curve.mix),  static_cast<float>(curve.output_db),
+                        level_db, cb.Min.x, cb.Min.y, cb.GetWidth(), cb.GetHeight()};
+  const uint64_t s2 = color::hkey(sig2);
+  color::box_begin(p, cb);
+  const float mid = cb.GetCenter().y + 8, half = cb.GetHeight() / 2 - 16;
+  hline(p, cb.Min.x, cb.Max.x, mid, color::kRule);
+  const int n = std::max(static_cast<int>(cb.GetWidth() / 2), 8);
+  const auto sine = [&](bool shaped) {
+    std::vector<ImVec2> pts;
+    pts.reserve(n + 1);
+    for (int j = 0; j <= n; ++j) {
+      const float tt = static_cast<float>(j) / static_cast<float>(n);
+      const float u = level * std::sin(4 * std::numbers::pi_v<float> * tt);
+      const float w = shaped ? curve.transfer(u) : u;
+      pts.emplace_back(cb.Min.x + cb.GetWidth() * tt, mid - half * std::clamp(w / level, -1.6f, 1.6f) / 1.6f);
+    }
+    return pts;
+  };
+  const auto sine_in = color::cached(editor, color::slot(snapshot.id, kSlotSineIn), s2, [&] { return sine(false); });
+  const auto sine_out = color::cached(editor, color::slot(snapshot.id, kSlotSineOut), s2, [&] { return sine(true); });
+  kit::fill_between(p, sine_out, sine_in, op(accent, 56));
+  path(p, sine_in, kSine, 1.0f);
+  path(p, sine_out, accent, 2.0f);
+  const ImRect sc = widgets::caps(ui.cx, p, ImVec2(cb.Min.x + 8, cb.Min.y + 10), kLeftCentre,
+                                  "A SINE THROUGH IT", color::kCaption);
+  const std::string at = P > 0.003f ? fixed("at the live peak, %.1f dB", 20 * std::log10(std::max(P, 1e-7f)))
+                                    : std::string("at -6 dB");
+  if (sc.Max.x + 14 + dynamics::text_w(ui.cx, at, theme::Family::Monospace, 9, 0).first <= cb.Max.x - 8)
+    widgets::num(ui.cx, p, ImVec2(cb.Max.x - 8, cb.Min.y + 10), kRightCentre, at, 9, color::kReadout);
+  color::box_end(p, cb);
+
+  // Harmonics box.
+  const ImRect& db = l.harmonics;
+  const auto amps = color::cached(editor, color::slot(snapshot.id, kSlotHarmonics), s2, [&] {
+    const std::array<float, 11> h = sat_harmonics(curve, level);
+    std::vector<ImVec2> pts;
+    for (int k = 0; k <= 10; ++k) pts.emplace_back(static_cast<float>(k), h[k]);
+    return pts;
+  });
+  std::array<float, 11> harm{};
+  for (size_t k = 0; k < amps.size() && k < 11; ++k) harm[k] = amps[k].y;
+  color::box_begin(p, db);
+  const float top = db.Min.y + 26, bottom = db.Max.y - 18, hh = bottom - top;
+  for (const float x : {0.0f, 20.0f, 40.0f, 60.0f}) {
+    const float y = std::round(top + hh * x / 60) + 0.5f;
+    hline(p, db.Min.x, db.Max.x, y, color::kGrid);
+    widgets::num(ui.cx, p, ImVec2(db.Max.x - 5, y - 6.5f), kRightCentre, fixed("%.0f", 0.0 - x), 8.5f, color::kCaption);
+  }
+  const float q = (db.Max.x - 34 - db.Min.x - 14) / 10;
+  const float a1 = std::max(harm[1], 1e-9f);
+  for (int k = 1; k <= 10; ++k) {
+    const float cx = db.Min.x + 14 + q * (static_cast<float>(k) - 0.5f);
+    const float hw = std::min(0.28f * q, 11.0f);
+    const float level_k = k == 1 ? 0.0f : 20 * std::log10(std::max(harm[k] / a1, 1e-6f));
+    const float y = top + hh * std::clamp(-level_k / 60, 0.0f, 1.0f);
+    const theme::Rgba col = k == 1 ? color::kReadout : k % 2 == 0 ? accent_of(snapshot, kTeal) : accent;
+    if (y < bottom) kit::fill(p, ImRect(cx - hw, y, cx + hw, bottom), 2, col);
+    widgets::num(ui.cx, p, ImVec2(cx, db.Max.y - 9), kCentre, k == 1 ? std::string("f") : std::to_string(k),
+                 8.5f, color::kReadout);
+  }
+  const dynamics::Item items[] = {{"EVEN", accent_of(snapshot, kTeal)}, {"ODD", accent}};
+  dynamics::head(ui, db, "HARMONICS", items, sat_thd_text(harm), color::kReadout);
+  color::box_end(p, db);
+
+  // Knob row.
+  const ImRect& k = l.knobs;
+  const float big = 1.3f * l.knob;
+  const float kx = k.Min.x + 24 + 0.65f * l.knob;
+  param::knob(host, ui, "drive_db", "DRIVE", accent, kx, k.Min.y + 6 + l.knob / 2, big);
+  const float xp = kx + big / 2 + 18;
+  color::switch_param(host, ui, ImRect(xp, k.Min.y - 3 + l.knob / 2, xp + 80, k.Min.y + 19 + l.knob / 2),
+                      snapshot.id, "punish", "PUNISH +18", curve.punish, kPunish,
+                      "18 dB of extra drive, for crushed and destroyed sounds");
+  p->AddLine(ImVec2(xp + 92, k.Min.y + 8), ImVec2(xp + 92, k.Max.y - 8), theme::to_im(color::kDivider), 1.0f);
+  const float s = xp + 98;
+  const float small = 0.85f * l.knob;
+  const float slot_w = std::min((k.Max.x - s) / 5, small + 62);
+  const float x_start = s + ((k.Max.x - s) - 5 * slot_w) / 2;
+  const std::pair<std::string_view, std::string_view> knobs[] = {
+      {"tilt_db", "TILT"}, {"low_cut_hz", "LOW CUT"}, {"tone_hz", "HIGH CUT"}, {"mix", "MIX"}, {"output_db", "OUTPUT"}};
+  for (size_t i = 0; i < 5; ++i)
+    param::knob(host, ui, knobs[i].first, knobs[i].second, accent,
+                x_start + slot_w * (static_cast<float>(i) + 0.5f), k.Min.y + 10 + 0.425f * l.knob, small);
+}
+
+}  // namespace plenvor::panels::fx

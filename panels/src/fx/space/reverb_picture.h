@@ -1,0 +1,55 @@
+// The reverb panel's picture: the dry hit, the pre-delay gap, the early reflections and the
+// decay envelopes of the lows (filled) and the highs (a line) on a 60 dB scale; live, a dot at
+// the output level on the low curve and a wavy line while the tail is modulated.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "dsp/params.h"
+#include "fx/space/cache.h"
+#include "theme/colour.h"
+
+namespace plenvor::panels::fx::space {
+
+enum VerbValue : size_t {
+  kSize, kDamping, kPredelayMs, kVerbLowCut, kVerbWidth, kVerbMix, kAlgo, kDecayS, kPredelaySync, kVerbHighCut,
+  kModDepth, kModRate, kEarly, kVerbDuck, kVerbValues
+};
+const std::array<std::string_view, kVerbValues>& verb_names();
+
+// The three numbers the panel's readouts show, kept in the picture's first two points.
+struct VerbNumbers {
+  float decay_low = 1, decay_high = 1, pre = 0;
+};
+
+struct VerbGeometry {
+  ImRect plot, frame;
+  float span = 1;
+};
+
+// The grid step for a span.
+float time_step(float span);
+// The 91 points of the envelope of a decay time.
+std::vector<ImVec2> envelope(const VerbGeometry& g, float decay, float pre, float build);
+
+void build_verb(ImDrawList& d, std::vector<ImVec2>& points, const VerbGeometry& g, const VerbNumbers& n,
+                const dsp::ParamMap& params, theme::Rgba accent);
+VerbNumbers verb_numbers(const Cached* c);
+
+// The modulation shimmer along the decay and the dot at the output level `level_db`.
+void verb_live(ImDrawList* p, const Cached& c, const VerbGeometry& g, float depth, float phase, float level_db);
+// Where the level dot stands; none when the curve never falls to the level or it is -59 dB or less.
+std::optional<ImVec2> level_dot(const Cached& c, const VerbGeometry& g, float level_db);
+
+std::string verb_width_text(double v);
+std::string early_text(double v);
+std::string mod_rate_text(double v);
+std::string_view algo_name(int a);
+
+}  // namespace plenvor::panels::fx::space

@@ -1,0 +1,55 @@
+// The editor bodies built from the vocal panel kit: the voice shifter, the vocal rider, the
+// resonance suppressor and the halftime effect.
+#pragma once
+
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "dsp/tap.h"
+#include "fx/context.h"
+#include "fx/fx_panel.h"
+#include "model/plugin.h"
+#include "ui/context.h"
+
+namespace plenvor::panels::fx::vocal_rhythm {
+
+// `tap` is the processor's tap, or null before the processor is built.
+void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view);
+void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
+                 const dsp::FxTap* tap);
+void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
+                     FxView& view);
+void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
+                    const dsp::FxTap* tap);
+
+// The halftime effect's read position (in window lengths) at t of the window for a mode (0
+// halftime, 1 stutter, 2 reverse, 3 tape stop) and slice ratio r.
+double halftime_read(int mode, double t, double r);
+// The read-position curve as polylines of (t, p): a jump above 0.08 starts a new one.
+std::vector<std::vector<ImVec2>> halftime_curve(int mode, double r);
+
+// The stretches [start, end) of a pitch history drawn as lines: voiced (above 1), within two
+// semitones of the view (lo, hi), no step above 1.5 semitones, at least two samples.
+void voice_segments(std::span<const float> pitch, float lo, float hi, std::vector<std::pair<size_t, size_t>>& out);
+// One frame of the displayed cuts per band: towards the frame's cuts (rising at 40 per second of
+// the distance, falling at most 30 dB per second), or, without a frame, decaying to 0.
+void smooth_cuts(std::span<float> shown, std::span<const float> frame, float dt);
+
+// Texts of the panels.
+std::string voice_pitch_text(double pitch, bool robot, int robot_note);  // "+3.0 st", "ROBOT A"
+std::string voice_key_caption(double key, double scale, double follow, std::string_view project_key,
+                              std::string_view project_scale);
+// The look-ahead caption of a voice shifter with these settings at the rate.
+std::string voice_latency_caption(const dsp::ParamMap& params, float sample_rate);
+// The resonance suppressor's latency caption at the project's rate.
+std::string resonance_latency_caption(double sample_rate);
+
+// The rider's link: a fixed page of the project's site.
+inline constexpr std::string_view kRiderLink = "https://plenvor.org/daw/volume-lanes";
+
+}  // namespace plenvor::panels::fx::vocal_rhythm
