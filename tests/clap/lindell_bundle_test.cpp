@@ -121,11 +121,13 @@ TEST(LindellBundle, EveryTriggerKeyPlaysItsChordsPitchClassesBassLowest) {
     for (int n : sounding) EXPECT_EQ(o.pcs[n % 12], '1') << "note " << n << " of " << o.name << " (key " << key << ")";
     EXPECT_EQ(*std::min_element(sounding.begin(), sounding.end()) % 12, o.bass) << o.name << " has its bass lowest";
     // Released before the next key.
-    for (const Ev& e : evs)
-      if (e.on() && e.frame >= from && e.frame < to)
+    for (const Ev& e : evs) {
+      if (e.on() && e.frame >= from && e.frame < to) {
         EXPECT_TRUE(std::any_of(evs.begin(), evs.end(), [&](const Ev& x) {
           return x.off() && x.d1 == e.d1 && x.frame >= e.frame && x.frame <= from + 24000;
         })) << "note " << e.d1 << " of key " << key;
+      }
+    }
   }
   expect_paired(evs);
 }
