@@ -195,7 +195,9 @@ TEST(ColourEditors, SaturatorThdMatchesTheReferenceTransform) {
     const double shown = std::stod(text.substr(4));
     // Within 0.1 % of the reference (relative), or the text's own rounding.
     EXPECT_NEAR(shown, r[7], std::max(0.001 * r[7], 0.05 + 1e-9)) << text << " mode " << r[0] << " mix " << r[4];
-    if (r[4] == 0) EXPECT_EQ(text, "THD 0.0 %");
+    if (r[4] == 0) {
+      EXPECT_EQ(text, "THD 0.0 %");
+    }
   }
 }
 

@@ -105,7 +105,9 @@ TEST(SpaceGallery, EachPanelAtBothWidthsLiveIdleAndDim) {
           EXPECT_EQ(count(gl, rect, a.colour), 0);
           EXPECT_GT(count(gl, l.picture, rgb(0x6E, 0x75, 0x7F)), 20);
         } else {
-          if (pictured) EXPECT_GT(count(gl, l.picture, a.colour), 20);
+          if (pictured) {
+            EXPECT_GT(count(gl, l.picture, a.colour), 20);
+          }
           EXPECT_GT(count(gl, rect, kit::accent_fill(a.colour)), 20);  // the lit segment
         }
         EXPECT_EQ(l.wide, width >= 780);
