@@ -295,7 +295,8 @@ TEST(LindellProc, CuesFromAnotherThreadWhileAudioRuns) {
   });
   std::thread audio([&] {
     while (!done) rig.run({}, 64, 64);
-    rig.run({}, 64, 64);
+    // The stop's note-offs that found the list full go out in the blocks after it.
+    rig.run({}, 64 * 8, 64);
   });
   editor.join();
   audio.join();
