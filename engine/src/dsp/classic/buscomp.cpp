@@ -149,15 +149,18 @@ void BusComp::detect(const float* key_l, const float* key_r, float* peaks, size_
     }
     return;
   }
+  BiquadLanes filters = key_filters_;  // a local copy, so its state stays in registers
   for (size_t k = 0; k < m; ++k) {
-    const Lanes filtered = key_filters_.tick(Lanes{key_l[k], key_r[k], 0.0f, 0.0f});
+    const Lanes filtered = filters.tick(Lanes{key_l[k], key_r[k], 0.0f, 0.0f});
     float d = peak_of(filtered[0], filtered[1]);
     if (!(d <= FLT_MAX)) {
       d = 0.0f;
-      key_filters_.reset();
+      filters.reset();
     }
     peaks[k] = d;
   }
+  key_filters_.s1 = filters.s1;
+  key_filters_.s2 = filters.s2;
 }
 
 void BusComp::reset() {
