@@ -1,5 +1,6 @@
 #include "dsp/space/echo.h"
 
+#include <xmmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,15 @@ const LaneMask FIRST_LINES = {-1, 0, -1, 0};
 float hold(float x, float lo, float hi) { return x > lo ? (x < hi ? x : hi) : lo; }
 
 Lanes keep_first_lines(Lanes updated, Lanes old) { return FIRST_LINES ? updated : old; }
+
+// flush_small(held_for_memory(v)) in fewer steps: the minimum and maximum make the same selects
+// (NaN passes both, as it does there), and once held a value is finite or NaN, so that the one test
+// |v| >= FLUSH_BELOW (which NaN fails) decides what is kept.
+Lanes for_line(Lanes v) {
+  const Lanes held = _mm_max_ps(splat(-MEMORY_LIMIT), _mm_min_ps(splat(MEMORY_LIMIT), v));
+  const LaneMask keep = abs_lanes(held) >= FLUSH_BELOW;
+  return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(held) & keep);
+}
 
 void hold_unused_lanes(BiquadLanes& now, const BiquadLanes& before) {
   now.s1 = keep_first_lines(now.s1, before.s1);
@@ -411,7 +421,7 @@ void Echo::write_stretch(const Plan& p, const float* in_l, const float* in_r, co
           keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed, load_lanes(frame));
       wet = ys[i];
     }
-    store_lanes(frame, flush_small(held_for_memory(fed)));
+    store_lanes(frame, for_line(fed));
     wet_l[i] = wet[0];
     wet_r[i] = wet[2];
   }
