@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/approx.h"
+#include "dsp/avx2_clones.h"
 #include "dsp/choice.h"
 #include "dsp/envelope.h"
 #include "dsp/flush.h"
@@ -259,7 +260,7 @@ struct Echo::Plan {
 
 // The pass's ramps, then pass 1 (below).
 template <Echo::Routing R>
-void Echo::plan_reads(Plan& p, size_t n) {
+[[gnu::always_inline]] inline void Echo::plan_reads(Plan& p, size_t n) {
   const float top = p.top = static_cast<float>(length_ - 2);
   const std::span<const float> heads = p.heads = head_set(heads_);
   auto& buffers = p.buffers;
@@ -343,7 +344,8 @@ Lanes Echo::join(Lanes a, Lanes b) {
 // Pass 2, the reads of the m frames from frame `at`: the loop's reads into ys and, in space echo,
 // the heads' sum into fs.
 template <Echo::Routing R>
-void Echo::read_stretch(const Plan& p, size_t at, size_t m, Lanes* ys, Lanes* fs) const {
+[[gnu::always_inline]] inline void Echo::read_stretch(const Plan& p, size_t at, size_t m, Lanes* ys,
+                                                      Lanes* fs) const {
   const float top = p.top;
   const std::span<const float> heads = p.heads;
   const float head_norm = 1.0f / std::sqrt(static_cast<float>(heads.size()));
@@ -394,8 +396,9 @@ void Echo::read_stretch(const Plan& p, size_t at, size_t m, Lanes* ys, Lanes* fs
 // Pass 4, feedback and the writes of the m frames from frame `at`, and their wet output. looped(i)
 // gives frame i's read after the loop's filters (and saturator).
 template <Echo::Routing R, class Looped>
-void Echo::write_stretch(const Plan& p, const float* in_l, const float* in_r, const Lanes* ys,
-                         const Lanes* fs, float* wet_l, float* wet_r, size_t at, size_t m, Looped looped) {
+[[gnu::always_inline]] inline void Echo::write_stretch(const Plan& p, const float* in_l, const float* in_r,
+                                                       const Lanes* ys, const Lanes* fs, float* wet_l,
+                                                       float* wet_r, size_t at, size_t m, Looped looped) {
   const float* gains = p.gains;
   float* lines = lines_.data();
   size_t w = write_;
@@ -429,7 +432,8 @@ void Echo::write_stretch(const Plan& p, const float* in_l, const float* in_r, co
 }
 
 template <Echo::Routing R>
-void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n) {
+[[gnu::always_inline]] inline void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l,
+                                                   float* wet_r, size_t n) {
   Plan p;
   plan_reads<R>(p, n);
   const float* drives = p.drives;
@@ -469,6 +473,16 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   high_pass_ = loop.high_pass;
   low_pass_ = loop.low_pass;
   colour_ = loop.colour;
+}
+
+// The lines' pass of one routing, built for the baseline and for AVX2 (the stages inline into each).
+PLENVOR_AVX2_CLONES void Echo::lines_pass(Routing routing, const float* in_l, const float* in_r, float* wet_l,
+                                          float* wet_r, size_t n) {
+  switch (routing) {
+    case Routing::Stereo: run_lines<Routing::Stereo>(in_l, in_r, wet_l, wet_r, n); break;
+    case Routing::PingPong: run_lines<Routing::PingPong>(in_l, in_r, wet_l, wet_r, n); break;
+    case Routing::SpaceEcho: run_lines<Routing::SpaceEcho>(in_l, in_r, wet_l, wet_r, n); break;
+  }
 }
 
 // The duck over a run: the two followers frame by frame in one loop (so that the second overlaps
@@ -577,11 +591,7 @@ void Echo::process(std::span<float> left, std::span<float> right, const ProcessC
     const size_t n = std::min(CHUNK, left.size() - at);
     float* l = left.data() + at;
     float* r = right.data() + at;
-    switch (routing) {
-      case Routing::Stereo: run_lines<Routing::Stereo>(l, r, wet_l, wet_r, n); break;
-      case Routing::PingPong: run_lines<Routing::PingPong>(l, r, wet_l, wet_r, n); break;
-      case Routing::SpaceEcho: run_lines<Routing::SpaceEcho>(l, r, wet_l, wet_r, n); break;
-    }
+    lines_pass(routing, l, r, wet_l, wet_r, n);
     finish(l, r, wet_l, wet_r, n);
   }
   flush_state(high_pass_);

@@ -34,6 +34,8 @@ class Echo final : public Processor {
   enum class Routing { Stereo, PingPong, SpaceEcho };
   static constexpr size_t CHUNK = 256;  // frames per pass over the scratch buffers
 
+  void lines_pass(Routing routing, const float* in_l, const float* in_r, float* wet_l, float* wet_r,
+                  size_t n);
   template <Routing R>
   void run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n);
   // run_lines' stages: the ramps and read delays, a stretch's reads, a stretch's writes.
