@@ -1,10 +1,12 @@
 #include "dsp/space/echo.h"
 
+#include <xmmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "dsp/approx.h"
+#include "dsp/avx2_clones.h"
 #include "dsp/choice.h"
 #include "dsp/envelope.h"
 #include "dsp/flush.h"
@@ -22,6 +24,15 @@ const LaneMask FIRST_LINES = {-1, 0, -1, 0};
 float hold(float x, float lo, float hi) { return x > lo ? (x < hi ? x : hi) : lo; }
 
 Lanes keep_first_lines(Lanes updated, Lanes old) { return FIRST_LINES ? updated : old; }
+
+// flush_small(held_for_memory(v)) in fewer steps: the minimum and maximum make the same selects
+// (NaN passes both, as it does there), and once held a value is finite or NaN, so that the one test
+// |v| >= FLUSH_BELOW (which NaN fails) decides what is kept.
+Lanes for_line(Lanes v) {
+  const Lanes held = _mm_max_ps(splat(-MEMORY_LIMIT), _mm_min_ps(splat(MEMORY_LIMIT), v));
+  const LaneMask keep = abs_lanes(held) >= FLUSH_BELOW;
+  return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(held) & keep);
+}
 
 void hold_unused_lanes(BiquadLanes& now, const BiquadLanes& before) {
   now.s1 = keep_first_lines(now.s1, before.s1);
@@ -115,6 +126,46 @@ void Echo::read_run(float d, size_t w, size_t n, Take take) const {
   }
 }
 
+// A section of the loop with the output folded into the state's update: the same transposed
+// form and state, but s1 reaches the next s1 through one product and one difference, which
+// halves the chain from frame to frame that bounds the loop's filtering.
+struct FoldedSection {
+  Lanes b0, c1, c2, a1, a2, s1, s2;  // c1 = b1 - a1 b0, c2 = b2 - a2 b0
+
+  explicit FoldedSection(const BiquadLanes& b)
+      : b0(b.b0), c1(b.b1 - b.a1 * b.b0), c2(b.b2 - b.a2 * b.b0), a1(b.a1), a2(b.a2), s1(b.s1), s2(b.s2) {}
+  Lanes tick(Lanes x) {
+    const Lanes y = b0 * x + s1;
+    const Lanes next = (c1 * x + s2) - a1 * s1;
+    s2 = c2 * x - a2 * s1;
+    s1 = next;
+    return y;
+  }
+  void store(BiquadLanes& b) const {
+    b.s1 = s1;
+    b.s2 = s2;
+  }
+};
+
+// The loop's three sections folded, in order; the colour section runs where the style has one.
+struct FoldedLoop {
+  FoldedSection high_pass, low_pass, colour;
+
+  FoldedLoop(const BiquadLanes& h, const BiquadLanes& l, const BiquadLanes& c)
+      : high_pass(h), low_pass(l), colour(c) {}
+  template <bool COLOURED>
+  Lanes tick(Lanes x) {
+    x = low_pass.tick(high_pass.tick(x));
+    if constexpr (COLOURED) x = colour.tick(x);
+    return x;
+  }
+  void store(BiquadLanes& h, BiquadLanes& l, BiquadLanes& c) const {
+    high_pass.store(h);
+    low_pass.store(l);
+    colour.store(c);
+  }
+};
+
 // The loop's filters and saturator on the four lines' reads. Run on local copies of the sections,
 // so that their states stay in registers across a pass.
 struct LoopFilters {
@@ -124,12 +175,16 @@ struct LoopFilters {
 
   // The filters over a stretch of frames, in order (out may be in).
   void filter(const Lanes* in, Lanes* out, size_t n) {
+    FoldedLoop f = folded();
     if (coloured) {
-      for (size_t i = 0; i < n; ++i) out[i] = colour.tick(low_pass.tick(high_pass.tick(in[i])));
+      for (size_t i = 0; i < n; ++i) out[i] = f.tick<true>(in[i]);
     } else {
-      for (size_t i = 0; i < n; ++i) out[i] = low_pass.tick(high_pass.tick(in[i]));
+      for (size_t i = 0; i < n; ++i) out[i] = f.tick<false>(in[i]);
     }
+    store(f);
   }
+  FoldedLoop folded() const { return FoldedLoop(high_pass, low_pass, colour); }
+  void store(const FoldedLoop& f) { f.store(high_pass, low_pass, colour); }
   // The saturator at drive s, lane by lane; a drive of 0.0001 or less passes the value.
   Lanes saturate(Lanes y, Lanes s) const {
     const Lanes k = 1.0f + 5.0f * s;
@@ -193,22 +248,33 @@ bool Echo::wobble_offsets(const float* amounts, float* out, size_t n) {
   return true;
 }
 
-template <Echo::Routing R>
-void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n) {
-  const float top = static_cast<float>(length_ - 2);
-  const std::span<const float> heads = head_set(heads_);
-  const float head_norm = 1.0f / std::sqrt(static_cast<float>(heads.size()));
+// One pass's ramps and read delays, worked out before the stretches that read and write.
+struct Echo::Plan {
   float buffers[5][CHUNK];
-  const float* delays = delay_.ramp(buffers[0], n);
-  const float* gains = feedback_.ramp(buffers[1], n);
-  const float* feels = feel_.ramp(buffers[2], n);
-  const float* drives = saturation_.ramp(buffers[3], n);
-  const float* wobbles = wobble_.ramp(buffers[4], n);
+  const float *delays, *gains, *feels, *drives, *wobbles;
+  float weights[CHUNK], wobble[CHUNK], firsts[CHUNK], seconds[CHUNK], old_firsts[CHUNK], old_seconds[CHUNK];
+  std::span<const float> heads;
+  float top, shortest;
+  bool fading, steady, split, old_split;
+};
+
+// The pass's ramps, then pass 1 (below).
+template <Echo::Routing R>
+[[gnu::always_inline]] inline void Echo::plan_reads(Plan& p, size_t n) {
+  const float top = p.top = static_cast<float>(length_ - 2);
+  const std::span<const float> heads = p.heads = head_set(heads_);
+  auto& buffers = p.buffers;
+  const float* delays = p.delays = delay_.ramp(buffers[0], n);
+  p.gains = feedback_.ramp(buffers[1], n);
+  const float* feels = p.feels = feel_.ramp(buffers[2], n);
+  p.drives = saturation_.ramp(buffers[3], n);
+  const float* wobbles = p.wobbles = wobble_.ramp(buffers[4], n);
 
   // Pass 1: the crossfade weights and the wobble, only while they run; then the read delays four
   // frames at a time (new first, new second, old first, old second; space echo: the delay of a head
   // multiple of 1 and the wobble) and the shortest delay of the run.
-  float weights[CHUNK], wobble[CHUNK], firsts[CHUNK], seconds[CHUNK], old_firsts[CHUNK], old_seconds[CHUNK];
+  auto &weights = p.weights, &wobble = p.wobble, &firsts = p.firsts, &seconds = p.seconds;
+  auto &old_firsts = p.old_firsts, &old_seconds = p.old_seconds;
   const bool fading = fade_ < 1.0f;
   if (fading) {
     for (size_t i = 0; i < n; ++i) {
@@ -259,102 +325,164 @@ void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l, float* 
   for (int lane = 0; lane < 4; ++lane) shortest = std::min(shortest, least[lane]);
   const bool split = (apart[0] | apart[1] | apart[2] | apart[3]) != 0;
   const bool old_split = (old_apart[0] | old_apart[1] | old_apart[2] | old_apart[3]) != 0;
-  // Stereo reads each channel's first line at the first delay and its second at the second;
-  // ping-pong reads the left first line at the first delay, the right first at the second. Where
-  // the two delays are equal throughout (no swing, no wobble) one read serves all four lines.
-  const auto join = [](Lanes a, Lanes b) {
-    if constexpr (R == Routing::Stereo) return __builtin_shufflevector(a, b, 0, 5, 2, 7);
-    return __builtin_shufflevector(a, b, 0, 1, 6, 7);
-  };
+  p.fading = fading;
+  p.steady = steady;
+  p.shortest = shortest;
+  p.split = split;
+  p.old_split = old_split;
+}
+
+// Stereo reads each channel's first line at the first delay and its second at the second;
+// ping-pong reads the left first line at the first delay, the right first at the second. Where
+// the two delays are equal throughout (no swing, no wobble) one read serves all four lines.
+template <Echo::Routing R>
+Lanes Echo::join(Lanes a, Lanes b) {
+  if constexpr (R == Routing::Stereo) return __builtin_shufflevector(a, b, 0, 5, 2, 7);
+  return __builtin_shufflevector(a, b, 0, 1, 6, 7);
+}
+
+// Pass 2, the reads of the m frames from frame `at`: the loop's reads into ys and, in space echo,
+// the heads' sum into fs.
+template <Echo::Routing R>
+[[gnu::always_inline]] inline void Echo::read_stretch(const Plan& p, size_t at, size_t m, Lanes* ys,
+                                                      Lanes* fs) const {
+  const float top = p.top;
+  const std::span<const float> heads = p.heads;
+  const float head_norm = 1.0f / std::sqrt(static_cast<float>(heads.size()));
+  const float *delays = p.delays, *wobble = p.wobble, *weights = p.weights;
+  const float *firsts = p.firsts, *seconds = p.seconds, *old_firsts = p.old_firsts,
+              *old_seconds = p.old_seconds;
+  const bool steady = p.steady, fading = p.fading, split = p.split, old_split = p.old_split;
+  const auto join = [](Lanes a, Lanes b) { return Echo::join<R>(a, b); };
   const auto read_pair = [this, join](float da, float db, bool apart_here, size_t w) {
     const Lanes a = read(da, w);
     return apart_here ? join(a, read(db, w)) : a;
   };
+  if (steady) {
+    if constexpr (R == Routing::SpaceEcho) {
+      for (size_t h = 0; h < heads.size(); ++h) {
+        const bool first = h == 0, last = h + 1 == heads.size();
+        read_run(hold(heads[h] * delays[0] + wobble[0], 1.0f, top), write_, m, [&](size_t k, Lanes y) {
+          fs[at + k] = (first ? Lanes{} : fs[at + k]) + y;
+          if (last) ys[at + k] = y;  // the largest multiple: the loop's read
+        });
+      }
+      for (size_t k = at; k < at + m; ++k) fs[k] *= head_norm;
+    } else {
+      read_run(firsts[0], write_, m, [&](size_t k, Lanes y) { ys[at + k] = y; });
+      if (split) {
+        read_run(seconds[0], write_, m, [&](size_t k, Lanes y) { ys[at + k] = join(ys[at + k], y); });
+      }
+    }
+  }
+  for (size_t k = 0; k < (steady ? 0 : m); ++k) {
+    const size_t i = at + k;
+    size_t w = write_ + k;
+    w -= w >= length_ ? length_ : 0;
+    if constexpr (R == Routing::SpaceEcho) {
+      Lanes tap = {}, y = {};
+      for (float h : heads) tap += (y = read(hold(h * delays[i] + wobble[i], 1.0f, top), w));
+      ys[i] = y;  // the largest multiple comes last: the loop's read
+      fs[i] = tap * head_norm;
+    } else {
+      Lanes y = read_pair(firsts[i], seconds[i], split, w);
+      const float c = weights[i];
+      if (fading && c < 1.0f) y = (1.0f - c) * read_pair(old_firsts[i], old_seconds[i], old_split, w) + c * y;
+      ys[i] = y;
+    }
+  }
+}
+
+// Pass 4, feedback and the writes of the m frames from frame `at`, and their wet output. looped(i)
+// gives frame i's read after the loop's filters (and saturator).
+template <Echo::Routing R, class Looped>
+[[gnu::always_inline]] inline void Echo::write_stretch(const Plan& p, const float* in_l, const float* in_r,
+                                                       const Lanes* ys, const Lanes* fs, float* wet_l,
+                                                       float* wet_r, size_t at, size_t m, Looped looped) {
+  const float* gains = p.gains;
+  float* lines = lines_.data();
+  size_t w = write_;
+  for (size_t i = at; i < at + m; ++i) {
+    float* frame = lines + w * 4;
+    w = w + 1 == length_ ? 0 : w + 1;
+    const float g = gains[i];
+    Lanes fed, wet;
+    if constexpr (R == Routing::SpaceEcho) {
+      fed = keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * looped(i), load_lanes(frame));
+      wet = fs[i];
+    } else if constexpr (R == Routing::Stereo) {
+      const Lanes f = g * looped(i);
+      // Each line takes the other line of its channel: repeats alternate between the two delays.
+      fed = Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + __builtin_shufflevector(f, f, 1, 0, 3, 2);
+      const Lanes y = ys[i];
+      wet = Lanes{y[0] + y[1], 0.0f, y[2] + y[3], 0.0f};
+    } else {
+      // Ping-pong: the left line takes the mono input and the right's repeats, the right line the left's.
+      const Lanes f = g * looped(i);
+      const Lanes crossed = __builtin_shufflevector(f, f, 2, 1, 0, 3);
+      fed =
+          keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed, load_lanes(frame));
+      wet = ys[i];
+    }
+    store_lanes(frame, for_line(fed));
+    wet_l[i] = wet[0];
+    wet_r[i] = wet[2];
+  }
+  write_ = (write_ + m) % length_;
+}
+
+template <Echo::Routing R>
+[[gnu::always_inline]] inline void Echo::run_lines(const float* in_l, const float* in_r, float* wet_l,
+                                                   float* wet_r, size_t n) {
+  Plan p;
+  plan_reads<R>(p, n);
+  const float* drives = p.drives;
   // Every read of a stretch shorter than the shortest delay comes from before its first write:
   // the stretch reads first, then runs the loop, then writes.
-  const size_t stretch = std::max<size_t>(static_cast<size_t>(shortest), 1);
+  const size_t stretch = std::max<size_t>(static_cast<size_t>(p.shortest), 1);
   LoopFilters loop{high_pass_, low_pass_, colour_, colour_hz_ > 0.0f, style_ == ANALOG};
   const bool saturating = drives[0] > 0.0001f || drives[n - 1] > 0.0001f;
   Lanes ys[CHUNK], fs[CHUNK];
   for (size_t at = 0; at < n; at += stretch) {
     const size_t m = std::min(stretch, n - at);
     // Pass 2: the reads.
-    if (steady) {
-      if constexpr (R == Routing::SpaceEcho) {
-        for (size_t h = 0; h < heads.size(); ++h) {
-          const bool first = h == 0, last = h + 1 == heads.size();
-          read_run(hold(heads[h] * delays[0] + wobble[0], 1.0f, top), write_, m, [&](size_t k, Lanes y) {
-            fs[at + k] = (first ? Lanes{} : fs[at + k]) + y;
-            if (last) ys[at + k] = y;  // the largest multiple: the loop's read
-          });
-        }
-        for (size_t k = at; k < at + m; ++k) fs[k] *= head_norm;
-      } else {
-        read_run(firsts[0], write_, m, [&](size_t k, Lanes y) { ys[at + k] = y; });
-        if (split) {
-          read_run(seconds[0], write_, m, [&](size_t k, Lanes y) { ys[at + k] = join(ys[at + k], y); });
-        }
-      }
-    }
-    for (size_t k = 0; k < (steady ? 0 : m); ++k) {
-      const size_t i = at + k;
-      size_t w = write_ + k;
-      w -= w >= length_ ? length_ : 0;
-      if constexpr (R == Routing::SpaceEcho) {
-        Lanes tap = {}, y = {};
-        for (float h : heads) tap += (y = read(hold(h * delays[i] + wobble[i], 1.0f, top), w));
-        ys[i] = y;  // the largest multiple comes last: the loop's read
-        fs[i] = tap * head_norm;
-      } else {
-        Lanes y = read_pair(firsts[i], seconds[i], split, w);
-        const float c = weights[i];
-        if (fading && c < 1.0f)
-          y = (1.0f - c) * read_pair(old_firsts[i], old_seconds[i], old_split, w) + c * y;
-        ys[i] = y;
-      }
-    }
+    read_stretch<R>(p, at, m, ys, fs);
     // Pass 3: the loop's filters, the one frame-by-frame recursion (ping-pong and space echo use
-    // only the first lines: the others' sections hold still).
+    // only the first lines: the others' sections hold still). Without the saturator they run inside
+    // pass 4, whose work then overlaps the recursion.
     const LoopFilters before = loop;
-    loop.filter(ys + at, R == Routing::SpaceEcho ? ys + at : fs + at, m);
-    if constexpr (R != Routing::Stereo) loop.hold_second_lines(before);
-    // The saturator, where some frame of the run drives it.
-    if (saturating)
-      loop.saturate_run(R == Routing::SpaceEcho ? ys + at : fs + at, drives + at, m, R != Routing::Stereo);
-    // Pass 4: feedback and the writes.
-    float* lines = lines_.data();
-    size_t w = write_;
-    for (size_t i = at; i < at + m; ++i) {
-      float* frame = lines + w * 4;
-      w = w + 1 == length_ ? 0 : w + 1;
-      const float g = gains[i];
-      Lanes fed, wet;
-      if constexpr (R == Routing::SpaceEcho) {
-        fed = keep_first_lines(Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + g * ys[i], load_lanes(frame));
-        wet = fs[i];
-      } else if constexpr (R == Routing::Stereo) {
-        const Lanes f = g * fs[i];
-        // Each line takes the other line of its channel: repeats alternate between the two delays.
-        fed = Lanes{in_l[i], 0.0f, in_r[i], 0.0f} + __builtin_shufflevector(f, f, 1, 0, 3, 2);
-        const Lanes y = ys[i];
-        wet = Lanes{y[0] + y[1], 0.0f, y[2] + y[3], 0.0f};
+    if (saturating) {
+      Lanes* looped = R == Routing::SpaceEcho ? ys : fs;
+      loop.filter(ys + at, looped + at, m);
+      loop.saturate_run(looped + at, drives + at, m, R != Routing::Stereo);
+      // Pass 4: feedback and the writes.
+      write_stretch<R>(p, in_l, in_r, ys, fs, wet_l, wet_r, at, m, [looped](size_t i) { return looped[i]; });
+    } else {
+      FoldedLoop f = loop.folded();
+      if (loop.coloured) {
+        write_stretch<R>(p, in_l, in_r, ys, fs, wet_l, wet_r, at, m,
+                         [&](size_t i) { return f.tick<true>(ys[i]); });
       } else {
-        // Ping-pong: the left line takes the mono input and the right's repeats, the right line the left's.
-        const Lanes f = g * fs[i];
-        const Lanes crossed = __builtin_shufflevector(f, f, 2, 1, 0, 3);
-        fed = keep_first_lines(Lanes{0.5f * (in_l[i] + in_r[i]), 0.0f, 0.0f, 0.0f} + crossed,
-                               load_lanes(frame));
-        wet = ys[i];
+        write_stretch<R>(p, in_l, in_r, ys, fs, wet_l, wet_r, at, m,
+                         [&](size_t i) { return f.tick<false>(ys[i]); });
       }
-      store_lanes(frame, flush_small(held_for_memory(fed)));
-      wet_l[i] = wet[0];
-      wet_r[i] = wet[2];
+      loop.store(f);
     }
-    write_ = (write_ + m) % length_;
+    if constexpr (R != Routing::Stereo) loop.hold_second_lines(before);
   }
   high_pass_ = loop.high_pass;
   low_pass_ = loop.low_pass;
   colour_ = loop.colour;
+}
+
+// The lines' pass of one routing, built for the baseline and for AVX2 (the stages inline into each).
+PLENVOR_AVX2_CLONES void Echo::lines_pass(Routing routing, const float* in_l, const float* in_r, float* wet_l,
+                                          float* wet_r, size_t n) {
+  switch (routing) {
+    case Routing::Stereo: run_lines<Routing::Stereo>(in_l, in_r, wet_l, wet_r, n); break;
+    case Routing::PingPong: run_lines<Routing::PingPong>(in_l, in_r, wet_l, wet_r, n); break;
+    case Routing::SpaceEcho: run_lines<Routing::SpaceEcho>(in_l, in_r, wet_l, wet_r, n); break;
+  }
 }
 
 // The duck over a run: the two followers frame by frame in one loop (so that the second overlaps
@@ -463,11 +591,7 @@ void Echo::process(std::span<float> left, std::span<float> right, const ProcessC
     const size_t n = std::min(CHUNK, left.size() - at);
     float* l = left.data() + at;
     float* r = right.data() + at;
-    switch (routing) {
-      case Routing::Stereo: run_lines<Routing::Stereo>(l, r, wet_l, wet_r, n); break;
-      case Routing::PingPong: run_lines<Routing::PingPong>(l, r, wet_l, wet_r, n); break;
-      case Routing::SpaceEcho: run_lines<Routing::SpaceEcho>(l, r, wet_l, wet_r, n); break;
-    }
+    lines_pass(routing, l, r, wet_l, wet_r, n);
     finish(l, r, wet_l, wet_r, n);
   }
   flush_state(high_pass_);

@@ -34,8 +34,21 @@ class Echo final : public Processor {
   enum class Routing { Stereo, PingPong, SpaceEcho };
   static constexpr size_t CHUNK = 256;  // frames per pass over the scratch buffers
 
+  void lines_pass(Routing routing, const float* in_l, const float* in_r, float* wet_l, float* wet_r,
+                  size_t n);
   template <Routing R>
   void run_lines(const float* in_l, const float* in_r, float* wet_l, float* wet_r, size_t n);
+  // run_lines' stages: the ramps and read delays, a stretch's reads, a stretch's writes.
+  struct Plan;
+  template <Routing R>
+  void plan_reads(Plan& p, size_t n);
+  template <Routing R>
+  static Lanes join(Lanes a, Lanes b);
+  template <Routing R>
+  void read_stretch(const Plan& p, size_t at, size_t m, Lanes* ys, Lanes* fs) const;
+  template <Routing R, class Looped>
+  void write_stretch(const Plan& p, const float* in_l, const float* in_r, const Lanes* ys, const Lanes* fs,
+                     float* wet_l, float* wet_r, size_t at, size_t m, Looped looped);
   Lanes read(float delay, size_t w) const;
   template <class Take>
   void read_run(float delay, size_t w, size_t n, Take take) const;

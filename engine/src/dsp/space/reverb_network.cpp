@@ -416,7 +416,8 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
   }
 
   // Early reflections: each tap on its own side, and a quieter, later copy on the other.
-  alignas(16) float early[2][RUN] = {};
+  alignas(16) float early[2][RUN];
+  for (float* side : early) std::fill_n(side, groups, 0.0f);  // what the run reads, not the whole run
   // None in plate, and none heard while `early` stays at 0.
   const bool reflections = row.early_level > 0.0f && (c.early[0] != 0.0f || c.early[frames - 1] != 0.0f);
   if (reflections) {

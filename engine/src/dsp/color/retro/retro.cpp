@@ -275,29 +275,29 @@ struct PowerOfRun {
 };
 }  // namespace
 
-// One run in passes: the serial part (noise, wow and flutter, the delay lines and the dropouts' random
-// draws, in the order the random source serves them), then each module that is on over the whole run,
-// then the dropout gain, the tone, the mix and the output.
-void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]) {
-  const float tone = tone_.tick();
-  if (!(std::fabs(tone - designed_tone_) <= 0.0001f)) set_tone(tone);
-  if (!(std::fabs(glides_[MAGNETIC].value - designed_magnetic_) <= 0.0001f))
-    design_magnetic(glides_[MAGNETIC].value);
-  glides_[GATE].set(playing ? 1.0f : 0.0f);
+// One run's per-frame values, handed from stage to stage.
+struct Retro::Scratch {
   float g[GLIDES][RUN];
-  for (size_t i = 0; i < GLIDES; ++i) glides_[i].ramp(g[i], n);
-
-  float pitch[RUN], noise_level[RUN], dropout[RUN], targets[RUN], mono[RUN], dry[2][RUN];
-  float noise[2][RUN], drift_targets[RUN], noise_levels[RUN];
+  float pitch[RUN], noise_level[RUN], targets[RUN], dry[2][RUN];
+  float noise[2][RUN], drift_targets[RUN], noise_levels[RUN], delay[RUN];
   Lanes y[RUN];
+};
 
+// One run's random draws and the noise they make.
+void Retro::draw(Scratch& s, size_t n) {
+  const auto& g = s.g;
+  auto& noise_levels = s.noise_levels;
+  auto& drift_targets = s.drift_targets;
+  auto& targets = s.targets;
+  auto& noise = s.noise;
+  auto& noise_level = s.noise_level;
   // The random draws, in the order the source serves them frame by frame: the noise (for the vinyl
   // whether a crackle starts and its shape, then the words of every frame), a new drift target when
   // the last one has run its time, whether a dropout starts and how deep. Only what decides the
   // next draws is worked out here, with the source in a local; the noise's words become filter
   // inputs in a pass of their own.
   uint32_t words[RUN][NOISE_WORDS];
-  Crackle crackles[RUN];
+  Crackle crackles[RUN] = {};  // set only where the vinyl draws them
   const bool noisy = any_on(g[NOISE], n) && any_on(g[GATE], n);
   const uint8_t type = noise_type_;
   Xorshift random = random_;
@@ -350,10 +350,16 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
   for (size_t k = 0; k < n; ++k) noise[0][k] = noise[1][k] = 0.0f;
   if (noisy) noise_run(noise_levels, words, crackles, n, noise);
   for (size_t k = 0; k < n; ++k) noise_level[k] = std::fabs(noise[0][k]);
+}
 
-  // Wow and flutter: the phases and the drift's two one-pole stages, then the delays four frames at
-  // a time and the pitch deviation they make.
-  float wow[RUN], flutter[RUN], drift[RUN], delay[RUN];
+// Wow and flutter: the phases and the drift's two one-pole stages, then the delays four frames at
+// a time and the pitch deviation they make.
+void Retro::wobble(Scratch& s, size_t n) {
+  auto& g = s.g;
+  const auto& drift_targets = s.drift_targets;
+  auto& delay = s.delay;
+  auto& pitch = s.pitch;
+  float wow[RUN], flutter[RUN], drift[RUN];
   {
     float w = wow_phase_, f = flutter_phase_, d0 = drift_[0], d1 = drift_[1];
     const float wow_step = wobble_rate_ / sample_rate_, flutter_step = 6.3f / sample_rate_, c = drift_coef_;
@@ -383,9 +389,15 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
     previous_delay_ = delay[k];
   }
   pitch_cents_ = pitch[n - 1];
+}
 
-  // The delay lines: written with the input (and the noise on the wet side), read back at the
-  // moving delay (4-point Catmull-Rom) and at the latency.
+// The delay lines: written with the input (and the noise on the wet side), read back at the
+// moving delay (4-point Catmull-Rom) and at the latency.
+void Retro::read_lines(const float* left, const float* right, Scratch& s, size_t n) {
+  const auto& noise = s.noise;
+  const auto& delay = s.delay;
+  auto& y = s.y;
+  auto& dry = s.dry;
   {
     float *wl = lines_[0].data(), *wr = lines_[1].data(), *dl = lines_[2].data(), *dr = lines_[3].data();
     const uint32_t mask = mask_, back = mask_ + 1 - latency_;
@@ -412,11 +424,13 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
     }
     position_ = position;
   }
-  for (size_t k = 0; k < n; ++k) peaks[1] = std::max(peaks[1], peak_of(left[k], right[k]));
-  for (size_t k = 0; k < n; ++k) peaks[0] = std::max(peaks[0], noise_level[k]);
+}
 
-  // Soft drive at twice the rate, both channels side by side: the anti-image filter, the curve on a
-  // frame's two sub-samples at once, the anti-alias filter.
+// Soft drive at twice the rate, both channels side by side: the anti-image filter, the curve on a
+// frame's two sub-samples at once, the anti-alias filter.
+void Retro::drive(Scratch& s, size_t n) {
+  const auto& g = s.g;
+  auto& y = s.y;
   if (any_on(g[DISTORT], n)) {
     const float* d = g[DISTORT];
     float k12[RUN];
@@ -466,8 +480,12 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
         if (d[k] > OFF) down(k, up(k));
     }
   }
+}
 
-  // Bit and rate reduction.
+// Bit and rate reduction.
+void Retro::digital(Scratch& s, size_t n) {
+  const auto& g = s.g;
+  auto& y = s.y;
   if (any_on(g[DIGITAL], n)) {
     for (size_t k = 0; k < n; ++k) {
       const float digital = g[DIGITAL][k];
@@ -482,8 +500,12 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
       y[k][1] += digital * (channels_[1].held - y[k][1]);
     }
   }
+}
 
-  // The short dark room: four lines through a Hadamard mix with damped feedback.
+// The short dark room: four lines through a Hadamard mix with damped feedback.
+void Retro::room(Scratch& s, size_t n) {
+  const auto& g = s.g;
+  auto& y = s.y;
   if (any_on(g[SPACE], n)) {
     float* line[4] = {room_[0].data(), room_[1].data(), room_[2].data(), room_[3].data()};
     const uint32_t size[4] = {uint32_t(room_[0].size()), uint32_t(room_[1].size()), uint32_t(room_[2].size()),
@@ -509,8 +531,12 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
     }
     for (int r = 0; r < 4; ++r) room_damping_[r] = damping[r];
   }
+}
 
-  // Tape: saturation, head bump and top loss.
+// Tape: saturation, head bump and top loss.
+void Retro::magnetic(Scratch& s, size_t n) {
+  const auto& g = s.g;
+  auto& y = s.y;
   if (any_on(g[MAGNETIC], n)) {
     const float* m = g[MAGNETIC];
     float drive[RUN];
@@ -536,7 +562,36 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
     head_bump_ = bump;
     top_loss_ = loss;
   }
+}
 
+// One run in passes: the serial part (noise, wow and flutter, the delay lines and the dropouts' random
+// draws, in the order the random source serves them), then each module that is on over the whole run,
+// then the dropout gain, the tone, the mix and the output.
+void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]) {
+  const float tone = tone_.tick();
+  if (!(std::fabs(tone - designed_tone_) <= 0.0001f)) set_tone(tone);
+  if (!(std::fabs(glides_[MAGNETIC].value - designed_magnetic_) <= 0.0001f))
+    design_magnetic(glides_[MAGNETIC].value);
+  glides_[GATE].set(playing ? 1.0f : 0.0f);
+  Scratch s;
+  auto& g = s.g;
+  for (size_t i = 0; i < GLIDES; ++i) glides_[i].ramp(g[i], n);
+  draw(s, n);
+  wobble(s, n);
+  read_lines(left, right, s, n);
+  const auto& noise_level = s.noise_level;
+  for (size_t k = 0; k < n; ++k) peaks[1] = std::max(peaks[1], peak_of(left[k], right[k]));
+  for (size_t k = 0; k < n; ++k) peaks[0] = std::max(peaks[0], noise_level[k]);
+  drive(s, n);
+  digital(s, n);
+  room(s, n);
+  magnetic(s, n);
+
+  float dropout[RUN], mono[RUN];
+  const auto& targets = s.targets;
+  const auto& dry = s.dry;
+  auto& y = s.y;
+  const auto& pitch = s.pitch;
   // The dropout gain, the tone, the mix and the output; the running values in locals, which the
   // stores to the output cannot reach.
   const float* mix = g[MIX];

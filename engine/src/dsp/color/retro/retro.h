@@ -89,6 +89,15 @@ class Retro final : public Processor {
   };
 
   void run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]);
+  // The stages of a run, in order, on its per-frame values.
+  struct Scratch;
+  void draw(Scratch& s, size_t n);
+  void wobble(Scratch& s, size_t n);
+  void read_lines(const float* left, const float* right, Scratch& s, size_t n);
+  void drive(Scratch& s, size_t n);
+  void digital(Scratch& s, size_t n);
+  void room(Scratch& s, size_t n);
+  void magnetic(Scratch& s, size_t n);
   // A noise frame's random words, drawn ahead of the filters: the vinyl's click factor and its four
   // filter inputs (surface and rumble of each channel), or the hiss's left and right inputs.
   static constexpr size_t NOISE_WORDS = 5;
