@@ -1,9 +1,8 @@
-// The wavetable synthesizer's bundle played from a note file by plenvor-host: a C-major chord at
+// The wavetable synthesizer's bundle played from a MIDI file by plenvor-host: a C-major chord at
 // its three fundamentals, moved by a pitch bend from the same file by the bend range.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,35 +16,6 @@ namespace {
 using plenvor::host::Audio;
 
 constexpr double RATE = 48000.0;
-
-struct Event {
-  uint32_t tick;
-  std::string bytes;
-};
-
-// A format-0 Standard MIDI File at 480 ticks per quarter note and 120 BPM (1 s = 960 ticks).
-std::string smf(const std::vector<Event>& events) {
-  std::string track = {'\x00', '\xFF', '\x51', '\x03', '\x07', '\xA1', '\x20'};
-  uint32_t now = 0;
-  for (const Event& e : events) {
-    uint32_t delta = e.tick - now;
-    now = e.tick;
-    std::string vlq(1, static_cast<char>(delta & 0x7F));
-    for (delta >>= 7; delta; delta >>= 7) vlq.insert(vlq.begin(), static_cast<char>(0x80 | (delta & 0x7F)));
-    track += vlq + e.bytes;
-  }
-  track += {'\x00', '\xFF', '\x2F', '\x00'};
-  std::string file = std::string("MThd") + std::string{0, 0, 0, 6, 0, 0, 0, 1, 0x01, static_cast<char>(0xE0)};
-  const auto n = static_cast<uint32_t>(track.size());
-  file += "MTrk";
-  file += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-           static_cast<char>(n)};
-  return file + track;
-}
-
-std::string note(char status, uint8_t key, uint8_t velocity) {
-  return {status, static_cast<char>(key), static_cast<char>(velocity)};
-}
 
 std::vector<double> peaks(const Audio& a, double from_s, double to_s) {
   const auto& ch = a.channels[0];
@@ -62,18 +32,15 @@ std::vector<double> peaks(const Audio& a, double from_s, double to_s) {
 double cents(double a, double b) { return 1200.0 * std::log2(a / b); }
 
 TEST(UlvoRender, ChordFromAMidiFileAtItsFundamentalsAndBent) {
-  const std::string in = plenvor::test::scratch_file("ulvo", "chord.mid");
+  // C4, E4, G4 from 0 s, a full bend up at 2 s, off at 4 s (tools/oracles/ulvo_chord_midi.py).
+  std::string in = PLENVOR_TEST_DATA;
+  in += "/ulvo_chord_bend.mid";
   const std::string out = plenvor::test::scratch_file("ulvo", "chord.wav");
-  std::vector<Event> events;
-  for (uint8_t k : {60, 64, 67}) events.push_back({0, note('\x90', k, 100)});
-  events.push_back({1920, {'\xE0', '\x7F', '\x7F'}});  // bend fully up at 2 s
-  for (uint8_t k : {60, 64, 67}) events.push_back({3840, note('\x80', k, 0)});
-  std::ofstream(in, std::ios::binary) << smf(events);
 
   // The default patch: one sine oscillator, no filter; bend range 3 semitones.
   std::string command = PLENVOR_HOST_EXE;
-  command += " render " + plenvor::test::bundle_path("ulvo");
-  command += " --notes " + in + " --out " + out;
+  command.append(" render ").append(plenvor::test::bundle_path("ulvo"));
+  command.append(" --notes ").append(in).append(" --out ").append(out);
   command += " --param soft_clip=0 --param bend_range=3";
   ASSERT_EQ(plenvor::test::run(command).status, 0) << command;
   auto read = plenvor::host::read_wav(out);
