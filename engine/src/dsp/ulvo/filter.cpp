@@ -44,17 +44,24 @@ std::array<float, 3> formants(float morph, float fc, float sr) {
   return out;
 }
 
+// The coefficients of a state-variable section for g and k.
+struct Coefs {
+  float a1, a2, a3;
+};
+inline Coefs coefs(float g, float k) {
+  const float a1 = 1.0f / (1.0f + g * (g + k));
+  const float a2 = g * a1;
+  return {a1, a2, g * a2};
+}
+
 // One state-variable section step: answers band and low, updates the two integrators.
 struct Svf {
   float band, low;
 };
-inline Svf svf_step(float e, float g, float k, float& s1, float& s2) {
-  const float a1 = 1.0f / (1.0f + g * (g + k));
-  const float a2 = g * a1;
-  const float a3 = g * a2;
+inline Svf svf_step(float e, const Coefs& c, float& s1, float& s2) {
   const float t = e - s2;
-  const float band = a1 * s1 + a2 * t;
-  const float low = s2 + a2 * s1 + a3 * t;
+  const float band = c.a1 * s1 + c.a2 * t;
+  const float low = s2 + c.a2 * s1 + c.a3 * t;
   s1 = 2.0f * band - s1;
   s2 = 2.0f * low - s2;
   return {band, low};
@@ -131,18 +138,25 @@ void Filter::process(const Settings& s, float* left, float* right, size_t n) {
 
 void Filter::process_svf(uint64_t type, const Glide& glide, float* x, size_t ch, size_t n) {
   auto& st = svf_[ch];
+  // Steady g and k (no setting changed) need the divisions once per block.
+  const bool steady = glide.step.g == 0.0f && glide.step.k == 0.0f;
+  Coefs c1 = coefs(glide.from.g, glide.from.k), c2 = coefs(glide.from.g, SQRT2);
   for (size_t i = 0; i < n; ++i) {
     const Ramp v = glide.at(i);
-    const float g = v.g, k = v.k, w = v.w;
+    const float k = v.k, w = v.w;
+    if (!steady) {
+      c1 = coefs(v.g, k);
+      c2 = coefs(v.g, SQRT2);
+    }
     const float e = driven(x[i], v.d, glide.drive);
-    const Svf a = svf_step(e, g, k, st[0], st[1]);
+    const Svf a = svf_step(e, c1, st[0], st[1]);
     float y;
     switch (type) {
       case LP12: y = a.low; break;
-      case LP24: y = svf_step(a.low, g, SQRT2, st[2], st[3]).low; break;
+      case LP24: y = svf_step(a.low, c2, st[2], st[3]).low; break;
       case HP12: y = e - k * a.band - a.low; break;
       case HP24: {
-        const Svf b = svf_step(e - k * a.band - a.low, g, SQRT2, st[2], st[3]);
+        const Svf b = svf_step(e - k * a.band - a.low, c2, st[2], st[3]);
         y = (e - k * a.band - a.low) - SQRT2 * b.band - b.low;
         break;
       }
@@ -199,13 +213,16 @@ void Filter::process_comb(const Glide& glide, float morph, float* x, size_t ch, 
 void Filter::process_formant(const Glide& glide, const std::array<float, 3>& g, float* x, size_t ch,
                              size_t n) {
   auto& st = svf_[ch];
+  const bool steady = glide.step.k == 0.0f;
+  std::array<Coefs, 3> c = {coefs(g[0], glide.from.k), coefs(g[1], glide.from.k), coefs(g[2], glide.from.k)};
   for (size_t i = 0; i < n; ++i) {
     const Ramp v = glide.at(i);
     const float k = v.k, w = v.w;
     const float e = driven(x[i], v.d, glide.drive);
-    const float b1 = svf_step(e, g[0], k, st[0], st[1]).band;
-    const float b2 = svf_step(e, g[1], k, st[2], st[3]).band;
-    const float b3 = svf_step(e, g[2], k, st[4], st[5]).band;
+    if (!steady) c = {coefs(g[0], k), coefs(g[1], k), coefs(g[2], k)};
+    const float b1 = svf_step(e, c[0], st[0], st[1]).band;
+    const float b2 = svf_step(e, c[1], st[2], st[3]).band;
+    const float b3 = svf_step(e, c[2], st[4], st[5]).band;
     const float y = 2.0f * k * (b1 + 0.6f * b2 + 0.35f * b3);
     x[i] += w * (y - x[i]);
   }

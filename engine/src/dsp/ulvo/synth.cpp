@@ -502,8 +502,10 @@ void Ulvo::global_sources() {
     if (lfo_used_[i] && params_.raw[LFO1_SHAPE + i * LFO_STRIDE + 4] <= 0.5f) sources_[voice::SRC_LFO1 + i] = lfo_out_[i];
 
   const auto& meta = voice::meta();
+  // Only the rows the matrix reaches need their offsets cleared and their curves read.
   level_offset_ = 0.0f;
-  fx_offsets_.fill(0.0f);
+  for (const voice::Row& row : global_rows_.list())
+    if (row.dest != LEVEL_DB) fx_offsets_[row.dest - FX_FIRST] = 0.0f;
   for (const voice::Row& row : global_rows_.list()) {
     const float v = voice::row_value(row, sources_);
     if (row.dest == LEVEL_DB)
@@ -511,9 +513,11 @@ void Ulvo::global_sources() {
     else
       fx_offsets_[row.dest - FX_FIRST] += v;
   }
-  for (size_t k = 0; k < FX_COUNT; ++k) {
-    const size_t r = FX_FIRST + k;
-    fx_[k] = fx_offsets_[k] == 0.0f ? params_.working[r] : voice::from_norm(meta[r], params_.position[r] + fx_offsets_[k]);
+  std::copy(params_.working.begin() + FX_FIRST, params_.working.end(), fx_.begin());
+  for (const voice::Row& row : global_rows_.list()) {
+    if (row.dest == LEVEL_DB) continue;
+    const size_t k = row.dest - FX_FIRST;
+    if (fx_offsets_[k] != 0.0f) fx_[k] = voice::from_norm(meta[row.dest], params_.position[row.dest] + fx_offsets_[k]);
   }
   gain_target_ =
       level_offset_ == 0.0f
