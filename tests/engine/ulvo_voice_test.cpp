@@ -1,6 +1,6 @@
 // The wavetable synthesizer's voices as they sound: glide measured by zero crossings, velocity
-// scaling, global LFOs that follow the song (with their fade-in), and extreme settings at every
-// rate and block size staying finite without allocating.
+// scaling, digital noise, global LFOs that follow the song (with their fade-in), and extreme
+// settings at every rate and block size staying finite without allocating.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,6 +77,19 @@ TEST(UlvoVoice, VelocityAmpScalesByTheSquareOfTheVelocity) {
   EXPECT_NEAR(soft / loud, 1.0, 1e-4);  // velocity_amp 0: every note at full level
   const double v = 64.0 / 127.0;
   EXPECT_NEAR(peak_after(*ready(full), 64) / peak_after(*ready(full), 127), v * v, 1e-3);
+}
+
+TEST(UlvoVoice, DigitalNoiseStepsAtSixteenTimesTheNoteAndWidthZeroIsMono) {
+  // Noise alone, digital, width 0, at note 69: a new held value 16 x 440 = 7040 times a second,
+  // the same in both channels.
+  auto u = ready({{"osc1_on", 0}, {"noise_on", 1}, {"noise_type", 3}, {"noise_width", 0}, {"soft_clip", 0}});
+  const auto out = play(*u, {note_on(0, 69)}, 72000);
+  size_t steps = 0;
+  for (size_t i = 24000; i < 72000; ++i) {
+    steps += out.left[i] != out.left[i - 1];
+    ASSERT_EQ(out.left[i], out.right[i]) << i;
+  }
+  EXPECT_NEAR(static_cast<double>(steps), 7040.0, 2.0);  // one second
 }
 
 TEST(UlvoVoice, SongFollowingLfoFadesInWithTheTransportPlayingOrStopped) {
