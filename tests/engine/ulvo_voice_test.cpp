@@ -1,5 +1,5 @@
 // The wavetable synthesizer's voices as they sound: glide measured by zero crossings, velocity
-// scaling, digital noise, global LFOs that follow the song (with their fade-in), and extreme
+// scaling, digital noise, the output level's glide, global LFOs that follow the song (with their fade-in), and extreme
 // settings at every rate and block size staying finite without allocating.
 #include <gtest/gtest.h>
 
@@ -90,6 +90,36 @@ TEST(UlvoVoice, DigitalNoiseStepsAtSixteenTimesTheNoteAndWidthZeroIsMono) {
     ASSERT_EQ(out.left[i], out.right[i]) << i;
   }
   EXPECT_NEAR(static_cast<double>(steps), 7040.0, 2.0);  // one second
+}
+
+TEST(UlvoVoice, LevelChangeGlidesLinearlyWithinEachControlBlock) {
+  // Two synths play the same note; then one's level rises by 6 dB. Their sample ratio is that
+  // synth's gain trajectory: a straight line within every 16-frame control block, with no step.
+  const ParamMap params = {{"env1_attack_ms", 0}, {"soft_clip", 0}};
+  auto a = ready(params), b = ready(params);
+  play(*a, {note_on(0, 57)}, 4800);
+  play(*b, {note_on(0, 57)}, 4800);
+  ASSERT_TRUE(b->set_param_real(static_cast<uint32_t>(*index("level_db")), 0.0));
+  const auto x = play(*a, {}, 480), y = play(*b, {}, 480);
+  std::vector<double> ratio(480, 0.0);
+  for (size_t i = 0; i < 480; ++i)
+    if (std::fabs(x.left[i]) > 0.05f) ratio[i] = y.left[i] / x.left[i];
+  size_t checked = 0;
+  for (size_t i = 1; i + 1 < 480; ++i) {
+    if (i % 16 == 15 || i % 16 == 0) continue;  // the second difference spans a block boundary
+    if (ratio[i - 1] == 0.0 || ratio[i] == 0.0 || ratio[i + 1] == 0.0) continue;
+    EXPECT_NEAR(ratio[i + 1] - 2.0 * ratio[i] + ratio[i - 1], 0.0, 1e-4) << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 200u);
+  // Rising at every frame of the first blocks, across block boundaries too: no held steps.
+  for (size_t i = 0; i + 1 < 96; ++i) {
+    if (ratio[i] != 0.0 && ratio[i + 1] != 0.0) {
+      EXPECT_GT(ratio[i + 1], ratio[i]) << i;
+    }
+  }
+  EXPECT_GT(ratio[479] > 0.0 ? ratio[479] : ratio[470], 1.05);  // it has risen
+  EXPECT_NEAR(ratio[1] > 0.0 ? ratio[1] : ratio[2], 1.0, 0.01);  // from where it was
 }
 
 TEST(UlvoVoice, SongFollowingLfoFadesInWithTheTransportPlayingOrStopped) {
