@@ -1,16 +1,23 @@
 // Side by side: the four dynamics processors and the vocoder, each with an open-source LV2 plug-in
 // doing the same job, timed in one run on the same material (stereo white noise at about -25 dBFS,
 // 48 kHz, blocks of 256 frames, default settings), in batches of 64 blocks by the thread's CPU time. Plug-ins
-// that are not installed are skipped; the program then reports that and succeeds.
+// that are not installed are skipped; the program then reports that and succeeds. The wavetable
+// synth is timed against LV2 instruments at their default patches, each holding the same eight
+// notes (sent as an LV2 MIDI event sequence in the first block), in ns per frame per voice. (Calf
+// Wavetable is left out: its first run with notes crashes inside the plug-in under this host.)
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -109,6 +116,27 @@ struct Peer {
   std::vector<float> in_l = std::vector<float>(BLOCK), in_r = std::vector<float>(BLOCK),
                      out_l = std::vector<float>(BLOCK), out_r = std::vector<float>(BLOCK);
   std::vector<std::vector<float>> spare;
+  LV2_Atom_Sequence* events = nullptr;  // the first atom input: MIDI for an instrument
+  // Work a plug-in schedules is done at once, its response delivered at once (an offline host).
+  LV2_Worker_Schedule schedule{this, schedule_work};
+  LV2_Feature worker_feature{LV2_WORKER__schedule, &schedule};
+
+  static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
+    auto* self = static_cast<Peer*>(handle);
+    const auto* iface = self->worker();
+    if (!iface || !iface->work_response) return LV2_WORKER_ERR_UNKNOWN;
+    return iface->work_response(lilv_instance_get_handle(self->instance), size, data);
+  }
+  static LV2_Worker_Status schedule_work(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
+    auto* self = static_cast<Peer*>(handle);
+    const auto* iface = self->worker();
+    if (!iface || !iface->work) return LV2_WORKER_ERR_UNKNOWN;
+    return iface->work(lilv_instance_get_handle(self->instance), respond, self, size, data);
+  }
+  const LV2_Worker_Interface* worker() const {
+    if (!instance) return nullptr;
+    return static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
+  }
 
   Peer(LilvWorld* world, const char* uri) {
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
@@ -134,7 +162,7 @@ struct Peer {
     };
     static LV2_Feature options_feature = {LV2_OPTIONS__options, options};
     static LV2_Feature bounded = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    static const LV2_Feature* features[] = {&map_feature, &options_feature, &bounded, nullptr};
+    const LV2_Feature* features[] = {&map_feature, &options_feature, &bounded, &worker_feature, nullptr};
     instance = lilv_plugin_instantiate(plugin, RATE, features);
     if (!instance) return;
     LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
@@ -165,6 +193,7 @@ struct Peer {
         seq->atom.type = map_uri(nullptr, LV2_ATOM__Sequence);
         seq->atom.size =
             is_input ? sizeof(LV2_Atom_Sequence_Body) : uint32_t(atoms[i].size() - sizeof(LV2_Atom));
+        if (is_input && !events) events = seq;
         lilv_instance_connect_port(instance, i, seq);
       } else if (lilv_port_is_a(plugin, port, control)) {
         controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
@@ -194,6 +223,73 @@ Figures time_peer(Peer& peer, const Material& m) {
   });
 }
 
+constexpr uint8_t CHORD[8] = {48, 52, 55, 59, 60, 64, 67, 71};
+
+// Ours holding the chord, per voice.
+Figures time_ours_holding(const std::string& id) {
+  auto p = plenvor::dsp::create(id);
+  p->prepare(float(RATE), 1024);
+  p->set_params(plenvor::dsp::default_params(id));
+  std::vector<plenvor::dsp::MidiEvent> notes;
+  for (uint8_t k : CHORD) notes.push_back({0, {0x90, k, 100}, 3});
+  std::vector<float> l(BLOCK), r(BLOCK);
+  plenvor::dsp::ProcessCtx start;
+  start.midi = notes;
+  p->process(l, r, start);
+  const plenvor::dsp::ProcessCtx ctx;
+  Figures f = time_batches([&](size_t) {
+    plenvor::dsp::FlushDenormals ftz;
+    p->process(l, r, ctx);
+  });
+  return {f.best / 8.0, f.median / 8.0};
+}
+
+// A peer instrument holding the chord, per voice; the notes go in as MIDI events of the first block.
+Figures time_peer_holding(Peer& peer) {
+  struct Midi {
+    LV2_Atom_Event event;
+    uint8_t data[8];
+  };
+  const LV2_URID midi_type = map_uri(nullptr, LV2_MIDI__MidiEvent);
+  for (uint8_t k : CHORD) {
+    Midi m{};
+    m.event.time.frames = 0;
+    m.event.body = {3, midi_type};
+    m.data[0] = 0x90;
+    m.data[1] = k;
+    m.data[2] = 100;
+    lv2_atom_sequence_append_event(peer.events, 4096 - sizeof(LV2_Atom), &m.event);
+  }
+  std::fill(peer.in_l.begin(), peer.in_l.end(), 0.0f);
+  std::fill(peer.in_r.begin(), peer.in_r.end(), 0.0f);
+  lilv_instance_run(peer.instance, BLOCK);
+  lv2_atom_sequence_clear(peer.events);
+  Figures f = time_batches([&](size_t) {
+    plenvor::dsp::FlushDenormals ftz;
+    lilv_instance_run(peer.instance, BLOCK);
+  });
+  return {f.best / 8.0, f.median / 8.0};
+}
+
+void time_instruments(LilvWorld* world) {
+  const Figures ours = time_ours_holding("ulvo");
+  std::printf("ulvo        ours %6.2f / %6.2f ns per frame per voice, 8 notes held\n", ours.best, ours.median);
+  const std::pair<const char*, const char*> peers[] = {
+      {"http://synthv1.sourceforge.net/lv2", "synthv1"},
+      {"http://zynaddsubfx.sourceforge.net", "ZynAddSubFX"},
+  };
+  for (const auto& [uri, name] : peers) {
+    Peer peer(world, uri);
+    if (!peer.instance || !peer.events) {
+      std::printf("ulvo        %s: not installed, skipped\n", name);
+      continue;
+    }
+    const Figures theirs = time_peer_holding(peer);
+    std::printf("ulvo        %s %6.2f / %6.2f per voice   ratio %.2f\n", name, theirs.best, theirs.median,
+                ours.median / theirs.median);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -219,6 +315,9 @@ int main() {
       {"flanger", "http://calf.sourceforge.net/plugins/Flanger", "Calf Flanger"},
       {"tune", "http://gareus.org/oss/lv2/fat1", "x42 fat1"},
   };
+  // Some instruments start a Qt application when instantiated; without a display it must be the
+  // offscreen one.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
   const Material material;
@@ -245,6 +344,7 @@ int main() {
                   at.median, at.median / theirs.median);
     }
   }
+  time_instruments(world);
   lilv_world_free(world);
   return 0;
 }

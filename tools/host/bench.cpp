@@ -1,5 +1,7 @@
 // `plenvor-host bench`: the whole bundle's processing cost through CLAP, in ns per frame
-// (48 kHz, blocks of 256, stereo, no events), measured on the host's audio thread.
+// (48 kHz, blocks of 256, stereo, no events), measured on the host's audio thread. With
+// `--notes FILE` an instrument holds the file's notes (every note on, sent in the first block;
+// the note offs are left out) while it is timed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include "block_io.h"
 #include "bundle.h"
 #include "commands.h"
+#include "notes.h"
 #include "session.h"
 
 namespace plenvor::host {
@@ -28,9 +31,20 @@ void fill_noise(BlockIo& io, uint32_t& seed) {
 }  // namespace
 
 int cmd_bench(const Args& args) {
-  if (args.positional.size() != 1) return usage("bench BUNDLE [--seconds S]");
+  if (args.positional.size() != 1) return usage("bench BUNDLE [--seconds S] [--notes FILE]");
   double seconds = std::strtod(args.get("seconds", "2").c_str(), nullptr);
   if (!(seconds > 0 && seconds <= 600)) return fail("--seconds wants a number from 0 to 600");
+  InputEvents held;
+  size_t held_count = 0;
+  if (args.has("notes")) {
+    std::vector<NoteEvent> notes;
+    if (auto status = read_notes(args.get("notes"), notes); !status) return fail(status.error());
+    for (const NoteEvent& e : notes) {
+      if (!e.on) continue;
+      held.add_note(0, CLAP_EVENT_NOTE_ON, e.key, e.channel, e.velocity / 127.0);
+      ++held_count;
+    }
+  }
   Bundle bundle;
   if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
   Host host;
@@ -48,7 +62,7 @@ int cmd_bench(const Args& args) {
     // Warm-up: one second of audio, not measured.
     for (uint32_t b = 0; b < RATE / BLOCK; ++b) {
       fill_noise(io, seed);
-      p->process(p, io.process(BLOCK, b * BLOCK, none.queue(), sink.queue()));
+      p->process(p, io.process(BLOCK, b * BLOCK, b == 0 ? held.queue() : none.queue(), sink.queue()));
     }
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
@@ -66,8 +80,8 @@ int cmd_bench(const Args& args) {
   if (!status) return fail(status.error());
   std::printf(
       "{\"bundle\": \"%s\", \"rate\": %u, \"block\": %u, \"channels\": 2, \"frames\": %llu, "
-      "\"ns_per_frame\": %.3f}\n",
-      bundle.path().c_str(), RATE, BLOCK, static_cast<unsigned long long>(frames),
+      "\"notes\": %zu, \"ns_per_frame\": %.3f}\n",
+      bundle.path().c_str(), RATE, BLOCK, static_cast<unsigned long long>(frames), held_count,
       elapsed_ns / static_cast<double>(frames));
   return 0;
 }

@@ -35,6 +35,16 @@ void InputEvents::add_note(uint32_t time, uint16_t type, int16_t key, int16_t ch
   insert(e);
 }
 
+void InputEvents::add_midi(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2) {
+  Event e{};
+  e.midi.header = {sizeof e.midi, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+  e.midi.port_index = 0;
+  e.midi.data[0] = status;
+  e.midi.data[1] = data1;
+  e.midi.data[2] = data2;
+  insert(e);
+}
+
 void InputEvents::insert(const Event& e) {
   auto at = std::upper_bound(events_.begin(), events_.end(), e.header.time,
                              [](uint32_t t, const Event& x) { return t < x.header.time; });

@@ -16,6 +16,8 @@ class InputEvents {
   void add(uint32_t time, clap_id id, double value);
   // A note on or off (CLAP_EVENT_NOTE_ON / _OFF) on port 0, velocity 0..1, no note id.
   void add_note(uint32_t time, uint16_t type, int16_t key, int16_t channel, double velocity);
+  // A three-byte MIDI message (CLAP_EVENT_MIDI) on port 0.
+  void add_midi(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2);
   void clear() { events_.clear(); }
   const clap_input_events* queue() const { return &queue_; }
 
@@ -24,6 +26,7 @@ class InputEvents {
     clap_event_header header;
     clap_event_param_value param;
     clap_event_note note;
+    clap_event_midi midi;
   };
   void insert(const Event& e);
   static uint32_t size(const clap_input_events* q);

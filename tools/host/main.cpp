@@ -62,7 +62,10 @@ const Command COMMANDS[] = {
      "                               [--tempo BPM] [--stopped]\n"
      "                               runs a sound file or notes through the plug-in",
      {"stopped"}},
-    {"bench", cmd_bench, {"seconds"}, "bench BUNDLE [--seconds S]   the processing cost in ns per frame"},
+    {"bench",
+     cmd_bench,
+     {"seconds", "notes"},
+     "bench BUNDLE [--seconds S] [--notes FILE]   the processing cost in ns per frame"},
     {"burst",
      cmd_burst,
      {"out", "rate"},

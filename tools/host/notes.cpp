@@ -125,6 +125,9 @@ class SmfReader {
         const bool on = kind == 0x90 && velocity > 0;
         notes_.push_back(
             {tick, {0.0, on, key, static_cast<uint8_t>(status & 0x0F), on ? velocity : uint8_t{0}}});
+      } else if (kind == 0xE0) {
+        const auto value = static_cast<uint16_t>(byte(at) | (byte(at + 1) << 7));
+        notes_.push_back({tick, {0.0, false, 0, static_cast<uint8_t>(status & 0x0F), 0, true, value}});
       }
       at += data;
     }

@@ -78,8 +78,14 @@ void add_block_notes(const std::vector<NoteEvent>& notes, const std::vector<size
                      size_t at, uint32_t n, InputEvents& events) {
   for (; next < notes.size() && frames[next] < at + n; ++next) {
     const NoteEvent& e = notes[next];
-    events.add_note(static_cast<uint32_t>(frames[next] - at), e.on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF,
-                    e.key, e.channel, e.on ? e.velocity / 127.0 : 0.0);
+    const auto time = static_cast<uint32_t>(frames[next] - at);
+    if (e.bend) {
+      events.add_midi(time, static_cast<uint8_t>(0xE0 | (e.channel & 0x0F)),
+                      static_cast<uint8_t>(e.value & 0x7F), static_cast<uint8_t>(e.value >> 7));
+      continue;
+    }
+    events.add_note(time, e.on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, e.key, e.channel,
+                    e.on ? e.velocity / 127.0 : 0.0);
   }
 }
 

@@ -23,6 +23,8 @@ constexpr size_t FX_REVERB_ON = param_index(ULVO_PARAMS, "fx_reverb_on");
 constexpr size_t FX_SHIMMER_ON = param_index(ULVO_PARAMS, "fx_shimmer_on");
 constexpr size_t FX_SHIMMER_FREEZE = param_index(ULVO_PARAMS, "fx_shimmer_freeze");
 constexpr size_t FX_RESONATOR_ON = param_index(ULVO_PARAMS, "fx_resonator_on");
+constexpr size_t MONO_BELOW = param_index(ULVO_PARAMS, "mono_below");
+constexpr size_t SOFT_CLIP = param_index(ULVO_PARAMS, "soft_clip");
 
 bool is_dest(size_t row) { return dest_id(row).has_value(); }
 
@@ -81,6 +83,8 @@ void Ulvo::prepare(float sample_rate, uint32_t /*max_block*/) {
   const double n = std::max(1.0, std::round(sample_rate_ / 48000.0));
   block_ = static_cast<uint64_t>(std::min(64.0, 16.0 * n));
   traces_.prepare(sample_rate_);
+  for (Voice& v : voices_) v.prepare(sample_rate_);
+  mono_ = MonoBelow{};
   reset();
 }
 
@@ -100,7 +104,7 @@ void Ulvo::snap() {
     params_.working[r] = params_.raw[r];
   }
   for (size_t i = 0; i < 4; ++i) macros_[i] = params_.raw[MACRO1 + i];
-  gain_ = std::pow(10.0f, params_.raw[LEVEL_DB] / 20.0f);
+  gain_ = gain_target_ = std::pow(10.0f, params_.raw[LEVEL_DB] / 20.0f);
   smoothing_ = false;
 }
 
@@ -256,6 +260,9 @@ voice::Context Ulvo::context() const {
   c.macros = &macros_;
   c.env_used = &env_used_;
   c.lfo_used = &lfo_used_;
+  c.tables = &osc_table_;
+  c.sub_table = fallback_.get();
+  c.warp_mod = &warp_mod_;
   c.aftertouch = aftertouch_s_;
   c.mod_wheel = wheel_s_;
   c.pitch_bend = bend_s_;
@@ -287,6 +294,7 @@ void Ulvo::reset() {
   random_ = 0x2f6e2b1du;
   silence_ = 0;
   idle_ = true;
+  mono_.reset();
   snap();
 }
 
@@ -431,46 +439,8 @@ void Ulvo::apply(const ChannelMessage& m) {
   }
 }
 
-void Ulvo::control_block(size_t n, const ProcessCtx& ctx, uint64_t position) {
-  const float block_ms = 1000.0f * static_cast<float>(n) / sample_rate_;
+void Ulvo::global_lfos(float block_ms, const ProcessCtx& ctx, uint64_t position) {
   const auto& meta = voice::meta();
-
-  if (smoothing_) {
-    const float c = 1.0f - std::exp(-block_ms / 12.0f);
-    bool moved = false;
-    for (uint16_t r : dests()) {
-      const float d = params_.target[r] - params_.position[r];
-      if (d == 0.0f) continue;
-      if (std::fabs(d) < 0.00001f) {
-        params_.position[r] = params_.target[r];
-        params_.working[r] = params_.raw[r];
-      } else {
-        params_.position[r] += c * d;
-        params_.working[r] = voice::from_norm(meta[r], params_.position[r]);
-        moved = true;
-      }
-    }
-    smoothing_ = moved;
-  }
-
-  const float c8 = 1.0f - std::exp(-block_ms / 8.0f);
-  for (size_t i = 0; i < 4; ++i) macros_[i] += (params_.raw[MACRO1 + i] - macros_[i]) * c8;
-  bend_s_ += (bend_in_ - bend_s_) * c8;
-  wheel_s_ += (wheel_in_ - wheel_s_) * c8;
-  aftertouch_s_ += (aftertouch_in_ - aftertouch_s_) * c8;
-
-  float left = 0.9f * params_.raw[CHAOS_RATE] * static_cast<float>(n) / sample_rate_;
-  while (left > 0.0f) {
-    const float h = std::min(left, 0.01f);
-    const float x = chaos_x_, y = chaos_y_, z = chaos_z_;
-    chaos_x_ = x + h * 10.0f * (y - x);
-    chaos_y_ = y + h * (x * (28.0f - z) - y);
-    chaos_z_ = z + h * (x * y - (8.0f / 3.0f) * z);
-    left -= h;
-  }
-  chaos_out_ = std::clamp(chaos_x_ / 18.0f, -1.0f, 1.0f);
-
-  lfo_params();
   for (size_t i = 0; i < 4; ++i) {
     const size_t r = LFO1_SHAPE + i * LFO_STRIDE;
     if (!lfo_used_[i] || params_.raw[r + 4] > 0.5f) continue;
@@ -510,18 +480,9 @@ void Ulvo::control_block(size_t n, const ProcessCtx& ctx, uint64_t position) {
     }
     lfo_out_[i] = lfo.output;
   }
+}
 
-  const voice::Context c = context();
-  bool rendered = false;
-  for (Voice& v : voices_) {
-    if (v.state() == voice::FREE) continue;
-    v.render(c, n);
-    rendered = true;
-  }
-
-  // The voices make no sound yet: the follower falls toward silence.
-  follower_ += (0.0f - follower_) * (1.0f - std::exp(-block_ms / 160.0f));
-
+void Ulvo::global_sources() {
   const Voice* lender = nullptr;
   for (const Voice& v : voices_)
     if (v.state() != voice::FREE && (!lender || v.serial() >= lender->serial())) lender = &v;
@@ -540,8 +501,11 @@ void Ulvo::control_block(size_t n, const ProcessCtx& ctx, uint64_t position) {
   for (size_t i = 0; i < 4; ++i)
     if (lfo_used_[i] && params_.raw[LFO1_SHAPE + i * LFO_STRIDE + 4] <= 0.5f) sources_[voice::SRC_LFO1 + i] = lfo_out_[i];
 
+  const auto& meta = voice::meta();
+  // Only the rows the matrix reaches need their offsets cleared and their curves read.
   level_offset_ = 0.0f;
-  fx_offsets_.fill(0.0f);
+  for (const voice::Row& row : global_rows_.list())
+    if (row.dest != LEVEL_DB) fx_offsets_[row.dest - FX_FIRST] = 0.0f;
   for (const voice::Row& row : global_rows_.list()) {
     const float v = voice::row_value(row, sources_);
     if (row.dest == LEVEL_DB)
@@ -549,14 +513,131 @@ void Ulvo::control_block(size_t n, const ProcessCtx& ctx, uint64_t position) {
     else
       fx_offsets_[row.dest - FX_FIRST] += v;
   }
-  for (size_t k = 0; k < FX_COUNT; ++k) {
-    const size_t r = FX_FIRST + k;
-    fx_[k] = fx_offsets_[k] == 0.0f ? params_.working[r] : voice::from_norm(meta[r], params_.position[r] + fx_offsets_[k]);
+  std::copy(params_.working.begin() + FX_FIRST, params_.working.end(), fx_.begin());
+  for (const voice::Row& row : global_rows_.list()) {
+    if (row.dest == LEVEL_DB) continue;
+    const size_t k = row.dest - FX_FIRST;
+    if (fx_offsets_[k] != 0.0f) fx_[k] = voice::from_norm(meta[row.dest], params_.position[row.dest] + fx_offsets_[k]);
   }
-  gain_ = level_offset_ == 0.0f ? std::pow(10.0f, params_.working[LEVEL_DB] / 20.0f)
-                                : std::pow(10.0f, voice::from_norm(meta[LEVEL_DB], params_.position[LEVEL_DB] + level_offset_) / 20.0f);
+  gain_target_ =
+      level_offset_ == 0.0f
+          ? std::pow(10.0f, params_.working[LEVEL_DB] / 20.0f)
+          : std::pow(10.0f,
+                     voice::from_norm(meta[LEVEL_DB], params_.position[LEVEL_DB] + level_offset_) / 20.0f);
+}
 
-  if (rendered) {
+void MonoBelow::set(float hz, float sample_rate) {
+  if (hz == hz_) return;
+  hz_ = hz;
+  const double f = std::clamp<double>(hz, 10.0, 0.49 * sample_rate);
+  const double w = 2.0 * 3.14159265358979323846 * f / sample_rate;
+  const double alpha = std::sin(w) / 1.414;
+  const double a0 = 1.0 + alpha;
+  b0_ = b2_ = static_cast<float>((1.0 + std::cos(w)) / 2.0 / a0);
+  b1_ = static_cast<float>(-(1.0 + std::cos(w)) / a0);
+  a1_ = static_cast<float>(-2.0 * std::cos(w) / a0);
+  a2_ = static_cast<float>((1.0 - alpha) / a0);
+}
+
+void MonoBelow::process(float* left, float* right, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const float mid = 0.5f * (left[i] + right[i]);
+    float side = 0.5f * (left[i] - right[i]);
+    for (auto& z : z_) {
+      const float y = b0_ * side + z[0];
+      z[0] = b1_ * side - a1_ * y + z[1];
+      z[1] = b2_ * side - a2_ * y;
+      side = y;
+    }
+    left[i] = mid + side;
+    right[i] = mid - side;
+  }
+}
+
+// The output level glides across the block; the soft clip eases |x| above 0.708 into 1.0.
+void Ulvo::output(float* left, float* right, size_t n) {
+  const float step = (gain_target_ - gain_) / static_cast<float>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float g = gain_ + static_cast<float>(i + 1) * step;
+    left[i] *= g;
+    right[i] *= g;
+  }
+  gain_ = gain_target_;
+  if (!(params_.raw[SOFT_CLIP] > 0.5f)) return;
+  for (size_t i = 0; i < n; ++i) {
+    left[i] = soft_clip(left[i]);
+    right[i] = soft_clip(right[i]);
+  }
+}
+
+void Ulvo::control_block(float* left, float* right, size_t n, const ProcessCtx& ctx, uint64_t position) {
+  const float block_ms = 1000.0f * static_cast<float>(n) / sample_rate_;
+  const auto& meta = voice::meta();
+
+  if (smoothing_) {
+    const float c = 1.0f - std::exp(-block_ms / 12.0f);
+    bool moved = false;
+    for (uint16_t r : dests()) {
+      const float d = params_.target[r] - params_.position[r];
+      if (d == 0.0f) continue;
+      if (std::fabs(d) < 0.00001f) {
+        params_.position[r] = params_.target[r];
+        params_.working[r] = params_.raw[r];
+      } else {
+        params_.position[r] += c * d;
+        params_.working[r] = voice::from_norm(meta[r], params_.position[r]);
+        moved = true;
+      }
+    }
+    smoothing_ = moved;
+  }
+
+  const float c8 = 1.0f - std::exp(-block_ms / 8.0f);
+  for (size_t i = 0; i < 4; ++i) macros_[i] += (params_.raw[MACRO1 + i] - macros_[i]) * c8;
+  bend_s_ += (bend_in_ - bend_s_) * c8;
+  wheel_s_ += (wheel_in_ - wheel_s_) * c8;
+  aftertouch_s_ += (aftertouch_in_ - aftertouch_s_) * c8;
+
+  float remaining = 0.9f * params_.raw[CHAOS_RATE] * static_cast<float>(n) / sample_rate_;
+  while (remaining > 0.0f) {
+    const float h = std::min(remaining, 0.01f);
+    const float x = chaos_x_, y = chaos_y_, z = chaos_z_;
+    chaos_x_ = x + h * 10.0f * (y - x);
+    chaos_y_ = y + h * (x * (28.0f - z) - y);
+    chaos_z_ = z + h * (x * y - (8.0f / 3.0f) * z);
+    remaining -= h;
+  }
+  chaos_out_ = std::clamp(chaos_x_ / 18.0f, -1.0f, 1.0f);
+
+  lfo_params();
+  global_lfos(block_ms, ctx, position);
+
+  const voice::Context c = context();
+  bool rendered = false;
+  for (Voice& v : voices_) {
+    if (v.state() == voice::FREE) continue;
+    v.render(c, left, right, n);
+    rendered = true;
+  }
+
+  float peak = 0.0f;
+  for (size_t i = 0; i < n; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+  const float target = std::min(3.0f * peak, 1.0f);
+  const float T = target > follower_ ? 4.0f : 160.0f;
+  follower_ += (target - follower_) * (1.0f - std::exp(-block_ms / T));
+
+  global_sources();
+  // The effects rack's place in the chain: it passes the voices' sum through for now.
+  const float mono_hz = params_.raw[MONO_BELOW];
+  if (mono_hz > 1.0f) {
+    mono_.set(mono_hz, sample_rate_);
+    mono_.process(left, right, n);
+  }
+  output(left, right, n);
+
+  float out_peak = 0.0f;
+  for (size_t i = 0; i < n; ++i) out_peak = std::max({out_peak, std::fabs(left[i]), std::fabs(right[i])});
+  if (rendered || out_peak > 0.000001f) {
     silence_ = 0;
     return;
   }
@@ -569,11 +650,11 @@ void Ulvo::control_block(size_t n, const ProcessCtx& ctx, uint64_t position) {
     idle_ = true;
 }
 
-void Ulvo::render(size_t from, size_t to, const ProcessCtx& ctx) {
-  size_t at = from;
-  while (at < to) {
-    const size_t n = std::min<size_t>(block_, to - at);
-    if (!idle_) control_block(n, ctx, ctx.position + at);
+void Ulvo::render(float* left, float* right, size_t frames, const ProcessCtx& ctx, uint64_t position) {
+  size_t at = 0;
+  while (at < frames) {
+    const size_t n = std::min<size_t>(block_, frames - at);
+    if (!idle_) control_block(left + at, right + at, n, ctx, position + at);
     at += n;
   }
 }
@@ -588,7 +669,10 @@ void Ulvo::process(std::span<float> left, std::span<float> right, const ProcessC
   if (structure_) compile();
 
   play_block(
-      ctx.midi, frames, [&](size_t from, size_t to) { render(from, to, ctx); },
+      ctx.midi, frames,
+      [&](size_t from, size_t to) {
+        render(left.data() + from, right.data() + from, to - from, ctx, ctx.position + from);
+      },
       [&](const ChannelMessage& m) { apply(m); });
 
   if (!idle_) {

@@ -8,8 +8,9 @@
 // thread. A table row naming a table that was not handed over keeps the old table until the
 // main thread's next snapshot arrives.
 //
-// The voices do not make sound yet: a note lives as long as its amp envelope and the output is
-// silent.
+// Per control block the voices are summed into the output, then the low end is folded to mono
+// (mono_below), the output level glides to its target and the soft clip eases peaks into full
+// scale. The effects rack is not in the chain yet: its place passes the sum through.
 #pragma once
 
 #include <array>
@@ -37,6 +38,30 @@ inline constexpr size_t SLOT_PEAK_L = 2;
 inline constexpr size_t SLOT_PEAK_R = 3;
 inline constexpr size_t SLOT_SOURCES = 4;
 inline constexpr size_t SLOT_IDLE = 30;
+
+// The output's soft clip: |x| up to 0.708 passes, above it eases into 1.0 (never beyond).
+inline float soft_clip(float x) {
+  const float a = x < 0.0f ? -x : x;
+  if (!(a > 0.708f)) return x;
+  float t = (a - 0.708f) / 0.292f;
+  t = t > 3.0f ? 3.0f : t;
+  const float p = t * (t * t + 27.0f) / (9.0f * t * t + 27.0f);
+  return x < 0.0f ? -(0.708f + 0.292f * p) : 0.708f + 0.292f * p;
+}
+
+// Mono below a frequency: the side signal goes through two cookbook high-passes (Q 0.707) in
+// series, so the low end ends up in the middle.
+class MonoBelow {
+ public:
+  // Recomputes the coefficients when `hz` differs from the last value used.
+  void set(float hz, float sample_rate);
+  void reset() { z_ = {}; }
+  void process(float* left, float* right, size_t n);
+
+ private:
+  std::array<std::array<float, 2>, 2> z_{};
+  float hz_ = -1.0f, b0_ = 0.0f, b1_ = 0.0f, b2_ = 0.0f, a1_ = 0.0f, a2_ = 0.0f;
+};
 
 class Ulvo final : public Processor {
  public:
@@ -77,8 +102,11 @@ class Ulvo final : public Processor {
   void lfo_params();
   void retrigger_lfos();
   voice::Context context() const;
-  void render(size_t from, size_t to, const ProcessCtx& ctx);
-  void control_block(size_t n, const ProcessCtx& ctx, uint64_t position);
+  void render(float* left, float* right, size_t frames, const ProcessCtx& ctx, uint64_t position);
+  void control_block(float* left, float* right, size_t n, const ProcessCtx& ctx, uint64_t position);
+  void global_lfos(float block_ms, const ProcessCtx& ctx, uint64_t position);
+  void global_sources();
+  void output(float* left, float* right, size_t n);
   void apply(const ChannelMessage& m);
   void note_on(uint8_t note, uint8_t channel, float velocity);
   void note_off(uint8_t note);
@@ -116,7 +144,8 @@ class Ulvo final : public Processor {
   float bend_s_ = 0.0f, wheel_s_ = 0.0f, aftertouch_s_ = 0.0f, chaos_out_ = 0.0f, follower_ = 0.0f;
   float bend_in_ = 0.0f, wheel_in_ = 0.0f, aftertouch_in_ = 0.0f;
   float chaos_x_ = 0.1f, chaos_y_ = 0.0f, chaos_z_ = 20.0f;
-  float level_offset_ = 0.0f, gain_ = 0.0f, load_ = 0.0f;
+  float level_offset_ = 0.0f, gain_ = 0.0f, gain_target_ = 0.0f, load_ = 0.0f;
+  MonoBelow mono_;
   float last_note_ = 60.0f, key_hz_ = 220.0f;
   float sample_rate_ = 48000.0f;
   double tempo_ = 120.0;

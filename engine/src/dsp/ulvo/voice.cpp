@@ -156,15 +156,42 @@ void Voice::start(const Context& c, uint8_t note, uint8_t channel, uint64_t seri
     e.level = 0.0f;
   }
   for (size_t i = 0; i < 4; ++i) restart_lfo(c, i, x);
-  x = xs(x);  // the oscillators' start phases draw from here on
+  x = xs(x);
+  for (size_t k = 0; k < 3; ++k) {
+    const size_t base = OSC1_ON + k * OSC_STRIDE;
+    const float phase = c.params->raw[base + OSC_PHASE], rand = c.params->raw[base + OSC_PHASE_RAND];
+    osc::State& o = osc_[k];
+    for (uint32_t& ph : o.phase) {
+      x = xs(x);
+      ph = osc::start_phase(phase, rand, static_cast<float>(x >> 8) / 16777216.0f);
+    }
+    o.mod_phase = 0;
+    o.fresh = true;
+  }
+  sub_phase_ = 0;
   x = xs(x);
   random_ = x;
+  noise_random_[0] = x | 1u;
+  const uint32_t mixed = x * 0x9e3779b9u;
+  noise_random_[1] = (((mixed >> 19) | (mixed << 13)) & ~1u) ^ 0x5bd1e995u;
+  noise_phase_ = 0.0f;
+  filter1_.reset();
+  filter2_.reset();
+  for (auto& p : pink_) p.fill(0.0f);
+  brown_.fill(0.0f);
+  hold_.fill(0.0f);
+  colour_.fill(0.0f);
   for (size_t k = 0; k < touched_count_; ++k) offsets_[touched_[k]] = 0.0f;
   touched_count_ = 0;
   sources_.fill(0.0f);
   gain_ = 0.0f;
   fade_ = 1.0f;
   fresh_ = true;
+}
+
+void Voice::prepare(float sample_rate) {
+  filter1_.prepare(sample_rate);
+  filter2_.prepare(sample_rate);
 }
 
 void Voice::slide(const Context& c, uint8_t note, bool retrigger, uint64_t serial, float velocity) {
@@ -198,10 +225,7 @@ void Voice::kill() {
   gain_ = 0.0f;
 }
 
-void Voice::render(const Context& c, size_t n) {
-  n = std::min<size_t>(n, 64);
-  if (n == 0 || state_ == FREE) return;
-  const float block_ms = 1000.0f * static_cast<float>(n) / c.sample_rate;
+void Voice::control(const Context& c, float block_ms) {
   const Params& p = *c.params;
 
   for (size_t i = 0; i < 4; ++i)
@@ -250,11 +274,36 @@ void Voice::render(const Context& c, size_t n) {
 
   base_ = pitch_ + read(c, PITCH) + read(c, FINE) / 100.0f + c.pitch_bend * p.raw[BEND_RANGE];
   if (channel_ != 0) base_ += (*c.bend)[channel_] * p.raw[MPE_BEND_RANGE];
+}
+
+void Voice::render(const Context& c, float* left, float* right, size_t n) {
+  n = std::min<size_t>(n, osc::MAX_FRAMES);
+  if (n == 0 || state_ == FREE) return;
+  const float block_ms = 1000.0f * static_cast<float>(n) / c.sample_rate;
+  const Params& p = *c.params;
+  control(c, block_ms);
+
+  osc::Buses buses;
+  for (size_t b = 0; b < 3; ++b) {
+    std::fill_n(buses.l[b], n, 0.0f);
+    std::fill_n(buses.r[b], n, 0.0f);
+  }
+  oscillators(c, buses, n);
+  noise(c, buses, n);
+  float mix_l[osc::MAX_FRAMES], mix_r[osc::MAX_FRAMES];
+  filters(c, buses, mix_l, mix_r, n);
 
   const float va = p.raw[VELOCITY_AMP];
   const float velocity_gain = (1.0f - va) + va * velocity_ * velocity_;
   if (state_ == FADING) fade_ = std::max(fade_ - 0.25f * block_ms, 0.0f);
+  const float previous = fresh_ ? 0.0f : gain_;
   gain_ = velocity_gain * env_[0].level * fade_ * 0.4f;
+  const float step = (gain_ - previous) / static_cast<float>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float g = previous + static_cast<float>(i + 1) * step;
+    left[i] += g * mix_l[i];
+    right[i] += g * mix_r[i];
+  }
   fresh_ = false;
 
   const size_t sustain = ENV1_ATTACK_MS + 3;

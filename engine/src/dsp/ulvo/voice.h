@@ -1,8 +1,9 @@
 // One voice of the wavetable synthesizer and its control-rate parts: four envelopes (the first
 // drives the amplitude), four LFOs, the modulation sources and the offsets the matrix writes.
 // Everything here advances once per control block of at most 64 frames and allocates nothing.
-// The sound itself (oscillators, sub, noise, filters) is not rendered yet: a voice computes the
-// gain its note would have and lives exactly as long as its amp envelope says.
+// A voice renders three wavetable oscillators, a sub oscillator and a noise source into three
+// buses, runs its two filters in series or in parallel and adds the result, at the gain of its
+// velocity, amp envelope and steal fade, into the output.
 #pragma once
 
 #include <array>
@@ -10,6 +11,9 @@
 #include <cstdint>
 #include <span>
 
+#include "dsp/ulvo/filter.h"
+#include "dsp/ulvo/osc.h"
+#include "dsp/ulvo/tables.h"
 #include "dsp/ulvo/ulvo_params.h"
 #include "dsp/ulvo/vocabulary.h"
 
@@ -23,6 +27,26 @@ inline uint32_t xs(uint32_t x) {
   return x;
 }
 inline float u(uint32_t x) { return static_cast<float>(x >> 8) / 8388608.0f - 1.0f; }
+
+// Rows of an oscillator, counted from its `oscN_on` row.
+enum OscRow : size_t {
+  OSC_POS = 2,
+  OSC_OCTAVE,
+  OSC_SEMI,
+  OSC_FINE,
+  OSC_LEVEL,
+  OSC_PAN,
+  OSC_PHASE,
+  OSC_PHASE_RAND,
+  OSC_UNISON,
+  OSC_DETUNE,
+  OSC_BLEND,
+  OSC_WIDTH,
+  OSC_WARP,
+  OSC_WARP_AMT,
+  OSC_WARP_SRC,
+  OSC_ROUTE,
+};
 
 // Sources of the modulation matrix by number.
 enum Source : uint8_t {
@@ -146,6 +170,9 @@ struct Context {
   const std::array<float, 4>* macros = nullptr;
   const std::array<uint8_t, 4>* env_used = nullptr;
   const std::array<uint8_t, 4>* lfo_used = nullptr;
+  const std::array<const tables::Table*, 3>* tables = nullptr;  // the oscillators' tables
+  const tables::Table* sub_table = nullptr;                     // factory table 0
+  const std::array<uint8_t, 4>* warp_mod = nullptr;             // osc1-3 and the sub feed a warp
   float aftertouch = 0.0f, mod_wheel = 0.0f, pitch_bend = 0.0f, chaos = 0.0f, follower = 0.0f;
   float sample_rate = 48000.0f;
 };
@@ -162,9 +189,12 @@ class Voice {
   void release();
   void kill();
   void steal() { state_ = FADING; }
-  // One control block of n frames (at most 64): envelopes, LFOs, sources, voice rows, glide and
-  // the output gain; frees the voice when its amp envelope ends or its steal fade is over.
-  void render(const Context& c, size_t n);
+  // Sizes the filters' comb lines (allocates; main thread).
+  void prepare(float sample_rate);
+  // One control block of n frames (at most 64): envelopes, LFOs, sources, voice rows, glide, the
+  // oscillators, sub, noise and filters, added at the output gain into left and right; frees the
+  // voice when its amp envelope ends or its steal fade is over.
+  void render(const Context& c, float* left, float* right, size_t n);
 
   // The envelope settings of envelope i (0 to 3), times and sustain through the modulation rule.
   EnvSettings env_p(const Context& c, size_t i) const;
@@ -190,6 +220,24 @@ class Voice {
 
  private:
   void restart_lfo(const Context& c, size_t i, uint32_t& x);
+  void control(const Context& c, float block_ms);
+  float osc_pitch(const Context& c, size_t k) const;
+  void modulators(const Context& c, const std::array<float, 4>& freq, float (*mod)[osc::MAX_FRAMES],
+                  size_t n);
+  void oscillators(const Context& c, osc::Buses& buses, size_t n);
+  void sub(const Context& c, float freq, osc::Buses& buses, size_t n);
+  void noise(const Context& c, osc::Buses& buses, size_t n);
+  void filters(const Context& c, osc::Buses& buses, float* mix_l, float* mix_r, size_t n);
+  float noise_sample(size_t ch, uint32_t type, float step);
+
+  filter::Filter filter1_, filter2_;
+  std::array<osc::State, 3> osc_{};
+  std::array<uint32_t, 2> noise_random_{1, 2};
+  std::array<std::array<float, 3>, 2> pink_{};
+  std::array<float, 2> brown_{}, hold_{}, colour_{};
+  float noise_phase_ = 0.0f;
+  float sub_gain_l_ = 0.0f, sub_gain_r_ = 0.0f, noise_gain_l_ = 0.0f, noise_gain_r_ = 0.0f;
+  uint32_t sub_phase_ = 0, sub_increment_ = 0;
 
   std::array<Env, 4> env_{};
   std::array<Lfo, 4> lfo_{};
