@@ -102,6 +102,7 @@ void reset(const clap_plugin* plugin) {
   Rt* rt = Instance::of(plugin).runtime.get();
   if (!rt) return;
   rt->core->processor->reset();
+  rt->idle.wake();
   // The tails wait on the retired-core ring for the next drain or for deactivation.
   clear_tails(*rt);
 }

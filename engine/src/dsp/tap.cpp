@@ -76,6 +76,7 @@ float extreme_of(const float* v, size_t n, float from) {
 }  // namespace
 
 void Traces::push_block(size_t i, std::span<const float> values) {
+  if (!reading()) return;
   Decim d = decims_[i];
   TapRing& ring = ring_ptr_[i];
   const float* v = values.data();
@@ -104,6 +105,7 @@ void Traces::prepare(float sample_rate) {
   double f = std::round(static_cast<double>(sample_rate) / HISTORY_RATE);
   uint32_t factor = f >= 1.0 ? static_cast<uint32_t>(f) : 1u;
   for (auto& d : decims_) d.factor = factor;
+  meter_period_ = factor;
   tap_->set_rates(sample_rate, sample_rate / static_cast<float>(factor));
 }
 
