@@ -406,7 +406,7 @@ std::vector<Row> rows() {
       {"reverb hall", "reverb", {{"algo", 2}},
        {{"https://github.com/michaelwillis/dragonfly-reverb", "Dragonfly Hall"},
         {"http://calf.sourceforge.net/plugins/Reverb", "Calf Reverb"}}},
-      {"reverb early", "reverb", {}, {{"urn:dragonfly:early", "Dragonfly Early"}}},
+      {"reverb/early", "reverb", {}, {{"urn:dragonfly:early", "Dragonfly Early"}}},
       {"compressor", "compressor", {}, {darc}},
       {"opto", "opto", {}, {darc}},
       {"fet", "fet", {}, {darc}},

@@ -1,15 +1,16 @@
-// Meters only while read: a processor's traces and meters are written only while a reader holds its
-// tap, they start afresh when one arrives, and the audio never depends on whether anyone reads.
+// Meters only while read: once a tap's standing reader is let go (as the plug-in does for its
+// effects), its traces and meters are written only while a reader holds it, they start afresh when
+// one arrives, and the audio never depends on whether anyone reads.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "desc.h"
 #include "dsp/denormals.h"
 #include "dsp/factory.h"
 #include "dsp/params.h"
-#include "dsp/registry.h"
 #include "dsp/tap.h"
 #include "support/signal.h"
 
@@ -22,6 +23,8 @@ using plenvor::dsp::Traces;
 TEST(TapReader, CountsItsHoldersAndLetsGoOnceMovedFromOrGone) {
   Traces t(1, 1);
   auto tap = t.tap();
+  EXPECT_EQ(tap->readers(), 1u);  // the standing reader of a new tap
+  tap->drop_reader();
   {
     TapReader a(tap);
     TapReader b(tap);
@@ -45,6 +48,7 @@ TEST(TapReader, TracesWriteOnlyWhileReadAndRestartTheirPeriods) {
   Traces t(1, 1);
   t.prepare(48000.0f);  // periods of 400 samples
   auto tap = t.tap();
+  tap->drop_reader();
   std::vector<float> ones(300, 1.0f);
   t.push_block(0, ones);
   t.push_audio_block(0, ones);
@@ -67,30 +71,31 @@ TEST(TapReader, TracesWriteOnlyWhileReadAndRestartTheirPeriods) {
   EXPECT_EQ(v, 2.0f);
   t.set_meter(0, 5.0f);
   EXPECT_EQ(tap->meter(0), 5.0f);
-  EXPECT_TRUE(t.meter_due(400 - 32));
+  EXPECT_TRUE(t.meter_due(400 - 16));
 }
 
-// Every effect of the registry, rendered at blocks of 1, 16 and 4096 with a reader holding its tap
-// and without: the audio is the same to the bit, the reader's tap was written and the other's
-// rings were not.
+// Every effect of the suite's table, rendered at blocks of 1, 16 and 4096 with a reader holding its tap
+// and without (its standing reader let go): the audio is the same to the bit, the reader's tap was
+// written and the other's rings were not.
 TEST(TapReader, EveryEffectSoundsTheSameReadOrNot) {
   constexpr float RATE = 48000.0f;
   constexpr size_t FRAMES = 8192;
   const plenvor::test::Stereo input = plenvor::test::stereo(plenvor::test::mix(
       plenvor::test::pink_noise(7, FRAMES, 0.3), plenvor::test::sine(220.0, RATE, FRAMES, 0.3)));
   size_t effects = 0;
-  for (const plenvor::dsp::BuiltinInfo* row : plenvor::dsp::builtin_rows()) {
-    if (row->instrument || !plenvor::dsp::create(row->id)) continue;
+  for (const plenvor::clap::Def& row : plenvor::clap::defs()) {
+    if (row.kind != plenvor::clap::KIND_AUDIO_EFFECT || !plenvor::dsp::create(row.id)) continue;
     ++effects;
     for (const size_t block : {size_t{1}, size_t{16}, size_t{4096}}) {
-      const std::string what = std::string(row->id) + " at blocks of " + std::to_string(block);
+      const std::string what = std::string(row.id) + " at blocks of " + std::to_string(block);
       plenvor::test::Stereo out[2] = {input, input};
       std::shared_ptr<FxTap> taps[2];
       for (int read = 0; read < 2; ++read) {
-        auto p = plenvor::dsp::create(row->id);
+        auto p = plenvor::dsp::create(row.id);
         p->prepare(RATE, 4096);
-        p->set_params(plenvor::dsp::default_params(row->id));
+        p->set_params(plenvor::dsp::default_params(row.id));
         taps[read] = p->tap();
+        taps[read]->drop_reader();  // as the plug-in does
         TapReader reader(read ? p->tap() : nullptr);
         plenvor::dsp::FlushDenormals ftz;
         plenvor::test::run(*p, out[read], RATE, block);

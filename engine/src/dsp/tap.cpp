@@ -25,8 +25,12 @@ void TapRing::latest(std::span<float> out) const {
   }
 }
 
+// A new tap starts with one standing reader: a processor run on its own (in the engine, in a
+// test) keeps its tap up to date. The plug-in lets that reader go for its effects, so there the
+// meters run only while an editor holds a TapReader.
 FxTap::FxTap(size_t count, size_t capacity) : rings_(std::make_unique<TapRing[]>(count)), ring_count_(count) {
   for (size_t i = 0; i < count; ++i) rings_[i].init(capacity);
+  add_reader();
 }
 
 namespace {
