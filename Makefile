@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR := 1
 # The test programs' precompiled headers: without these ccache compiles their files afresh each time.
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 
-.PHONY: run test deps configure build apps install bench format clean tsan asan fuzz wavetables-check
+.PHONY: run test deps configure build apps install bench bench-peers format clean tsan asan fuzz wavetables-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -84,3 +84,10 @@ format:
 
 clean:
 	rm -rf build
+
+# Each effect's bundle through CLAP beside the open-source LV2 peers that are installed (the optional
+# benchmark packages of scripts/install-deps.sh): one table, blocks of 256 and 16.
+bench-peers:
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target bench_peers
+	build/release/bench/bench_peers

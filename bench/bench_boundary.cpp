@@ -1,7 +1,9 @@
 // What the plug-in boundary costs over the bare processor: the gate's processing of stereo
 // blocks of 256 frames at 48 kHz with no events, once called directly and once through the
-// instance's CLAP process callback. Then every effect through the callback, static and with one
-// parameter automated densely (a new value every 16 frames, the grid changes are applied on).
+// instance's CLAP process callback. Then every effect through the callback: static at blocks of
+// 16, 64, 256 and 1024 frames (what a call costs beside what a frame costs), with one parameter
+// automated densely (a new value every 16 frames, the grid changes are applied on), and idle on
+// silence once its tail has died away.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -129,9 +131,14 @@ Automation automation_of(const plenvor::clap::Table& table) {
   return {table.defs.front().name, {}};
 }
 
-// One effect through the process callback; `dense`: its automated parameter gets a value every
-// 16 frames, swinging between the 40 % and 60 % points of its range.
-void BM_Effect(benchmark::State& state, uint32_t row, bool dense) {
+enum class Mode { STATIC, DENSE, IDLE };
+
+// One effect through the process callback in blocks of `block` frames. DENSE: its automated
+// parameter gets a value every 16 frames, swinging between the 40 % and 60 % points of its range.
+// IDLE: the input is silent, and the timing starts once the effect has fallen asleep (or after a
+// minute of silence, for one that never does).
+void BM_Effect(benchmark::State& state, uint32_t row, Mode mode, uint32_t block) {
+  const bool dense = mode == Mode::DENSE;
   using namespace plenvor::clap;
   clap_host host{};
   host.clap_version = {1, 2, 10};
@@ -144,12 +151,12 @@ void BM_Effect(benchmark::State& state, uint32_t row, bool dense) {
   Instance& inst = Instance::of(p);
   for (const auto& [name, value] : a.settings)
     if (auto i = table.index_by_name(name)) inst.shared->set_value(*i, table.clean(*i, value));
-  p->activate(p, RATE, 1, BLOCK);
+  p->activate(p, RATE, 1, block);
   p->start_processing(p);
   const uint32_t at = *table.index_by_name(a.name);
   const ParamDef& d = table.defs[at];
 
-  std::vector<clap_event_param_value> events(BLOCK / 16);
+  std::vector<clap_event_param_value> events(block / 16);
   for (uint32_t k = 0; k < events.size(); ++k) {
     auto& e = events[k];
     e.header = {sizeof e, k * 16, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
@@ -170,8 +177,12 @@ void BM_Effect(benchmark::State& state, uint32_t row, bool dense) {
       [](const clap_input_events* l, uint32_t i) -> const clap_event_header* {
         return &(*static_cast<const Queue*>(l->ctx)->events)[i].header;
       }};
-  auto in_l = noise(1), in_r = noise(2);
-  std::vector<float> out_l(BLOCK), out_r(BLOCK);
+  std::vector<float> in_l(block), in_r(block);
+  if (mode != Mode::IDLE) {
+    const auto l = noise(1), r = noise(2);
+    for (uint32_t i = 0; i < block; ++i) in_l[i] = l[i % BLOCK], in_r[i] = r[i % BLOCK];
+  }
+  std::vector<float> out_l(block), out_r(block);
   float* ins[2] = {in_l.data(), in_r.data()};
   float* outs[2] = {out_l.data(), out_r.data()};
   clap_audio_buffer in_bus = {ins, nullptr, 2, 0, 0}, out_bus = {outs, nullptr, 2, 0, 0};
@@ -179,13 +190,17 @@ void BM_Effect(benchmark::State& state, uint32_t row, bool dense) {
                              [](const clap_output_events*, const clap_event_header*) { return true; }};
   clap_process record{};
   record.steady_time = -1;
-  record.frames_count = BLOCK;
+  record.frames_count = block;
   record.audio_inputs = &in_bus;
   record.audio_inputs_count = 1;
   record.audio_outputs = &out_bus;
   record.audio_outputs_count = 1;
   record.in_events = &in_events;
   record.out_events = &sink;
+  if (mode == Mode::IDLE) {
+    const plenvor::clap::Rt& rt = *inst.runtime;
+    for (uint64_t f = 0; f < uint64_t(RATE) * 60 && !rt.idle.asleep; f += block) p->process(p, &record);
+  }
   uint64_t n = 0;
   for (auto _ : state) {
     if (dense)
@@ -196,8 +211,11 @@ void BM_Effect(benchmark::State& state, uint32_t row, bool dense) {
     p->process(p, &record);
     benchmark::DoNotOptimize(out_l.data());
   }
-  per_frame(state);
-  state.SetLabel(std::string(a.name));
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * block),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (dense) state.SetLabel(std::string(a.name));
+  if (mode == Mode::IDLE) state.SetLabel(inst.runtime->idle.asleep ? "asleep" : "awake");
   p->stop_processing(p);
   p->deactivate(p);
   p->destroy(p);
@@ -209,8 +227,11 @@ const bool effects_registered = [] {
     const Def& def = defs()[row];
     if (def.kind != KIND_AUDIO_EFFECT || !plenvor::dsp::create(def.id)) continue;
     const std::string id(def.id);
-    benchmark::RegisterBenchmark(("effect_static/" + id).c_str(), BM_Effect, row, false);
-    benchmark::RegisterBenchmark(("effect_automated/" + id).c_str(), BM_Effect, row, true);
+    for (const uint32_t block : {16u, 64u, 256u, 1024u})
+      benchmark::RegisterBenchmark(("effect_static/" + id + "/" + std::to_string(block)).c_str(), BM_Effect, row,
+                                   Mode::STATIC, block);
+    benchmark::RegisterBenchmark(("effect_automated/" + id).c_str(), BM_Effect, row, Mode::DENSE, BLOCK);
+    benchmark::RegisterBenchmark(("effect_idle/" + id).c_str(), BM_Effect, row, Mode::IDLE, BLOCK);
   }
   return true;
 }();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the tools need.
-# Idempotent: only packages that are missing are installed.
+# Idempotent: only packages that are missing are installed. With --bench-peers, also the optional
+# packages of `make bench-peers` (liblilv and the open-source LV2 plug-ins it times ours against);
+# neither the build nor the tests need them.
 set -euo pipefail
 
 packages=(
@@ -27,6 +29,12 @@ packages=(
   # audio file fixtures made at test time, and the reference decoder they are checked against
   ffmpeg sox flac lame vorbis-tools
 )
+bench_peers=(
+  liblilv-dev lv2-dev x42-plugins lsp-plugins-lv2 zam-plugins calf-plugins dragonfly-reverb-lv2
+)
+if [ "${1:-}" = "--bench-peers" ]; then
+  packages+=("${bench_peers[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,15 +1,14 @@
-// Side by side: the four dynamics processors and the vocoder, each with an open-source LV2 plug-in
-// doing the same job, timed in one run on the same material (stereo white noise at about -25 dBFS,
-// 48 kHz, blocks of 256 frames, default settings), in batches of 64 blocks by the thread's CPU time. Plug-ins
-// that are not installed are skipped; the program then reports that and succeeds. The wavetable
-// synth is timed against LV2 instruments at their default patches, each holding the same eight
-// notes (sent as an LV2 MIDI event sequence in the first block), in ns per frame per voice. (Calf
-// Wavetable is left out: its first run with notes crashes inside the plug-in under this host.)
+// Side by side: each effect as a host pays for it, its built bundle loaded and run through the CLAP
+// boundary, beside the open-source LV2 plug-ins doing the same job (loaded through liblilv), timed in
+// one run on the same material: stereo white noise at about -25 dBFS, 48 kHz, default settings unless
+// the row names others. Each row is timed at blocks of 256 and of 16 frames; a batch is 16384 frames
+// by the thread's CPU time, and the contestants of a row take turns batch by batch, so a busy machine
+// weighs on all of them alike. The table shows our median ns per frame, the fastest peer's, and the
+// ratio. Peers that are not installed are skipped; the program then reports that and succeeds.
+#include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
-#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -17,24 +16,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "clap_abi/clap_abi.h"
 #include "dsp/denormals.h"
-#include "dsp/factory.h"
-#include "dsp/params.h"
+#include "hash/fnv1a.h"
+
+#ifndef PLENVOR_BUNDLE_DIR
+#define PLENVOR_BUNDLE_DIR "build/release/bundles"
+#endif
 
 namespace {
 
 constexpr double RATE = 48000.0;
-constexpr size_t BLOCK = 256;
-constexpr size_t BATCH = 64;    // blocks per timed batch
-constexpr size_t BATCHES = 40;  // timed batches per contestant
-constexpr size_t WARM_UP = 4;   // untimed batches first
+constexpr size_t MAX_BLOCK = 256;
+constexpr size_t BATCH_FRAMES = 16384;  // frames per timed batch
+constexpr size_t ROUNDS = 30;           // timed batches per contestant
+constexpr size_t WARM_UP = 4;           // untimed batches first
 
 double thread_seconds() {
   timespec t{};
@@ -43,7 +46,7 @@ double thread_seconds() {
 }
 
 std::vector<float> noise(uint32_t seed) {
-  std::vector<float> v(BLOCK * BATCH);
+  std::vector<float> v(BATCH_FRAMES);
   for (auto& x : v) {
     seed = seed * 1664525u + 1013904223u;
     x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.2f;
@@ -51,46 +54,143 @@ std::vector<float> noise(uint32_t seed) {
   return v;
 }
 
-struct Figures {
-  double best = 0, median = 0;  // ns per frame
-};
-
-// Times `block(i)` (which processes block i of the batch) batch after batch.
-Figures time_batches(const std::function<void(size_t)>& block) {
-  std::vector<double> per_frame;
-  for (size_t b = 0; b < WARM_UP + BATCHES; ++b) {
-    const double start = thread_seconds();
-    for (size_t i = 0; i < BATCH; ++i) block(i);
-    const double ns = (thread_seconds() - start) * 1e9 / double(BATCH * BLOCK);
-    if (b >= WARM_UP) per_frame.push_back(ns);
-  }
-  std::sort(per_frame.begin(), per_frame.end());
-  return {per_frame.front(), per_frame[per_frame.size() / 2]};
-}
-
 struct Material {
   std::vector<float> l = noise(1), r = noise(2), key_l = noise(3), key_r = noise(4);
 };
 
-Figures time_ours(const std::string& id, bool with_key, const Material& m,
-                  const plenvor::dsp::ParamMap& changes = {}) {
-  auto p = plenvor::dsp::create(id);
-  p->prepare(float(RATE), 1024);
-  plenvor::dsp::ParamMap params = plenvor::dsp::default_params(id);
-  for (const auto& [name, value] : changes) params[name] = value;
-  p->set_params(params);
-  std::vector<float> l(BLOCK), r(BLOCK);
-  plenvor::dsp::ProcessCtx ctx;
-  return time_batches([&](size_t i) {
-    plenvor::dsp::FlushDenormals ftz;
-    std::memcpy(l.data(), m.l.data() + i * BLOCK, BLOCK * sizeof(float));
-    std::memcpy(r.data(), m.r.data() + i * BLOCK, BLOCK * sizeof(float));
-    if (with_key)
-      ctx.sidechain = plenvor::dsp::Sidechain{std::span(m.key_l).subspan(i * BLOCK, BLOCK),
-                                              std::span(m.key_r).subspan(i * BLOCK, BLOCK)};
-    p->process(l, r, ctx);
-  });
+// A contestant: runs the block of `frames` frames starting at frame `at` of the material.
+using Run = std::function<void(size_t at, size_t frames)>;
+
+// One timed batch: the whole material in blocks of `block`, in ns per frame.
+double time_batch(const Run& run, size_t block) {
+  const double start = thread_seconds();
+  for (size_t at = 0; at + block <= BATCH_FRAMES; at += block) run(at, block);
+  return (thread_seconds() - start) * 1e9 / double(BATCH_FRAMES);
 }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Times every contestant, taking turns batch by batch; the median ns per frame of each.
+std::vector<double> time_interleaved(const std::vector<Run>& runs, size_t block) {
+  std::vector<std::vector<double>> figures(runs.size());
+  for (size_t round = 0; round < WARM_UP + ROUNDS; ++round)
+    for (size_t c = 0; c < runs.size(); ++c) {
+      const double ns = time_batch(runs[c], block);
+      if (round >= WARM_UP) figures[c].push_back(ns);
+    }
+  std::vector<double> out;
+  for (auto& f : figures) out.push_back(median(std::move(f)));
+  return out;
+}
+
+// ---- Ours: the bundle through the CLAP boundary --------------------------------------------------
+
+// The least a host offers: no extensions, requests ignored.
+const clap_host* bench_host() {
+  static clap_host host = [] {
+    clap_host h{};
+    h.clap_version = {1, 2, 10};
+    h.name = "plenvor peer bench";
+    h.vendor = "plenvor";
+    h.url = "";
+    h.version = "1";
+    h.get_extension = [](const clap_host*, const char*) -> const void* { return nullptr; };
+    h.request_restart = [](const clap_host*) {};
+    h.request_process = [](const clap_host*) {};
+    h.request_callback = [](const clap_host*) {};
+    return h;
+  }();
+  return &host;
+}
+
+// One plug-in of a built bundle, opened as a host opens it (dlopen, clap_entry, the factory),
+// activated for blocks of up to MAX_BLOCK frames and processing. Empty when it cannot be loaded.
+struct Ours {
+  void* handle = nullptr;
+  const clap_plugin_entry* entry = nullptr;
+  const clap_plugin* plugin = nullptr;
+  std::vector<float> out_l = std::vector<float>(MAX_BLOCK), out_r = std::vector<float>(MAX_BLOCK);
+  std::vector<clap_event_param_value> settings;
+  bool settings_sent = false;
+  clap_input_events in_events{};
+  clap_output_events out_events{};
+
+  Ours(const std::string& id, const std::vector<std::pair<const char*, double>>& values) {
+    const std::string path = std::string(PLENVOR_BUNDLE_DIR) + "/plenvor-" + id + ".clap";
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return;
+    entry = static_cast<const clap_plugin_entry*>(dlsym(handle, "clap_entry"));
+    if (!entry || !entry->init(path.c_str())) {
+      entry = nullptr;
+      return;
+    }
+    const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    const clap_plugin_descriptor* d = factory ? factory->get_plugin_descriptor(factory, 0) : nullptr;
+    plugin = d ? factory->create_plugin(factory, bench_host(), d->id) : nullptr;
+    if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, RATE, 1, MAX_BLOCK) ||
+        !plugin->start_processing(plugin)) {
+      plugin = nullptr;
+      return;
+    }
+    // The settings go in with the first block, as a host's automation would: by the parameter id,
+    // which is the name's FNV-1a hash with the top bit clear.
+    for (const auto& [name, value] : values) {
+      clap_event_param_value e{};
+      e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+      e.param_id = plenvor::hash::fnv1a32(name) & 0x7FFFFFFFu;
+      e.note_id = -1;
+      e.port_index = e.channel = e.key = -1;
+      e.value = value;
+      settings.push_back(e);
+    }
+    in_events.ctx = this;
+    in_events.size = [](const clap_input_events* l) {
+      auto* o = static_cast<const Ours*>(l->ctx);
+      return o->settings_sent ? 0u : static_cast<uint32_t>(o->settings.size());
+    };
+    in_events.get = [](const clap_input_events* l, uint32_t i) -> const clap_event_header* {
+      return &static_cast<const Ours*>(l->ctx)->settings[i].header;
+    };
+    out_events.try_push = [](const clap_output_events*, const clap_event_header*) { return true; };
+  }
+  ~Ours() {
+    if (plugin) {
+      plugin->stop_processing(plugin);
+      plugin->deactivate(plugin);
+      plugin->destroy(plugin);
+    }
+    if (entry) entry->deinit();
+    if (handle) dlclose(handle);
+  }
+  Ours(const Ours&) = delete;
+  Ours& operator=(const Ours&) = delete;
+
+  // Frames [at, at + frames) of the material through the plug-in, the key on the second input bus.
+  void run(const Material& m, size_t at, size_t frames) {
+    const float* ins[2] = {m.l.data() + at, m.r.data() + at};
+    const float* keys[2] = {m.key_l.data() + at, m.key_r.data() + at};
+    float* outs[2] = {out_l.data(), out_r.data()};
+    clap_audio_buffer in_buses[2] = {{const_cast<float**>(ins), nullptr, 2, 0, 0},
+                                     {const_cast<float**>(keys), nullptr, 2, 0, 0}};
+    clap_audio_buffer out_bus = {outs, nullptr, 2, 0, 0};
+    clap_process record{};
+    record.steady_time = int64_t(at);
+    record.frames_count = uint32_t(frames);
+    record.audio_inputs = in_buses;
+    record.audio_inputs_count = 2;
+    record.audio_outputs = &out_bus;
+    record.audio_outputs_count = 1;
+    record.in_events = &in_events;
+    record.out_events = &out_events;
+    plugin->process(plugin, &record);
+    settings_sent = true;
+  }
+};
+
+// ---- Peers: LV2 plug-ins through liblilv ---------------------------------------------------------
 
 // The URID map some plug-ins require: URIs numbered in order of first use.
 std::vector<std::string>& uris() {
@@ -105,66 +205,96 @@ LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
   return LV2_URID(t.size());
 }
 
-// A peer loaded through lilv with every control at its default, the audio inputs on the stereo
-// buffers (left, right, left, ... for a plug-in with a carrier or key input as well), the first two
-// outputs on the stereo buffers and any others on spare ones, and atom ports on empty sequences.
-// Empty when not installed.
+// The worker some plug-ins schedule work on (the reverbs ask for it). The work runs at once, on the
+// calling thread, and its responses are delivered after the block, as a host's worker thread would
+// deliver them at the start of the next; its cost counts against the plug-in.
+struct Worker {
+  LilvInstance* instance = nullptr;
+  const LV2_Worker_Interface* iface = nullptr;
+  std::vector<std::vector<uint8_t>> responses;
+
+  static LV2_Worker_Status respond(LV2_Worker_Respond_Handle h, uint32_t size, const void* data) {
+    auto* w = static_cast<Worker*>(h);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    w->responses.emplace_back(bytes, bytes + size);
+    return LV2_WORKER_SUCCESS;
+  }
+  static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
+    auto* w = static_cast<Worker*>(h);
+    if (!w->iface || !w->iface->work) return LV2_WORKER_ERR_UNKNOWN;
+    return w->iface->work(lilv_instance_get_handle(w->instance), respond, w, size, data);
+  }
+  void after_run() {
+    if (!iface) return;
+    for (const auto& r : responses)
+      if (iface->work_response)
+        iface->work_response(lilv_instance_get_handle(instance), uint32_t(r.size()), r.data());
+    responses.clear();
+    if (iface->end_run) iface->end_run(lilv_instance_get_handle(instance));
+  }
+};
+
+// A peer loaded through lilv with every control at its default (or the row's setting), the audio
+// inputs on the stereo buffers (left, right, left, ... for a plug-in with a carrier or key input as
+// well), the first two outputs on the stereo buffers and any others on spare ones, and atom ports
+// on empty sequences. Empty when not installed.
 struct Peer {
   LilvInstance* instance = nullptr;
+  Worker worker;
+  LV2_Worker_Schedule schedule = {&worker, Worker::schedule};
   std::vector<float> controls;
   std::vector<std::vector<uint8_t>> atoms;
-  std::vector<float> in_l = std::vector<float>(BLOCK), in_r = std::vector<float>(BLOCK),
-                     out_l = std::vector<float>(BLOCK), out_r = std::vector<float>(BLOCK);
+  std::vector<float> in_l = std::vector<float>(MAX_BLOCK), in_r = std::vector<float>(MAX_BLOCK),
+                     out_l = std::vector<float>(MAX_BLOCK), out_r = std::vector<float>(MAX_BLOCK);
   std::vector<std::vector<float>> spare;
-  LV2_Atom_Sequence* events = nullptr;  // the first atom input: MIDI for an instrument
-  // Work a plug-in schedules is done at once, its response delivered at once (an offline host).
-  LV2_Worker_Schedule schedule{this, schedule_work};
-  LV2_Feature worker_feature{LV2_WORKER__schedule, &schedule};
 
-  static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
-    auto* self = static_cast<Peer*>(handle);
-    const auto* iface = self->worker();
-    if (!iface || !iface->work_response) return LV2_WORKER_ERR_UNKNOWN;
-    return iface->work_response(lilv_instance_get_handle(self->instance), size, data);
-  }
-  static LV2_Worker_Status schedule_work(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
-    auto* self = static_cast<Peer*>(handle);
-    const auto* iface = self->worker();
-    if (!iface || !iface->work) return LV2_WORKER_ERR_UNKNOWN;
-    return iface->work(lilv_instance_get_handle(self->instance), respond, self, size, data);
-  }
-  const LV2_Worker_Interface* worker() const {
-    if (!instance) return nullptr;
-    return static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
-  }
-
-  Peer(LilvWorld* world, const char* uri) {
+  Peer(LilvWorld* world, const char* uri, const std::vector<std::pair<const char*, float>>& values) {
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
     LilvNode* name = lilv_new_uri(world, uri);
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(all, name);
     lilv_node_free(name);
     if (!plugin) return;
+    instantiate(plugin);
+    if (instance) connect(world, plugin, values);
+  }
+  ~Peer() {
+    if (!instance) return;
+    lilv_instance_deactivate(instance);
+    lilv_instance_free(instance);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  void instantiate(const LilvPlugin* plugin) {
     static LV2_URID_Map map = {nullptr, map_uri};
     static LV2_Feature map_feature = {LV2_URID__map, &map};
     // The block lengths and the rate, for plug-ins that ask for them.
-    static const int32_t block = BLOCK;
+    static const int32_t min_block = 1, max_block = MAX_BLOCK;
     static const float rate = float(RATE);
     static LV2_Options_Option options[] = {
-        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__minBlockLength), sizeof block,
-         map_uri(nullptr, LV2_ATOM__Int), &block},
-        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__maxBlockLength), sizeof block,
-         map_uri(nullptr, LV2_ATOM__Int), &block},
-        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__nominalBlockLength), sizeof block,
-         map_uri(nullptr, LV2_ATOM__Int), &block},
+        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__minBlockLength), sizeof min_block,
+         map_uri(nullptr, LV2_ATOM__Int), &min_block},
+        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__maxBlockLength), sizeof max_block,
+         map_uri(nullptr, LV2_ATOM__Int), &max_block},
+        {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, LV2_BUF_SIZE__nominalBlockLength), sizeof max_block,
+         map_uri(nullptr, LV2_ATOM__Int), &max_block},
         {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
          sizeof rate, map_uri(nullptr, LV2_ATOM__Float), &rate},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
     static LV2_Feature options_feature = {LV2_OPTIONS__options, options};
     static LV2_Feature bounded = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    const LV2_Feature* features[] = {&map_feature, &options_feature, &bounded, &worker_feature, nullptr};
+    // The schedule record lives as long as the peer (the plug-in keeps its address).
+    LV2_Feature schedule_feature = {LV2_WORKER__schedule, &schedule};
+    const LV2_Feature* features[] = {&map_feature, &options_feature, &bounded, &schedule_feature, nullptr};
     instance = lilv_plugin_instantiate(plugin, RATE, features);
     if (!instance) return;
+    worker.instance = instance;
+    worker.iface =
+        static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
+  }
+
+  void connect(LilvWorld* world, const LilvPlugin* plugin, const std::vector<std::pair<const char*, float>>& values) {
     LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
     LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
     LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
@@ -185,7 +315,7 @@ struct Peer {
         float* buffer = is_input    ? buffers[count % 2]->data()
                         : count < 2 ? buffers[2 + count]->data()
                                     : nullptr;
-        if (!buffer) buffer = spare.emplace_back(BLOCK).data();
+        if (!buffer) buffer = spare.emplace_back(MAX_BLOCK).data();
         ++count;
         lilv_instance_connect_port(instance, i, buffer);
       } else if (lilv_port_is_a(plugin, port, atom)) {
@@ -193,10 +323,12 @@ struct Peer {
         seq->atom.type = map_uri(nullptr, LV2_ATOM__Sequence);
         seq->atom.size =
             is_input ? sizeof(LV2_Atom_Sequence_Body) : uint32_t(atoms[i].size() - sizeof(LV2_Atom));
-        if (is_input && !events) events = seq;
         lilv_instance_connect_port(instance, i, seq);
       } else if (lilv_port_is_a(plugin, port, control)) {
         controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
+        const char* symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+        for (const auto& [s, v] : values)
+          if (std::strcmp(s, symbol) == 0) controls[i] = v;
         lilv_instance_connect_port(instance, i, &controls[i]);
       } else {
         lilv_instance_connect_port(instance, i, nullptr);
@@ -205,146 +337,149 @@ struct Peer {
     for (LilvNode* n : {audio, control, input, atom}) lilv_node_free(n);
     lilv_instance_activate(instance);
   }
-  ~Peer() {
-    if (!instance) return;
-    lilv_instance_deactivate(instance);
-    lilv_instance_free(instance);
+
+  // Frames [at, at + frames) of the material; an output sequence is handed back empty each block.
+  void run(const Material& m, size_t at, size_t frames) {
+    plenvor::dsp::FlushDenormals ftz;
+    std::memcpy(in_l.data(), m.l.data() + at, frames * sizeof(float));
+    std::memcpy(in_r.data(), m.r.data() + at, frames * sizeof(float));
+    lilv_instance_run(instance, uint32_t(frames));
+    worker.after_run();
   }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
 };
 
-Figures time_peer(Peer& peer, const Material& m) {
-  return time_batches([&](size_t i) {
-    plenvor::dsp::FlushDenormals ftz;
-    std::memcpy(peer.in_l.data(), m.l.data() + i * BLOCK, BLOCK * sizeof(float));
-    std::memcpy(peer.in_r.data(), m.r.data() + i * BLOCK, BLOCK * sizeof(float));
-    lilv_instance_run(peer.instance, BLOCK);
-  });
-}
+// ---- The rows ------------------------------------------------------------------------------------
 
-constexpr uint8_t CHORD[8] = {48, 52, 55, 59, 60, 64, 67, 71};
+struct PeerRow {
+  const char* uri;
+  const char* name;
+  std::vector<std::pair<const char*, float>> settings = {};
+};
 
-// Ours holding the chord, per voice.
-Figures time_ours_holding(const std::string& id) {
-  auto p = plenvor::dsp::create(id);
-  p->prepare(float(RATE), 1024);
-  p->set_params(plenvor::dsp::default_params(id));
-  std::vector<plenvor::dsp::MidiEvent> notes;
-  for (uint8_t k : CHORD) notes.push_back({0, {0x90, k, 100}, 3});
-  std::vector<float> l(BLOCK), r(BLOCK);
-  plenvor::dsp::ProcessCtx start;
-  start.midi = notes;
-  p->process(l, r, start);
-  const plenvor::dsp::ProcessCtx ctx;
-  Figures f = time_batches([&](size_t) {
-    plenvor::dsp::FlushDenormals ftz;
-    p->process(l, r, ctx);
-  });
-  return {f.best / 8.0, f.median / 8.0};
-}
+struct Row {
+  const char* label;
+  const char* ours;
+  std::vector<std::pair<const char*, double>> settings;
+  std::vector<PeerRow> peers;
+};
 
-// A peer instrument holding the chord, per voice; the notes go in as MIDI events of the first block.
-Figures time_peer_holding(Peer& peer) {
-  struct Midi {
-    LV2_Atom_Event event;
-    uint8_t data[8];
-  };
-  const LV2_URID midi_type = map_uri(nullptr, LV2_MIDI__MidiEvent);
-  for (uint8_t k : CHORD) {
-    Midi m{};
-    m.event.time.frames = 0;
-    m.event.body = {3, midi_type};
-    m.data[0] = 0x90;
-    m.data[1] = k;
-    m.data[2] = 100;
-    lv2_atom_sequence_append_event(peer.events, 4096 - sizeof(LV2_Atom), &m.event);
+// Eight bells spread over the range, alternately up and down, on ours and on the peer.
+std::vector<std::pair<const char*, double>> our_bells() {
+  static const char* names[8][4] = {
+      {"b1_on", "b1_type", "b1_freq", "b1_gain"}, {"b2_on", "b2_type", "b2_freq", "b2_gain"},
+      {"b3_on", "b3_type", "b3_freq", "b3_gain"}, {"b4_on", "b4_type", "b4_freq", "b4_gain"},
+      {"b5_on", "b5_type", "b5_freq", "b5_gain"}, {"b6_on", "b6_type", "b6_freq", "b6_gain"},
+      {"b7_on", "b7_type", "b7_freq", "b7_gain"}, {"b8_on", "b8_type", "b8_freq", "b8_gain"}};
+  std::vector<std::pair<const char*, double>> v;
+  for (int b = 0; b < 8; ++b) {
+    v.emplace_back(names[b][0], 1.0);
+    v.emplace_back(names[b][1], 0.0);  // bell
+    v.emplace_back(names[b][2], 100.0 * std::pow(2.0, b));
+    v.emplace_back(names[b][3], b % 2 ? -3.0 : 3.0);
   }
-  std::fill(peer.in_l.begin(), peer.in_l.end(), 0.0f);
-  std::fill(peer.in_r.begin(), peer.in_r.end(), 0.0f);
-  lilv_instance_run(peer.instance, BLOCK);
-  lv2_atom_sequence_clear(peer.events);
-  Figures f = time_batches([&](size_t) {
-    plenvor::dsp::FlushDenormals ftz;
-    lilv_instance_run(peer.instance, BLOCK);
-  });
-  return {f.best / 8.0, f.median / 8.0};
+  return v;
+}
+std::vector<std::pair<const char*, float>> peer_bells() {
+  static const char* names[8][3] = {{"ft_0", "f_0", "g_0"}, {"ft_1", "f_1", "g_1"}, {"ft_2", "f_2", "g_2"},
+                                    {"ft_3", "f_3", "g_3"}, {"ft_4", "f_4", "g_4"}, {"ft_5", "f_5", "g_5"},
+                                    {"ft_6", "f_6", "g_6"}, {"ft_7", "f_7", "g_7"}};
+  std::vector<std::pair<const char*, float>> v;
+  for (int b = 0; b < 8; ++b) {
+    v.emplace_back(names[b][0], 1.0f);  // bell
+    v.emplace_back(names[b][1], float(100.0 * std::pow(2.0, b)));
+    v.emplace_back(names[b][2], float(std::pow(10.0, (b % 2 ? -3.0 : 3.0) / 20.0)));  // linear gain
+  }
+  return v;
 }
 
-void time_instruments(LilvWorld* world) {
-  const Figures ours = time_ours_holding("ulvo");
-  std::printf("ulvo        ours %6.2f / %6.2f ns per frame per voice, 8 notes held\n", ours.best, ours.median);
-  const std::pair<const char*, const char*> peers[] = {
-      {"http://synthv1.sourceforge.net/lv2", "synthv1"},
-      {"http://zynaddsubfx.sourceforge.net", "ZynAddSubFX"},
+std::vector<Row> rows() {
+  const PeerRow darc = {"http://gareus.org/oss/lv2/darc#stereo", "x42 darc"};
+  const PeerRow dpl = {"http://gareus.org/oss/lv2/dpl#stereo", "x42 dpl"};
+  const PeerRow lsp_eq = {"http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo", "LSP Para EQ x16"};
+  return {
+      {"limiter", "limiter", {}, {dpl, {"http://lsp-plug.in/plugins/lv2/limiter_stereo", "LSP Limiter"}}},
+      {"eq 8 bells", "eq", our_bells(), {{lsp_eq.uri, lsp_eq.name, peer_bells()}}},
+      {"eq all off", "eq", {}, {lsp_eq}},
+      {"delay", "delay", {}, {{"urn:zamaudio:ZamDelay", "ZamDelay"},
+                              {"http://calf.sourceforge.net/plugins/VintageDelay", "Calf Vintage Delay"}}},
+      {"reverb plate", "reverb", {{"algo", 1}}, {{"urn:dragonfly:plate", "Dragonfly Plate"}}},
+      {"reverb hall", "reverb", {{"algo", 2}},
+       {{"https://github.com/michaelwillis/dragonfly-reverb", "Dragonfly Hall"},
+        {"http://calf.sourceforge.net/plugins/Reverb", "Calf Reverb"}}},
+      {"reverb/early", "reverb", {}, {{"urn:dragonfly:early", "Dragonfly Early"}}},
+      {"compressor", "compressor", {}, {darc}},
+      {"opto", "opto", {}, {darc}},
+      {"fet", "fet", {}, {darc}},
+      {"buscomp", "buscomp", {}, {darc}},
+      {"clipper", "clipper", {}, {{dpl.uri, "x42 dpl true peak", {{"truepeak", 1.0f}}}}},
+      {"tubeeq", "tubeeq", {}, {{"urn:zamaudio:ZamEQ2", "ZamEQ2"}}},
+      {"voice", "voice", {}, {{"http://calf.sourceforge.net/plugins/Pitch", "Calf Pitch"}}},
+      {"flanger", "flanger", {}, {{"http://calf.sourceforge.net/plugins/Flanger", "Calf Flanger"}}},
+      {"phaser", "phaser", {}, {{"http://calf.sourceforge.net/plugins/Phaser", "Calf Phaser"}}},
+      {"saturator", "saturator", {}, {{"http://calf.sourceforge.net/plugins/Saturator", "Calf Saturator"}}},
+      {"tune", "tune", {}, {{"http://gareus.org/oss/lv2/fat1", "x42 fat1"}}},
+      {"multiband", "multiband", {}, {{"urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"}}},
+      {"gate", "gate", {}, {{"http://calf.sourceforge.net/plugins/Gate", "Calf Gate"}}},
+      {"deesser", "deesser", {}, {{"http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"}}},
+      {"chorus", "chorus", {}, {{"http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"}}},
+      {"vocoder", "vocoder", {}, {{"http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder"}}},
   };
-  for (const auto& [uri, name] : peers) {
-    Peer peer(world, uri);
-    if (!peer.instance || !peer.events) {
-      std::printf("ulvo        %s: not installed, skipped\n", name);
-      continue;
-    }
-    const Figures theirs = time_peer_holding(peer);
-    std::printf("ulvo        %s %6.2f / %6.2f per voice   ratio %.2f\n", name, theirs.best, theirs.median,
-                ours.median / theirs.median);
+}
+
+// Times one row at one block length; prints its line, or why it was skipped.
+void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) {
+  Ours ours(row.ours, row.settings);
+  if (!ours.plugin) {
+    std::printf("%-13s %5zu   bundle plenvor-%s.clap not built, skipped\n", row.label, block, row.ours);
+    return;
   }
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<const PeerRow*> named;
+  std::vector<Run> runs = {[&](size_t at, size_t n) { ours.run(m, at, n); }};
+  for (const PeerRow& p : row.peers) {
+    auto peer = std::make_unique<Peer>(world, p.uri, p.settings);
+    if (!peer->instance) continue;
+    Peer* raw = peer.get();
+    runs.push_back([raw, &m](size_t at, size_t n) { raw->run(m, at, n); });
+    peers.push_back(std::move(peer));
+    named.push_back(&p);
+  }
+  if (peers.empty()) {
+    std::printf("%-13s %5zu   no peer installed, skipped\n", row.label, block);
+    return;
+  }
+  const std::vector<double> ns = time_interleaved(runs, block);
+  size_t best = 1;
+  for (size_t c = 2; c < ns.size(); ++c)
+    if (ns[c] < ns[best]) best = c;
+  std::printf("%-13s %5zu %9.2f %9.2f %7.2f   %s\n", row.label, block, ns[0], ns[best], ns[0] / ns[best],
+              named[best - 1]->name);
 }
 
 }  // namespace
 
-int main() {
-  struct Pairing {
-    const char* ours;
-    const char* peer;
-    const char* peer_name;
-    // Ours is timed again with this parameter at each of these values.
-    const char* vary = nullptr;
-    std::vector<double> values = {};
+int main(int argc, char** argv) {
+  // Optionally only the rows whose labels start with the arguments.
+  std::vector<const char*> prefixes;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--", 2) != 0) prefixes.push_back(argv[i]);  // benchmark options pass by
+  auto wanted = [&](const Row& r) {
+    if (prefixes.empty()) return true;
+    for (const char* p : prefixes)
+      if (std::strncmp(r.label, p, std::strlen(p)) == 0) return true;
+    return false;
   };
-  const Pairing pairings[] = {
-      {"gate", "http://calf.sourceforge.net/plugins/Gate", "Calf Gate"},
-      {"compressor", "http://gareus.org/oss/lv2/darc#stereo", "x42 darc (stereo)"},
-      {"deesser", "http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"},
-      {"multiband", "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"},
-      {"chorus", "http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"},
-      {"vocoder", "http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder", "bands", {8, 16, 20, 32}},
-      {"delay", "http://calf.sourceforge.net/plugins/VintageDelay", "Calf Vintage Delay"},
-      {"reverb", "http://calf.sourceforge.net/plugins/Reverb", "Calf Reverb", "algo", {0, 1, 2, 3, 4, 5}},
-      {"reverb", "urn:dragonfly:early", "Dragonfly Early Reflections"},
-      {"phaser", "http://calf.sourceforge.net/plugins/Phaser", "Calf Phaser"},
-      {"flanger", "http://calf.sourceforge.net/plugins/Flanger", "Calf Flanger"},
-      {"tune", "http://gareus.org/oss/lv2/fat1", "x42 fat1"},
-  };
-  // Some instruments start a Qt application when instantiated; without a display it must be the
-  // offscreen one.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
   const Material material;
   std::printf(
-      "ns per stereo frame at 48 kHz, blocks of %zu, -25 dBFS noise, defaults; best / median of %zu "
-      "batches of %zu blocks (thread CPU time)\n",
-      BLOCK, BATCHES, BATCH);
-  for (const auto& p : pairings) {
-    const Figures ours = time_ours(p.ours, false, material);
-    const Figures keyed = time_ours(p.ours, true, material);
-    std::printf("%-11s ours %6.2f / %6.2f   with key %6.2f / %6.2f", p.ours, ours.best, ours.median,
-                keyed.best, keyed.median);
-    Peer peer(world, p.peer);
-    if (!peer.instance) {
-      std::printf("   %s: not installed, skipped\n", p.peer_name);
-      continue;
-    }
-    const Figures theirs = time_peer(peer, material);
-    std::printf("   %s %6.2f / %6.2f   ratio %.2f\n", p.peer_name, theirs.best, theirs.median,
-                ours.median / theirs.median);
-    for (const double value : p.values) {
-      const Figures at = time_ours(p.ours, false, material, {{p.vary, value}});
-      std::printf("%-11s ours at %s %2g %6.2f / %6.2f   ratio %.2f\n", p.ours, p.vary, value, at.best,
-                  at.median, at.median / theirs.median);
-    }
-  }
-  time_instruments(world);
+      "ns per stereo frame at 48 kHz, -25 dBFS noise; ours through the CLAP boundary, the fastest "
+      "installed peer through LV2; medians of %zu interleaved batches of %zu frames (thread CPU time)\n",
+      ROUNDS, BATCH_FRAMES);
+  std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
+  for (const size_t block : {size_t(256), size_t(16)})
+    for (const Row& row : rows())
+      if (wanted(row)) run_row(world, row, material, block);
   lilv_world_free(world);
   return 0;
 }

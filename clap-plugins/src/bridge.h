@@ -14,6 +14,7 @@
 #include "clap_abi/events.h"
 #include "desc.h"
 #include "dsp/processor.h"
+#include "idle.h"
 #include "params.h"
 #include "spsc/ring.h"
 
@@ -246,6 +247,7 @@ struct Rt {
   const Table& table;
   uint64_t running_position = 0;
   std::array<std::optional<Tail>, TAIL_SLOTS> tails;
+  Idle idle;  // an effect's sleep through silence
   float sample_rate;
   uint32_t latency_at_activation;
   bool prebuilds;

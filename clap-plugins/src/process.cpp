@@ -140,6 +140,19 @@ void finish(Instance& inst, Rt& rt) {
     inst.raise(FLAG_LATENCY);
 }
 
+// Whether a sub-block brings an effect nothing: no tail rings beside it, no note comes, and the
+// input (and any key) is silent.
+bool silent_input(const Rt& rt, const float* left, const float* right, uint32_t n, const dsp::ProcessCtx& ctx) {
+  if (!ctx.midi.empty() || tails_busy(rt) || !all_zero(left, n) || !all_zero(right, n)) return false;
+  return !ctx.sidechain || (all_zero(ctx.sidechain->left.data(), n) && all_zero(ctx.sidechain->right.data(), n));
+}
+
+// Frames of silence in and quiet out after which the effect has nothing more to say.
+uint64_t idle_reach(const Rt& rt) {
+  const dsp::Processor& p = *rt.core->processor;
+  return uint64_t(p.latency()) + uint64_t(p.reach_seconds() * double(rt.sample_rate));
+}
+
 // Renders frames [0, frames) in sub-blocks, each starting at the 16-frame boundary of the
 // changes it applies.
 void render(Rt& rt, const clap_process& record, const BlockTime& time) {
@@ -160,6 +173,7 @@ void render(Rt& rt, const clap_process& record, const BlockTime& time) {
   for (uint32_t pos = 0; pos < frames;) {
     size_t due = next_change;
     while (due < rt.changes.size() && boundary(rt.changes[due].frame) <= pos) ++due;
+    if (due > next_change) rt.idle.wake();
     rt.apply_changes(next_change, due);
     next_change = due;
     uint32_t end = std::min(frames, pos + MAX_SUB_BLOCK);
@@ -211,7 +225,17 @@ void render(Rt& rt, const clap_process& record, const BlockTime& time) {
       std::copy_n(rt.main_left.begin(), n, rt.dry_left.begin());
       std::copy_n(rt.main_right.begin(), n, rt.dry_right.begin());
     }
-    rt.core->processor->process({left, n}, {right, n}, ctx);
+    const bool silent = kind == KIND_AUDIO_EFFECT && silent_input(rt, left, right, n, ctx);
+    if (silent && rt.idle.asleep) {
+      std::fill_n(left, n, 0.0f);
+      std::fill_n(right, n, 0.0f);
+    } else {
+      rt.core->processor->process({left, n}, {right, n}, ctx);
+      if (silent)
+        rt.idle.quiet_run(left, right, n, idle_reach(rt));
+      else
+        rt.idle.wake();
+    }
     if (tails) run_tails(rt, n, ctx);
     write_bus(out, pos, n, left, right);
     pos = end;
@@ -234,16 +258,19 @@ clap_process_status process(const clap_plugin* plugin, const clap_process* recor
   if (rt->retired.retry() | rt->returned.retry()) inst.raise(FLAG_RETIRED);
   // The drum-kit library watch (flag 16) plugs in here with the kit library's generation counter.
   if (CoreBox previous = rt->take_new(shared)) {
+    rt->idle.wake();
     retire_previous(*rt, std::move(previous));
     inst.raise(FLAG_RETIRED);
   }
   if (auto object = rt->prebuilt.pop()) {
+    rt->idle.wake();
     if (*object) rt->core->processor->install_prebuilt(**object);
     rt->returned.give(*object);
     inst.raise(FLAG_RETIRED);
   }
   if (shared.is_set(FLAG_APPLY_MAP)) {
     shared.clear(FLAG_APPLY_MAP);
+    rt->idle.wake();
     rt->core->processor->set_params(rt->core->params);
   }
 

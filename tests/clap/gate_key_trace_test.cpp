@@ -7,6 +7,7 @@
 
 #include "driver.h"
 #include "dsp/builtin/gate.h"
+#include "dsp/tap.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ TEST(GateKeyTrace, ShowsWhatTheDetectorHears) {
     Driver d("gate");
     d.sidechain_bus = connected;
     ASSERT_TRUE(d.activate(48000.0));
+    const plenvor::dsp::TapReader panel(d.shared().tap.load());  // read as the open panel reads it
     const auto& table = d.inst().table;
     HostEvents on;
     on.param(0, table.defs[*table.index_by_name("sc_external")].id, 1.0);

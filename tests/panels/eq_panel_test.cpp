@@ -650,6 +650,7 @@ struct Picture {
 std::shared_ptr<dsp::FxTap> running_tap(dsp::ProcessorBox& eq) {
   eq = dsp::create("eq");
   eq->prepare(48000, 256);
+  const dsp::TapReader reader(eq->tap());  // read while it runs, as an open editor reads it
   std::vector<float> left(256), right(256);
   for (int b = 0; b < 40; ++b) {
     for (int i = 0; i < 256; ++i) left[i] = right[i] = 0.3f * std::sin(0.05f * static_cast<float>(b * 256 + i));

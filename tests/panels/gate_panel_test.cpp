@@ -230,6 +230,7 @@ TEST(GatePanel, FollowsARunningGate) {
   dsp::ProcessorBox gate = dsp::create("gate");
   ASSERT_TRUE(gate);
   gate->prepare(48000, 256);
+  const dsp::TapReader reader(gate->tap());  // shown, as an open editor holds it
   std::vector<float> left(256), right(256);
   const auto run = [&](float level, int blocks) {
     for (int b = 0; b < blocks; ++b) {

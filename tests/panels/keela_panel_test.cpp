@@ -334,6 +334,7 @@ TEST(KeelaLive, SpokenSentenceOpensTheGateOnlyWhileItSpeaks) {
     if (loud(t)) end = t + 0.05;
   auto v = dsp::create("vocoder");
   v->prepare(48000, 1024);
+  const dsp::TapReader reader(v->tap());  // shown, as an open editor holds it
   KeelaMemory memory;
   int open_while_speaking = 0, speaking = 0, open_after = 0;
   run_vocoder(*v, voice, [&](double t) {
@@ -359,6 +360,7 @@ TEST(KeelaLive, SungSawShowsA3AndVoiceBarsStandAtTheirLevels) {
   v->prepare(48000, 1024);
   KeelaPanel p;
   p.tap = v->tap();
+  const dsp::TapReader reader(p.tap);  // shown, as an open editor holds it
   const auto draw = [&](ui::Ui& ui) { p(ui); };
   std::vector<float> before;
   std::optional<float> sung;

@@ -30,6 +30,7 @@ struct Instance {
   FxView view;
   FxUi state;
   dsp::ProcessorBox processor;
+  dsp::TapReader reader;
   std::shared_ptr<model::Project> project = std::make_shared<model::Project>("test", 48000);
   double t = 0;
   uint64_t position = 0;
@@ -44,6 +45,7 @@ struct Instance {
       processor = dsp::create(snapshot.kind);
       processor->prepare(48000, 256);
       view.tap = processor->tap();
+      reader = dsp::TapReader(view.tap);  // shown, as an open editor holds it
     }
     sync();
     processor->set_params(snapshot.params);

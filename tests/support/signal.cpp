@@ -53,6 +53,7 @@ std::vector<float> meter_track(dsp::Processor& p, Stereo& signal, float sample_r
   dsp::ProcessCtx ctx;
   ctx.sample_rate = sample_rate;
   const auto tap = p.tap();
+  const dsp::TapReader reader(tap);  // read as an editor reads it
   std::vector<float> track(signal.size());
   for (size_t i = 0; i < signal.size(); ++i) {
     p.process(std::span(signal.left).subspan(i, 1), std::span(signal.right).subspan(i, 1), ctx);

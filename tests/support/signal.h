@@ -33,7 +33,7 @@ void run(dsp::Processor& p, Stereo& signal, float sample_rate, size_t block = 25
          const Stereo* key = nullptr);
 
 // Runs `signal` through the processor one frame at a time and answers the tap's meter `meter`
-// after each frame (meters are written at the end of every block).
+// after each frame (meters are written at the end of every block), holding a reader on the tap meanwhile.
 std::vector<float> meter_track(dsp::Processor& p, Stereo& signal, float sample_rate, size_t meter);
 
 // Frames from `from` until the track first reaches `level` (at or above it when `rising`, else at or

@@ -107,6 +107,10 @@ class Processor {
   virtual void reset() = 0;
   virtual bool install_prebuilt(Prebuilt& /*object*/) { return false; }
   virtual uint32_t latency() const { return 0; }
+  // Seconds beyond the latency within which what came in can still come out: the longest delay
+  // line or recorded history. After this long with silence coming in and the output below
+  // -120 dBFS, the plug-in stops running the processor until sound comes in again.
+  virtual double reach_seconds() const { return 2.0; }
   virtual void set_offline(bool /*offline*/) {}
   // The one tap made in the constructor, shared with the editor.
   virtual std::shared_ptr<FxTap> tap() const = 0;

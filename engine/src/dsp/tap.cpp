@@ -25,8 +25,12 @@ void TapRing::latest(std::span<float> out) const {
   }
 }
 
+// A new tap starts with one standing reader: a processor run on its own (in the engine, in a
+// test) keeps its tap up to date. The plug-in lets that reader go for its effects, so there the
+// meters run only while an editor holds a TapReader.
 FxTap::FxTap(size_t count, size_t capacity) : rings_(std::make_unique<TapRing[]>(count)), ring_count_(count) {
   for (size_t i = 0; i < count; ++i) rings_[i].init(capacity);
+  add_reader();
 }
 
 namespace {
@@ -76,6 +80,7 @@ float extreme_of(const float* v, size_t n, float from) {
 }  // namespace
 
 void Traces::push_block(size_t i, std::span<const float> values) {
+  if (!reading()) return;
   Decim d = decims_[i];
   TapRing& ring = ring_ptr_[i];
   const float* v = values.data();
@@ -104,6 +109,7 @@ void Traces::prepare(float sample_rate) {
   double f = std::round(static_cast<double>(sample_rate) / HISTORY_RATE);
   uint32_t factor = f >= 1.0 ? static_cast<uint32_t>(f) : 1u;
   for (auto& d : decims_) d.factor = factor;
+  meter_period_ = factor;
   tap_->set_rates(sample_rate, sample_rate / static_cast<float>(factor));
 }
 

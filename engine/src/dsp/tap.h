@@ -64,6 +64,12 @@ struct FxTap {
   float meter(size_t slot) const { return meters_[slot].load(std::memory_order_relaxed); }
   void set_meter(size_t slot, float v) { meters_[slot].store(v, std::memory_order_relaxed); }
 
+  // How many readers hold the tap (editors, host meters): while none does, a processor skips the
+  // work only the tap shows. Hold one through a TapReader.
+  uint32_t readers() const { return readers_.load(std::memory_order_relaxed); }
+  void add_reader() { readers_.fetch_add(1, std::memory_order_relaxed); }
+  void drop_reader() { readers_.fetch_sub(1, std::memory_order_relaxed); }
+
   float sr() const { return sr_.load(std::memory_order_relaxed); }
   float hist_rate() const { return hist_rate_.load(std::memory_order_relaxed); }
   void set_rates(float sr, float hist_rate) {
@@ -77,6 +83,37 @@ struct FxTap {
   std::atomic<float> meters_[METERS] = {};
   std::atomic<float> hist_rate_{0.0f};
   std::atomic<float> sr_{48000.0f};
+  std::atomic<uint32_t> readers_{0};
+};
+
+// A reader's hold on a tap for as long as it lives (an open editor, a host meter): the processor
+// keeps the tap's traces and meters up to date meanwhile. Empty when made from no tap.
+class TapReader {
+ public:
+  TapReader() = default;
+  explicit TapReader(std::shared_ptr<FxTap> tap) : tap_(std::move(tap)) {
+    if (tap_) tap_->add_reader();
+  }
+  TapReader(TapReader&& other) noexcept : tap_(std::move(other.tap_)) {}
+  TapReader& operator=(TapReader&& other) noexcept {
+    if (this != &other) {
+      release();
+      tap_ = std::move(other.tap_);
+    }
+    return *this;
+  }
+  TapReader(const TapReader&) = delete;
+  TapReader& operator=(const TapReader&) = delete;
+  ~TapReader() { release(); }
+
+  const std::shared_ptr<FxTap>& tap() const { return tap_; }
+
+ private:
+  void release() {
+    if (tap_) tap_->drop_reader();
+    tap_.reset();
+  }
+  std::shared_ptr<FxTap> tap_;
 };
 
 // One decimator of a history trace (audio thread only).
@@ -91,7 +128,7 @@ struct Decim {
 };
 
 // The processor-side writer: history rings (decimated to about 120 values a second) followed
-// by audio rings (every sample).
+// by audio rings (every sample). It writes only while a reader holds the tap.
 class Traces {
  public:
   static constexpr size_t HISTORY_CAPACITY = 1024;
@@ -104,8 +141,40 @@ class Traces {
   Traces& signed_trace(size_t i);
   void prepare(float sample_rate);
 
+  // Whether a reader holds the tap. Every push and meter below is dropped while nobody reads, and a
+  // processor asks here before display-only work of its own (peaks gathered for a trace, phases
+  // and angles for a meter). When a reader arrives the traces start their periods afresh, so its
+  // first values cover only what it was there for.
+  bool reading() {
+    const bool now = tap_->readers() > 0;
+    if (now && !reading_) restart();
+    reading_ = now;
+    return now;
+  }
+
+  // True once after a reader has arrived (asked after reading()): a processor that keeps display
+  // state of its own (averages for a meter) starts it afresh then.
+  bool began() {
+    const bool b = began_;
+    began_ = false;
+    return b;
+  }
+
+  // True at most once per history period (about 120 times a second), and on a reader's first
+  // call, while a reader holds the tap: when a processor's display-only figures (phases, angles,
+  // levels in dB) are due. `frames`: the frames of the call.
+  bool meter_due(size_t frames) {
+    if (!reading()) return false;
+    meter_frames_ += frames;
+    if (meter_frames_ < meter_period_) return false;
+    meter_frames_ = 0;
+    return true;
+  }
+
   // Pushes one sample into history trace i.
-  void push(size_t i, float v) { step(decims_[i], ring_ptr_[i], v); }
+  void push(size_t i, float v) {
+    if (reading()) step(decims_[i], ring_ptr_[i], v);
+  }
   // Pushes consecutive samples into history trace i, publishing what push() one by one would:
   // each period's peak (or trough, or latest sample) is taken over whole stretches of the run, four
   // samples at a time, and written once per period. Processors gather a trace's values over a run
@@ -117,17 +186,21 @@ class Traces {
   // its runs itself: `value` is their largest (for a keep-min trace their smallest, for a signed
   // trace their last). The run must lie within the current period: at most period_left(i) frames.
   void push_summary(size_t i, uint32_t frames, float value) {
-    if (frames == 0) return;
+    if (frames == 0 || !reading()) return;
     Decim& d = decims_[i];
     d.count += frames - 1;
     step(d, ring_ptr_[i], value);
   }
   // Pushes one sample into audio ring j (after the history rings).
-  void push_audio(size_t j, float v) { ring_ptr_[decims_.size() + j].write(v); }
-  void push_audio_block(size_t j, std::span<const float> values) {
-    ring_ptr_[decims_.size() + j].write_block(values);
+  void push_audio(size_t j, float v) {
+    if (reading()) ring_ptr_[decims_.size() + j].write(v);
   }
-  void set_meter(size_t slot, float v) { tap_->set_meter(slot, v); }
+  void push_audio_block(size_t j, std::span<const float> values) {
+    if (reading()) ring_ptr_[decims_.size() + j].write_block(values);
+  }
+  void set_meter(size_t slot, float v) {
+    if (reading()) tap_->set_meter(slot, v);
+  }
 
   const std::shared_ptr<FxTap>& tap() const { return tap_; }
   std::span<const Decim> decims() const { return decims_; }
@@ -150,9 +223,21 @@ class Traces {
     }
   }
 
+  void restart() {
+    for (Decim& d : decims_) {
+      d.count = 0;
+      d.acc = d.is_signed() ? 0.0f : d.start;
+    }
+    meter_frames_ = meter_period_;
+    began_ = true;
+  }
+
   std::shared_ptr<FxTap> tap_;
   TapRing* ring_ptr_ = nullptr;
   std::vector<Decim> decims_;
+  bool reading_ = false, began_ = false;
+  uint64_t meter_frames_ = 0;     // frames since display-only figures were last due
+  uint32_t meter_period_ = 400;  // frames per history period
 };
 
 }  // namespace plenvor::dsp

@@ -31,7 +31,8 @@ PanelKind panel_kind(std::string_view id) { return panels::fx::has_panel(id) ? P
 
 const PanelColours& colours_of(PanelKind kind) { return kind == PanelKind::Fx ? FX_COLOURS : KEELA_COLOURS; }
 
-Editor::Editor(Instance& instance) : instance_(instance), kind_(panel_kind(instance.row.id)) {
+Editor::Editor(Instance& instance)
+    : instance_(instance), kind_(panel_kind(instance.row.id)), reader_(instance.shared->tap.load()) {
   panels::theme::apply(cx_);
 }
 
@@ -78,6 +79,7 @@ bool Editor::frame(float width, float height, float scale) {
   if (services.drop && now - services.drop->at > 0.5) services.drop.reset();
 
   PlugHost host(instance_, services, now);
+  if (reader_.tap() != host.tap()) reader_ = dsp::TapReader(host.tap());
   host.drain_requests();
   host.release_notes();
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/tap.h"
 #include "fx/fx_panel.h"
 #include "gl_renderer.h"
 #include "gui/editor/services.h"
@@ -91,6 +92,9 @@ class Editor {
   PanelKind kind_;
   FxPanelState panel_;
   panels::keela::KeelaMemory keela_;
+  // The open editor's hold on the tap it shows, moved to a new core's tap when one comes: the
+  // processor keeps its meters and traces only while someone reads them.
+  dsp::TapReader reader_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   double last_frame_ = 0;
 };

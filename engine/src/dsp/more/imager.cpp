@@ -38,6 +38,9 @@ void Imager::reset() {
 void Imager::process(std::span<float> left, std::span<float> right, const ProcessCtx& /*ctx*/) {
   // The averages' one-pole coefficient: x += u (v - x) is v + (1 - u)(x - v).
   const float keep = time_coef(0.15f, sample_rate_);
+  // The averages and peaks serve the meters only: kept while a reader holds the tap.
+  const bool shown = traces_.reading();
+  if (traces_.began()) std::fill(std::begin(averages_), std::end(averages_), 0.0f);
   float peak_left = 0.0f, peak_right = 0.0f;
   for (size_t at = 0; at < left.size(); at += CHUNK) {
     const size_t frames = std::min(CHUNK, left.size() - at);
@@ -58,12 +61,15 @@ void Imager::process(std::span<float> left, std::span<float> right, const Proces
     output_gain_.fill(gain, frames);
     for (size_t k = 0; k < frames; ++k) {
       const float m = mid[k], o = width[k] * side[k];
-      const float out_l = (m + o) * gain[k], out_r = (m - o) * gain[k];
-      l[k] = out_l;
-      r[k] = out_r;
-      values[LR][k] = out_l * out_r;
-      values[LL][k] = out_l * out_l;
-      values[RR][k] = out_r * out_r;
+      l[k] = (m + o) * gain[k];
+      r[k] = (m - o) * gain[k];
+    }
+    if (!shown) continue;
+    for (size_t k = 0; k < frames; ++k) {
+      const float m = mid[k], o = width[k] * side[k];
+      values[LR][k] = l[k] * r[k];
+      values[LL][k] = l[k] * l[k];
+      values[RR][k] = r[k] * r[k];
       values[MM][k] = m * m;
       values[OO][k] = o * o;
     }
@@ -77,6 +83,7 @@ void Imager::process(std::span<float> left, std::span<float> right, const Proces
     traces_.push_audio_block(RING_LEFT, {l, frames});
     traces_.push_audio_block(RING_RIGHT, {r, frames});
   }
+  if (!shown) return;
   const float power = std::sqrt(averages_[LL] * averages_[RR]);
   const float correlation = power > 1e-12f ? std::clamp(averages_[LR] / power, -1.0f, 1.0f) : 0.0f;
   const float mm = averages_[MM], oo = averages_[OO];

@@ -29,6 +29,7 @@ class Echo final : public Processor {
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
+  double reach_seconds() const override { return double(length_) / double(sample_rate_); }
 
  private:
   enum class Routing { Stereo, PingPong, SpaceEcho };

@@ -242,11 +242,14 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
   }
   for (Biquad* s : {&low_cut_[0], &low_cut_[1], &high_cut_[0], &high_cut_[1]}) flush_state(*s);
   traces_.set_meter(METER_DUCK_DB, ducking_.db);
-  traces_.set_meter(METER_MOD_PHASE,
-                    std::atan2(network_.phasor_sin[0], network_.phasor_cos[0]) / (2.0f * float(M_PI)) + 0.5f);
   traces_.set_meter(METER_ALGO, static_cast<float>(active_));
-  traces_.set_meter(METER_DECAY_S,
-                    active_ == CLASSIC ? classic_rt60(size_.target, damping_, rate, 500.0f) : decay_s_);
+  // The modulation's angle and the classic decay time are figures for the display only.
+  if (traces_.meter_due(left.size())) {
+    traces_.set_meter(METER_MOD_PHASE,
+                      std::atan2(network_.phasor_sin[0], network_.phasor_cos[0]) / (2.0f * float(M_PI)) + 0.5f);
+    traces_.set_meter(METER_DECAY_S,
+                      active_ == CLASSIC ? classic_rt60(size_.target, damping_, rate, 500.0f) : decay_s_);
+  }
 }
 
 }  // namespace plenvor::dsp::space

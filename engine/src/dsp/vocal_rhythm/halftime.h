@@ -54,6 +54,7 @@ class Halftime final : public Processor {
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
+  double reach_seconds() const override { return double(history_l_.size()) / double(sample_rate_); }
 
   // The history at a fractional absolute position, held within what can be read (Catmull-Rom
   // between samples).

@@ -346,7 +346,8 @@ void Resonance::run_frame() {
     std::memmove(in, in + hop_, (N - hop_) * sizeof(float));
   }
 
-  // The display: each band's largest cut; the meter: the largest of all.
+  // The display: each band's largest cut; the meter: the largest of all. Only while read.
+  if (tap_->readers() == 0) return;
   float bands[BANDS];
   float most = 0.0f;
   const float* r0 = reduction_[0].data();
@@ -365,6 +366,7 @@ void Resonance::run_frame() {
 void Resonance::process(std::span<float> left, std::span<float> right, const ProcessCtx& /*ctx*/) {
   const size_t frames = left.size();
   const size_t latency_start = frame_ - hop_;
+  const bool shown = tap_->readers() > 0;  // the scope feeds run only while read
   float in_mid[RUN], out_mid[RUN], gains[RUN];
   for (size_t at = 0; at < frames;) {
     const size_t n = std::min({frames - at, frame_ - fill_, RUN});
@@ -395,8 +397,10 @@ void Resonance::process(std::span<float> left, std::span<float> right, const Pro
       r[i] = out_r[i] * gains[i];
       out_mid[i] = 0.5f * (l[i] + r[i]);
     }
-    tap_->ring(RING_INPUT).write_block({in_mid, n});
-    tap_->ring(RING_OUTPUT).write_block({out_mid, n});
+    if (shown) {
+      tap_->ring(RING_INPUT).write_block({in_mid, n});
+      tap_->ring(RING_OUTPUT).write_block({out_mid, n});
+    }
     fill_ += n;
     at += n;
     if (fill_ == frame_) {
