@@ -2,6 +2,7 @@
 // messages, the description's trigger keys, names and notes, and auditions read off the cue ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -197,7 +198,7 @@ TEST(LindellDescribe, TriggerKeysOfBothLayouts) {
        {{0, 48}, {7, 60}, {13, 71}, {14, 49}, {19, 61}, {23, 70}},
        {48, 71}},
       {{{"base_note", 104}}, {{23, 126}, {0, 104}}, {104, 127}},
-      {{{"base_note", 300}}, {{0, 255}, {23, 255}}, {255, 255}},
+      {{{"base_note", 300}}, {{0, 255}, {23, 255}}, {255, 278}},
       {{{"base_note", -3}}, {{0, 0}, {14, 1}}, {0, 23}},
       // Pads: main from 36, colour 43 to 47, rich 1 to 4 on 48 to 51; the slots no pad plays have
       // no trigger note.
@@ -303,6 +304,33 @@ TEST(LindellDescribe, DefaultStateNamesAndNotesMatchTheOracle) {
     EXPECT_EQ(k["plays"]["names"].size(), midi.size());
   }
   EXPECT_EQ(rows, 24u);
+}
+
+// The main chords the description lists are the ones the processor plays when they are struck in
+// order, each leading on from the one before.
+TEST(LindellDescribe, MainChordsAreWhatTheProcessorPlays) {
+  const dsp::ParamMap settings[] = {{}, {{"voicing", 3}, {"bass", 2}}, {{"voicing", 7}, {"top", 3}}, {{"lead", 0}}};
+  for (const auto& params : settings) {
+    const json::Value d = describe(chords(params, plenvor::lindell::default_state()));
+    plenvor::lindell::proc::Lindell p;
+    p.prepare(48000, 256);
+    p.set_params(params);
+    std::vector<dsp::MidiEvent> storage(256);
+    for (size_t slot = 0; slot < 7; ++slot) {
+      const json::Value k = slot_of(d, slot);
+      const uint8_t key = k["note"].get<uint8_t>();
+      const dsp::MidiEvent events[] = {{0, {0x90, key, 100}, 3}, {10, {0x80, key, 0}, 3}};
+      dsp::MidiOut out(storage);
+      p.process_midi(256, dsp::ProcessCtx{}, events, 0, out);
+      std::vector<int> played, described;
+      for (const auto& e : out.events())
+        if (e.data[0] == 0x90) played.push_back(e.data[1]);
+      for (const auto& n : k["plays"]["midi"]) described.push_back(n.get<int>());
+      std::sort(played.begin(), played.end());
+      std::sort(described.begin(), described.end());
+      EXPECT_EQ(played, described) << json::Value(params).dump() << " slot " << slot;
+    }
+  }
 }
 
 // Auditions --------------------------------------------------------------------------------

@@ -81,7 +81,12 @@ json::Value slot_keys(const plenvor::lindell::Setup& s, bool pads, int base) {
     voicing::VoiceCfg cfg = s.cfg;
     cfg.style = slot.style;
     const voicing::Voiced voiced = voicing::voice(slot.chord.rt(), cfg, previous);
-    if (slot.slot < 7) previous = voiced.all();
+    // As the processor does: the main chords lead on from the last one's voices (without its bass).
+    if (slot.slot < 7) {
+      previous = {};
+      std::copy_n(voiced.notes, voiced.count, previous.notes);
+      previous.count = voiced.count;
+    }
     const voicing::Notes all = voiced.all();
     const theory::Func func = theory::classify(slot.chord, s.key);
     const json::Value note = trigger(slot.slot, pads, base);
@@ -163,7 +168,7 @@ json::Value describe(const model::Plugin& snapshot) {
   d["layout"] = pads ? "pads: 16 pads from C1 (36): main 1-7, colour 1-5, rich 1-4"
                      : "keys: white keys of the first octave = the 7 chords, next octave = richer versions, black "
                        "keys = colour chords";
-  d["trigger_range"] = pads ? json::Value{36, 51} : json::Value{base, std::min(base + 23, 255)};
+  d["trigger_range"] = pads ? json::Value{36, 51} : json::Value{base, base + 23};
   d["outside"] = choice(value(params, "outside"), OUTSIDE_NAMES);
   d["keys"] = slot_keys(s, pads, base);
   return sorted(d);
