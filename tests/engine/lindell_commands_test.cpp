@@ -277,6 +277,26 @@ TEST(LindellDescribe, WithoutStateTheFirstSetInTheParametersKey) {
   EXPECT_EQ(names.size(), 11u);
 }
 
+TEST(LindellDescribe, SlotsTellTheirChordInTheKey) {
+  const json::Value d = describe(chords({}, plenvor::lindell::default_state()));
+  EXPECT_EQ(d["set"], "Deep House");
+  EXPECT_EQ(d["key"], "A dorian");
+  const json::Value first = slot_of(d, 0);
+  EXPECT_EQ(first["chord"], "Am9");
+  EXPECT_EQ(first["roman"], "i9");
+  EXPECT_EQ(first["function"], "in key");
+  EXPECT_EQ(first["kind"], "diatonic");
+  EXPECT_EQ(first["role"], "main");
+  EXPECT_EQ(first["number"], 1);
+  EXPECT_EQ(first["spelled"], (json::Value{"A", "C", "E", "G", "B"}));
+  const json::Value colour = slot_of(d, 14);
+  EXPECT_EQ(colour["role"], "colour");
+  EXPECT_EQ(colour["number"], 1);
+  const json::Value rich_colour = slot_of(d, 23);
+  EXPECT_EQ(rich_colour["role"], "rich colour");
+  EXPECT_EQ(rich_colour["number"], 5);
+}
+
 // The oracle file holds @tonaljs's pitch classes for the default state's chord names; the bundle
 // test plays every trigger key against it. Its names must be the ones the description gives.
 TEST(LindellDescribe, DefaultStateNamesAndNotesMatchTheOracle) {
