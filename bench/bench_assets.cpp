@@ -61,7 +61,7 @@ void decode_wav24(benchmark::State& state) {
   const size_t frames = 48000 * SECONDS;
   const std::string path = scratch("decode.wav");
   const Channels in = {programme(frames, 48000.0, 3), programme(frames, 48000.0, 4)};
-  if (plenvor::assets::write_wav(path, in, 24, 48000.0)) return state.SkipWithError("cannot write the WAV");
+  if (!plenvor::assets::write_wav(path, in, 24, 48000.0)) return state.SkipWithError("cannot write the WAV");
   decode_file(state, path, frames);
 }
 
@@ -69,7 +69,7 @@ void decode_flac(benchmark::State& state) {
   const size_t frames = 48000 * SECONDS;
   const std::string wav = scratch("flac_source.wav"), flac = scratch("decode.flac");
   const Channels in = {programme(frames, 48000.0, 5), programme(frames, 48000.0, 6)};
-  if (plenvor::assets::write_wav(wav, in, 24, 48000.0)) return state.SkipWithError("cannot write the WAV");
+  if (!plenvor::assets::write_wav(wav, in, 24, 48000.0)) return state.SkipWithError("cannot write the WAV");
   const std::string command = "flac -s -f -o '" + flac + "' '" + wav + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return state.SkipWithError("the flac tool is missing");
   decode_file(state, flac, frames);

@@ -36,7 +36,7 @@ void join_finished() {
 
 }  // namespace
 
-std::optional<std::string> start(std::string_view name, std::function<void()> body) {
+Status start(std::string_view name, std::function<void()> body) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::string thread_name(name.substr(0, 15));
   std::lock_guard lock(workers_mutex);
@@ -49,9 +49,9 @@ std::optional<std::string> start(std::string_view name, std::function<void()> bo
     });
     workers_list.push_back(Worker{std::move(t), std::move(finished)});
   } catch (const std::system_error& e) {
-    return std::string(std::strerror(e.code().value()));
+    return Error{std::strerror(e.code().value())};
   }
-  return std::nullopt;
+  return {};
 }
 
 void join_all() {

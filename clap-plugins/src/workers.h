@@ -4,15 +4,15 @@
 #pragma once
 
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "result/result.h"
 
 namespace plenvor::clap::workers {
 
 // [any thread] Starts `body` on a new thread named `name` (at most 15 characters are kept);
-// answers the system's message when no thread can be started.
-std::optional<std::string> start(std::string_view name, std::function<void()> body);
+// the failure is the system's message when no thread can be started.
+Status start(std::string_view name, std::function<void()> body);
 
 // [main-thread] Waits for every worker started so far to finish. Called by the entry's deinit.
 void join_all();

@@ -56,11 +56,11 @@ std::vector<float> read_floats(const std::string& path) {
 // The decoded file, or no channels (and a failure) when decoding refused it.
 Decoded decoded_ok(const std::string& path) {
   auto result = decode(path);
-  if (const auto* message = std::get_if<std::string>(&result)) {
-    ADD_FAILURE() << "decode failed: " << *message;
+  if (!result) {
+    ADD_FAILURE() << "decode failed: " << result.error().message;
     return {};
   }
-  return std::move(std::get<Decoded>(result));
+  return std::move(result).value();
 }
 
 struct Fixture {
@@ -242,11 +242,11 @@ TEST(Decode, StopsWhenTheDecodedLengthPassesTheLimit) {
   for (const char* name : {"a.flac", "a.wav"}) {
     SCOPED_TRACE(name);
     const auto exact = decode(dir + name, 8000);
-    ASSERT_TRUE(std::holds_alternative<Decoded>(exact)) << std::get<std::string>(exact);
-    EXPECT_EQ(std::get<Decoded>(exact).channels[1].size(), 8000u);
+    ASSERT_TRUE(exact.ok()) << exact.error().message;
+    EXPECT_EQ(exact->channels[1].size(), 8000u);
     const auto over = decode(dir + name, 7999);
-    ASSERT_TRUE(std::holds_alternative<std::string>(over));
-    EXPECT_EQ(std::get<std::string>(over),
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().message,
               "audio file too long: it decodes to more than 7999 frames per channel, the limit");
   }
 }
@@ -260,8 +260,8 @@ TEST(Decode, ReadsOnlyRegularFiles) {
   make_with("mkfifo '" + dir + "pipe.wav'");
   for (const char* name : {"zero.flac", "random.mp3", "pipe.wav"}) {
     const auto result = decode(dir + name);
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << name;
-    EXPECT_EQ(std::get<std::string>(result), "cannot open " + dir + name + ": not a regular file");
+    ASSERT_FALSE(result.ok()) << name;
+    EXPECT_EQ(result.error().message, "cannot open " + dir + name + ": not a regular file");
   }
 }
 
@@ -308,8 +308,8 @@ TEST(Decode, RefusesWhatItCannotRead) {
     SCOPED_TRACE(r.name);
     const std::string path = dir + r.name;
     const auto result = decode(path);
-    ASSERT_TRUE(std::holds_alternative<std::string>(result));
-    const std::string& message = std::get<std::string>(result);
+    ASSERT_FALSE(result.ok());
+    const std::string& message = result.error().message;
     EXPECT_EQ(message.rfind(r.expected_prefix, 0), 0u) << message;
     if (std::string(r.expected_prefix) == "cannot open ") {
       EXPECT_EQ(message.rfind("cannot open " + path + ": ", 0), 0u) << message;

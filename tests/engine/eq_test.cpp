@@ -105,6 +105,34 @@ TEST(Eq, AllBandsOffPassTheInputTimesTheOutputGain) {
   }
 }
 
+// Bands in series, run side by side inside the processor, give what one EQ per band gives when
+// the EQs are chained (up to the float rounding between the chained ones), whatever the block size
+// and however many bands there are.
+TEST(Eq, BandsInSeriesGiveWhatEachGivesAlone) {
+  Stereo in = stereo(pink_noise(3, 6000, 0.3));
+  in.right = pink_noise(4, 6000, 0.3);
+  for (int count : {2, 3, 8}) {
+    ParamMap all;
+    Stereo chained = in;
+    for (int b = 1; b <= count; ++b) {
+      const double freq = 70.0 * std::pow(2.0, 1.2 * (b - 1)), gain = b % 2 ? 6.0 : -4.0;
+      const ParamMap one = with_band({}, b, {{"freq", freq}, {"gain", gain}, {"q", 0.8 + 0.3 * b}});
+      all = with_band(all, b, {{"freq", freq}, {"gain", gain}, {"q", 0.8 + 0.3 * b}});
+      Eq alone = prepared<Eq>(one);
+      process(alone, chained);
+    }
+    for (size_t block : {1, 5, 16, 37, 256}) {
+      Stereo out = in;
+      Eq eq = prepared<Eq>(all);
+      process(eq, out, block);
+      for (size_t i = 0; i < in.size(); ++i) {
+        ASSERT_NEAR(out.left[i], chained.left[i], 2e-6) << count << " bands, block " << block << ", frame " << i;
+        ASSERT_NEAR(out.right[i], chained.right[i], 2e-6) << count << " bands, block " << block << ", frame " << i;
+      }
+    }
+  }
+}
+
 TEST(Eq, BandsFadeInAndOutOverSixMilliseconds) {
   Eq eq = prepared<Eq>({});
   eq.set_params(with_band({}, 4, {{"gain", 6}}));

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
-#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +15,7 @@ namespace {
 
 using plenvor::fft::ComplexTransform;
 using plenvor::fft::Direction;
+using plenvor::fft::made_or_bad_alloc;
 using plenvor::fft::RealTransform;
 using Wide = std::complex<long double>;
 
@@ -61,7 +62,7 @@ template <class Real>
 void check_complex(double tolerance) {
   for (size_t n : SIZES)
     for (Direction d : {Direction::Forward, Direction::Inverse}) {
-      ComplexTransform<Real> t(n, d);
+      ComplexTransform<Real> t = made_or_bad_alloc(ComplexTransform<Real>::make(n, d));
       ASSERT_EQ(t.size(), n);
       const auto x = random_values(n, static_cast<unsigned>(n), false);
       for (size_t i = 0; i < n; ++i)
@@ -82,7 +83,7 @@ TEST(Fft, ComplexTransformsMatchTheDefinition) {
 template <class Real>
 void check_real(double tolerance) {
   for (size_t n : SIZES) {
-    RealTransform<Real> t(n);
+    RealTransform<Real> t = made_or_bad_alloc(RealTransform<Real>::make(n));
     ASSERT_EQ(t.size(), n);
     ASSERT_EQ(t.spectrum().size(), n / 2 + 1);
     const auto x = random_values(n, static_cast<unsigned>(n) + 7, true);
@@ -111,15 +112,29 @@ TEST(Fft, RealTransformsMatchTheDefinitionBothWays) {
   check_real<double>(1e-14);
 }
 
-TEST(Fft, SizesOutsideTheRangeAreRefused) {
-  EXPECT_THROW(ComplexTransform<float>(0, Direction::Forward), std::length_error);
-  EXPECT_THROW(RealTransform<double>(0), std::length_error);
-  EXPECT_THROW(ComplexTransform<double>(plenvor::fft::MAX_POINTS + 1, Direction::Inverse), std::length_error);
+// A size out of range is answered, not thrown; 1 point is the smallest transform.
+TEST(Fft, SizesOutsideTheRangeAreRefusedWithoutAThrow) {
+  const std::string refusal = "an FFT needs from 1 to 2^26 points";
+  EXPECT_NO_THROW({
+    const auto zero = ComplexTransform<float>::make(0, Direction::Forward);
+    ASSERT_FALSE(zero.ok());
+    EXPECT_EQ(zero.error().message, refusal);
+    const auto real_zero = RealTransform<double>::make(0);
+    ASSERT_FALSE(real_zero.ok());
+    EXPECT_EQ(real_zero.error().message, refusal);
+    const auto over = ComplexTransform<double>::make(plenvor::fft::MAX_POINTS + 1, Direction::Inverse);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().message, refusal);
+    const auto real_over = RealTransform<float>::make(plenvor::fft::MAX_POINTS + 1);
+    ASSERT_FALSE(real_over.ok());
+    EXPECT_TRUE(ComplexTransform<float>::make(1, Direction::Inverse).ok());
+    EXPECT_TRUE(RealTransform<float>::make(1).ok());
+  });
 }
 
 TEST(Fft, RunningAllocatesNothing) {
-  ComplexTransform<float> c(4096, Direction::Forward);
-  RealTransform<double> r(2048);
+  ComplexTransform<float> c = made_or_bad_alloc(ComplexTransform<float>::make(4096, Direction::Forward));
+  RealTransform<double> r = made_or_bad_alloc(RealTransform<double>::make(2048));
   c.data()[1] = 1.0f;
   r.signal()[3] = 1.0;
   EXPECT_NO_ALLOC({
@@ -131,15 +146,16 @@ TEST(Fft, RunningAllocatesNothing) {
 }
 
 TEST(Fft, MovedTransformsKeepWorking) {
-  ComplexTransform<double> a(16, Direction::Forward);
+  ComplexTransform<double> a = made_or_bad_alloc(ComplexTransform<double>::make(16, Direction::Forward));
   ComplexTransform<double> b(std::move(a));
   b.data()[0] = 2.0;
   b.run();
   EXPECT_EQ(b.data()[9], std::complex<double>(2.0, 0.0));
-  ComplexTransform<double> c(4, Direction::Inverse);
+  ComplexTransform<double> c = made_or_bad_alloc(ComplexTransform<double>::make(4, Direction::Inverse));
   c = std::move(b);
   EXPECT_EQ(c.size(), 16u);
-  RealTransform<float> r(8), s(4);
+  RealTransform<float> r = made_or_bad_alloc(RealTransform<float>::make(8));
+  RealTransform<float> s = made_or_bad_alloc(RealTransform<float>::make(4));
   s = std::move(r);
   s.signal()[0] = 1.0f;
   s.forward();
@@ -155,8 +171,9 @@ TEST(Fft, ConcurrentPlanningAndRunning) {
     threads.emplace_back([k, &failures] {
       for (int round = 0; round < 20; ++round) {
         const size_t n = size_t{64} << (k % 3);
-        RealTransform<float> t(n);
-        ComplexTransform<double> c(n + static_cast<size_t>(round), Direction::Inverse);
+        RealTransform<float> t = made_or_bad_alloc(RealTransform<float>::make(n));
+        ComplexTransform<double> c = made_or_bad_alloc(
+            ComplexTransform<double>::make(n + static_cast<size_t>(round), Direction::Inverse));
         t.signal()[1] = 1.0f;  // a unit impulse at 1: bin k is e^(-2 pi i k / n)
         t.forward();
         const double angle = -2.0 * M_PI * 3.0 / static_cast<double>(n);

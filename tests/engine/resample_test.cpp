@@ -16,11 +16,11 @@ namespace {
 
 Channels resampled(Channels in, double from, double to) {
   auto result = resample(std::move(in), from, to);
-  if (const auto* message = std::get_if<std::string>(&result)) {
-    ADD_FAILURE() << "refused: " << *message;
+  if (!result) {
+    ADD_FAILURE() << "refused: " << result.error().message;
     return {};
   }
-  return std::move(std::get<Channels>(result));
+  return std::move(result).value();
 }
 
 TEST(Resample, FrameCountsFollowTheRatio) {
@@ -61,8 +61,8 @@ TEST(Resample, RefusesRatesThatAreNotPositiveNumbers) {
   for (const auto& [from, to] : cases) {
     SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
     const auto result = resample({std::vector<float>(100, 0.5f)}, from, to);
-    ASSERT_TRUE(std::holds_alternative<std::string>(result));
-    EXPECT_EQ(std::get<std::string>(result).rfind("cannot resample from ", 0), 0u);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message.rfind("cannot resample from ", 0), 0u);
   }
 }
 

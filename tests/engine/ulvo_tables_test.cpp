@@ -25,7 +25,8 @@ constexpr double PI = 3.14159265358979323846;
 // Harmonic magnitudes and phases of one stored cycle, measured in double precision: X_k such that
 // the cycle is the sum of Re(X_k e^(i k t)).
 std::vector<std::complex<double>> measure(std::span<const float> cycle) {
-  plenvor::fft::RealTransform<double> t(tables::CYCLE);
+  plenvor::fft::RealTransform<double> t =
+      plenvor::fft::made_or_bad_alloc(plenvor::fft::RealTransform<double>::make(tables::CYCLE));
   std::copy(cycle.begin(), cycle.begin() + tables::CYCLE, t.signal().begin());
   t.forward();
   std::vector<std::complex<double>> x(t.spectrum().begin(), t.spectrum().end());

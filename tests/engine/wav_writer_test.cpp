@@ -55,8 +55,8 @@ int32_t s24_at(const std::string& d, size_t i) {
 
 void write_ok(const std::string& path, const std::vector<std::vector<float>>& channels, uint16_t bits,
               double rate) {
-  const auto err = write_wav(path, channels, bits, rate);
-  ASSERT_FALSE(err.has_value()) << *err;
+  const auto written = write_wav(path, channels, bits, rate);
+  ASSERT_TRUE(written.ok()) << written.error().message;
 }
 
 TEST(WavWriter, Writes24BitWordsRoundedAndClamped) {
@@ -85,8 +85,8 @@ TEST(WavWriter, Writes32BitFloatsExactly) {
     EXPECT_EQ(r, right[i]);
   }
   const auto back = decode(path);
-  ASSERT_TRUE(std::holds_alternative<Decoded>(back)) << std::get<std::string>(back);
-  EXPECT_EQ(std::get<Decoded>(back).channels[1], right);
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(back->channels[1], right);
 }
 
 TEST(WavWriter, SixteenBitSilenceIsDitheredByAtMostOneStep) {
@@ -145,8 +145,8 @@ TEST(WavWriter, HeaderReadsBackThroughTheDecoder) {
     EXPECT_EQ(u32_at(bytes, 4) + 8, bytes.size());
     EXPECT_EQ(u32_at(bytes, 24), static_cast<uint32_t>(c.rate));
     const auto back = decode(path);
-    ASSERT_TRUE(std::holds_alternative<Decoded>(back)) << std::get<std::string>(back);
-    const Decoded& d = std::get<Decoded>(back);
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    const Decoded& d = *back;
     EXPECT_EQ(d.sample_rate, std::trunc(c.rate));
     ASSERT_EQ(d.channels.size(), std::min<size_t>(c.channels, 2));
     ASSERT_EQ(d.channels[0].size(), c.frames);
@@ -181,16 +181,16 @@ TEST(WavWriter, RefusesWhatItCannotWriteCorrectly) {
   };
   for (const Case& c : cases) {
     const std::string path = dir + "refused.wav";
-    const auto err = write_wav(path, c.channels, c.bits, c.rate);
-    ASSERT_TRUE(err.has_value()) << c.bits << " bits at " << c.rate;
-    EXPECT_FALSE(err->empty());
+    const auto written = write_wav(path, c.channels, c.bits, c.rate);
+    ASSERT_FALSE(written.ok()) << c.bits << " bits at " << c.rate;
+    EXPECT_FALSE(written.error().message.empty());
     EXPECT_FALSE(fs::exists(path));
   }
   // A parent "folder" that is a file.
   std::ofstream(dir + "plain") << "x";
-  const auto err = write_wav(dir + "plain/take.wav", std::vector<std::vector<float>>{one}, 24, 48000.0);
-  ASSERT_TRUE(err.has_value());
-  EXPECT_FALSE(err->empty());
+  const auto written = write_wav(dir + "plain/take.wav", std::vector<std::vector<float>>{one}, 24, 48000.0);
+  ASSERT_FALSE(written.ok());
+  EXPECT_FALSE(written.error().message.empty());
 }
 
 TEST(WavWriter, AFailedWriteLeavesTheOlderFileAndNoPartialOne) {
@@ -206,13 +206,13 @@ TEST(WavWriter, AFailedWriteLeavesTheOlderFileAndNoPartialOne) {
   rlimit small = old;
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto err =
+  const auto written =
       write_wav(path, std::vector<std::vector<float>>{std::vector<float>(200000, 0.5f)}, 24, 48000.0);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
 
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(*err, std::strerror(EFBIG));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().message, std::strerror(EFBIG));
   EXPECT_EQ(read_bytes(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

@@ -52,7 +52,8 @@ TEST(FileDialog, TheAnswerBecomesTheReplyWithoutHoldingTheFrame) {
   EXPECT_EQ(host.reply("take"), std::nullopt);
   const auto r = pump_until_reply(f, ed, "take");
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(std::get<json::Value>(*r), json::Value("/music/take one.wav"));
+  ASSERT_TRUE(r->ok()) << r->error().message;
+  EXPECT_EQ(**r, json::Value("/music/take one.wav"));
   EXPECT_FALSE(ed.replies.contains("older"));
   std::ifstream in(args);
   std::string line;
@@ -81,7 +82,8 @@ TEST(FileDialog, CancelFailureAndAMissingProgramEachAnswer) {
     PlugHost(f.inst(), ed, 0).pick_file("k", "Title", "Any", {});
     const auto r = pump_until_reply(f, ed, "k");
     ASSERT_TRUE(r.has_value()) << c.program;
-    EXPECT_EQ(std::get<std::string>(*r), c.reply) << c.program;
+    ASSERT_FALSE(r->ok()) << c.program;
+    EXPECT_EQ(r->error().message, c.reply) << c.program;
     EXPECT_EQ(ed.status.has_value(), c.status) << c.program;
   }
   test::FakeInstance f("gate");
@@ -92,7 +94,8 @@ TEST(FileDialog, CancelFailureAndAMissingProgramEachAnswer) {
   host.pump_dialog();
   const auto r = host.reply("k");
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(std::get<std::string>(*r), panels::host::kNoDialogProgram);
+  ASSERT_FALSE(r->ok());
+  EXPECT_EQ(r->error().message, panels::host::kNoDialogProgram);
   ASSERT_TRUE(ed.status.has_value());
   EXPECT_TRUE(ed.status->error);
   set_dialog_program(std::nullopt);

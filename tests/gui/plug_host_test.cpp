@@ -289,14 +289,17 @@ TEST(PlugHostRequest, AnotherThreadRunsItAndTheReplyIsAppliedOnce) {
   }
   const auto r1 = await_reply(f, ed, "k1");
   ASSERT_TRUE(r1.has_value());
-  EXPECT_EQ(std::get<json::Value>(*r1), json::Value("ok"));
+  ASSERT_TRUE(r1->ok()) << r1->error().message;
+  EXPECT_EQ(**r1, json::Value("ok"));
   EXPECT_EQ(f.inst().shared->value(pos(f, "release_ms")), 300.0);
   const auto r2 = await_reply(f, ed, "k2");
   ASSERT_TRUE(r2.has_value());
-  EXPECT_EQ(std::get<std::string>(*r2), "That lives in Plenvor");
+  ASSERT_FALSE(r2->ok());
+  EXPECT_EQ(r2->error().message, "That lives in Plenvor");
   const auto r3 = await_reply(f, ed, "k3");
   ASSERT_TRUE(r3.has_value());
-  EXPECT_EQ(std::get<std::string>(*r3), "That did not work");
+  ASSERT_FALSE(r3->ok());
+  EXPECT_EQ(r3->error().message, "That did not work");
   PlugHost host(f.inst(), ed, 0);
   EXPECT_EQ(host.reply("k1"), std::nullopt);  // taken once
   EXPECT_EQ(seen, (Strings{"set", "who_knows", "fail"}));
@@ -315,7 +318,8 @@ TEST(PlugHostEngineCommands, CommandsAndRequestsReachTheEnginesDispatcher) {
   }
   const auto added = await_reply(f, ed, "add");
   ASSERT_TRUE(added.has_value());
-  const json::Value reply = std::get<json::Value>(*added);
+  ASSERT_TRUE(added->ok()) << added->error().message;
+  const json::Value reply = **added;
   const std::string prefix = reply.at("prefix").get<std::string>();
   EXPECT_EQ(reply.at("type"), "notch");
   EXPECT_EQ(f.inst().shared->value(pos(f, prefix + "_on")), 1.0);
@@ -323,7 +327,8 @@ TEST(PlugHostEngineCommands, CommandsAndRequestsReachTheEnginesDispatcher) {
   EXPECT_EQ(f.inst().shared->value(pos(f, prefix + "_freq")), 50.0);
   const auto other = await_reply(f, ed, "other");
   ASSERT_TRUE(other.has_value());
-  EXPECT_EQ(std::get<std::string>(*other), kNotHere);
+  ASSERT_FALSE(other->ok());
+  EXPECT_EQ(other->error().message, kNotHere);
   workers::join_all();
   PlugHost host(f.inst(), ed, 1.0);
   host.command("eq_band_add", json::Value{{"type", "wobble"}, {"freq", 50}});
@@ -403,13 +408,13 @@ TEST(PlugHostRequest, AnotherThreadFinishingAfterTheStateWasReplacedKeepsTheNewe
     EXPECT_EQ(f.inst().state, c.state);
     EXPECT_EQ(f.inst().shared->value(pos(f, "hold_ms")), c.hold_ms);
     if (c.dropped) {
-      ASSERT_TRUE(std::holds_alternative<std::string>(*reply));
-      EXPECT_EQ(std::get<std::string>(*reply), kStateMoved);
+      ASSERT_FALSE(reply->ok());
+      EXPECT_EQ(reply->error().message, kStateMoved);
       ASSERT_TRUE(ed.status.has_value());
       EXPECT_EQ(ed.status->text, kStateMoved);
       EXPECT_TRUE(ed.status->error);
     } else {
-      EXPECT_TRUE(std::holds_alternative<json::Value>(*reply));
+      EXPECT_TRUE(reply->ok());
       EXPECT_FALSE(ed.status.has_value());
     }
     workers::join_all();

@@ -248,12 +248,13 @@ TEST(EqPanel, RepliesSelectBandsOneToTwentyFourAndShowErrors) {
   };
   for (const Case& c : cases) {
     panel.state.selected = 7;
-    panel.host.replies["eq_band_add"] = c.reply;
+    panel.host.replies.insert_or_assign("eq_band_add", c.reply);
     s.frame(draw);
-    EXPECT_EQ(panel.state.selected, c.selected) << std::get<json::Value>(c.reply).dump();
+    EXPECT_EQ(panel.state.selected, c.selected) << c.reply->dump();
   }
   panel.state.selected = 7;
-  panel.host.replies["eq_band_add"] = std::string("all 24 EQ bands are in use \xE2\x80\x94 turn one off first (bN_on = 0)");
+  panel.host.replies.insert_or_assign(
+      "eq_band_add", plenvor::Error{"all 24 EQ bands are in use \xE2\x80\x94 turn one off first (bN_on = 0)"});
   s.frame(draw);
   EXPECT_EQ(panel.state.selected, 7u);
   ASSERT_EQ(panel.host.statuses.size(), 1u);

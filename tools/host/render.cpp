@@ -149,6 +149,15 @@ class Output {
   size_t rendered_ = 0, written_ = 0, keep_ = 0;
 };
 
+// A fixed tail in frames: --tail (when not negative), the plug-in's own finite one, or the notes'
+// 3 s; none when the rendering runs until silent.
+std::optional<size_t> fixed_tail(double tail_seconds, const Session& session, bool with_input, long rate) {
+  if (tail_seconds >= 0.0) return static_cast<size_t>(std::llround(tail_seconds * rate));
+  if (auto reported = reported_tail(session)) return *reported;
+  if (!with_input) return static_cast<size_t>(std::llround(NOTES_TAIL_SECONDS * rate));
+  return std::nullopt;
+}
+
 }  // namespace
 
 int cmd_render(const Args& args) {
@@ -218,14 +227,7 @@ int cmd_render(const Args& args) {
   if (auto status = session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block)); !status)
     return fail(status.error());
 
-  // A fixed tail: --tail, the plug-in's own finite one, or the notes' 3 s; else until silent.
-  std::optional<size_t> tail;
-  if (*tail_option >= 0.0)
-    tail = static_cast<size_t>(std::llround(*tail_option * rate));
-  else if (auto reported = reported_tail(session))
-    tail = *reported;
-  else if (!with_input)
-    tail = static_cast<size_t>(std::llround(NOTES_TAIL_SECONDS * rate));
+  const std::optional<size_t> tail = fixed_tail(*tail_option, session, with_input, rate);
   const auto max_tail = static_cast<size_t>(MAX_TAIL_SECONDS * rate);
   const auto silence_frames = static_cast<size_t>(SILENCE_SECONDS * rate);
 

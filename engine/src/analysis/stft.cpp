@@ -18,7 +18,9 @@ Stft stft(std::span<const float> x, size_t size, size_t hop) {
     window[i] = static_cast<float>(
         0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size)));
   }
-  fft::RealTransform<float> transform(size);
+  Result<fft::RealTransform<float>> made = fft::RealTransform<float>::make(size);
+  if (!made) return out;
+  fft::RealTransform<float>& transform = *made;
   const auto signal = transform.signal();
   const auto spectrum = transform.spectrum();
   out.frames.reserve((x.size() - size) / hop + 1);

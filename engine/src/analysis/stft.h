@@ -16,7 +16,8 @@ struct Stft {
   size_t hop = 0;
 };
 
-// No frames when there are fewer than `size` samples, or when size or hop is 0.
+// No frames when there are fewer than `size` samples, when size or hop is 0, or when size is more
+// than the largest FFT (fft::MAX_POINTS) or memory runs out.
 Stft stft(std::span<const float> x, size_t size, size_t hop);
 
 }  // namespace plenvor::analysis

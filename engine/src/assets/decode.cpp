@@ -191,27 +191,27 @@ bool append_frame(const AVFrame& frame, size_t max_frames, Decoded& out) {
   return true;
 }
 
-std::variant<Decoded, std::string> decode_file(const std::string& path, size_t max_frames) {
+Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
   FileSource file;
   // Opening a pipe without a writer would wait for one: O_NONBLOCK returns at once. The type is
   // checked on the opened descriptor, not on the name. Reads of a regular file ignore the flag.
   file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (file.fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
+  if (file.fd < 0) return Error{"cannot open " + path + ": " + std::strerror(errno)};
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return "cannot open " + path + ": " + std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "cannot open " + path + ": " + std::strerror(EISDIR);
+  if (::fstat(file.fd, &st) != 0) return Error{"cannot open " + path + ": " + std::strerror(errno)};
+  if (S_ISDIR(st.st_mode)) return Error{"cannot open " + path + ": " + std::strerror(EISDIR)};
   // Devices (/dev/zero, /dev/urandom) never end and pipes may never deliver.
-  if (!S_ISREG(st.st_mode)) return "cannot open " + path + ": not a regular file";
+  if (!S_ISREG(st.st_mode)) return Error{"cannot open " + path + ": not a regular file"};
   // The prober would go by the extension alone.
-  if (st.st_size == 0) return std::string("unsupported audio file: the file is empty");
+  if (st.st_size == 0) return Error{"unsupported audio file: the file is empty"};
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(READ_BUFFER_BYTES));
-  if (!buffer) return "unsupported audio file: " + error_text(AVERROR(ENOMEM));
+  if (!buffer) return Error{"unsupported audio file: " + error_text(AVERROR(ENOMEM))};
   std::unique_ptr<AVIOContext, IoDeleter> io(
       avio_alloc_context(buffer, READ_BUFFER_BYTES, 0, &file, &FileSource::read, nullptr, &FileSource::seek));
   if (!io) {
     av_free(buffer);
-    return "unsupported audio file: " + error_text(AVERROR(ENOMEM));
+    return Error{"unsupported audio file: " + error_text(AVERROR(ENOMEM))};
   }
 
   // The prober's only hint is the extension, handed over as a file name.
@@ -219,14 +219,14 @@ std::variant<Decoded, std::string> decode_file(const std::string& path, size_t m
   const std::string hint = ext.empty() ? std::string() : "audio." + ext;
   const AVInputFormat* format = nullptr;
   int err = av_probe_input_buffer2(io.get(), &format, hint.c_str(), nullptr, 0, 0);
-  if (err < 0) return "unsupported audio file: " + error_text(err);
+  if (err < 0) return Error{"unsupported audio file: " + error_text(err)};
   if (av_match_list(format->name, CONTAINERS, ',') <= 0) {
-    return "unsupported audio file: " + std::string(format->long_name ? format->long_name : format->name) +
-           " is not a supported format";
+    return Error{"unsupported audio file: " + std::string(format->long_name ? format->long_name : format->name) +
+                 " is not a supported format"};
   }
 
   AVFormatContext* raw_ctx = avformat_alloc_context();
-  if (!raw_ctx) return "unsupported audio file: " + error_text(AVERROR(ENOMEM));
+  if (!raw_ctx) return Error{"unsupported audio file: " + error_text(AVERROR(ENOMEM))};
   raw_ctx->pb = io.get();
   raw_ctx->io_open = &refuse_nested_open;
   raw_ctx->format_whitelist = av_strdup(CONTAINERS);
@@ -235,32 +235,32 @@ std::variant<Decoded, std::string> decode_file(const std::string& path, size_t m
   av_dict_set(&raw_opts, "ignore_editlist", "1", 0);
   err = avformat_open_input(&raw_ctx, hint.c_str(), format, &raw_opts);  // frees raw_ctx on failure
   std::unique_ptr<AVDictionary, DictDeleter> opts(raw_opts);
-  if (err < 0) return "unsupported audio file: " + error_text(err);
+  if (err < 0) return Error{"unsupported audio file: " + error_text(err)};
   std::unique_ptr<AVFormatContext, FormatDeleter> ctx(raw_ctx);
 
   const int track = default_track(*ctx);
-  if (track < 0) return std::string("no audio track in file");
+  if (track < 0) return Error{"no audio track in file"};
   const AVCodecParameters* params = ctx->streams[track]->codecpar;
   if (!codec_accepted(ctx->iformat->name, params->codec_id)) {
-    return "no decoder: unsupported codec (" + std::string(avcodec_get_name(params->codec_id)) + ")";
+    return Error{"no decoder: unsupported codec (" + std::string(avcodec_get_name(params->codec_id)) + ")"};
   }
   const AVCodec* codec = find_decoder(params->codec_id);
-  if (!codec) return "no decoder: " + error_text(AVERROR_DECODER_NOT_FOUND);
+  if (!codec) return Error{"no decoder: " + error_text(AVERROR_DECODER_NOT_FOUND)};
   std::unique_ptr<AVCodecContext, CodecDeleter> dec(avcodec_alloc_context3(codec));
-  if (!dec) return "no decoder: " + error_text(AVERROR(ENOMEM));
+  if (!dec) return Error{"no decoder: " + error_text(AVERROR(ENOMEM))};
   err = avcodec_parameters_to_context(dec.get(), params);
-  if (err < 0) return "no decoder: " + error_text(err);
+  if (err < 0) return Error{"no decoder: " + error_text(err)};
   // Leave encoder delay and padding in: the decoder only reports them instead of cutting them.
   dec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
   dec->thread_count = 1;
   err = avcodec_open2(dec.get(), codec, nullptr);
-  if (err < 0) return "no decoder: " + error_text(err);
+  if (err < 0) return Error{"no decoder: " + error_text(err)};
 
   Decoded out;
   out.sample_rate = params->sample_rate > 0 ? params->sample_rate : 44100.0;
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-  if (!packet || !frame) return "no decoder: " + error_text(AVERROR(ENOMEM));
+  if (!packet || !frame) return Error{"no decoder: " + error_text(AVERROR(ENOMEM))};
 
   // Takes every buffer the decoder has ready; false when decoding must stop.
   bool too_long = false;
@@ -294,22 +294,22 @@ std::variant<Decoded, std::string> decode_file(const std::string& path, size_t m
   // Buffers the decoder still holds at the end of the stream.
   if (!too_long && avcodec_send_packet(dec.get(), nullptr) == 0) drain();
   if (too_long) {
-    return "audio file too long: it decodes to more than " + std::to_string(max_frames) +
-           " frames per channel, the limit";
+    return Error{"audio file too long: it decodes to more than " + std::to_string(max_frames) +
+                 " frames per channel, the limit"};
   }
 
-  if (out.channels.empty() || out.channels[0].empty()) return std::string("file decoded to zero samples");
+  if (out.channels.empty() || out.channels[0].empty()) return Error{"file decoded to zero samples"};
   return out;
 }
 
 }  // namespace
 
-std::variant<Decoded, std::string> decode(const std::string& path, size_t max_frames) {
+Result<Decoded> decode(const std::string& path, size_t max_frames) {
   quiet_libraries();
   try {
     return decode_file(path, max_frames);
   } catch (const std::bad_alloc&) {
-    return "not enough memory to decode " + path;
+    return Error{"not enough memory to decode " + path};
   }
 }
 

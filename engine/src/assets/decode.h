@@ -8,8 +8,9 @@
 
 #include <cstddef>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "result/result.h"
 
 namespace plenvor::assets {
 
@@ -31,6 +32,6 @@ inline constexpr size_t MAX_DECODED_FRAMES = size_t{1} << 27;
 // skipped; a stream that breaks off part-way gives the audio before the break. The channels grow
 // with what is decoded, whatever length the file's header claims; a file that decodes to more than
 // `max_frames` frames is refused as soon as decoding passes that limit.
-std::variant<Decoded, std::string> decode(const std::string& path, size_t max_frames = MAX_DECODED_FRAMES);
+Result<Decoded> decode(const std::string& path, size_t max_frames = MAX_DECODED_FRAMES);
 
 }  // namespace plenvor::assets

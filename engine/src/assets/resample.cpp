@@ -19,16 +19,16 @@ std::string rate_text(double hz) {
 
 }  // namespace
 
-std::variant<Channels, std::string> resample(Channels channels, double from, double to) {
+Result<Channels> resample(Channels channels, double from, double to) {
   if (!(from > 0.0) || !(to > 0.0) || !std::isfinite(from) || !std::isfinite(to)) {
-    return "cannot resample from " + rate_text(from) + " Hz to " + rate_text(to) + " Hz";
+    return Error{"cannot resample from " + rate_text(from) + " Hz to " + rate_text(to) + " Hz"};
   }
   if (std::abs(from - to) < 0.5 || channels.empty()) return channels;
   const double ratio = to / from;
   auto converter = SincConverter::make(ratio, channels.size(), CHUNK);
   if (!converter) {
-    return "cannot resample from " + rate_text(from) + " Hz to " + rate_text(to) +
-           " Hz: the converter takes ratios up to 256 either way";
+    return Error{"cannot resample from " + rate_text(from) + " Hz to " + rate_text(to) +
+                 " Hz: the converter takes ratios up to 256 either way"};
   }
 
   const size_t frames = channels[0].size();

@@ -3,9 +3,9 @@
 // Runs on loader and worker threads, never on the audio thread.
 #pragma once
 
-#include <string>
-#include <variant>
 #include <vector>
+
+#include "result/result.h"
 
 namespace plenvor::assets {
 
@@ -14,6 +14,6 @@ using Channels = std::vector<std::vector<float>>;
 // The channels at rate `to`: round(to * frames / from) frames each. Rates within half a hertz of
 // each other give the channels back unchanged. A rate that is not a positive number, or a ratio
 // the converter does not take (beyond 256 either way), is refused with a message.
-std::variant<Channels, std::string> resample(Channels channels, double from, double to);
+Result<Channels> resample(Channels channels, double from, double to);
 
 }  // namespace plenvor::assets

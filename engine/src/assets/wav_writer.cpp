@@ -66,21 +66,21 @@ void write_header(Bytes& h, size_t channels, uint16_t bits, uint32_t rate, uint6
   h.u32(static_cast<uint32_t>(data_bytes));
 }
 
-// Empty when the request can be written, else why not.
-std::string check_request(std::span<const std::vector<float>> channels, uint16_t bits, double rate) {
+// Whether the request can be written, and why not.
+Status check_request(std::span<const std::vector<float>> channels, uint16_t bits, double rate) {
   if (!depth_supported(bits)) {
-    return "cannot write " + std::to_string(bits) + "-bit WAV files: the depth must be 8, 16, 24 or 32 bits";
+    return Error{"cannot write " + std::to_string(bits) + "-bit WAV files: the depth must be 8, 16, 24 or 32 bits"};
   }
-  if (channels.empty()) return "no channels to write";
-  if (channels.size() > std::numeric_limits<uint16_t>::max() / 4) return "too many channels for a WAV file";
+  if (channels.empty()) return Error{"no channels to write"};
+  if (channels.size() > std::numeric_limits<uint16_t>::max() / 4) return Error{"too many channels for a WAV file"};
   for (const auto& c : channels) {
-    if (c.size() != channels[0].size()) return "channels of different lengths cannot be written together";
+    if (c.size() != channels[0].size()) return Error{"channels of different lengths cannot be written together"};
   }
   if (!(rate >= 1.0 && rate < 4294967296.0))
-    return "cannot write a WAV file at a sample rate of " + std::to_string(rate);
+    return Error{"cannot write a WAV file at a sample rate of " + std::to_string(rate)};
   const uint64_t frames = channels[0].size();
   const uint64_t limit = std::numeric_limits<uint32_t>::max() - 64;
-  if (frames > limit / (channels.size() * (bits / 8))) return "too much audio for a WAV file (over 4 GiB)";
+  if (frames > limit / (channels.size() * (bits / 8))) return Error{"too much audio for a WAV file (over 4 GiB)"};
   return {};
 }
 
@@ -93,18 +93,18 @@ int32_t quantise_sample(float x, uint16_t bits, double r1, double r2) {
   return static_cast<int32_t>(std::lround(std::clamp(v, -1.0, 1.0) * scale));
 }
 
-std::optional<std::string> write_wav(const std::string& path, std::span<const std::vector<float>> channels,
-                                     uint16_t bits, double rate) {
-  if (std::string why = check_request(channels, bits, rate); !why.empty()) return why;
+Status write_wav(const std::string& path, std::span<const std::vector<float>> channels, uint16_t bits,
+                 double rate) {
+  if (Status request = check_request(channels, bits, rate); !request) return request;
 
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
-    if (ec) return ec.message();
+    if (ec) return Error{ec.message()};
   }
   files::TempFile file;
-  if (std::string err = file.open(path + ".partial-"); !err.empty()) return err;
+  if (Status opened = file.open(path + ".partial-"); !opened) return opened;
 
   const uint64_t frames = channels[0].size();
   const uint64_t data_bytes = frames * channels.size() * (bits / 8);
@@ -127,14 +127,13 @@ std::optional<std::string> write_wav(const std::string& path, std::span<const st
       }
     }
     if (out.size() >= BUFFER_BYTES) {
-      if (!file.write(out.data(), out.size())) return file.error();
+      if (!file.write(out.data(), out.size())) return Error{file.error()};
       out.clear();
     }
   }
   if (data_bytes & 1) out.put(0, 1);
-  if (!file.write(out.data(), out.size())) return file.error();
-  if (std::string err = file.commit(path); !err.empty()) return err;
-  return std::nullopt;
+  if (!file.write(out.data(), out.size())) return Error{file.error()};
+  return file.commit(path);
 }
 
 }  // namespace plenvor::assets

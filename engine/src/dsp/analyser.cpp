@@ -8,7 +8,8 @@
 namespace plenvor::dsp {
 
 Spectrum::Spectrum(size_t n)
-    : fft_(std::bit_ceil(n > 1 ? n : size_t{1}), fft::Direction::Forward),
+    : fft_(fft::made_or_bad_alloc(fft::ComplexTransform<float>::make(
+          std::bit_ceil(std::clamp<size_t>(n, 1, fft::MAX_POINTS)), fft::Direction::Forward))),
       window_(fft_.size()),
       time_(fft_.size()),
       db_(fft_.size() / 2, FLOOR_DB) {

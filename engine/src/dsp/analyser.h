@@ -15,7 +15,8 @@ class Spectrum {
  public:
   static constexpr float FLOOR_DB = -140.0f;
 
-  // N is the smallest power of two >= n (1 for n <= 1); N/2 magnitudes, all at the floor.
+  // N is the smallest power of two >= n (1 for n <= 1, at most fft::MAX_POINTS); N/2 magnitudes,
+  // all at the floor.
   explicit Spectrum(size_t n);
 
   size_t size() const { return window_.size(); }

@@ -40,25 +40,31 @@ inline void DcBlocker::run(float* x, size_t n, float pole) {
   const float p2 = pole * pole;
   const Lanes powers = {pole, p2, p2 * pole, p2 * p2};
   const Lanes tiny = splat(1e-20f), huge = splat(FLT_MAX), zero = {};
+  // The state in locals: the samples written could otherwise be the members, which would then be
+  // stored and read again in every step of the recursion.
+  float last_x = x1, last_y = y1;
   size_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const Lanes in = load_lanes(x + k);
-    const Lanes before = {x1, in[0], in[1], in[2]};
+    const Lanes before = {last_x, in[0], in[1], in[2]};
     Lanes s = in - before;                                     // differences
     s += pole * __builtin_shufflevector(s, zero, 4, 0, 1, 2);  // + R d[i-1]
     s += p2 * __builtin_shufflevector(s, zero, 4, 5, 0, 1);    // + R^2 (pairs)
-    Lanes y = s + powers * y1;
+    Lanes y = s + powers * last_y;
     const Lanes magnitude = y < zero ? -y : y;
     y = magnitude < tiny ? zero : y;
     const auto finite = magnitude <= huge;
     if (!(finite[0] & finite[1] & finite[2] & finite[3])) {
+      x1 = last_x, y1 = last_y;
       for (size_t i = 0; i < 4; ++i) x[k + i] = tick(in[i], pole);
+      last_x = x1, last_y = y1;
       continue;
     }
     store_lanes(x + k, y);
-    x1 = in[3];
-    y1 = y[3];
+    last_x = in[3];
+    last_y = y[3];
   }
+  x1 = last_x, y1 = last_y;
   for (; k < n; ++k) x[k] = tick(x[k], pole);
 }
 

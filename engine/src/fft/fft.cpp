@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
-#include <new>
-#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace plenvor::fft {
@@ -25,8 +24,10 @@ std::mutex& planner_lock() {
   return lock;
 }
 
-void check_points(size_t n) {
-  if (n < 1 || n > MAX_POINTS) throw std::length_error("an FFT needs from 1 to 2^26 points");
+const Error OUT_OF_RANGE{"an FFT needs from 1 to 2^26 points"};
+
+Error no_memory(size_t n) {
+  return Error{"there was not enough memory for an FFT of " + std::to_string(n) + " points"};
 }
 
 // The library's functions for each precision. Plans are estimated, not measured: planning stays
@@ -86,16 +87,11 @@ struct Scalar<std::complex<T>> {
   using type = T;
 };
 
-// Makes a plan under the planner's lock; a plan the library cannot make counts as memory run out.
+// Makes a plan under the planner's lock; null when the library cannot make it (memory ran out).
 template <class F>
 void* locked_plan(F&& make) {
-  void* plan;
-  {
-    std::lock_guard guard(planner_lock());
-    plan = make();
-  }
-  if (!plan) throw std::bad_alloc();
-  return plan;
+  std::lock_guard guard(planner_lock());
+  return make();
 }
 
 template <class Real>
@@ -109,13 +105,15 @@ void locked_destroy(void*& plan) {
 }  // namespace
 
 template <class T>
-AlignedArray<T>::AlignedArray(size_t n) {
+bool AlignedArray<T>::allocate(size_t n) {
   using Lib = Library<typename Scalar<T>::type>;
+  *this = AlignedArray();
   void* p = Lib::alloc(std::max<size_t>(n, 1) * sizeof(T));
-  if (!p) throw std::bad_alloc();
+  if (!p) return false;
   data_ = static_cast<T*>(p);
   size_ = n;
   std::fill_n(data_, n, T{});
+  return true;
 }
 
 template <class T>
@@ -135,12 +133,15 @@ AlignedArray<T>& AlignedArray<T>::operator=(AlignedArray&& other) noexcept {
 }
 
 template <class Real>
-ComplexTransform<Real>::ComplexTransform(size_t n, Direction direction) {
-  check_points(n);
-  buffer_ = AlignedArray<Value>(n);
-  plan_ = locked_plan([&] { return Library<Real>::complex_plan(n, buffer_.span().data(), direction); });
+Result<ComplexTransform<Real>> ComplexTransform<Real>::make(size_t n, Direction direction) {
+  if (n < 1 || n > MAX_POINTS) return OUT_OF_RANGE;
+  ComplexTransform t;
+  if (!t.buffer_.allocate(n)) return no_memory(n);
+  t.plan_ = locked_plan([&] { return Library<Real>::complex_plan(n, t.buffer_.span().data(), direction); });
+  if (!t.plan_) return no_memory(n);
   // Planning may write the buffer; it starts zeroed all the same.
-  std::fill(buffer_.span().begin(), buffer_.span().end(), Value{});
+  std::fill(t.buffer_.span().begin(), t.buffer_.span().end(), Value{});
+  return t;
 }
 
 template <class Real>
@@ -165,21 +166,20 @@ void ComplexTransform<Real>::run() {
 }
 
 template <class Real>
-RealTransform<Real>::RealTransform(size_t n) {
-  check_points(n);
-  signal_ = AlignedArray<Real>(n);
-  spectrum_ = AlignedArray<Value>(n / 2 + 1);
-  Real* time = signal_.span().data();
-  Value* bins = spectrum_.span().data();
-  forward_ = locked_plan([&] { return Library<Real>::real_forward_plan(n, time, bins); });
-  try {
-    inverse_ = locked_plan([&] { return Library<Real>::real_inverse_plan(n, bins, time); });
-  } catch (...) {
-    locked_destroy<Real>(forward_);
-    throw;
-  }
-  std::fill(signal_.span().begin(), signal_.span().end(), Real{});
-  std::fill(spectrum_.span().begin(), spectrum_.span().end(), Value{});
+Result<RealTransform<Real>> RealTransform<Real>::make(size_t n) {
+  if (n < 1 || n > MAX_POINTS) return OUT_OF_RANGE;
+  RealTransform t;
+  if (!t.signal_.allocate(n) || !t.spectrum_.allocate(n / 2 + 1)) return no_memory(n);
+  Real* time = t.signal_.span().data();
+  Value* bins = t.spectrum_.span().data();
+  // A plan made before a later one fails is destroyed with t.
+  t.forward_ = locked_plan([&] { return Library<Real>::real_forward_plan(n, time, bins); });
+  if (!t.forward_) return no_memory(n);
+  t.inverse_ = locked_plan([&] { return Library<Real>::real_inverse_plan(n, bins, time); });
+  if (!t.inverse_) return no_memory(n);
+  std::fill(t.signal_.span().begin(), t.signal_.span().end(), Real{});
+  std::fill(t.spectrum_.span().begin(), t.spectrum_.span().end(), Value{});
+  return t;
 }
 
 template <class Real>

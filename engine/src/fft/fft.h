@@ -9,7 +9,11 @@
 
 #include <complex>
 #include <cstddef>
+#include <new>
 #include <span>
+#include <utility>
+
+#include "result/result.h"
 
 namespace plenvor::fft {
 
@@ -23,12 +27,13 @@ template <class T>
 class AlignedArray {
  public:
   AlignedArray() = default;
-  explicit AlignedArray(size_t n);
   ~AlignedArray();
   AlignedArray(AlignedArray&& other) noexcept;
   AlignedArray& operator=(AlignedArray&& other) noexcept;
 
   std::span<T> span() const { return {data_, size_}; }
+  // Replaces the memory with n zeroed values; false, and empty, when memory runs out.
+  bool allocate(size_t n);
 
  private:
   T* data_ = nullptr;
@@ -41,9 +46,9 @@ class ComplexTransform {
  public:
   using Value = std::complex<Real>;
 
-  // n from 1 to `MAX_POINTS`; throws std::length_error outside that range and std::bad_alloc when
-  // memory runs out. The buffer starts zeroed.
-  ComplexTransform(size_t n, Direction direction);
+  // n from 1 to `MAX_POINTS`; any other size is refused, and so is a transform memory runs out
+  // for. The buffer starts zeroed.
+  static Result<ComplexTransform> make(size_t n, Direction direction);
   ~ComplexTransform();
   ComplexTransform(ComplexTransform&& other) noexcept;
   ComplexTransform& operator=(ComplexTransform&& other) noexcept;
@@ -54,6 +59,8 @@ class ComplexTransform {
   void run();
 
  private:
+  ComplexTransform() = default;
+
   AlignedArray<Value> buffer_;
   void* plan_ = nullptr;
 };
@@ -65,8 +72,8 @@ class RealTransform {
  public:
   using Value = std::complex<Real>;
 
-  // As ComplexTransform's constructor; both buffers start zeroed.
-  explicit RealTransform(size_t n);
+  // As ComplexTransform's `make`; both buffers start zeroed.
+  static Result<RealTransform> make(size_t n);
   ~RealTransform();
   RealTransform(RealTransform&& other) noexcept;
   RealTransform& operator=(RealTransform&& other) noexcept;
@@ -81,6 +88,8 @@ class RealTransform {
   void inverse();
 
  private:
+  RealTransform() = default;
+
   AlignedArray<Real> signal_;
   AlignedArray<Value> spectrum_;
   void* forward_ = nullptr;
@@ -89,6 +98,14 @@ class RealTransform {
 
 // The largest transform the service makes (2^26 points).
 inline constexpr size_t MAX_POINTS = size_t{1} << 26;
+
+// The transform `make` answered for a size the caller keeps in range, where the only failure left
+// is memory running out: that is answered as every other allocation answers it, std::bad_alloc.
+template <class Transform>
+Transform made_or_bad_alloc(Result<Transform> made) {
+  if (!made) throw std::bad_alloc();
+  return std::move(made).value();
+}
 
 extern template class AlignedArray<float>;
 extern template class AlignedArray<double>;

@@ -18,7 +18,7 @@ TempFile::~TempFile() {
   if (!name_.empty()) ::unlink(name_.c_str());
 }
 
-std::string TempFile::open(const std::string& prefix, std::string_view suffix) {
+Status TempFile::open(const std::string& prefix, std::string_view suffix) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random::thread_source()()));
@@ -27,53 +27,54 @@ std::string TempFile::open(const std::string& prefix, std::string_view suffix) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return std::strerror(errno);
+      return Error{std::strerror(errno)};
     }
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
       const int err = errno;
       ::close(fd);
       ::unlink(name.c_str());
-      return std::strerror(err);
+      return Error{std::strerror(err)};
     }
     name_ = name;
     return {};
   }
-  return std::strerror(EEXIST);
+  return Error{std::strerror(EEXIST)};
 }
 
-std::string TempFile::finish() {
+Status TempFile::finish() {
   if (!file_) return {};
   const bool flushed = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
   const int err = errno;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!flushed) return std::strerror(err);
-  if (!closed) return std::strerror(errno);
+  if (!flushed) return Error{std::strerror(err)};
+  if (!closed) return Error{std::strerror(errno)};
   return {};
 }
 
-std::string TempFile::commit(const std::string& target, bool replace) {
-  if (std::string err = finish(); !err.empty()) return err;
+Status TempFile::commit(const std::string& target, bool replace) {
+  if (Status finished = finish(); !finished) return finished;
   const int done = replace ? ::rename(name_.c_str(), target.c_str())
                            : ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-  if (done != 0) return std::strerror(errno);
+  if (done != 0) return Error{std::strerror(errno)};
   name_.clear();
   return {};
 }
 
 std::string TempFile::error() const { return std::strerror(errno ? errno : EIO); }
 
-std::optional<WriteFailure> write_whole(const std::filesystem::path& target, std::string_view bytes,
-                                        std::string_view temp_prefix, Replace replace) {
+Status write_whole(const std::filesystem::path& target, std::string_view bytes, std::string_view temp_prefix,
+                   Replace replace) {
+  const auto failed = [](const std::string& file, const std::string& reason) { return Error{file + ": " + reason}; };
   TempFile file;
   const std::string prefix = (target.parent_path() / temp_prefix).string();
-  if (std::string err = file.open(prefix, ".tmp"); !err.empty()) return WriteFailure{file.name(), err};
-  if (!file.write(bytes.data(), bytes.size())) return WriteFailure{file.name(), file.error()};
-  if (std::string err = file.finish(); !err.empty()) return WriteFailure{file.name(), err};
-  if (std::string err = file.commit(target.string(), replace == Replace::allowed); !err.empty())
-    return WriteFailure{target.string(), err};
-  return std::nullopt;
+  if (Status opened = file.open(prefix, ".tmp"); !opened) return failed(file.name(), opened.error().message);
+  if (!file.write(bytes.data(), bytes.size())) return failed(file.name(), file.error());
+  if (Status finished = file.finish(); !finished) return failed(file.name(), finished.error().message);
+  if (Status committed = file.commit(target.string(), replace == Replace::allowed); !committed)
+    return failed(target.string(), committed.error().message);
+  return {};
 }
 
 Result<std::string> read_whole(const std::filesystem::path& file, size_t max_bytes) {

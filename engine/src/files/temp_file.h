@@ -22,17 +22,17 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile();
 
-  // Creates `prefix` + 8 random hex digits + `suffix`, a name no other file has. Empty on success,
-  // else the system's error text.
-  std::string open(const std::string& prefix, std::string_view suffix = {});
+  // Creates `prefix` + 8 random hex digits + `suffix`, a name no other file has; the failure is
+  // the system's error text.
+  Status open(const std::string& prefix, std::string_view suffix = {});
 
   bool write(const void* data, size_t bytes) { return std::fwrite(data, 1, bytes, file_) == bytes; }
 
-  // Flushes, syncs and closes the file. Empty on success, else the system's error text.
-  std::string finish();
+  // Flushes, syncs and closes the file; the failure is the system's error text.
+  Status finish();
   // Finishes the file when still open and renames it to `target`, replacing a file there unless
-  // `replace` is false (then an existing target fails with "File exists"). Empty on success.
-  std::string commit(const std::string& target, bool replace = true);
+  // `replace` is false (then an existing target fails with "File exists").
+  Status commit(const std::string& target, bool replace = true);
 
   std::string error() const;
   // The temporary name: the one made, or the last one tried when open failed.
@@ -44,19 +44,14 @@ class TempFile {
   std::string tried_;
 };
 
-// Why a whole-file write failed: the file it failed on and the system's reason.
-struct WriteFailure {
-  std::string file;
-  std::string reason;
-};
-
 enum class Replace { allowed, never };
 
 // Writes `bytes` to `target` through a temporary file named `folder of target` / `temp_prefix`
 // + random digits + ".tmp". The folder must exist. With Replace::never an existing target is kept
-// and the write fails.
-std::optional<WriteFailure> write_whole(const std::filesystem::path& target, std::string_view bytes,
-                                        std::string_view temp_prefix, Replace replace = Replace::allowed);
+// and the write fails. A failure names the file it failed on and the system's reason:
+// "FILE: REASON".
+Status write_whole(const std::filesystem::path& target, std::string_view bytes, std::string_view temp_prefix,
+                   Replace replace = Replace::allowed);
 
 // A whole regular file of at most `max_bytes` bytes as text, or the system's reason (a larger
 // file gives "the file is too large", a pipe or device "not a regular file").

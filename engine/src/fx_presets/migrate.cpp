@@ -36,7 +36,7 @@ void move_presets(const fs::path& old_folder, const fs::path& new_folder) {
     dsp::kavra::legacy::upgrade_user_params(preset->params);
     auto bytes = encode_preset(*preset);
     if (!bytes) continue;
-    if (files::write_whole(target, *bytes, ".moving-", files::Replace::never)) continue;
+    if (!files::write_whole(target, *bytes, ".moving-", files::Replace::never)) continue;
     fs::remove(old_file, ec);
   }
   fs::remove(old_folder, ec);  // only when empty
@@ -78,7 +78,7 @@ void move_favourites(const fs::path& old_file, const fs::path& new_file) {
   }
   std::string joined;
   for (const std::string& line : list) joined += line + '\n';
-  if (files::write_whole(new_file, joined, ".moving-")) return;
+  if (!files::write_whole(new_file, joined, ".moving-")) return;
   fs::remove(old_file, ec);
 }
 

@@ -121,8 +121,8 @@ Result<fs::path> save(const UserPreset& preset) {
   const auto chosen = save_target(folder, preset, old);
   if (!chosen) return chosen.error();
   const fs::path& target = *chosen;
-  if (auto failed = files::write_whole(target, *bytes, ".saving-"))
-    return Error{"could not write " + failed->file + ": " + failed->reason};
+  if (Status written = files::write_whole(target, *bytes, ".saving-"); !written)
+    return Error{"could not write " + written.error().message};
   // Only now that the new file is in place does the one it replaces go.
   if (old && !old->source.empty() && old->source != target) fs::remove(old->source, ec);
   return target;

@@ -54,11 +54,11 @@ Result<std::optional<Prefs>> read_prefs(const fs::path& file) {
   return std::optional<Prefs>(std::move(p));
 }
 
-// Empty on success, else the message for the user. Called with the lock held.
-std::string write_prefs(const Prefs& p) {
+// Saves the favourites; the failure is the message for the user. Called with the lock held.
+Status write_prefs(const Prefs& p) {
   if (p.unreadable)
-    return p.path->string() + " could not be read (" + *p.unreadable +
-           "); favourites are not saved until it is mended or removed";
+    return Error{p.path->string() + " could not be read (" + *p.unreadable +
+                 "); favourites are not saved until it is mended or removed"};
   json::Value favourites = json::Value::array(), folders = json::Value::array();
   for (const std::string& id : p.favourites) favourites.push_back(id);
   for (const std::string& f : p.folders) folders.push_back(f);
@@ -67,8 +67,8 @@ std::string write_prefs(const Prefs& p) {
   root["folders"] = std::move(folders);
   std::error_code ec;
   if (p.path->has_parent_path()) fs::create_directories(p.path->parent_path(), ec);
-  if (auto failed = files::write_whole(*p.path, json::write_pretty(root), ".sounds-"))
-    return "could not save favourites to " + failed->file + ": " + failed->reason;
+  if (Status written = files::write_whole(*p.path, json::write_pretty(root), ".sounds-"); !written)
+    return Error{"could not save favourites to " + written.error().message};
   return {};
 }
 
@@ -96,7 +96,7 @@ answer::CommandAnswer favourite(const json::Value& args) {
   Prefs changed = PREFS;
   std::erase(changed.favourites, sound);
   if (on) changed.favourites.push_back(sound);
-  if (std::string failed = write_prefs(changed); !failed.empty()) return answer::message(failed);
+  if (Status written = write_prefs(changed); !written) return answer::message(written.error().message);
   PREFS = std::move(changed);
   json::Value reply = json::Value::object();
   reply["id"] = sound;

@@ -56,7 +56,7 @@ void set_dialog_program(std::optional<std::string> program) {
   program_override = std::move(program);
 }
 
-std::variant<std::unique_ptr<FileDialog>, DialogFailed> file_dialog(const DialogAsk& ask) {
+Result<std::unique_ptr<FileDialog>> file_dialog(const DialogAsk& ask) {
   std::vector<std::vector<std::string>> tries;
   if (auto p = chosen_program()) {
     tries.push_back(zenity_args(*p, ask));
@@ -66,10 +66,9 @@ std::variant<std::unique_ptr<FileDialog>, DialogFailed> file_dialog(const Dialog
   }
   for (const auto& argv : tries) {
     const auto started = spawn(argv, true);
-    if (const auto* s = std::get_if<Spawned>(&started))
-      return std::unique_ptr<FileDialog>(new FileDialog(s->pid, s->out));
+    if (started) return std::unique_ptr<FileDialog>(new FileDialog(started->pid, started->out));
   }
-  return DialogFailed{kNoDialogProgram};
+  return Error{kNoDialogProgram};
 }
 
 bool FileDialog::drain() {
@@ -85,7 +84,7 @@ bool FileDialog::drain() {
   }
 }
 
-std::optional<DialogOutcome> FileDialog::poll() {
+std::optional<Result<Picked>> FileDialog::poll() {
   if (answered_) return std::nullopt;
   drain();
   int status = 0;
@@ -96,14 +95,15 @@ std::optional<DialogOutcome> FileDialog::poll() {
   drain();  // what it wrote just before it ended
   close(out_);
   out_ = -1;
-  if (r < 0) return DialogFailed{std::string("The file dialog was lost: ") + std::strerror(errno)};
-  if (!WIFEXITED(status)) return DialogFailed{"The file dialog ended unexpectedly"};
+  using Answer = Result<Picked>;
+  if (r < 0) return Answer(Error{std::string("The file dialog was lost: ") + std::strerror(errno)});
+  if (!WIFEXITED(status)) return Answer(Error{"The file dialog ended unexpectedly"});
   const int code = WEXITSTATUS(status);
-  if (code == 1) return Cancelled{};
-  if (code != 0) return DialogFailed{"The file dialog failed (exit status " + std::to_string(code) + ")"};
+  if (code == 1) return Answer(Picked{});
+  if (code != 0) return Answer(Error{"The file dialog failed (exit status " + std::to_string(code) + ")"});
   while (!text_.empty() && (text_.back() == '\n' || text_.back() == '\r')) text_.pop_back();
-  if (text_.empty() || text_.size() >= kMaxAnswer) return Cancelled{};
-  return Chosen{text_};
+  if (text_.empty() || text_.size() >= kMaxAnswer) return Answer(Picked{});
+  return Answer(Picked{text_});
 }
 
 FileDialog::~FileDialog() {

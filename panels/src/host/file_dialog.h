@@ -7,8 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "result/result.h"
 
 namespace plenvor::panels::host {
 
@@ -20,14 +21,10 @@ struct DialogAsk {
   std::vector<std::string> extensions;
 };
 
-struct Chosen {
-  std::string path;
+// What a dialog that closed normally answers: the chosen file, or none when the user cancelled.
+struct Picked {
+  std::optional<std::string> path;
 };
-struct Cancelled {};
-struct DialogFailed {
-  std::string message;
-};
-using DialogOutcome = std::variant<Chosen, Cancelled, DialogFailed>;
 
 // The message when no dialog program could be started.
 inline constexpr const char* kNoDialogProgram = "No file dialog could be opened: install zenity or kdialog";
@@ -39,11 +36,11 @@ class FileDialog {
   FileDialog& operator=(const FileDialog&) = delete;
   ~FileDialog();
 
-  // None while the dialog is open; afterwards its outcome, once.
-  std::optional<DialogOutcome> poll();
+  // None while the dialog is open; afterwards, once, what was picked or why the dialog failed.
+  std::optional<Result<Picked>> poll();
 
  private:
-  friend std::variant<std::unique_ptr<FileDialog>, DialogFailed> file_dialog(const DialogAsk& ask);
+  friend Result<std::unique_ptr<FileDialog>> file_dialog(const DialogAsk& ask);
   FileDialog(pid_t pid, int out) : pid_(pid), out_(out) {}
   bool drain();
 
@@ -53,8 +50,8 @@ class FileDialog {
   bool answered_ = false;
 };
 
-// Opens the dialog for one file; fails when no dialog program starts.
-std::variant<std::unique_ptr<FileDialog>, DialogFailed> file_dialog(const DialogAsk& ask);
+// Opens the dialog for one file; fails with `kNoDialogProgram` when no dialog program starts.
+Result<std::unique_ptr<FileDialog>> file_dialog(const DialogAsk& ask);
 
 // The dialog program: the setter's, else PLENVOR_FILE_DIALOG, else zenity then kdialog. A
 // program set either way is called as zenity is and nothing else is tried.

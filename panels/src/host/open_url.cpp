@@ -56,7 +56,7 @@ void open_url(std::string_view address) {
   reap_finished();
   if (!url_allowed(address)) return;
   const auto started = spawn({url_opener(), std::string(address)}, false);
-  if (const auto* s = std::get_if<Spawned>(&started)) reap_later(s->pid);
+  if (started) reap_later(started->pid);
 }
 
 }  // namespace plenvor::panels::host

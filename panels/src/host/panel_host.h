@@ -8,17 +8,17 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "dsp/registry.h"
 #include "host/session.h"
 #include "json/value.h"
+#include "result/result.h"
 
 namespace plenvor::panels::host {
 
 // What a command or request answers: a JSON value on success, else a message for the user.
-using Reply = std::variant<json::Value, std::string>;
+using Reply = Result<json::Value>;
 
 // (parameter name, value) pairs handed to `send`.
 using NamedValue = std::pair<std::string, double>;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 extern char** environ;
@@ -31,15 +32,15 @@ void reset_signals(posix_spawnattr_t& attr) {
 
 }  // namespace
 
-std::variant<Spawned, int> spawn(const std::vector<std::string>& argv, bool capture) {
-  if (argv.empty()) return EINVAL;
+Result<Spawned> spawn(const std::vector<std::string>& argv, bool capture) {
+  if (argv.empty()) return Error{std::strerror(EINVAL)};
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
   int pipe_fds[2] = {-1, -1};
-  if (capture && pipe2(pipe_fds, O_CLOEXEC) != 0) return errno;
+  if (capture && pipe2(pipe_fds, O_CLOEXEC) != 0) return Error{std::strerror(errno)};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (capture) {
@@ -56,7 +57,7 @@ std::variant<Spawned, int> spawn(const std::vector<std::string>& argv, bool capt
   if (capture) close(pipe_fds[1]);
   if (rc != 0) {
     if (capture) close(pipe_fds[0]);
-    return rc;
+    return Error{std::strerror(rc)};
   }
   if (capture) fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
   return Spawned{pid, capture ? pipe_fds[0] : -1};

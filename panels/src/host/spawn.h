@@ -6,8 +6,9 @@
 #include <sys/types.h>
 
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "result/result.h"
 
 namespace plenvor::panels::host {
 
@@ -18,9 +19,9 @@ struct Spawned {
 
 // Starts argv[0] (searched in PATH when it has no '/') with argv. Standard input comes from
 // /dev/null when `capture` is set, and standard output then goes to a non-blocking pipe whose
-// read end is answered; otherwise both are inherited. Standard error is inherited. Answers the
-// errno of a failed start.
-std::variant<Spawned, int> spawn(const std::vector<std::string>& argv, bool capture);
+// read end is answered; otherwise both are inherited. Standard error is inherited. A failed start
+// answers the system's message.
+Result<Spawned> spawn(const std::vector<std::string>& argv, bool capture);
 
 // Hands a child to the reaper, which collects it once it has ended.
 void reap_later(pid_t pid);

@@ -75,7 +75,8 @@ void sparkle(const G& g) {
 
 void tray(const G& g) { g.line({V(-6, 1), V(-6, 6), V(6, 6), V(6, 1)}); }
 
-void picture(const G& g, uint8_t code) {
+// Codes 0 to 27.
+void picture_below_28(const G& g, uint8_t code) {
   switch (code) {
     case 0: g.fill({V(-4, -5.5f), V(5.5f, 0), V(-4, 5.5f)}); break;
     case 1: g.rect_fill(-4.5f, -4.5f, 4.5f, 4.5f, 1); break;
@@ -134,8 +135,7 @@ void picture(const G& g, uint8_t code) {
       for (const V xh : {V(-6, 1.5f), V(-3.6f, 4), V(-1.2f, 6.5f), V(1.2f, 3), V(3.6f, 5), V(6, 2)})
         g.line({V(xh.x, -xh.y), V(xh.x, xh.y)});
       break;
-    case 15:
-    case 48: piano(g); break;
+    case 15: piano(g); break;
     case 16:
       g.rect(-6, -1.5f, 6, 5.5f, 1.5f);
       g.line({V(-6, 1), V(6, 1)});
@@ -167,8 +167,7 @@ void picture(const G& g, uint8_t code) {
       g.rect(-2, -2.5f, 2, 2.5f, 1);
       g.rect(3, -2.5f, 7, 2.5f, 1);
       break;
-    case 21:
-    case 36: step_grid(g); break;
+    case 21: step_grid(g); break;
     case 22: {
       const auto pts = sampled(16, [](int i) {
         const float t = static_cast<float>(i) / 16;
@@ -199,6 +198,13 @@ void picture(const G& g, uint8_t code) {
       g.line({V(0, 2), V(0, -6)});
       g.line({V(-3.5f, -2.8f), V(0, -6.3f), V(3.5f, -2.8f)});
       break;
+    default: break;
+  }
+}
+
+// Codes 28 and up.
+void picture_from_28(const G& g, uint8_t code) {
+  switch (code) {
     case 28: magnifier(g); break;
     case 29: {
       std::vector<V> pts;
@@ -230,6 +236,7 @@ void picture(const G& g, uint8_t code) {
       g.arc(0.5f, 0, 3, -0.9425f, 0.9425f);
       g.arc(0.5f, 0, 6, -0.9425f, 0.9425f);
       break;
+    case 36: step_grid(g); break;
     case 37:
       g.rect(-7, -4.5f, 7, 4.5f, 1.5f);
       for (const float x : {-4.0f, -1.3f, 1.3f, 4.0f}) g.dot(x, -1.5f, 0.75f);
@@ -300,6 +307,7 @@ void picture(const G& g, uint8_t code) {
       }
       break;
     }
+    case 48: piano(g); break;
     case 50:
       folder(g);
       g.line({V(-3.5f, 1.5f), V(-1.5f, -0.5f), V(0.5f, 2.5f), V(2, 0.5f), V(3.5f, 1.5f)});
@@ -332,6 +340,13 @@ void picture(const G& g, uint8_t code) {
       break;
     default: break;
   }
+}
+
+void picture(const G& g, uint8_t code) {
+  if (code < 28)
+    picture_below_28(g, code);
+  else
+    picture_from_28(g, code);
 }
 
 }  // namespace

@@ -206,13 +206,13 @@ void PlugHost::start_requests() {
                 revision]() mutable {
       model::Plugin after = before;
       const CommandResult r = run ? run(q.name, q.args, after) : CommandResult{NotMine{}};
-      Reply result = std::string(kNotHere);
+      Reply result = Error{kNotHere};
       if (const auto* v = std::get_if<json::Value>(&r)) result = *v;
-      if (const auto* m = std::get_if<std::string>(&r)) result = *m;
+      if (const auto* m = std::get_if<std::string>(&r)) result = Error{*m};
       channel->send(Done{std::move(q.key), std::move(result), std::move(before), std::move(after), revision});
     };
-    if (const auto error = workers::start("plenvor-panel", std::move(job))) {
-      status(*error, true);
+    if (const Status started = workers::start("plenvor-panel", std::move(job)); !started) {
+      status(started.error().message, true);
       continue;
     }
     ed_.request_running = true;
@@ -223,13 +223,13 @@ void PlugHost::drain_requests() {
   if (!ed_.done) return;
   std::vector<Done> finished = ed_.done->take();
   for (Done& d : finished) {
-    if (std::holds_alternative<json::Value>(d.result)) {
+    if (d.result.ok()) {
       // The command ran on the state as it was when the request started. When that state has been
       // replaced since (a command, a host's state load), its changes would undo the newer one:
       // they are dropped and the panel is told. A reply that changes nothing still arrives.
       const bool changes = d.after.state != d.before.state || !changed_params(d.before, d.after).empty();
       if (changes && d.revision != instance_.state_revision) {
-        d.result = std::string(kStateMoved);
+        d.result = Error{kStateMoved};
         status(kStateMoved, true);
       } else {
         apply(d.before, d.after);
@@ -270,25 +270,25 @@ void PlugHost::pump_dialog() {
     DialogAsked asked = std::move(*ed_.pending_dialog);
     ed_.pending_dialog.reset();
     auto opened = file_dialog(asked.ask);
-    if (auto* failed = std::get_if<DialogFailed>(&opened)) {
-      ed_.replies.insert_or_assign(asked.key, Reply{failed->message});
-      status(failed->message, true);
+    if (!opened) {
+      ed_.replies.insert_or_assign(asked.key, Reply{opened.error()});
+      status(opened.error().message, true);
       return;
     }
-    ed_.dialog = RunningDialog{std::move(asked.key), std::move(std::get<0>(opened))};
+    ed_.dialog = RunningDialog{std::move(asked.key), std::move(*opened)};
   }
   if (!ed_.dialog) return;
   const auto outcome = ed_.dialog->dialog->poll();
   if (!outcome) return;
   std::string key = std::move(ed_.dialog->key);
   ed_.dialog.reset();
-  if (const auto* chosen = std::get_if<Chosen>(&*outcome)) {
-    ed_.replies.insert_or_assign(std::move(key), Reply{json::Value(chosen->path)});
-  } else if (const auto* failed = std::get_if<DialogFailed>(&*outcome)) {
-    ed_.replies.insert_or_assign(std::move(key), Reply{failed->message});
-    status(failed->message, true);
+  if (!*outcome) {
+    ed_.replies.insert_or_assign(std::move(key), Reply{outcome->error()});
+    status(outcome->error().message, true);
+  } else if (const std::optional<std::string>& path = (*outcome)->path) {
+    ed_.replies.insert_or_assign(std::move(key), Reply{json::Value(*path)});
   } else {
-    ed_.replies.insert_or_assign(std::move(key), Reply{std::string("cancelled")});
+    ed_.replies.insert_or_assign(std::move(key), Reply{Error{"cancelled"}});
   }
 }
 

@@ -10,6 +10,7 @@
 #include "dsp/knee.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
+#include "dsp/run_math.h"
 
 namespace plenvor::dsp::classic {
 
@@ -50,6 +51,8 @@ void BusComp::set_params(const ParamMap& params) {
   const float hz = v[BUSCOMP_SC_HPF];
   if (std::fabs(hz - designed_hz_) > 0.001f) {
     designed_hz_ = hz;
+    // The filter rests while it is off, and starts from rest when it comes on.
+    if (!key_filter_on_) key_filters_.reset();
     key_filter_on_ = hz > 20.5f;
     Biquad high_pass;
     high_pass.set(FilterKind::HighPass, sample_rate_, hz, 0.70710677f, 0.0f);
@@ -80,22 +83,18 @@ void BusComp::process(std::span<float> left, std::span<float> right, const Proce
     mix_.run(mix, m);
     for (size_t k = m; k < lanes; ++k) threshold[k] = slope[k] = makeup[k] = 0.0f;
 
-    for (size_t k = 0; k < m; ++k) {
-      input_peaks[k] = peak_of(io_l[k], io_r[k]);
-      const float dl = key ? key->left[at + k] : io_l[k];
-      const float dr = key ? key->right[at + k] : io_r[k];
-      const Lanes filtered = key_filters_.tick(Lanes{dl, dr, 0.0f, 0.0f});
-      float d = key_filter_on_ ? peak_of(filtered[0], filtered[1]) : peak_of(dl, dr);
-      // A non-finite sample is not heard, and a filter it reached starts again from rest.
-      if (!(d <= FLT_MAX)) {
-        d = 0.0f;
-        key_filters_.reset();
-      }
-      key_peaks[k] = d;
-    }
+    for (size_t k = 0; k < m; ++k) input_peaks[k] = peak_of(io_l[k], io_r[k]);
+    detect(key ? key->left.data() + at : io_l, key ? key->right.data() + at : io_r, key_peaks, m);
 
+    // The detected levels in dB: linear_to_db over the run, its logarithms in one call.
+    float levels[RUN];
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes over = linear_to_db(load_lanes(key_peaks + k)) - load_lanes(threshold + k);
+      const Lanes peak = load_lanes(key_peaks + k);
+      store_lanes(levels + k, peak > 1e-9f ? peak : splat(1e-9f));
+    }
+    log2_run({levels, lanes});
+    for (size_t k = 0; k < lanes; k += 4) {
+      const Lanes over = 6.0205999f * load_lanes(levels + k) - load_lanes(threshold + k);
       store_lanes(targets + k, soft_knee_db(over, load_lanes(slope + k), splat(KNEE_DB)));
     }
 
@@ -118,8 +117,10 @@ void BusComp::process(std::span<float> left, std::span<float> right, const Proce
     fast_ = fast;
     slow_ = slow;
 
-    for (size_t k = 0; k < lanes; k += 4)
-      store_lanes(gains + k, load_lanes(makeup + k) * db_to_linear(-load_lanes(reductions + k)));
+    // db_to_linear(-reduction), its powers of ten in one call, times the make-up.
+    for (size_t k = 0; k < lanes; k += 4) store_lanes(gains + k, -load_lanes(reductions + k) / 20.0f);
+    exp10_run({gains, lanes});
+    for (size_t k = 0; k < lanes; k += 4) store_lanes(gains + k, load_lanes(makeup + k) * load_lanes(gains + k));
     for (size_t k = 0; k < m; ++k) {
       io_l[k] = io_l[k] + mix[k] * (io_l[k] * gains[k] - io_l[k]);
       io_r[k] = io_r[k] + mix[k] * (io_r[k] * gains[k] - io_r[k]);
@@ -135,6 +136,31 @@ void BusComp::process(std::span<float> left, std::span<float> right, const Proce
   traces_.set_meter(METER_REDUCTION, auto_release_ ? std::max(fast_, slow_) : fast_);
   traces_.set_meter(METER_KEY, key ? 1.0f : 0.0f);
   traces_.set_meter(METER_SLOW, auto_release_ ? slow_ : 0.0f);
+}
+
+// The detector's level of each frame of the key (the input, or the sidechain): its peak, through
+// the high-pass while that is on. A non-finite sample is not heard, and a filter it reached starts
+// again from rest.
+void BusComp::detect(const float* key_l, const float* key_r, float* peaks, size_t m) {
+  if (!key_filter_on_) {
+    for (size_t k = 0; k < m; ++k) {
+      const float d = peak_of(key_l[k], key_r[k]);
+      peaks[k] = d <= FLT_MAX ? d : 0.0f;
+    }
+    return;
+  }
+  BiquadLanes filters = key_filters_;  // a local copy, so its state stays in registers
+  for (size_t k = 0; k < m; ++k) {
+    const Lanes filtered = filters.tick(Lanes{key_l[k], key_r[k], 0.0f, 0.0f});
+    float d = peak_of(filtered[0], filtered[1]);
+    if (!(d <= FLT_MAX)) {
+      d = 0.0f;
+      filters.reset();
+    }
+    peaks[k] = d;
+  }
+  key_filters_.s1 = filters.s1;
+  key_filters_.s2 = filters.s2;
 }
 
 void BusComp::reset() {

@@ -32,6 +32,8 @@ class BusComp final : public Processor {
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  void detect(const float* key_l, const float* key_r, float* peaks, size_t m);
+
   Traces traces_{4, 0};
   BiquadLanes key_filters_;  // detector high-passes: lane 0 left, lane 1 right
   float sample_rate_ = 48000.0f;

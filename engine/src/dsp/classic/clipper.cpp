@@ -4,10 +4,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "dsp/avx2_clones.h"
 #include "dsp/classic/clipper_params.h"
 #include "dsp/envelope.h"
 #include "dsp/level.h"
 #include "dsp/tanh_lanes.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::classic {
 
@@ -79,10 +81,11 @@ Clipper::Clipper() {
     const size_t age = PHASE_TAPS - 1 - q;
     for (size_t r = 0; r < 4; ++r) {
       const size_t tap = 4 * age + r;
-      phases_[q][r] = age <= 32 && tap <= 128 ? static_cast<float>(4.0 * h[tap]) : 0.0f;
+      phases_[q][r] = phases_[q][4 + r] = age <= 32 && tap <= 128 ? static_cast<float>(4.0 * h[tap]) : 0.0f;
     }
   }
-  for (size_t q = 0; q < DECIM_TAPS; ++q) decimator_[q] = q < 3 ? 0.0f : static_cast<float>(h[q - 3]);
+  for (size_t q = 0; q < DECIM_TAPS; ++q)
+    decimator_[2 * q] = decimator_[2 * q + 1] = q < 3 ? 0.0f : static_cast<float>(h[q - 3]);
   reset();
   set_params({});
 }
@@ -109,48 +112,42 @@ void Clipper::set_params(const ParamMap& params) {
   }
 }
 
-void Clipper::oversample(float dl, float dr, float ceiling, float knee_start, float knee_width, float& out_l,
-                         float& out_r) {
-  Channel& l = ch_[0];
-  Channel& r = ch_[1];
-  l.input[input_at_] = l.input[input_at_ + INPUT_LEN] = l.dry[dry_at_] = dl;
-  r.input[input_at_] = r.input[input_at_ + INPUT_LEN] = r.dry[dry_at_] = dr;
+// Both channels side by side in eight places: the interpolator's four phases of each, and the
+// decimator's oversampled values in left and right pairs. Each place sums its products in the
+// same order as one channel's four-place sums would.
+PLENVOR_AVX2_CLONES void Clipper::oversample(float dl, float dr, float ceiling, float knee_start,
+                                             float knee_width, float& out_l, float& out_r) {
+  ch_[0].dry[dry_at_] = dl;
+  ch_[1].dry[dry_at_] = dr;
+  const Wide frame = {dl, dl, dl, dl, dr, dr, dr, dr};
+  store_wide(history_ + 8 * input_at_, frame);
+  store_wide(history_ + 8 * (input_at_ + INPUT_LEN), frame);
 
-  // The four phases at once, on the newest 36 input samples (the oldest three meet zero taps);
-  // both channels side by side, in independent sums.
-  const size_t newest = input_at_ + INPUT_LEN + 1 - PHASE_TAPS;
-  const float* in_l = l.input + newest;
-  const float* in_r = r.input + newest;
-  Lanes ul0 = {}, ul1 = {}, ur0 = {}, ur1 = {};
+  // The four phases at once, on the newest 36 input samples (the oldest three meet zero taps), in
+  // two independent sums.
+  const float* in = history_ + 8 * (input_at_ + INPUT_LEN + 1 - PHASE_TAPS);
+  Wide u0 = {}, u1 = {};
   for (size_t q = 0; q < PHASE_TAPS; q += 2) {
-    ul0 += phases_[q] * in_l[q];
-    ur0 += phases_[q] * in_r[q];
-    ul1 += phases_[q + 1] * in_l[q + 1];
-    ur1 += phases_[q + 1] * in_r[q + 1];
+    u0 += load_wide(phases_[q]) * load_wide(in + 8 * q);
+    u1 += load_wide(phases_[q + 1]) * load_wide(in + 8 * (q + 1));
   }
-  const Lanes cl = clip(ul0 + ul1, ceiling, knee_start, knee_width);
-  const Lanes cr = clip(ur0 + ur1, ceiling, knee_start, knee_width);
-  store_lanes(l.over + over_at_, cl);
-  store_lanes(l.over + over_at_ + OVER_LEN, cl);
-  store_lanes(r.over + over_at_, cr);
-  store_lanes(r.over + over_at_ + OVER_LEN, cr);
+  const Wide u = u0 + u1;
+  const Lanes cl = clip(__builtin_shufflevector(u, u, 0, 1, 2, 3), ceiling, knee_start, knee_width);
+  const Lanes cr = clip(__builtin_shufflevector(u, u, 4, 5, 6, 7), ceiling, knee_start, knee_width);
+  const Wide pairs = __builtin_shufflevector(cl, cr, 0, 4, 1, 5, 2, 6, 3, 7);
+  store_wide(over_ + 2 * over_at_, pairs);
+  store_wide(over_ + 2 * (over_at_ + OVER_LEN), pairs);
 
   // The one decimated output of these four: the newest term is the phase-0 value just written.
-  const size_t from = over_at_ + OVER_LEN + 1 - DECIM_TAPS;
-  const float* xl = l.over + from;
-  const float* xr = r.over + from;
-  Lanes al0 = {}, al1 = {}, al2 = {}, ar0 = {}, ar1 = {}, ar2 = {};
-  for (size_t q = 0; q < DECIM_TAPS; q += 12) {
-    const Lanes h0 = load_lanes(decimator_ + q), h1 = load_lanes(decimator_ + q + 4);
-    const Lanes h2 = load_lanes(decimator_ + q + 8);
-    al0 += h0 * load_lanes(xl + q);
-    ar0 += h0 * load_lanes(xr + q);
-    al1 += h1 * load_lanes(xl + q + 4);
-    ar1 += h1 * load_lanes(xr + q + 4);
-    al2 += h2 * load_lanes(xl + q + 8);
-    ar2 += h2 * load_lanes(xr + q + 8);
+  const float* x = over_ + 2 * (over_at_ + OVER_LEN + 1 - DECIM_TAPS);
+  Wide a0 = {}, a1 = {}, a2 = {};
+  for (size_t q = 0; q < 2 * DECIM_TAPS; q += 24) {
+    a0 += load_wide(decimator_ + q) * load_wide(x + q);
+    a1 += load_wide(decimator_ + q + 8) * load_wide(x + q + 8);
+    a2 += load_wide(decimator_ + q + 16) * load_wide(x + q + 16);
   }
-  const float dec_l = horizontal_sum(al0 + al1 + al2), dec_r = horizontal_sum(ar0 + ar1 + ar2);
+  const Wide a = a0 + a1 + a2;
+  const float dec_l = (a[0] + a[2]) + (a[4] + a[6]), dec_r = (a[1] + a[3]) + (a[5] + a[7]);
   out_l = std::fabs(dec_l) < 1e-20f ? 0.0f : dec_l;
   out_r = std::fabs(dec_r) < 1e-20f ? 0.0f : dec_r;
 }
@@ -233,6 +230,8 @@ void Clipper::process(std::span<float> left, std::span<float> right, const Proce
 
 void Clipper::reset() {
   for (Channel& ch : ch_) ch = Channel{};
+  std::fill(std::begin(history_), std::end(history_), 0.0f);
+  std::fill(std::begin(over_), std::end(over_), 0.0f);
   input_at_ = over_at_ = dry_at_ = look_at_ = 0;
   std::fill(std::begin(needed_), std::end(needed_), 1.0f);  // both copies
   std::fill(std::begin(smoothed_), std::end(smoothed_), 1.0f);

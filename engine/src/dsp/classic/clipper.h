@@ -40,11 +40,8 @@ class Clipper final : public Processor {
   static constexpr size_t PHASE_TAPS = 36;   // 33 taps a phase, 3 leading zeros for whole vectors
   static constexpr size_t DECIM_TAPS = 132;  // 129 taps, 3 leading zeros
 
-  // One channel's delay lines. The histories are stored twice (at i and i + length) so that
-  // every filter reads its newest samples as one run.
+  // One channel's delay lines.
   struct Channel {
-    float input[2 * INPUT_LEN];
-    float over[2 * OVER_LEN];
     float dry[DRY_LEN];
     float look[LOOK_LEN];  // the limiter's look-ahead of decimated samples
   };
@@ -54,10 +51,16 @@ class Clipper final : public Processor {
                   float& out_r);
 
   Traces traces_{3, 0};
-  // Interpolator taps by age, the four phases side by side: lane r of entry q is phase r's tap
-  // for the input sample 35 - q frames old.
-  Lanes phases_[PHASE_TAPS];
-  float decimator_[DECIM_TAPS];
+  // Interpolator taps by age, the four phases side by side for each channel: places r and 4 + r
+  // of entry q hold phase r's tap for the input sample 35 - q frames old.
+  alignas(32) float phases_[PHASE_TAPS][8];
+  // Decimator taps, each twice (left and right places side by side).
+  alignas(32) float decimator_[2 * DECIM_TAPS];
+  // The filters' histories, both stored twice (at i and i + length) so that every filter reads its
+  // newest samples as one run: the input with each frame as eight places (its left sample four
+  // times, then its right), and the oversampled values as left and right pairs.
+  alignas(32) float history_[2 * INPUT_LEN * 8];
+  alignas(32) float over_[2 * OVER_LEN * 2];
   Channel ch_[2];
   uint32_t input_at_ = 0, over_at_ = 0, dry_at_ = 0, look_at_ = 0;
   // Gain each decimated frame needs to stay under the ceiling, and the limiter's gain envelope

@@ -7,6 +7,7 @@
 #include "dsp/color/tubeeq_params.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::color::tubeeq {
 
@@ -21,6 +22,42 @@ template <size_t N>
 float switched(const ParamValues& v, size_t index, const float (&table)[N]) {
   return table[choice(v[index], 0, N - 1)];
 }
+
+// Four sections' left and right lanes (lanes 0 and 1 of each) side by side in eight places, the
+// first section's in places 0 and 1. Each place runs BiquadLanes::tick's operations in the same
+// order, so it gives bit for bit what its section gives.
+struct Cascade {
+  Wide b0, b1, b2, a1, a2, s1, s2;
+
+  [[gnu::always_inline]] explicit Cascade(BiquadLanes* const (&sections)[4]) {
+    for (int p = 0; p < 8; ++p) {
+      const BiquadLanes& b = *sections[p / 2];
+      b0[p] = b.b0[p % 2], b1[p] = b.b1[p % 2], b2[p] = b.b2[p % 2];
+      a1[p] = b.a1[p % 2], a2[p] = b.a2[p % 2];
+      s1[p] = b.s1[p % 2], s2[p] = b.s2[p % 2];
+    }
+  }
+  [[gnu::always_inline]] void store(BiquadLanes* const (&sections)[4]) const {
+    for (int p = 0; p < 8; ++p) {
+      sections[p / 2]->s1[p % 2] = s1[p];
+      sections[p / 2]->s2[p % 2] = s2[p];
+    }
+  }
+  [[gnu::always_inline]] Wide tick(Wide x) {
+    const Wide y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+  // The same, where the places in `moves` alone take their new state.
+  [[gnu::always_inline]] Wide tick_where(WideInt moves, Wide x) {
+    const Wide y = b0 * x + s1;
+    const Wide n1 = b1 * x - a1 * y + s2, n2 = b2 * x - a2 * y;
+    s1 = moves ? n1 : s1;
+    s2 = moves ? n2 : s2;
+    return y;
+  }
+};
 
 void design_both(BiquadLanes& lanes, FilterKind kind, float rate, float hz, float q, float db) {
   Biquad b;
@@ -100,27 +137,50 @@ void TubeEq::process(std::span<float> left, std::span<float> right, const Proces
   traces_.set_meter(METER_OUTPUT, output_peak);
 }
 
-// Both channels at once in the lanes of the sections, one frame after another.
-void TubeEq::run(float* left, float* right, size_t n, float& harmonics_peak, float& output_peak) {
+// Both channels at once, the four EQ sections side by side (section j on frame i - j while section
+// j + 1 is on frame i - j - 1), then the tube stage and the DC blocker on the EQ's output of frame
+// i - 4 in the same step, so that their recursions overlap.
+PLENVOR_AVX2_CLONES void TubeEq::run(float* left, float* right, size_t n, float& harmonics_peak,
+                                     float& output_peak) {
   update_filters(false);
   float drive[RUN], gain[RUN], mono_in[RUN], mono_out[RUN];
   drive_.ramp(drive, n);
   output_.ramp(gain, n);
+  for (size_t k = 0; k < n; ++k) mono_in[k] = (left[k] + right[k]) * 0.5f;
+  BiquadLanes* const eq[4] = {&low_boost_, &low_atten_, &high_bell_, &high_atten_};
+  Cascade cascade(eq);
+  BiquadLanes dc = dc_blocker_;
+  const WideInt lag = {0, 0, 1, 1, 2, 2, 3, 3};
+  const int frames = static_cast<int>(n);
   Lanes peaks = {};
-  for (size_t k = 0; k < n; ++k) {
-    const float xl = left[k], xr = right[k];
-    mono_in[k] = (xl + xr) * 0.5f;
-    Lanes y = Lanes{xl, xr, 0.0f, 0.0f} + TINY;
-    y = high_atten_.tick(high_bell_.tick(low_atten_.tick(low_boost_.tick(y))));
-    Lanes c = y < -1.5f ? splat(-1.5f) : y;
+  Wide y = {};
+  for (size_t i = 0; i < n + 4; ++i) {
+    const Wide last = y;  // places 6 and 7: the EQ's output of frame i - 4
+    if (i < n + 3) {
+      const Wide in = i < n ? Wide{left[i], right[i]} + TINY : Wide{};
+      const Wide x = __builtin_shufflevector(last, in, 8, 9, 0, 1, 2, 3, 4, 5);
+      if (i >= 3 && i < n) {
+        y = cascade.tick(x);
+      } else {  // filling or emptying: the sections without a frame of this run keep their state
+        const WideInt frame = static_cast<int>(i) - lag;
+        y = cascade.tick_where((frame >= 0) & (frame < frames), x);
+      }
+    }
+    if (i < 4) continue;
+    const size_t k = i - 4;
+    const Lanes eq_out = {last[6], last[7], 0.0f, 0.0f};
+    Lanes c = eq_out < -1.5f ? splat(-1.5f) : eq_out;
     c = c > 1.5f ? splat(1.5f) : c;
     const Lanes h = tube_harmonics(c, drive[k]);
-    const Lanes out = dc_blocker_.tick(y + h) * gain[k];
+    const Lanes out = dc.tick(eq_out + h) * gain[k];
     left[k] = out[0];
     right[k] = out[1];
     mono_out[k] = (out[0] + out[1]) * 0.5f;
     peaks = peak_of(peaks, Lanes{h[0], h[1], out[0], out[1]});
   }
+  cascade.store(eq);
+  dc_blocker_.s1 = dc.s1;
+  dc_blocker_.s2 = dc.s2;
   harmonics_peak = std::max({harmonics_peak, peaks[0], peaks[1]});
   output_peak = std::max({output_peak, peaks[2], peaks[3]});
   traces_.push_audio_block(RING_INPUT, {mono_in, n});

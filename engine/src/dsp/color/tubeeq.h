@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dsp/biquad.h"
+#include "dsp/avx2_clones.h"
 #include "dsp/biquad_lanes.h"
 #include "dsp/processor.h"
 #include "dsp/smoothed.h"
@@ -49,7 +50,7 @@ class TubeEq final : public Processor {
 
  private:
   static constexpr size_t RUN = 32;  // frames between two steps of the EQ glides
-  void run(float* left, float* right, size_t n, float& harmonics_peak, float& output_peak);
+  PLENVOR_AVX2_CLONES void run(float* left, float* right, size_t n, float& harmonics_peak, float& output_peak);
 
   Traces traces_{0, 2};
   Smoothed eq_[EQ_VALUES];

@@ -109,8 +109,19 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
   const double out_coef = std::exp(-1.0 / (0.01 * sample_rate_));
   const double out_target = db_gain(output_trim_ + auto_gain_);
   std::array<Band, BANDS>& bands = *bands_;
+  // A band that is off and faded out stays so for the whole block (its settings change only
+  // between blocks), so only the others are asked each step.
+  Band* sounding[BANDS];
+  size_t candidates = 0;
+  for (Band& band : bands)
+    if (band.target.on || band.fade != 0.0) sounding[candidates++] = &band;
   for (size_t at = 0; at < n; at += STEP) {
     const size_t m = std::min(STEP, n - at);
+    if (candidates == 0 && solo_band_ == 0 && solo_target_ == 0 && scale_ == scale_target_) {
+      // Nothing filters or solos: only the output gain.
+      output_gain_ = apply_gain(left.data() + at, right.data() + at, m, out_target, out_coef);
+      continue;
+    }
     Pair work[STEP], dry[STEP];
     for (size_t k = 0; k < m; ++k) dry[k] = work[k] = Pair{left[at + k], right[at + k]};
 
@@ -123,8 +134,8 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
 
     Band* active[BANDS];
     size_t count = 0;
-    for (Band& band : bands)
-      if (band.begin_step(c)) active[count++] = &band;
+    for (size_t i = 0; i < candidates; ++i)
+      if (sounding[i]->begin_step(c)) active[count++] = sounding[i];
     run_in_series({active, count}, work, m);
     end_steps({active, count}, m);
     for (size_t i = 0; i < count; ++i) {
@@ -144,6 +155,23 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
     output_gain_ = gain;
   }
   write_mono(AUDIO_OUTPUT, left, right);
+}
+
+// The output gain alone over m frames in place, gliding toward `target` as process does; answers
+// the gain reached.
+double Eq::apply_gain(float* left, float* right, size_t m, double target, double coef) {
+  double gain = output_gain_;
+  size_t k = 0;
+  for (; k < m && gain != target; ++k) {
+    gain = std::fabs(gain - target) < 0.000001 ? target : target + coef * (gain - target);
+    left[k] = static_cast<float>(gain * left[k]);
+    right[k] = static_cast<float>(gain * right[k]);
+  }
+  for (; k < m; ++k) {  // settled: one gain for the rest
+    left[k] = static_cast<float>(gain * left[k]);
+    right[k] = static_cast<float>(gain * right[k]);
+  }
+  return gain;
 }
 
 // The solo replaces the output with what the solo band's region of the dry input sounds like; a

@@ -45,6 +45,7 @@ class Eq final : public Processor {
   void start_over();
   void solo(Pair* work, const Pair* dry, size_t frames, double fade_step);
   void write_mono(size_t ring, std::span<const float> left, std::span<const float> right);
+  double apply_gain(float* left, float* right, size_t frames, double target, double coef);
 
   Traces traces_{0, 2};
   std::unique_ptr<std::array<Band, BANDS>> bands_ = std::make_unique<std::array<Band, BANDS>>();

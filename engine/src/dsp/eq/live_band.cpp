@@ -1,8 +1,11 @@
 #include "dsp/eq/live_band.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+
+#include "dsp/avx2_clones.h"
 
 namespace plenvor::dsp::eq {
 namespace {
@@ -148,9 +151,72 @@ void end_steps(std::span<Band* const> bands, size_t frames) {
   for (Band* b : bands) b->end_step();
 }
 
+namespace {
+
+// Two bands' pairs side by side: the first band's left and right, then the second's. Such a vector
+// never crosses a call (its helpers are always inlined), so the compiler's note on how its ABI
+// would pass one is off here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = long long __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Quad both_halves(Pair a, Pair b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
+
+// Plain bands in series, two to a vector: the pair p holds bands 2p and 2p + 1, working on frames
+// i - 2p and i - 2p - 1 in step i, each fed what the band before it gave in step i - 1. Each place
+// runs Tick's operations in the same order, so every band gives what its own tick gives.
+PLENVOR_AVX2_CLONES void run_plain_in_series(Band* const* bands, size_t n, Pair* work, size_t frames) {
+  constexpr size_t PAIRS = (BANDS + 1) / 2;
+  Quad f0[PAIRS], f1[PAIRS], f2[PAIRS], c1[PAIRS], c2[PAIRS], c3[PAIRS], s1[PAIRS], s2[PAIRS], y[PAIRS];
+  const size_t pairs = (n + 1) / 2;
+  const Tick none = {};  // the second place of an odd last pair: all zero, its output unused
+  for (size_t p = 0; p < pairs; ++p) {
+    const Band& a = *bands[2 * p];
+    const Band* b = 2 * p + 1 < n ? bands[2 * p + 1] : nullptr;
+    const Tick& ta = a.plain_tick();
+    const Tick& tb = b ? b->plain_tick() : none;
+    f0[p] = both_halves(ta.f0, tb.f0), f1[p] = both_halves(ta.f1, tb.f1), f2[p] = both_halves(ta.f2, tb.f2);
+    c1[p] = both_halves(ta.c1, tb.c1), c2[p] = both_halves(ta.c2, tb.c2), c3[p] = both_halves(ta.c3, tb.c3);
+    s1[p] = both_halves(a.memory[0][0], b ? b->memory[0][0] : Pair{});
+    s2[p] = both_halves(a.memory[0][1], b ? b->memory[0][1] : Pair{});
+    y[p] = Quad{};
+  }
+  const size_t last = n - 1;  // the band whose output leaves
+  for (size_t i = 0; i < frames + last; ++i) {
+    // From the last pair down, so that each reads what the pair before it gave in step i - 1.
+    for (size_t p = std::min(pairs - 1, i / 2) + 1; p-- > 0;) {
+      if (i >= 2 * p + frames + 1) break;  // this pair and those before it are done
+      const Pair from_before = p == 0 ? (i < frames ? work[i] : Pair{}) : Pair{y[p - 1][2], y[p - 1][3]};
+      const Quad x = both_halves(from_before, Pair{y[p][0], y[p][1]});
+      const Quad d = x - s2[p];
+      y[p] = f0[p] * d + f1[p] * s1[p] + f2[p] * s2[p];
+      const Quad n1 = c1[p] * s1[p] + c2[p] * d, n2 = s2[p] + c2[p] * s1[p] + c3[p] * d;
+      // The first and last step of a pair have one band without a frame: it keeps its memories.
+      const bool whole = i > 2 * p && i < 2 * p + frames;
+      const QuadMask moves = {i < 2 * p + frames ? -1 : 0, i < 2 * p + frames ? -1 : 0, i > 2 * p ? -1 : 0,
+                              i > 2 * p ? -1 : 0};
+      s1[p] = whole ? n1 : (moves ? n1 : s1[p]);
+      s2[p] = whole ? n2 : (moves ? n2 : s2[p]);
+    }
+    if (i >= last) work[i - last] = Pair{y[last / 2][2 * (last % 2)], y[last / 2][2 * (last % 2) + 1]};
+  }
+  for (size_t p = 0; p < pairs; ++p) {
+    bands[2 * p]->memory[0][0] = Pair{s1[p][0], s1[p][1]};
+    bands[2 * p]->memory[0][1] = Pair{s2[p][0], s2[p][1]};
+    if (2 * p + 1 < n) {
+      bands[2 * p + 1]->memory[0][0] = Pair{s1[p][2], s1[p][3]};
+      bands[2 * p + 1]->memory[0][1] = Pair{s2[p][2], s2[p][3]};
+    }
+  }
+}
+
+}  // namespace
+
 void run_in_series(std::span<Band* const> bands, Pair* work, size_t frames) {
   const size_t n = bands.size();
   if (n == 0) return;
+  if (n > 1 && std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); }))
+    return run_plain_in_series(bands.data(), n, work, frames);
   for (size_t i = 0; i + 1 < frames + n; ++i) {
     const size_t first = i >= frames ? i - frames + 1 : 0, last = i < n ? i : n - 1;
     for (size_t j = first; j <= last; ++j) bands[j]->tick(work[i - j], i - j);

@@ -122,6 +122,9 @@ struct Band {
     envelope = level > envelope ? level : release_ * envelope;
   }
   bool listening() const { return listening_; }
+  // One section on both channels, fully in, no detector: tick is that section's Tick alone.
+  bool plain() const { return plain_; }
+  const Tick& plain_tick() const { return ticks_[0]; }
 
   // What the band's meter shows: its dynamic gain in dB while dynamic, else 0.
   double meter() const { return live.dynamic() ? dynamic_gain : 0.0; }

@@ -40,22 +40,26 @@ struct Ladder {
   }
 
   // The same with g = warped(cutoff, rate) already known. Arranged for a short dependency chain
-  // from one sample to the next: the terms that depend only on g and k, and those of the earlier
-  // stages, are computed beside it.
+  // from one sample to the next: each stage's output is its state's part plus G^i times the
+  // saturated input, so only the loop's solve, the saturator and one multiply-add per stage lie on
+  // the path from one sample's state to the next; everything else runs beside it.
   std::array<float, 4> tick_warped(float x, float g_f, float k, float comp) {
     const double g = g_f, kd = k;
     const double h = 1.0 / (1.0 + g);
-    const double G = g * h, G2 = G * G;
-    const double inv = 1.0 / (1.0 + kd * G2 * G2);
-    // The state's contribution to the fourth stage, and the loop solved for the input.
-    const double S = h * (G2 * G * s1 + G2 * s2 + G * s3 + s4);
-    const auto u = static_cast<float>(((1.0 + kd * comp) * x - kd * S) * inv);
+    const double G = g * h, G2 = G * G, G3 = G2 * G, G4 = G2 * G2;
+    const double inv = 1.0 / (1.0 + kd * G4);
+    // The loop solved for the input: u = ((1 + k comp) x - k h S) / (1 + k G^4), with S the
+    // state's contribution to the fourth stage.
+    const double drive = (1.0 + kd * comp) * static_cast<double>(x) * inv, pull = kd * h * inv;
+    const double S = (G3 * s1 + G2 * s2) + (G * s3 + s4);
     // Four trapezoidal one-poles: d = G (in - s), y = s + d = (1 - G) s + G in, s = y + d = 2y - s.
     const double keep = 1.0 - G;
-    const double y1 = keep * s1 + G * osc::soft_sat(u);
-    const double y2 = keep * s2 + G * y1;
-    const double y3 = keep * s3 + G * y2;
-    const double y4 = keep * s4 + G * y3;
+    const double a1 = keep * s1;
+    const double a2 = keep * s2 + G * a1;
+    const double a3 = keep * s3 + G * a2;
+    const double a4 = keep * s4 + G * a3;
+    const double v = osc::soft_sat(static_cast<float>(drive - pull * S));
+    const double y1 = a1 + G * v, y2 = a2 + G2 * v, y3 = a3 + G3 * v, y4 = a4 + G4 * v;
     s1 = 2.0 * y1 - s1;
     s2 = 2.0 * y2 - s2;
     s3 = 2.0 * y3 - s3;

@@ -37,12 +37,12 @@ std::span<const float> Display::frame(size_t i) const {
 }
 
 fft::RealTransform<float>& Transforms::long_cycle() {
-  if (!long_) long_.emplace(LONG_CYCLE);
+  if (!long_) long_.emplace(fft::made_or_bad_alloc(fft::RealTransform<float>::make(LONG_CYCLE)));
   return *long_;
 }
 
 fft::RealTransform<float>& Transforms::cycle() {
-  if (!cycle_) cycle_.emplace(CYCLE);
+  if (!cycle_) cycle_.emplace(fft::made_or_bad_alloc(fft::RealTransform<float>::make(CYCLE)));
   return *cycle_;
 }
 
@@ -118,7 +118,7 @@ Table build(std::span<const Spectrum> spectra) {
   table.frames = static_cast<uint32_t>(frames);
   table.data.assign(frames * LEVELS * POINTS, 0.0f);
   if (spectra.empty()) return table;
-  fft::RealTransform<float> t(CYCLE);
+  fft::RealTransform<float> t = fft::made_or_bad_alloc(fft::RealTransform<float>::make(CYCLE));
   const std::span<const float> s = t.signal();
   for (size_t f = 0; f < frames; ++f) {
     for (size_t level = 0; level < LEVELS; ++level) {

@@ -84,8 +84,10 @@ void Resonance::prepare(float sample_rate, uint32_t /*max_block*/) {
   hop_ = frame_ / 4;
   bins_ = frame_ / 2 + 1;
   if (!forward_ || forward_->size() != frame_) {
-    forward_ = std::make_unique<fft::ComplexTransform<float>>(frame_, fft::Direction::Forward);
-    inverse_ = std::make_unique<fft::ComplexTransform<float>>(frame_, fft::Direction::Inverse);
+    forward_ = std::make_unique<fft::ComplexTransform<float>>(
+        fft::made_or_bad_alloc(fft::ComplexTransform<float>::make(frame_, fft::Direction::Forward)));
+    inverse_ = std::make_unique<fft::ComplexTransform<float>>(
+        fft::made_or_bad_alloc(fft::ComplexTransform<float>::make(frame_, fft::Direction::Inverse)));
   }
   window_.assign(frame_, 0.0f);
   hann_window(window_);

@@ -165,38 +165,32 @@ const char* sat_zone(float v) {
   return "CRUSHED";
 }
 
-void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
-                     FxView& view) {
-  host::PanelHost& host = fx.host;
-  const dsp::FxTap* tap = view.tap.get();
-  const uintptr_t editor = reinterpret_cast<uintptr_t>(&view);
-  ImDrawList* p = ui.painter;
+namespace {
 
-  // Meters: the input peak and the level entering the curve, rising at once and falling slowly.
-  float d = tap ? 20 * std::log10(std::max(tap->meter(2), 1e-7f)) : -140.0f;
-  float pk = fx.live && tap ? std::clamp(tap->meter(0), 0.0f, 1.0f) : 0.0f;
-  if (!fx.live) d = -72;
-  if (std::isnan(pk)) pk = 0;
-  float& P = view.slots[kViewPeak];
-  float& V = view.slots[kViewDrive];
-  if (view.slots[kViewStarted] == 0) {  // a new editor starts from what the meters read now
-    V = d;
-    view.slots[kViewStarted] = 1;
-  }
-  P = pk > P ? pk : P + 0.08f * (pk - P);
-  V = d > V ? d : V + 0.06f * (d - V);
+// What every stage of the saturator's panel draws from.
+struct SatFrame {
+  const Fx& fx;
+  ui::Ui& ui;
+  const model::Plugin& snapshot;
+  const dsp::FxTap* tap;
+  uintptr_t editor;
+  const SatCurve& curve;
+  theme::Rgba accent;
+  const SatLayout& l;
+  float P;  // the input peak, falling slowly
+  float V;  // the level entering the curve, in dB, falling slowly
+  // The sine's level: the live peak, or -6 dB when there is none.
+  float level() const { return P > 0.003f ? P : 0.5f; }
+};
 
-  const SatCurve curve = sat_curve(host, snapshot);
-  const bool dim = snapshot.dim;
-  const theme::Rgba accent = accent_of(snapshot, kRed);
-  const auto zone = [&](theme::Rgba c) { return dim ? color::kCaption : c; };
-
-  dynamics::frame(ui, rect, 1);
-  const SatLayout l = sat_layout(rect);
+void sat_pickers(const SatFrame& f) {
+  host::PanelHost& host = f.fx.host;
+  ui::Ui& ui = f.ui;
+  const model::Plugin& snapshot = f.snapshot;
+  const SatCurve& curve = f.curve;
+  const SatLayout& l = f.l;
   const ImRect& t = l.top;
-  const float y0 = l.box.Min.y;
-
-  // Picker row.
+  const theme::Rgba accent = f.accent;
   const size_t seg = curve.mode >= 4 ? curve.mode - 4u : std::size(kSegments);
   if (const auto pick = kit::segmented(ui, ImRect(t.Min.x, t.Min.y, l.x_e, t.Min.y + 26),
                                        ui.make_id("satmode", snapshot.id), kSegments, seg, accent))
@@ -213,14 +207,30 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
                                        ui.make_id("satos", snapshot.id), kOversample,
                                        host.model("oversample") > 0.5 ? 1u : 0u, color::kReadout))
     host.send("oversample", static_cast<double>(*pick), std::nullopt);
+}
 
-  // Transfer box.
+void sat_transfer_box(const SatFrame& f) {
+  ui::Ui& ui = f.ui;
+  ImDrawList* p = ui.painter;
+  const model::Plugin& snapshot = f.snapshot;
+  const SatCurve& curve = f.curve;
+  const SatLayout& l = f.l;
+  const uintptr_t editor = f.editor;
+  const theme::Rgba accent = f.accent;
+  const float P = f.P;
+  const float y0 = l.box.Min.y;
   const ImRect& a = l.box;
   const BoxMap bm = box_map(a);
-  const float sig1[] = {static_cast<float>(curve.mode), static_cast<float>(curve.drive_db),
-                        curve.punish ? 1.0f : 0.0f,     curve.auto_gain ? 1.0f : 0.0f,
-                        static_cast<float>(curve.mix),  static_cast<float>(curve.output_db),
-                        a.Min.x, a.Min.y, a.GetWidth(), a.GetHeight()};
+  const float sig1[] = {static_cast<float>(curve.mode),
+                        static_cast<float>(curve.drive_db),
+                        curve.punish ? 1.0f : 0.0f,
+                        curve.auto_gain ? 1.0f : 0.0f,
+                        static_cast<float>(curve.mix),
+                        static_cast<float>(curve.output_db),
+                        a.Min.x,
+                        a.Min.y,
+                        a.GetWidth(),
+                        a.GetHeight()};
   const uint64_t s1 = color::hkey(sig1);
   color::box_begin(p, a);
   for (const float g : {-0.5f, 0.5f}) {
@@ -259,23 +269,38 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   }
   std::string name(kModeNames[curve.mode]);
   for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  const ImRect cap = widgets::caps(ui.cx, p, ImVec2(a.Min.x + 8, y0 + 10), kLeftCentre, name, color::kCaption);
+  const ImRect cap =
+      widgets::caps(ui.cx, p, ImVec2(a.Min.x + 8, y0 + 10), kLeftCentre, name, color::kCaption);
   const std::string_view io = "in \xE2\x86\x92 out";
   if (cap.Max.x + 14 + dynamics::text_w(ui.cx, io, theme::Family::Monospace, 9, 0).first <= a.Max.x - 8)
     widgets::num(ui.cx, p, ImVec2(a.Max.x - 8, y0 + 10), kRightCentre, io, 9, color::kCaption);
   color::box_end(p, a);
+}
 
-  // Drive column.
+void sat_drive_column(const SatFrame& f) {
+  ui::Ui& ui = f.ui;
+  ImDrawList* p = ui.painter;
+  const SatCurve& curve = f.curve;
+  const SatLayout& l = f.l;
+  const ImRect& t = l.top;
+  const float y0 = l.box.Min.y;
+  const theme::Rgba accent = f.accent;
+  const bool dim = f.snapshot.dim;
+  const Fx& fx = f.fx;
+  const dsp::FxTap* tap = f.tap;
+  const float V = f.V;
+  const auto zone = [&](theme::Rgba c) { return dim ? color::kCaption : c; };
   const float c = l.column.GetCenter().x;
   widgets::caps(ui.cx, p, ImVec2(c, y0 + 10), kCentre, "DRIVE", color::kCaption);
   const ImRect meter(c - 7, y0 + 24, c + 7, t.Max.y - 34);
   const float mh = meter.GetHeight();
   const auto y_of = [&](float db) { return meter.Max.y - mh * std::clamp((db + 24) / 48, 0.0f, 1.0f); };
-  const theme::Rgba backs[] = {{0x0E, 0x1D, 0x17, 40}, {0x24, 0x1A, 0x0B, 40}, {0x21, 0x11, 0x11, 40},
-                               {0x23, 0x0B, 0x0A, 40}};
+  const theme::Rgba backs[] = {
+      {0x0E, 0x1D, 0x17, 40}, {0x24, 0x1A, 0x0B, 40}, {0x21, 0x11, 0x11, 40}, {0x23, 0x0B, 0x0A, 40}};
   for (int i = 0; i < 4; ++i)
     p->AddRectFilled(ImVec2(meter.Min.x, meter.Max.y - mh * static_cast<float>(i + 1) / 4),
-                     ImVec2(meter.Max.x, meter.Max.y - mh * static_cast<float>(i) / 4), theme::to_im(backs[i]));
+                     ImVec2(meter.Max.x, meter.Max.y - mh * static_cast<float>(i) / 4),
+                     theme::to_im(backs[i]));
   if (V > -24) {
     const auto fill = [&](float top_db, float bottom_y, theme::Rgba col) {
       p->AddRectFilled(ImVec2(c - 6, y_of(top_db)), ImVec2(c + 6, bottom_y), theme::to_im(zone(col)));
@@ -288,7 +313,7 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   p->AddLine(ImVec2(c - 11, y_of(0)), ImVec2(c + 11, y_of(0)), theme::to_im(color::kReadout), 1.0f);
   kit::stroke_inside(p, meter, 2, 1, theme::rgb(0x0A, 0x0B, 0x0C));
   const char* badge = sat_zone(V);
-  const theme::Rgba zone_colour = V <= -24 ? color::kCaption
+  const theme::Rgba zone_colour = V <= -24  ? color::kCaption
                                   : V < -12 ? kClean
                                   : V < 0   ? kWarm
                                   : V < 12  ? accent
@@ -299,16 +324,31 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
                                 : fx.live && tap ? fixed("%+.1f", tap->meter(3))
                                                  : fixed("%+.1f", 20 * std::log10(curve.c));
   widgets::num(ui.cx, p, ImVec2(c, t.Max.y - 9), kCentre, auto_text, 8.5f, color::kReadout);
+}
 
-  // Sine box.
-  const ImRect& cb = l.sine;
-  const float level = P > 0.003f ? P : 0.5f;
-  const float level_db = std::round(20 * std::log10(level) * 2) / 2;
+// The key of what the sine and harmonics boxes draw: the curve, the level and the sine box.
+uint64_t sine_key(const SatFrame& f) {
+  const SatCurve& curve = f.curve;
+  const ImRect& cb = f.l.sine;
+  const float level_db = std::round(20 * std::log10(f.level()) * 2) / 2;
   const float sig2[] = {static_cast<float>(curve.mode), static_cast<float>(curve.drive_db),
                         curve.punish ? 1.0f : 0.0f,     curve.auto_gain ? 1.0f : 0.0f,
                         static_cast<float>(curve.mix),  static_cast<float>(curve.output_db),
                         level_db, cb.Min.x, cb.Min.y, cb.GetWidth(), cb.GetHeight()};
-  const uint64_t s2 = color::hkey(sig2);
+  return color::hkey(sig2);
+}
+
+void sat_sine_box(const SatFrame& f) {
+  ui::Ui& ui = f.ui;
+  ImDrawList* p = ui.painter;
+  const model::Plugin& snapshot = f.snapshot;
+  const SatCurve& curve = f.curve;
+  const uintptr_t editor = f.editor;
+  const theme::Rgba accent = f.accent;
+  const float P = f.P;
+  const float level = f.level();
+  const uint64_t s2 = sine_key(f);
+  const ImRect& cb = f.l.sine;
   color::box_begin(p, cb);
   const float mid = cb.GetCenter().y + 8, half = cb.GetHeight() / 2 - 16;
   hline(p, cb.Min.x, cb.Max.x, mid, color::kRule);
@@ -324,8 +364,10 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
     }
     return pts;
   };
-  const auto sine_in = color::cached(editor, color::slot(snapshot.id, kSlotSineIn), s2, [&] { return sine(false); });
-  const auto sine_out = color::cached(editor, color::slot(snapshot.id, kSlotSineOut), s2, [&] { return sine(true); });
+  const auto sine_in =
+      color::cached(editor, color::slot(snapshot.id, kSlotSineIn), s2, [&] { return sine(false); });
+  const auto sine_out =
+      color::cached(editor, color::slot(snapshot.id, kSlotSineOut), s2, [&] { return sine(true); });
   kit::fill_between(p, sine_out, sine_in, op(accent, 56));
   path(p, sine_in, kSine, 1.0f);
   path(p, sine_out, accent, 2.0f);
@@ -336,10 +378,18 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   if (sc.Max.x + 14 + dynamics::text_w(ui.cx, at, theme::Family::Monospace, 9, 0).first <= cb.Max.x - 8)
     widgets::num(ui.cx, p, ImVec2(cb.Max.x - 8, cb.Min.y + 10), kRightCentre, at, 9, color::kReadout);
   color::box_end(p, cb);
+}
 
-  // Harmonics box.
-  const ImRect& db = l.harmonics;
-  const auto amps = color::cached(editor, color::slot(snapshot.id, kSlotHarmonics), s2, [&] {
+void sat_harmonics_box(const SatFrame& f) {
+  ui::Ui& ui = f.ui;
+  ImDrawList* p = ui.painter;
+  const model::Plugin& snapshot = f.snapshot;
+  const ImRect& db = f.l.harmonics;
+  const SatCurve& curve = f.curve;
+  const uintptr_t editor = f.editor;
+  const theme::Rgba accent = f.accent;
+  const float level = f.level();
+  const auto amps = color::cached(editor, color::slot(snapshot.id, kSlotHarmonics), sine_key(f), [&] {
     const std::array<float, 11> h = sat_harmonics(curve, level);
     std::vector<ImVec2> pts;
     for (int k = 0; k <= 10; ++k) pts.emplace_back(static_cast<float>(k), h[k]);
@@ -352,7 +402,8 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   for (const float x : {0.0f, 20.0f, 40.0f, 60.0f}) {
     const float y = std::round(top + hh * x / 60) + 0.5f;
     hline(p, db.Min.x, db.Max.x, y, color::kGrid);
-    widgets::num(ui.cx, p, ImVec2(db.Max.x - 5, y - 6.5f), kRightCentre, fixed("%.0f", 0.0 - x), 8.5f, color::kCaption);
+    widgets::num(ui.cx, p, ImVec2(db.Max.x - 5, y - 6.5f), kRightCentre, fixed("%.0f", 0.0 - x), 8.5f,
+                 color::kCaption);
   }
   const float q = (db.Max.x - 34 - db.Min.x - 14) / 10;
   const float a1 = std::max(harm[1], 1e-9f);
@@ -369,8 +420,16 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const dynamics::Item items[] = {{"EVEN", accent_of(snapshot, kTeal)}, {"ODD", accent}};
   dynamics::head(ui, db, "HARMONICS", items, sat_thd_text(harm), color::kReadout);
   color::box_end(p, db);
+}
 
-  // Knob row.
+void sat_knob_row(const SatFrame& f) {
+  host::PanelHost& host = f.fx.host;
+  ui::Ui& ui = f.ui;
+  ImDrawList* p = ui.painter;
+  const model::Plugin& snapshot = f.snapshot;
+  const SatCurve& curve = f.curve;
+  const SatLayout& l = f.l;
+  const theme::Rgba accent = f.accent;
   const ImRect& k = l.knobs;
   const float big = 1.3f * l.knob;
   const float kx = k.Min.x + 24 + 0.65f * l.knob;
@@ -384,11 +443,51 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const float small = 0.85f * l.knob;
   const float slot_w = std::min((k.Max.x - s) / 5, small + 62);
   const float x_start = s + ((k.Max.x - s) - 5 * slot_w) / 2;
-  const std::pair<std::string_view, std::string_view> knobs[] = {
-      {"tilt_db", "TILT"}, {"low_cut_hz", "LOW CUT"}, {"tone_hz", "HIGH CUT"}, {"mix", "MIX"}, {"output_db", "OUTPUT"}};
+  const std::pair<std::string_view, std::string_view> knobs[] = {{"tilt_db", "TILT"},
+                                                                 {"low_cut_hz", "LOW CUT"},
+                                                                 {"tone_hz", "HIGH CUT"},
+                                                                 {"mix", "MIX"},
+                                                                 {"output_db", "OUTPUT"}};
   for (size_t i = 0; i < 5; ++i)
     param::knob(host, ui, knobs[i].first, knobs[i].second, accent,
                 x_start + slot_w * (static_cast<float>(i) + 0.5f), k.Min.y + 10 + 0.425f * l.knob, small);
+}
+
+}  // namespace
+
+void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
+                     FxView& view) {
+  host::PanelHost& host = fx.host;
+  const dsp::FxTap* tap = view.tap.get();
+  const uintptr_t editor = reinterpret_cast<uintptr_t>(&view);
+
+  // Meters: the input peak and the level entering the curve, rising at once and falling slowly.
+  float d = tap ? 20 * std::log10(std::max(tap->meter(2), 1e-7f)) : -140.0f;
+  float pk = fx.live && tap ? std::clamp(tap->meter(0), 0.0f, 1.0f) : 0.0f;
+  if (!fx.live) d = -72;
+  if (std::isnan(pk)) pk = 0;
+  float& P = view.slots[kViewPeak];
+  float& V = view.slots[kViewDrive];
+  if (view.slots[kViewStarted] == 0) {  // a new editor starts from what the meters read now
+    V = d;
+    view.slots[kViewStarted] = 1;
+  }
+  P = pk > P ? pk : P + 0.08f * (pk - P);
+  V = d > V ? d : V + 0.06f * (d - V);
+
+  const SatCurve curve = sat_curve(host, snapshot);
+  const theme::Rgba accent = accent_of(snapshot, kRed);
+
+  dynamics::frame(ui, rect, 1);
+  const SatLayout l = sat_layout(rect);
+
+  const SatFrame f{fx, ui, snapshot, tap, editor, curve, accent, l, P, V};
+  sat_pickers(f);
+  sat_transfer_box(f);
+  sat_drive_column(f);
+  sat_sine_box(f);
+  sat_harmonics_box(f);
+  sat_knob_row(f);
 }
 
 }  // namespace plenvor::panels::fx

@@ -105,11 +105,11 @@ void fill_between(ImDrawList* p, const std::vector<ImVec2>& upper, const std::ve
 void take_reply(const Fx& fx) {
   std::optional<host::Reply> reply = fx.host.reply("eq_band_add");
   if (!reply) return;
-  if (const std::string* message = std::get_if<std::string>(&*reply)) {
-    fx.host.status(*message, true);
+  if (!*reply) {
+    fx.host.status(reply->error().message, true);
     return;
   }
-  fx.state.selected = band_of_reply(std::get<json::Value>(*reply));
+  fx.state.selected = band_of_reply(**reply);
 }
 
 // Step 2: a new plug-in behind the view drops the drag unsent and keeps only a selection that is on.

@@ -71,11 +71,51 @@ struct Bufs {
 thread_local std::vector<std::pair<size_t, size_t>> t_runs;
 thread_local std::vector<ImVec2> t_upper, t_lower;
 
+// The column beside the picture: the mode and its latency, and the note being sung with how far
+// it is from the target.
+void note_column(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin& snapshot,
+                 const dsp::FxTap* tap, Display& m, float dt) {
+  ImDrawList* p = ui.painter;
+  const ImRect& D = l.picture;
+  const ImRect& S = l.column;
+  const float R = S.Max.x;
+  p->AddRectFilled(S.Min, S.Max, theme::to_im(kWell), 4);
+  widgets::caps(ui.cx, p, ImVec2(S.Min.x + 8, D.Min.y + 10), kLeftCentre, "NOTE", kGrey);
+  const bool mix = fx.host.model("mode") > 0.5;
+  const double sr = fx.project ? fx.project->sample_rate : 48000.0;
+  const uint32_t latency = dsp::tune::latency_of(snapshot.params, static_cast<float>(sr));
+  const std::string mode_text = std::string(mix ? "MIX" : "LIVE") + " \xC2\xB7 " +
+                                kit::fixed(latency * 1000.0 / std::max(sr, 1.0), 1) + " ms";
+  widgets::num(ui.cx, p, ImVec2(R - 8, D.Min.y + 10), kRightCentre, mode_text, 9, mix ? kLegend : kGreen);
+
+  const bool voiced = tap && tap->meter(3) > 0.5f && tap->meter(0) > 0;
+  step_readout(m, voiced, tap ? tap->meter(0) : 0.0f, tap ? tap->meter(1) : 0.0f, tap ? tap->meter(6) : 0.0f, dt);
+  const float F = std::clamp(std::min(0.4f * D.GetHeight(), 0.4f * S.GetWidth()), 34.0f, 120.0f);
+  const float f = std::clamp(0.36f * F, 15.0f, 40.0f);
+  const float cy = D.Min.y + 20 + (D.GetHeight() - 20) * 0.36f;
+  const float cx = (S.Min.x + R) / 2;
+  if (m.hold > 0 && m.note > 1) {
+    widgets::text(ui.cx, p, ImVec2(cx, cy), kCentre, note_name(rnd(m.note)), F, kWhite);
+    const float ac = std::fabs(m.cents);
+    const theme::Rgba cc = ac > 25 ? kRed : ac > 10 ? kYellow : kGreen;
+    widgets::text(ui.cx, p, ImVec2(cx, cy + 0.62f * F + 0.4f * f), kCentre,
+                  ac < 0.5f ? std::string("in tune") : signed_tenths(m.cents) + " cents", f, cc);
+    kit::bipolar_meter(p, ImRect(S.Min.x + 10, D.Max.y - 26, R - 10, D.Max.y - 18), cc, cc, m.cents / 50);
+    widgets::num(ui.cx, p, ImVec2(S.Min.x + 10, D.Max.y - 10), kLeftCentre, "-50", 8, kGrey);
+    widgets::num(ui.cx, p, ImVec2(R - 10, D.Max.y - 10), kRightCentre, "+50", 8, kGrey);
+    widgets::num(ui.cx, p, ImVec2((S.Min.x + R) / 2, D.Max.y - 10), kCentre,
+                 std::fabs(m.move) < 0.5f ? std::string("as sung") : "moved " + signed_tenths(m.move), 8.5f, kLegend);
+  } else {
+    widgets::text(ui.cx, p, ImVec2(cx, cy), kCentre, "\xE2\x80\x93", F, kGrey);
+    widgets::text(ui.cx, p, ImVec2(cx, D.Max.y - 18), kCentre, fx.live ? "no pitch" : "waiting for a voice", 10, kGrey);
+  }
+  frame_borders(p, S);
+}
+
 void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin& snapshot, const dsp::FxTap* tap,
              Display& m, unsigned key, const dsp::tune::NoteMask& mask, const Bufs& b, theme::Rgba accent) {
   ImDrawList* p = ui.painter;
   const ImRect& D = l.picture;
-  const ImRect& S = l.column;
   const size_t n = b.sung.size();
   const float dt = std::min(ImGui::GetIO().DeltaTime, 0.1f);
   const float g = l.wide ? 38.0f : 30.0f;
@@ -194,39 +234,7 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
   p->PopClipRect();
   frame_borders(p, D);
 
-  // NOTE column.
-  const float R = S.Max.x;
-  p->AddRectFilled(S.Min, S.Max, theme::to_im(kWell), 4);
-  widgets::caps(ui.cx, p, ImVec2(S.Min.x + 8, D.Min.y + 10), kLeftCentre, "NOTE", kGrey);
-  const bool mix = fx.host.model("mode") > 0.5;
-  const double sr = fx.project ? fx.project->sample_rate : 48000.0;
-  const uint32_t latency = dsp::tune::latency_of(snapshot.params, static_cast<float>(sr));
-  const std::string mode_text = std::string(mix ? "MIX" : "LIVE") + " \xC2\xB7 " +
-                                kit::fixed(latency * 1000.0 / std::max(sr, 1.0), 1) + " ms";
-  widgets::num(ui.cx, p, ImVec2(R - 8, D.Min.y + 10), kRightCentre, mode_text, 9, mix ? kLegend : kGreen);
-
-  const bool voiced = tap && tap->meter(3) > 0.5f && tap->meter(0) > 0;
-  step_readout(m, voiced, tap ? tap->meter(0) : 0.0f, tap ? tap->meter(1) : 0.0f, tap ? tap->meter(6) : 0.0f, dt);
-  const float F = std::clamp(std::min(0.4f * D.GetHeight(), 0.4f * S.GetWidth()), 34.0f, 120.0f);
-  const float f = std::clamp(0.36f * F, 15.0f, 40.0f);
-  const float cy = D.Min.y + 20 + (D.GetHeight() - 20) * 0.36f;
-  const float cx = (S.Min.x + R) / 2;
-  if (m.hold > 0 && m.note > 1) {
-    widgets::text(ui.cx, p, ImVec2(cx, cy), kCentre, note_name(rnd(m.note)), F, kWhite);
-    const float ac = std::fabs(m.cents);
-    const theme::Rgba cc = ac > 25 ? kRed : ac > 10 ? kYellow : kGreen;
-    widgets::text(ui.cx, p, ImVec2(cx, cy + 0.62f * F + 0.4f * f), kCentre,
-                  ac < 0.5f ? std::string("in tune") : signed_tenths(m.cents) + " cents", f, cc);
-    kit::bipolar_meter(p, ImRect(S.Min.x + 10, D.Max.y - 26, R - 10, D.Max.y - 18), cc, cc, m.cents / 50);
-    widgets::num(ui.cx, p, ImVec2(S.Min.x + 10, D.Max.y - 10), kLeftCentre, "-50", 8, kGrey);
-    widgets::num(ui.cx, p, ImVec2(R - 10, D.Max.y - 10), kRightCentre, "+50", 8, kGrey);
-    widgets::num(ui.cx, p, ImVec2((S.Min.x + R) / 2, D.Max.y - 10), kCentre,
-                 std::fabs(m.move) < 0.5f ? std::string("as sung") : "moved " + signed_tenths(m.move), 8.5f, kLegend);
-  } else {
-    widgets::text(ui.cx, p, ImVec2(cx, cy), kCentre, "\xE2\x80\x93", F, kGrey);
-    widgets::text(ui.cx, p, ImVec2(cx, D.Max.y - 18), kCentre, fx.live ? "no pitch" : "waiting for a voice", 10, kGrey);
-  }
-  frame_borders(p, S);
+  note_column(fx, ui, l, snapshot, tap, m, dt);
 }
 
 }  // namespace
@@ -292,49 +300,26 @@ void step_readout(Display& d, bool voiced, float m0, float m1, float m6, float d
   }
 }
 
-void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view) {
+namespace {
+
+// Sends a whole note mask with its key and scale, leaving the project's key.
+void send_mask(const Fx& fx, const dsp::tune::NoteMask& values, unsigned key, unsigned scale) {
+  json::Value v = json::Value::object();
+  v["follow_project"] = 0;
+  v["key"] = key;
+  v["scale"] = scale;
+  for (size_t i = 0; i < 12; ++i) v[std::string(dsp::tune::NOTE_PARAMS[i])] = values[i];
+  param::send_json(fx.host, v, std::nullopt);
+}
+
+// Row B: the twelve keys, each on, off or bypassed, with the hard-tune and MIDI switches.
+void key_row(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin& snapshot, const dsp::FxTap* tap,
+             const dsp::tune::NoteMask& mask, unsigned k, theme::Rgba accent) {
   ImDrawList* p = ui.painter;
-  const dsp::FxTap* tap = view.tap.get();
-  const TuneLayout l = tune_layout(rect);
-  const theme::Rgba accent = accent_of(snapshot, kAccent);
-  const std::string_view pk = fx.project ? std::string_view(fx.project->key) : std::string_view();
-  const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : std::string_view();
-  const dsp::tune::NoteMask mask = dsp::tune::resolve_mask(snapshot.params, pk, ps);
-  const dsp::tune::KeyScale ks = dsp::tune::resolve_key(snapshot.params, pk, ps);
-  const unsigned k = ks.key, sc = ks.scale;
-  const bool hard = fx.host.model("hard_tune") > 0.5;
   const bool voiced = tap && tap->meter(3) > 0.5f && tap->meter(0) > 0;
   const int sung = voiced ? pclass(rnd(tap->meter(0))) : -1;
   const int target = voiced && tap->meter(1) > 1 ? pclass(rnd(tap->meter(1))) : -1;
   const unsigned held = tap ? static_cast<unsigned>(std::max(tap->meter(8), 0.0f)) : 0u;
-
-  // Display, with its memory in the effect-panel view and its histories in reused buffers.
-  Display d{view.slots[0], view.slots[1], view.slots[2], view.slots[3], view.slots[4], view.slots[5]};
-  const size_t n = l.wide ? 900 : 480;
-  const ImGuiID sid = ui.make_id("tune_scr", snapshot.id);
-  vr::Scratch s = vr::scratch_take(ui.cx, sid);
-  if (tap && tap->rings().size() >= 3) {
-    vr::hist_into(tap->ring(0), n, s.a);
-    vr::hist_into(tap->ring(1), n, s.b);
-    vr::hist_into(tap->ring(2), n, s.c);
-  } else {
-    s.a.assign(n, 0.0f), s.b.assign(n, 0.0f), s.c.assign(n, 0.0f);
-  }
-  display(fx, ui, l, snapshot, tap, d, k, mask, Bufs{s.a, s.b, s.c}, accent);
-  vr::scratch_put(ui.cx, sid, std::move(s));
-  view.slots[0] = d.centre, view.slots[1] = d.span, view.slots[2] = d.note;
-  view.slots[3] = d.cents, view.slots[4] = d.move, view.slots[5] = d.hold;
-
-  const auto send_mask = [&](const dsp::tune::NoteMask& values, unsigned key, unsigned scale) {
-    json::Value v = json::Value::object();
-    v["follow_project"] = 0;
-    v["key"] = key;
-    v["scale"] = scale;
-    for (size_t i = 0; i < 12; ++i) v[std::string(dsp::tune::NOTE_PARAMS[i])] = values[i];
-    param::send_json(fx.host, v, std::nullopt);
-  };
-
-  // Row B: the keys.
   const ImRect& B = l.keys;
   for (int i = 0; i < 12; ++i) {
     const float x = B.Min.x + static_cast<float>(i) * l.key_w;
@@ -378,59 +363,19 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     if (r.clicked) {
       dsp::tune::NoteMask next = mask;
       next[i] = next_state(mask[i]);
-      send_mask(next, k, dsp::tune::CUSTOM);
+      send_mask(fx, next, k, dsp::tune::CUSTOM);
     }
   }
   param::toggle_param(fx.host, ui, ImRect(l.keys_end + 9, B.Min.y, l.keys_end + 9 + l.button, B.Max.y), "hard_tune",
                       l.wide ? "HARD TUNE" : "HARD", kRed);
   param::toggle_param(fx.host, ui, ImRect(l.keys_end + 12 + l.button, B.Min.y, B.Max.x, B.Max.y), "midi_target",
                       l.wide ? "MIDI TARGET" : "MIDI", kMidi);
+}
 
-  // Row A.
-  const ImRect& A = l.row;
-  const float u = (A.GetWidth() - 20) / (l.wide ? 10.0f : 9.2f);
-  float x = A.Min.x;
-  const auto next = [&](float width) {
-    const ImRect r(x, A.Min.y, x + width, A.Max.y);
-    x += width + 5;
-    return r;
-  };
-  constexpr std::string_view kModes[] = {"Live", "Mix"};
-  if (const auto pick = kit::segmented(ui, next(2 * u), ui.make_id("seg", "plugin", "mode"), kModes,
-                                       static_cast<size_t>(std::max(rnd(fx.host.model("mode")), 0)), kGreen))
-    fx.host.send("mode", static_cast<double>(*pick), std::nullopt);
-  if (const auto pick = kit::dropdown(ui, next(1.2f * u), ui.make_id("tune_key", snapshot.id), kNames, k)) {
-    json::Value v = json::Value::object();
-    v["follow_project"] = 0, v["key"] = *pick, v["scale"] = sc;
-    param::send_json(fx.host, v, std::nullopt);
-  }
-  if (const auto pick = kit::dropdown(ui, next((l.wide ? 2.6f : 2.2f) * u), ui.make_id("tune_scale", snapshot.id),
-                                      kScales, sc)) {
-    if (*pick == dsp::tune::CUSTOM) {
-      send_mask(mask, k, dsp::tune::CUSTOM);
-    } else {
-      json::Value v = json::Value::object();
-      v["follow_project"] = 0, v["key"] = k, v["scale"] = *pick;
-      param::send_json(fx.host, v, std::nullopt);
-    }
-  }
-  const bool follow = fx.host.model("follow_project") > 0.5;
-  const ui::Response fr = kit::toggle(ui, next(1.8f * u), ui.make_id("tune_follow", snapshot.id),
-                                      l.wide ? "Follow project" : "Project key", follow, accent);
-  ui::tooltip(ui, fr, "Use the project's key and scale (" + std::string(pk) + " " + std::string(ps) + ")");
-  if (fr.clicked) {
-    json::Value v = json::Value::object();
-    v["follow_project"] = follow ? 0 : 1;
-    param::send_json(fx.host, v, std::nullopt);
-  }
-  if (const auto pick = kit::dropdown(ui, next((l.wide ? 2.4f : 2.0f) * u), ui.make_id("tune_voice", snapshot.id),
-                                      kVoices, static_cast<size_t>(std::clamp(rnd(fx.host.model("voice")), 0, 3)))) {
-    json::Value v = json::Value::object();
-    v["voice"] = *pick;
-    param::send_json(fx.host, v, std::nullopt);
-  }
-
-  // Well: knobs and, in the wide form, fields.
+// The well: the knobs and, in the wide form, the fields.
+void well(const Fx& fx, ui::Ui& ui, const TuneLayout& l, theme::Rgba accent) {
+  ImDrawList* p = ui.painter;
+  const bool hard = fx.host.model("hard_tune") > 0.5;
   const ImRect& W = l.well;
   p->AddRectFilled(W.Min, W.Max, theme::to_im(rgb(0x20, 0x23, 0x27)), 4);
   p->AddRect(ImVec2(W.Min.x + 0.5f, W.Min.y + 0.5f), ImVec2(W.Max.x - 0.5f, W.Max.y - 0.5f), theme::to_im(kEdge), 3.5f, 0, 1);
@@ -477,6 +422,84 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     param::toggle_param(fx.host, ui, ImRect(tx, W.Max.y - 30, tx + 1.4f * slot - 6, W.Max.y - 10), "formant_follow",
                         "Formant follows pitch", accent);
   }
+}
+
+}  // namespace
+
+void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view) {
+  const dsp::FxTap* tap = view.tap.get();
+  const TuneLayout l = tune_layout(rect);
+  const theme::Rgba accent = accent_of(snapshot, kAccent);
+  const std::string_view pk = fx.project ? std::string_view(fx.project->key) : std::string_view();
+  const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : std::string_view();
+  const dsp::tune::NoteMask mask = dsp::tune::resolve_mask(snapshot.params, pk, ps);
+  const dsp::tune::KeyScale ks = dsp::tune::resolve_key(snapshot.params, pk, ps);
+  const unsigned k = ks.key, sc = ks.scale;
+
+  // Display, with its memory in the effect-panel view and its histories in reused buffers.
+  Display d{view.slots[0], view.slots[1], view.slots[2], view.slots[3], view.slots[4], view.slots[5]};
+  const size_t n = l.wide ? 900 : 480;
+  const ImGuiID sid = ui.make_id("tune_scr", snapshot.id);
+  vr::Scratch s = vr::scratch_take(ui.cx, sid);
+  if (tap && tap->rings().size() >= 3) {
+    vr::hist_into(tap->ring(0), n, s.a);
+    vr::hist_into(tap->ring(1), n, s.b);
+    vr::hist_into(tap->ring(2), n, s.c);
+  } else {
+    s.a.assign(n, 0.0f), s.b.assign(n, 0.0f), s.c.assign(n, 0.0f);
+  }
+  display(fx, ui, l, snapshot, tap, d, k, mask, Bufs{s.a, s.b, s.c}, accent);
+  vr::scratch_put(ui.cx, sid, std::move(s));
+  view.slots[0] = d.centre, view.slots[1] = d.span, view.slots[2] = d.note;
+  view.slots[3] = d.cents, view.slots[4] = d.move, view.slots[5] = d.hold;
+
+  key_row(fx, ui, l, snapshot, tap, mask, k, accent);
+
+  // Row A.
+  const ImRect& A = l.row;
+  const float u = (A.GetWidth() - 20) / (l.wide ? 10.0f : 9.2f);
+  float x = A.Min.x;
+  const auto next = [&](float width) {
+    const ImRect r(x, A.Min.y, x + width, A.Max.y);
+    x += width + 5;
+    return r;
+  };
+  constexpr std::string_view kModes[] = {"Live", "Mix"};
+  if (const auto pick = kit::segmented(ui, next(2 * u), ui.make_id("seg", "plugin", "mode"), kModes,
+                                       static_cast<size_t>(std::max(rnd(fx.host.model("mode")), 0)), kGreen))
+    fx.host.send("mode", static_cast<double>(*pick), std::nullopt);
+  if (const auto pick = kit::dropdown(ui, next(1.2f * u), ui.make_id("tune_key", snapshot.id), kNames, k)) {
+    json::Value v = json::Value::object();
+    v["follow_project"] = 0, v["key"] = *pick, v["scale"] = sc;
+    param::send_json(fx.host, v, std::nullopt);
+  }
+  if (const auto pick = kit::dropdown(ui, next((l.wide ? 2.6f : 2.2f) * u), ui.make_id("tune_scale", snapshot.id),
+                                      kScales, sc)) {
+    if (*pick == dsp::tune::CUSTOM) {
+      send_mask(fx, mask, k, dsp::tune::CUSTOM);
+    } else {
+      json::Value v = json::Value::object();
+      v["follow_project"] = 0, v["key"] = k, v["scale"] = *pick;
+      param::send_json(fx.host, v, std::nullopt);
+    }
+  }
+  const bool follow = fx.host.model("follow_project") > 0.5;
+  const ui::Response fr = kit::toggle(ui, next(1.8f * u), ui.make_id("tune_follow", snapshot.id),
+                                      l.wide ? "Follow project" : "Project key", follow, accent);
+  ui::tooltip(ui, fr, "Use the project's key and scale (" + std::string(pk) + " " + std::string(ps) + ")");
+  if (fr.clicked) {
+    json::Value v = json::Value::object();
+    v["follow_project"] = follow ? 0 : 1;
+    param::send_json(fx.host, v, std::nullopt);
+  }
+  if (const auto pick = kit::dropdown(ui, next((l.wide ? 2.4f : 2.0f) * u), ui.make_id("tune_voice", snapshot.id),
+                                      kVoices, static_cast<size_t>(std::clamp(rnd(fx.host.model("voice")), 0, 3)))) {
+    json::Value v = json::Value::object();
+    v["voice"] = *pick;
+    param::send_json(fx.host, v, std::nullopt);
+  }
+
+  well(fx, ui, l, accent);
 }
 
 }  // namespace plenvor::panels::fx::tune

@@ -74,6 +74,80 @@ std::vector<std::vector<ImVec2>> halftime_curve(int mode, double r) {
   return lines;
 }
 
+namespace {
+
+// The row of eight windows under the graph, each switching the effect on or off there.
+void pattern_row(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& snapshot, const dsp::FxTap* tap,
+                 int bits, double length, theme::Rgba accent, float band_top) {
+  ImDrawList* p = ui.painter;
+  const float c = (band_top + l.main.Max.y) / 2;
+  widgets::caps(ui.cx, p, ImVec2(l.main.Min.x + 2, c), kLeftCentre, "PATTERN", colours::kCaption);
+  const float q = std::max((l.main.GetWidth() - 64) / 8, 10.0f);
+  const int playing = fx.live ? static_cast<int>(meter(tap, 2)) : -1;
+  for (int i = 0; i < 8; ++i) {
+    const float x = l.main.Min.x + 64 + static_cast<float>(i) * q;
+    const ImRect cell(x, band_top, x + q - 4, l.main.Max.y);
+    const ui::Response resp = ui::interact(ui, cell, ui.make_id("pat", snapshot.id, i), ui::kClick);
+    const bool on = (bits >> i) & 1;
+    const bool play = i == playing;
+    const theme::Rgba fill = on ? theme::toward(kCellOff, accent, play ? 0.75f : 0.38f)
+                                : (resp.hovered ? kCellHover : kCellOff);
+    p->AddRectFilled(cell.Min, cell.Max, theme::to_im(fill), 2);
+    if (play)
+      p->AddRect(ImVec2(cell.Min.x + 0.75f, cell.Min.y + 0.75f), ImVec2(cell.Max.x - 0.75f, cell.Max.y - 0.75f),
+                 theme::to_im(colours::kWhite), 2, 0, 1.5f);
+    else
+      p->AddRect(ImVec2(cell.Min.x + 0.5f, cell.Min.y + 0.5f), ImVec2(cell.Max.x - 0.5f, cell.Max.y - 0.5f),
+                 theme::to_im(colours::kWellEdge), 2, 0, 1);
+    widgets::num(ui.cx, p, cell.GetCenter(), kCentre, std::to_string(i + 1), 10,
+                 on ? colours::kWhite : colours::kCaption);
+    ui::tooltip(ui, resp,
+                "Window " + std::to_string(i + 1) + " of every 8 (" + beats_label(length) +
+                    " each): click to switch the effect on or off there");
+    if (resp.clicked) {
+      json::Value v = json::Value::object();
+      v["pattern"] = bits ^ (1 << i);
+      param::send_json(fx.host, v, std::nullopt);
+    }
+  }
+}
+
+// The side column: the four effects and, where there is room, the window and slice or speed.
+void side_column(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& snapshot, const dsp::FxTap* tap,
+                 int m, theme::Rgba accent) {
+  ImDrawList* p = ui.painter;
+  const double length = fx.host.model("length_beats"), slice = fx.host.model("slice_beats");
+  const bool sliced = m == 1 || m == 2;
+  const ImRect& s = l.side;
+  widgets::caps(ui.cx, p, ImVec2(s.GetCenter().x, s.Min.y + 12), kCentre, "EFFECT", colours::kCaption);
+  const float hb = std::clamp(((s.Max.y - 8) - (s.Min.y + 8) - 16) / 4 - 6, 20.0f, 44.0f);
+  for (int j = 0; j < 4; ++j) {
+    const float y = s.Min.y + 22 + static_cast<float>(j) * (hb + 6);
+    const ui::Response resp = kit::toggle(ui, ImRect(s.Min.x + 8, y, s.Max.x - 8, y + hb),
+                                          ui.make_id("htmode", snapshot.id, j), kModes[j].label, j == m, accent);
+    if (resp.clicked && j != m) {
+      json::Value v = json::Value::object();
+      v["mode"] = j;
+      param::send_json(fx.host, v, std::nullopt);
+    }
+  }
+  const float yb = s.Min.y + 22 + 4 * (hb + 6) + 10;
+  if ((s.Max.y - 8) - yb > 70) {
+    const auto pair = [&](float y, std::string_view caption, const std::string& value) {
+      widgets::caps(ui.cx, p, ImVec2(s.Min.x + 12, y), kLeftCentre, caption, colours::kCaption);
+      widgets::num(ui.cx, p, ImVec2(s.Min.x + 12, y + 18), kLeftCentre, value, 16, colours::kValue);
+    };
+    pair(yb + 14, "WINDOW", beats_label(length));
+    pair(yb + 54, sliced ? "SLICE" : "SPEED", sliced ? beats_label(slice) : (m == 0 ? "HALF" : "TO A STOP"));
+    const bool acting = meter(tap, 3) > 0.02f;
+    widgets::caps(ui.cx, p, ImVec2(s.Min.x + 12, s.Max.y - 16), kLeftCentre,
+                  !fx.live ? "STOPPED" : (acting ? "AFFECTING NOW" : "PASSING THROUGH"),
+                  fx.live && acting ? accent : colours::kCaption);
+  }
+}
+
+}  // namespace
+
 void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
                     const dsp::FxTap* tap) {
   ImDrawList* p = ui.painter;
@@ -160,65 +234,9 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
   p->PopClipRect();
   kit::well_frame(p, w);
 
-  // Pattern row.
-  const float band_top = w.Max.y + 8, c = (band_top + l.main.Max.y) / 2;
-  widgets::caps(ui.cx, p, ImVec2(l.main.Min.x + 2, c), kLeftCentre, "PATTERN", colours::kCaption);
-  const float q = std::max((l.main.GetWidth() - 64) / 8, 10.0f);
-  const int playing = fx.live ? static_cast<int>(meter(tap, 2)) : -1;
-  for (int i = 0; i < 8; ++i) {
-    const float x = l.main.Min.x + 64 + static_cast<float>(i) * q;
-    const ImRect cell(x, band_top, x + q - 4, l.main.Max.y);
-    const ui::Response resp = ui::interact(ui, cell, ui.make_id("pat", snapshot.id, i), ui::kClick);
-    const bool on = (bits >> i) & 1;
-    const bool play = i == playing;
-    const theme::Rgba fill = on ? theme::toward(kCellOff, accent, play ? 0.75f : 0.38f)
-                                : (resp.hovered ? kCellHover : kCellOff);
-    p->AddRectFilled(cell.Min, cell.Max, theme::to_im(fill), 2);
-    if (play)
-      p->AddRect(ImVec2(cell.Min.x + 0.75f, cell.Min.y + 0.75f), ImVec2(cell.Max.x - 0.75f, cell.Max.y - 0.75f),
-                 theme::to_im(colours::kWhite), 2, 0, 1.5f);
-    else
-      p->AddRect(ImVec2(cell.Min.x + 0.5f, cell.Min.y + 0.5f), ImVec2(cell.Max.x - 0.5f, cell.Max.y - 0.5f),
-                 theme::to_im(colours::kWellEdge), 2, 0, 1);
-    widgets::num(ui.cx, p, cell.GetCenter(), kCentre, std::to_string(i + 1), 10,
-                 on ? colours::kWhite : colours::kCaption);
-    ui::tooltip(ui, resp,
-                "Window " + std::to_string(i + 1) + " of every 8 (" + beats_label(length) +
-                    " each): click to switch the effect on or off there");
-    if (resp.clicked) {
-      json::Value v = json::Value::object();
-      v["pattern"] = bits ^ (1 << i);
-      param::send_json(fx.host, v, std::nullopt);
-    }
-  }
+  pattern_row(fx, ui, l, snapshot, tap, bits, length, accent, w.Max.y + 8);
 
-  // Side column.
-  const ImRect& s = l.side;
-  widgets::caps(ui.cx, p, ImVec2(s.GetCenter().x, s.Min.y + 12), kCentre, "EFFECT", colours::kCaption);
-  const float hb = std::clamp(((s.Max.y - 8) - (s.Min.y + 8) - 16) / 4 - 6, 20.0f, 44.0f);
-  for (int j = 0; j < 4; ++j) {
-    const float y = s.Min.y + 22 + static_cast<float>(j) * (hb + 6);
-    const ui::Response resp = kit::toggle(ui, ImRect(s.Min.x + 8, y, s.Max.x - 8, y + hb),
-                                          ui.make_id("htmode", snapshot.id, j), kModes[j].label, j == m, accent);
-    if (resp.clicked && j != m) {
-      json::Value v = json::Value::object();
-      v["mode"] = j;
-      param::send_json(fx.host, v, std::nullopt);
-    }
-  }
-  const float yb = s.Min.y + 22 + 4 * (hb + 6) + 10;
-  if ((s.Max.y - 8) - yb > 70) {
-    const auto pair = [&](float y, std::string_view caption, const std::string& value) {
-      widgets::caps(ui.cx, p, ImVec2(s.Min.x + 12, y), kLeftCentre, caption, colours::kCaption);
-      widgets::num(ui.cx, p, ImVec2(s.Min.x + 12, y + 18), kLeftCentre, value, 16, colours::kValue);
-    };
-    pair(yb + 14, "WINDOW", beats_label(length));
-    pair(yb + 54, sliced ? "SLICE" : "SPEED", sliced ? beats_label(slice) : (m == 0 ? "HALF" : "TO A STOP"));
-    const bool acting = meter(tap, 3) > 0.02f;
-    widgets::caps(ui.cx, p, ImVec2(s.Min.x + 12, s.Max.y - 16), kLeftCentre,
-                  !fx.live ? "STOPPED" : (acting ? "AFFECTING NOW" : "PASSING THROUGH"),
-                  fx.live && acting ? accent : colours::kCaption);
-  }
+  side_column(fx, ui, l, snapshot, tap, m, accent);
 
   // Strip.
   const ImRect& t = l.strip;

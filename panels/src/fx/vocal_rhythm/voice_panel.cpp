@@ -108,6 +108,100 @@ std::string voice_latency_caption(const dsp::ParamMap& params, float sample_rate
   return "LOOK-AHEAD " + kit::fixed(samples * 1000.0 / sample_rate, 0) + " MS";
 }
 
+namespace {
+
+// The voice's envelope, as sung and as shifted, with the harmonics of the sung and the output
+// pitch; a still picture of a 165 Hz voice when no voice is measured (tap null).
+void envelope_well(ui::Ui& ui, const ImRect& ew, const dsp::FxTap* tap, double pitch, double formant,
+                   theme::Rgba accent, theme::Rgba second) {
+  ImDrawList* p = ui.painter;
+  const bool live = tap != nullptr;
+  graph_well(p, ew);
+  p->PushClipRect(ImVec2(ew.Min.x + 1, ew.Min.y + 1), ImVec2(ew.Max.x - 1, ew.Max.y - 1), true);
+  p->AddLine(ImVec2(ew.Min.x, ew.Min.y + 20.5f), ImVec2(ew.Max.x, ew.Min.y + 20.5f), theme::to_im(colours::kRule));
+  const ImRect ep(ew.Min.x + 6, ew.Min.y + 25, ew.Max.x - 6, ew.Max.y - 12);
+  const kit::FreqAxis axis{ep.Min.x, ep.Min.y, ep.Max.x, ep.Max.y, 80, 8000};
+  kit::grid(axis, ui);
+  const auto h_of = [&](float db) { return ep.Max.y - std::clamp((db + 24) / 46, 0.0f, 1.0f) * ep.GetHeight(); };
+  const double ratio = std::pow(2.0, formant / 12);
+  const double f0 = live ? 440 * std::pow(2.0, (tap->meter(0) - 69) / 12.0) : 165.0;
+  const double shift = live ? tap->meter(7) - tap->meter(0) : pitch;
+  const double f1 = f0 * std::pow(2.0, shift / 12);
+  for (int k = 1; k < 80 && k * f0 < 8000; ++k) {
+    const float x = axis.x_of(k * f0);
+    p->AddLine(ImVec2(x, ep.Max.y), ImVec2(x, h_of(env_db(k * f0))),
+               theme::to_im(theme::alpha(rgb(0x30, 0x34, 0x39), 89 / 255.0f)), 1);
+  }
+  for (int k = 1; k < 80 && k * f1 < 8000; ++k) {
+    const float x = axis.x_of(k * f1);
+    p->AddLine(ImVec2(x, ep.Max.y), ImVec2(x, h_of(env_db(k * f1 / ratio))),
+               theme::to_im(theme::alpha(accent, 140 / 255.0f)), 1.5f);
+  }
+  std::array<ImVec2, 121> natural, shifted;
+  for (int i = 0; i <= 120; ++i) {
+    const float x = ep.Min.x + static_cast<float>(i) / 120 * ep.GetWidth();
+    const double f = 80 * std::pow(100.0, i / 120.0);
+    natural[i] = ImVec2(x, h_of(env_db(f)));
+    shifted[i] = ImVec2(x, h_of(env_db(f / ratio)));
+  }
+  p->AddPolyline(natural.data(), 121, theme::to_im(theme::alpha(rgb(0x6E, 0x76, 0x82), 204 / 255.0f)), 0, 1.2f);
+  kit::fill_grad(p, shifted, theme::alpha(second, 45 / 255.0f), theme::alpha(second, 5 / 255.0f), ep.Max.y);
+  p->AddPolyline(shifted.data(), 121, theme::to_im(second), 0, 2);
+  const LegendItem env_legend[] = {{"SUNG", kSung}, {"SHIFTED", second}, {"HARMONICS", accent}};
+  title_key(ui, ew, "VOICE ENVELOPE \xC2\xB7 FORMANTS", "FORMANTS", env_legend);
+  p->PopClipRect();
+  graph_frame(p, ew);
+}
+
+// The strip: quantize and robot, the key or robot note, the mode and the output knobs.
+void strip(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& snapshot, int robot_note,
+           theme::Rgba accent) {
+  ImDrawList* p = ui.painter;
+  const bool robot = fx.host.model("robot") > 0.5, quantize = fx.host.model("quantize") > 0.5;
+  const ImRect& t = l.strip;
+  const float x0 = t.Min.x + 10, w = l.wide ? 84.0f : 64.0f;
+  const float yc = t.Min.y + 8 + l.row_h / 2;
+  param::toggle_param(fx.host, ui, ImRect(x0, yc - 10, x0 + w, yc + 12), "quantize", "QUANTIZE", accent);
+  param::toggle_param(fx.host, ui, ImRect(x0 + w + 6, yc - 10, x0 + 2 * w + 6, yc + 12), "robot", "ROBOT", accent);
+  float x = x0 + 2 * (w + 6);
+  if (!robot && quantize) {
+    const std::string_view pk = fx.project ? std::string_view(fx.project->key) : "C";
+    const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : "major";
+    const std::string caption = voice_key_caption(fx.host.model("key"), fx.host.model("scale"),
+                                                  fx.host.model("follow_project"), pk, ps);
+    x = widgets::caps(ui.cx, p, ImVec2(x, yc + 1), kLeftCentre, caption, colours::kLegend).Max.x + 10;
+  }
+  if (robot) {
+    const float dw = l.wide ? 64.0f : 52.0f;
+    if (const auto pick = kit::dropdown(ui, ImRect(x, yc - 10, x + dw, yc + 12), ui.make_id("robot_note", snapshot.id),
+                                        kNames, static_cast<size_t>(robot_note))) {
+      json::Value v = json::Value::object();
+      v["robot_note"] = static_cast<int>(*pick);
+      param::send_json(fx.host, v, std::nullopt);
+    }
+    x += dw + 6;
+  }
+  const float segw = l.wide ? 110.0f : 86.0f;
+  constexpr std::string_view kModes[] = {"LIVE", "MIX"};
+  const size_t selected = static_cast<size_t>(std::max(round_int(fx.host.model("mode")), 0));
+  if (const auto pick = kit::segmented(ui, ImRect(x, yc - 10, x + segw, yc + 12), ui.make_id("seg", "plugin", "mode"),
+                                       kModes, selected, accent))
+    fx.host.send("mode", static_cast<double>(*pick), std::nullopt);
+  const float e = x + segw;
+  const float tw = std::min((e + 8 - t.Min.x) / t.GetWidth(), 0.75f);
+  const float start = t.Min.x + t.GetWidth() * tw, step = t.GetWidth() * (1 - tw) / 3;
+  constexpr std::pair<std::string_view, std::string_view> kKnobs[] = {
+      {"drive_db", "DRIVE"}, {"mix", "MIX"}, {"output_db", "OUTPUT"}};
+  for (int j = 0; j < 3; ++j)
+    param::knob(fx.host, ui, kKnobs[j].first, kKnobs[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
+                yc + 2, l.row_h);
+  const float sr = fx.project ? static_cast<float>(fx.project->sample_rate) : 48000.0f;
+  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), kLeftCentre, voice_latency_caption(snapshot.params, sr),
+                colours::kCaption);
+}
+
+}  // namespace
+
 void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view) {
   ImDrawList* p = ui.painter;
   const dsp::FxTap* tap = view.tap.get();
@@ -115,7 +209,7 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const theme::Rgba accent = accent_of(snapshot, colours::kAccent);
   const theme::Rgba second = accent_of(snapshot, kSecond);
   const double pitch = fx.host.model("pitch"), formant = fx.host.model("formant");
-  const bool robot = fx.host.model("robot") > 0.5, quantize = fx.host.model("quantize") > 0.5;
+  const bool robot = fx.host.model("robot") > 0.5;
   const bool live = fx.live && tap && tap->meter(3) > 0.5f && tap->meter(0) > 0;
   const float dt = dt_of();
 
@@ -185,42 +279,7 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   p->PopClipRect();
   graph_frame(p, pw);
 
-  // Envelope well.
-  graph_well(p, ew);
-  p->PushClipRect(ImVec2(ew.Min.x + 1, ew.Min.y + 1), ImVec2(ew.Max.x - 1, ew.Max.y - 1), true);
-  p->AddLine(ImVec2(ew.Min.x, ew.Min.y + 20.5f), ImVec2(ew.Max.x, ew.Min.y + 20.5f), theme::to_im(colours::kRule));
-  const ImRect ep(ew.Min.x + 6, ew.Min.y + 25, ew.Max.x - 6, ew.Max.y - 12);
-  const kit::FreqAxis axis{ep.Min.x, ep.Min.y, ep.Max.x, ep.Max.y, 80, 8000};
-  kit::grid(axis, ui);
-  const auto h_of = [&](float db) { return ep.Max.y - std::clamp((db + 24) / 46, 0.0f, 1.0f) * ep.GetHeight(); };
-  const double ratio = std::pow(2.0, formant / 12);
-  const double f0 = live ? 440 * std::pow(2.0, (tap->meter(0) - 69) / 12.0) : 165.0;
-  const double shift = live ? tap->meter(7) - tap->meter(0) : pitch;
-  const double f1 = f0 * std::pow(2.0, shift / 12);
-  for (int k = 1; k < 80 && k * f0 < 8000; ++k) {
-    const float x = axis.x_of(k * f0);
-    p->AddLine(ImVec2(x, ep.Max.y), ImVec2(x, h_of(env_db(k * f0))),
-               theme::to_im(theme::alpha(rgb(0x30, 0x34, 0x39), 89 / 255.0f)), 1);
-  }
-  for (int k = 1; k < 80 && k * f1 < 8000; ++k) {
-    const float x = axis.x_of(k * f1);
-    p->AddLine(ImVec2(x, ep.Max.y), ImVec2(x, h_of(env_db(k * f1 / ratio))),
-               theme::to_im(theme::alpha(accent, 140 / 255.0f)), 1.5f);
-  }
-  std::array<ImVec2, 121> natural, shifted;
-  for (int i = 0; i <= 120; ++i) {
-    const float x = ep.Min.x + static_cast<float>(i) / 120 * ep.GetWidth();
-    const double f = 80 * std::pow(100.0, i / 120.0);
-    natural[i] = ImVec2(x, h_of(env_db(f)));
-    shifted[i] = ImVec2(x, h_of(env_db(f / ratio)));
-  }
-  p->AddPolyline(natural.data(), 121, theme::to_im(theme::alpha(rgb(0x6E, 0x76, 0x82), 204 / 255.0f)), 0, 1.2f);
-  kit::fill_grad(p, shifted, theme::alpha(second, 45 / 255.0f), theme::alpha(second, 5 / 255.0f), ep.Max.y);
-  p->AddPolyline(shifted.data(), 121, theme::to_im(second), 0, 2);
-  const LegendItem env_legend[] = {{"SUNG", kSung}, {"SHIFTED", second}, {"HARMONICS", accent}};
-  title_key(ui, ew, "VOICE ENVELOPE \xC2\xB7 FORMANTS", "FORMANTS", env_legend);
-  p->PopClipRect();
-  graph_frame(p, ew);
+  envelope_well(ui, ew, live ? tap : nullptr, pitch, formant, accent, second);
   scratch_put(ui.cx, sid, std::move(s));
 
   // Side column.
@@ -241,47 +300,7 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
                                   : "NATURAL",
                 colours::kLegend);
 
-  // Strip.
-  const ImRect& t = l.strip;
-  const float x0 = t.Min.x + 10, w = l.wide ? 84.0f : 64.0f;
-  const float yc = t.Min.y + 8 + l.row_h / 2;
-  param::toggle_param(fx.host, ui, ImRect(x0, yc - 10, x0 + w, yc + 12), "quantize", "QUANTIZE", accent);
-  param::toggle_param(fx.host, ui, ImRect(x0 + w + 6, yc - 10, x0 + 2 * w + 6, yc + 12), "robot", "ROBOT", accent);
-  float x = x0 + 2 * (w + 6);
-  if (!robot && quantize) {
-    const std::string_view pk = fx.project ? std::string_view(fx.project->key) : "C";
-    const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : "major";
-    const std::string caption = voice_key_caption(fx.host.model("key"), fx.host.model("scale"),
-                                                  fx.host.model("follow_project"), pk, ps);
-    x = widgets::caps(ui.cx, p, ImVec2(x, yc + 1), kLeftCentre, caption, colours::kLegend).Max.x + 10;
-  }
-  if (robot) {
-    const float dw = l.wide ? 64.0f : 52.0f;
-    if (const auto pick = kit::dropdown(ui, ImRect(x, yc - 10, x + dw, yc + 12), ui.make_id("robot_note", snapshot.id),
-                                        kNames, static_cast<size_t>(robot_note))) {
-      json::Value v = json::Value::object();
-      v["robot_note"] = static_cast<int>(*pick);
-      param::send_json(fx.host, v, std::nullopt);
-    }
-    x += dw + 6;
-  }
-  const float segw = l.wide ? 110.0f : 86.0f;
-  constexpr std::string_view kModes[] = {"LIVE", "MIX"};
-  const size_t selected = static_cast<size_t>(std::max(round_int(fx.host.model("mode")), 0));
-  if (const auto pick = kit::segmented(ui, ImRect(x, yc - 10, x + segw, yc + 12), ui.make_id("seg", "plugin", "mode"),
-                                       kModes, selected, accent))
-    fx.host.send("mode", static_cast<double>(*pick), std::nullopt);
-  const float e = x + segw;
-  const float tw = std::min((e + 8 - t.Min.x) / t.GetWidth(), 0.75f);
-  const float start = t.Min.x + t.GetWidth() * tw, step = t.GetWidth() * (1 - tw) / 3;
-  constexpr std::pair<std::string_view, std::string_view> kKnobs[] = {
-      {"drive_db", "DRIVE"}, {"mix", "MIX"}, {"output_db", "OUTPUT"}};
-  for (int j = 0; j < 3; ++j)
-    param::knob(fx.host, ui, kKnobs[j].first, kKnobs[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
-                yc + 2, l.row_h);
-  const float sr = fx.project ? static_cast<float>(fx.project->sample_rate) : 48000.0f;
-  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), kLeftCentre, voice_latency_caption(snapshot.params, sr),
-                colours::kCaption);
+  strip(fx, ui, l, snapshot, robot_note, accent);
 }
 
 }  // namespace plenvor::panels::fx::vocal_rhythm
