@@ -57,10 +57,10 @@ std::string joined(std::span<const std::string_view> names) {
 
 // Clamped into the parameter's range (NaN stays NaN) and stored under its name.
 void put(dsp::ParamMap& params, std::string_view name, double value) {
-  for (const auto& spec : LINDELL_PARAMS) {
-    if (spec.name != name) continue;
-    if (value < spec.min) value = spec.min;
-    if (value > spec.max) value = spec.max;
+  for (const auto& row : LINDELL_PARAMS) {
+    if (row.name != name) continue;
+    if (value < row.min) value = row.min;
+    if (value > row.max) value = row.max;
     params.insert_or_assign(std::string(name), value);
     return;
   }
