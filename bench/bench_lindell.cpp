@@ -7,6 +7,7 @@
 
 #include "lindell/library.h"
 #include "dsp/lindell/mod.h"
+#include "dsp/handover.h"
 #include "dsp/lindell/proc.h"
 #include "lindell/suggest.h"
 
@@ -61,12 +62,8 @@ void BM_BuildTable(benchmark::State& state) {
   }
 }
 
-// process_midi per 256-frame block with the chord arpeggio (mode 5) at its fastest rate over
-// every slot held at once by cues (up to 64 notes a tick, each with its scheduled note-off).
-void BM_ProcessMidiRepeatArp(benchmark::State& state) {
-  proc::Lindell p;
-  p.prepare(48000, 256);
-  p.set_params({{"arp", 5}, {"arp_rate", 0.0625}, {"voices", 6}, {"voicing", 3}});
+// Every chord slot pressed by the editor's cues.
+void press_every_slot(proc::Lindell& p) {
   for (uint8_t slot = 0; slot < 24; ++slot) {
     proc::Cue c;
     c.tag = proc::Cue::SLOT;
@@ -75,6 +72,15 @@ void BM_ProcessMidiRepeatArp(benchmark::State& state) {
     c.on = true;
     p.link()->send(c);
   }
+}
+
+// process_midi per 256-frame block with the chord arpeggio (mode 5) at its fastest rate over
+// every slot held at once by cues (up to 64 notes a tick, each with its scheduled note-off).
+void BM_ProcessMidiRepeatArp(benchmark::State& state) {
+  proc::Lindell p;
+  p.prepare(48000, 256);
+  p.set_params({{"arp", 5}, {"arp_rate", 0.0625}, {"voices", 6}, {"voicing", 3}});
+  press_every_slot(p);
   std::vector<dsp::MidiEvent> storage(1024);
   dsp::ProcessCtx ctx;
   ctx.bpm = 240;
@@ -87,6 +93,61 @@ void BM_ProcessMidiRepeatArp(benchmark::State& state) {
   }
 }
 
+// The busiest block the processor meets: a tick of the chord arpeggio (mode 5 at 1/64 and 240
+// BPM) over 24 held chords while the schedule is filled to its limit by the strummed, humanized
+// note-ons (250 ms apart) of 84 chords struck just before the arpeggio was switched on. Set up
+// afresh, untimed, for each block; the counters show the events of the timed block and the
+// notes still scheduled when it starts (some humanized ones have come due by then).
+void BM_ProcessMidiTickOverFullSchedule(benchmark::State& state) {
+  proc::Lindell p;
+  p.prepare(48000, 256);
+  const dsp::ParamMap strummed = {{"strum_ms", 250}, {"humanize_ms", 30}, {"voices", 6}, {"bass", 2}, {"voicing", 3}};
+  dsp::ParamMap higher = strummed, pads = strummed, arp = strummed;
+  higher["base_note"] = 96;
+  pads["layout"] = 1;
+  arp.insert({{"arp", 5}, {"arp_rate", 0.0625}, {"arp_gate", 1}, {"base_note", 72}});
+  auto install = [&](const dsp::ParamMap& params) {
+    auto box = dsp::hand_over(std::make_unique<Built>(build(params, state_of(default_state()))));
+    p.install_prebuilt(*box);
+  };
+  auto presses = [](uint8_t from, uint8_t count) {
+    std::vector<dsp::MidiEvent> list;
+    for (uint8_t k = from; k < from + count; ++k) list.push_back({0, {0x90, k, 100}, 3});
+    return list;
+  };
+  const auto low = presses(48, 24), high = presses(96, 24), pad_keys = presses(36, 12), arp_keys = presses(72, 24);
+  std::vector<dsp::MidiEvent> storage(1024);
+  dsp::ProcessCtx ctx;
+  ctx.bpm = 240;
+  ctx.playing = true;
+  auto block = [&](std::span<const dsp::MidiEvent> in) {
+    dsp::MidiOut out(storage);
+    p.process_midi(256, ctx, in, 0, out);
+    ctx.position += 256;
+    return out.size();
+  };
+  size_t notes = 0, scheduled = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.reset();
+    ctx.position = 1024;  // grid lines every 750 frames: 1500 (arpeggio still off), then 2250
+    install(strummed);
+    press_every_slot(p);
+    block(low);
+    install(higher);
+    block(high);
+    install(pads);
+    block(pad_keys);
+    install(arp);
+    block(arp_keys);
+    scheduled = p.scheduled();
+    state.ResumeTiming();  // frames 2048 to 2303: the first tick, on the grid line at 2250
+    notes = block({});
+  }
+  state.counters["notes"] = double(notes);
+  state.counters["scheduled"] = double(scheduled);
+}
+
 BENCHMARK(BM_ParseBothLibraryTexts)->Unit(benchmark::kMillisecond);
 // 0: the jazz set (10 progressions of its genre), 1: the pop set (11).
 BENCHMARK(BM_SuggestNextChord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -94,6 +155,7 @@ BENCHMARK(BM_SuggestNextChord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VoiceWorstCase)->Arg(0)->Arg(2)->Arg(6)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_BuildTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessMidiRepeatArp)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ProcessMidiTickOverFullSchedule)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/lindell.h"
 #include "dsp/handover.h"
 #include "dsp/lindell/proc.h"
 #include "support/alloc_guard.h"
@@ -270,15 +271,36 @@ TEST(LindellProc, CuesReachTheProcessorThroughItsLink) {
   EXPECT_EQ(accepted, 256u);
 }
 
+// Runs `editor` on one thread while another plays blocks. After it the editor thread sends a stop
+// (retried until the ring takes it) and the audio thread plays on until every note has ended and
+// every note-off held back by a full block has gone out, at most a thousand blocks.
+template <class Editor>
+void with_audio_running(Rig& rig, proc::Link& link, Editor editor) {
+  std::atomic<bool> done{false};
+  std::thread editing([&] {
+    editor();
+    proc::Cue stop;
+    stop.tag = proc::Cue::STOP;
+    while (!link.send(stop)) std::this_thread::yield();
+    done = true;
+  });
+  std::thread audio([&] {
+    while (!done) rig.run({}, 64, 64);
+    rig.run({}, 64, 64);
+    for (int i = 0; i < 1000 && (!rig.silent() || rig.p.held_offs() > 0); ++i) rig.run({}, 64, 64);
+  });
+  editing.join();
+  audio.join();
+}
+
 TEST(LindellProc, CuesFromAnotherThreadWhileAudioRuns) {
   // The editor's thread sends slot presses and releases through the link while another thread
   // plays blocks: every cue sent arrives, in order, and nothing is left sounding.
   Rig rig;
   auto link = proc::link_for(rig.p.tap());
   ASSERT_TRUE(link);
-  std::atomic<bool> done{false};
-  std::atomic<int> sent{0};
-  std::thread editor([&] {
+  int sent = 0;
+  with_audio_running(rig, *link, [&] {
     for (int i = 0; i < 2000; ++i) {
       proc::Cue c;
       c.tag = proc::Cue::SLOT;
@@ -288,20 +310,36 @@ TEST(LindellProc, CuesFromAnotherThreadWhileAudioRuns) {
       while (!link->send(c)) std::this_thread::yield();
       ++sent;
     }
-    proc::Cue stop;
-    stop.tag = proc::Cue::STOP;
-    while (!link->send(stop)) std::this_thread::yield();
-    done = true;
   });
-  std::thread audio([&] {
-    while (!done) rig.run({}, 64, 64);
-    // The stop's note-offs that found the list full go out in the blocks after it.
-    rig.run({}, 64 * 8, 64);
-  });
-  editor.join();
-  audio.join();
-  EXPECT_EQ(sent.load(), 2000);
+  EXPECT_EQ(sent, 2000);
   EXPECT_GT(rig.p.tap()->meter(11), 0.0f);  // chords played
+  expect_paired(rig.sent);
+  EXPECT_TRUE(rig.silent());
+}
+
+TEST(LindellProc, AuditionsFromAnotherThreadWhileAudioRuns) {
+  // The editor's audition command (slots, chords, chord lists and progressions) on one thread,
+  // blocks on another: the auditions play, and after the last stop nothing is left sounding. A
+  // cue that finds the ring full is dropped, as the command allows.
+  Rig rig;
+  auto link = proc::link_for(rig.p.tap());
+  ASSERT_TRUE(link);
+  model::Plugin snapshot;
+  snapshot.kind = "lindell";
+  snapshot.state = default_state();
+  int messages = 0;
+  with_audio_running(rig, *link, [&] {
+    const json::Value requests[] = {
+        {{"slot", 3}},           {{"chord", "Am9"}, {"velocity", 70}}, {{"slot", 3}, {"on", false}},
+        {{"chord", "Am9"}, {"on", false}}, {{"chords", {"i9", "iv9", "bVII"}}}, {{"stop", true}},
+        {{"progression", "Deep Stab Loop"}},
+    };
+    for (int i = 0; i < 700; ++i)
+      messages += std::holds_alternative<std::string>(
+          commands::lindell::audition(*link, snapshot, requests[size_t(i) % std::size(requests)]));
+  });
+  EXPECT_EQ(messages, 0);
+  EXPECT_FALSE(ons(rig.sent).empty());
   expect_paired(rig.sent);
   EXPECT_TRUE(rig.silent());
 }

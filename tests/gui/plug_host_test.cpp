@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clap/memory_stream.h"
+#include "dsp/lindell/proc.h"
 #include "fake_instance.h"
 #include "gui/editor/plug_host.h"
 #include "state.h"
@@ -242,6 +243,32 @@ TEST(PlugHostAudition, EngineAuditionsGoThroughTheirSeams) {
   ASSERT_TRUE(ed.status.has_value());
   EXPECT_EQ(ed.status->text, "Lindell is not running yet");
   EXPECT_TRUE(ed.status->error);
+}
+
+TEST(PlugHostAudition, ChordAuditionReachesTheRunningChordProcessor) {
+  FakeInstance f("lindell");
+  lindell::proc::Lindell chords;
+  chords.prepare(48000, 256);
+  f.inst().shared->tap.store(chords.tap());
+  EditorServices ed(engine_commands());
+  PlugHost host(f.inst(), ed, 0);
+  host.command("lindell_audition", json::Value{{"chord", "Am7"}, {"velocity", 90}});
+  EXPECT_FALSE(ed.status.has_value());
+  std::vector<dsp::MidiEvent> storage(256);
+  dsp::MidiOut out(storage);
+  chords.process_midi(256, dsp::ProcessCtx{}, {}, 0, out);
+  std::vector<int> pcs;
+  for (const auto& e : out.events()) {
+    EXPECT_EQ(e.data[0] & 0xF0, 0x90);
+    EXPECT_EQ(e.data[2], 90);
+    pcs.push_back(e.data[1] % 12);
+  }
+  ASSERT_GE(pcs.size(), 3u);
+  for (int pc : pcs) EXPECT_TRUE(pc == 9 || pc == 0 || pc == 4 || pc == 7) << pc;  // A C E G
+  // A message of the command goes to the status line.
+  host.command("lindell_audition", json::Value::object());
+  ASSERT_TRUE(ed.status.has_value());
+  EXPECT_EQ(ed.status->text, "give slot, chord, progression or chords");
 }
 
 std::optional<panels::host::Reply> await_reply(test::FakeInstance& f, EditorServices& ed,

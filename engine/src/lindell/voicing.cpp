@@ -99,13 +99,20 @@ int quartal_cost(int d) {
   }
 }
 
-// The voices of start tone s at octave o, sorted, clamped and without repeats.
-void stack(const ToneList& list, const Chord& chord, const VoiceCfg& cfg, int s, int o, Candidate& c) {
+// The voices of start tone s in the lowest octave, sorted (repeats kept, nothing clamped): every
+// octave's candidate is this stack moved up by whole octaves.
+struct Stack {
+  int note[12] = {};
+  uint8_t degree[12] = {};
+  int count = 0;
+};
+
+void stack(const ToneList& list, const Chord& chord, const VoiceCfg& cfg, int s, Stack& out) {
   const int k = list.count;
-  int note[12];
-  uint8_t deg[12];
+  int* note = out.note;
+  uint8_t* deg = out.degree;
   int m = 0;
-  note[m] = mod12(list.interval[s] + chord.root) + 12 * o;
+  note[m] = mod12(list.interval[s] + chord.root);
   deg[m++] = list.degree[s];
   if (cfg.style == QUARTAL) {
     bool used[8] = {};
@@ -163,19 +170,24 @@ void stack(const ToneList& list, const Chord& chord, const VoiceCfg& cfg, int s,
       ++m;
     }
   }
-  // Stable insertion sort, then clamp and drop repeats (clamping keeps the order, so a repeat is
-  // always the last note kept).
+  // Stable insertion sort.
   for (int i = 1; i < m; ++i)
     for (int j = i; j > 0 && note[j - 1] > note[j]; --j) {
       std::swap(note[j - 1], note[j]);
       std::swap(deg[j - 1], deg[j]);
     }
+  out.count = m;
+}
+
+// The stack at octave o: moved up, clamped and without repeats (clamping keeps the order, so a
+// repeat is always the last note kept).
+void place(const Stack& stack, int o, Candidate& c) {
   c.count = 0;
-  for (int i = 0; i < m; ++i) {
-    const int v = std::clamp(note[i], 0, 127);
+  for (int i = 0; i < stack.count; ++i) {
+    const int v = std::clamp(stack.note[i] + 12 * o, 0, 127);
     if (c.count > 0 && c.note[c.count - 1] == v) continue;
     c.note[c.count] = v;
-    c.degree[c.count++] = deg[i];
+    c.degree[c.count++] = stack.degree[i];
   }
 }
 
@@ -207,13 +219,22 @@ struct Previous {
   int count = 0;
 };
 
-float score(const Candidate& c, const VoiceCfg& cfg, const Previous& previous) {
+bool leads(const VoiceCfg& cfg, const Previous& previous) { return cfg.lead && previous.count > 0; }
+
+// The cost of the candidate's distance from the register: the part of its score every other part
+// only adds to, so no candidate scores below it.
+float register_cost(const Candidate& c, const VoiceCfg& cfg, const Previous& previous) {
   float sum = 0;
   for (int i = 0; i < c.count; ++i) sum += float(c.note[i]);
   const float mean = sum / float(c.count);
   const float dist = std::fabs(mean - float(cfg.register_));
-  float cost;
-  if (cfg.lead && previous.count > 0) {
+  return (leads(cfg, previous) ? 0.35f : 1.5f) * dist;
+}
+
+// The whole score, from the register's cost: voice leading, crowded low voices, the top tone.
+float score(const Candidate& c, const VoiceCfg& cfg, const Previous& previous, float registered) {
+  float cost = registered;
+  if (leads(cfg, previous)) {
     float lead = 0;
     if (previous.count == c.count) {
       for (int i = 0; i < c.count; ++i) lead += float(std::abs(c.note[i] - previous.notes[i]));
@@ -222,9 +243,7 @@ float score(const Candidate& c, const VoiceCfg& cfg, const Previous& previous) {
       const int b = nearest_sum(previous.sorted, previous.count, c.note, c.count);
       lead = 0.5f * float(a + b);
     }
-    cost = 0.35f * dist + lead;
-  } else {
-    cost = 1.5f * dist;
+    cost += lead;
   }
   for (int i = 0; i + 1 < c.count; ++i) {
     const int a = c.note[i], g = c.note[i + 1] - a;
@@ -273,20 +292,31 @@ Voiced voice(const Chord& chord, const VoiceCfg& cfg, const Notes& previous) {
   Candidate best_in, best_out, c;
   float in_cost = std::numeric_limits<float>::infinity(), out_cost = in_cost;
   bool have_in = false, have_out = false;
-  for (int s = 0; s < list.count; ++s)
+  Stack base;
+  // Every start tone at every octave. A candidate is scored only when it could still win: one
+  // outside the range never does once one inside it was found, and none whose register cost
+  // alone (its score's lower bound) already reaches the best so far.
+  for (int s = 0; s < list.count; ++s) {
+    stack(list, chord, cfg, s, base);
     for (int o = 1; o <= 8; ++o) {
-      stack(list, chord, cfg, s, o, c);
+      place(base, o, c);
       if (c.count == 0 || c.note[0] > 110 || c.note[c.count - 1] < 30) continue;
-      const float cost = score(c, cfg, prev);
       const int low = c.note[0], top = c.note[c.count - 1];
-      if (low >= lo && top <= hi) {
+      const bool inside = low >= lo && top <= hi;
+      if (!inside && have_in) continue;
+      const float registered = register_cost(c, cfg, prev);
+      if (inside) {
+        if (have_in && !(registered < in_cost)) continue;
+        const float cost = score(c, cfg, prev, registered);
         if (!have_in || cost < in_cost) {
           best_in = c;
           in_cost = cost;
           have_in = true;
         }
       } else {
-        const float ranked = cost + 10.0f * float(std::max(lo - low, 0) + std::max(top - hi, 0));
+        const float penalty = 10.0f * float(std::max(lo - low, 0) + std::max(top - hi, 0));
+        if (have_out && !(registered + penalty < out_cost)) continue;
+        const float ranked = score(c, cfg, prev, registered) + penalty;
         if (!have_out || ranked < out_cost) {
           best_out = c;
           out_cost = ranked;
@@ -294,6 +324,7 @@ Voiced voice(const Chord& chord, const VoiceCfg& cfg, const Notes& previous) {
         }
       }
     }
+  }
   const Candidate& chosen = have_in ? best_in : best_out;
   Voiced out;
   if (!have_in && !have_out) return out;

@@ -1,6 +1,7 @@
 #include "gui/editor/commands.h"
 
 #include "commands/dispatch.h"
+#include "commands/lindell.h"
 
 namespace plenvor::clap::gui {
 
@@ -10,8 +11,12 @@ Commands engine_commands() {
   c.slice_note = [](const model::Plugin&, const json::Value&) -> std::optional<AuditionNote> {
     return std::nullopt;
   };
-  c.chord_audition = [](const std::shared_ptr<dsp::FxTap>&, model::Plugin&,
-                        const json::Value&) -> std::optional<CommandResult> { return std::nullopt; };
+  c.chord_audition = [](const std::shared_ptr<dsp::FxTap>& tap, model::Plugin& snapshot,
+                        const json::Value& args) -> std::optional<CommandResult> {
+    const auto link = plenvor::lindell::proc::link_for(tap);
+    if (!link) return std::nullopt;
+    return plenvor::commands::lindell::audition(*link, snapshot, args);
+  };
   return c;
 }
 

@@ -1,7 +1,8 @@
 // Where the editor hands engine commands over: the dispatcher of plug-in commands and the two
 // auditions that need the engine (the slicer's note for a slice, the chord instrument's cue).
-// The editor is given one of these: commands go to the engine's dispatcher; the auditions have
-// nothing to play until the instruments that offer them join the engine.
+// The editor is given one of these: commands go to the engine's dispatcher, the chord audition to
+// the running chord processor's cue link; the slicer's audition has nothing to play until the
+// slicer joins the engine.
 #pragma once
 
 #include <cstdint>

@@ -82,6 +82,10 @@ class Lindell final : public dsp::Processor {
   const std::shared_ptr<Link>& link() const { return link_; }
   uint32_t dropped() const { return dropped_; }
   uint8_t note_count(uint8_t note) const { return counts_[note & 127]; }
+  // Note-offs that found the outgoing list full, waiting for the next block.
+  size_t held_offs() const { return held_off_count_; }
+  // Notes waiting in the schedule (strummed note-ons, note-offs of arpeggio steps), at most 384.
+  size_t scheduled() const { return sched_count_; }
 
  private:
   struct KeyState {
