@@ -46,7 +46,8 @@ constexpr size_t BATCH_FRAMES = 16384;  // frames per timed batch
 constexpr size_t ROUNDS = 30;           // timed batches per contestant
 constexpr size_t WARM_UP = 4;           // untimed batches first
 constexpr size_t ATOM_BYTES = 4096;     // each atom port's buffer
-constexpr uint8_t CHORD[8] = {48, 52, 55, 59, 60, 64, 67, 71};  // the notes an instrument row holds
+// The notes an instrument row holds.
+constexpr uint8_t CHORD[8] = {48, 52, 55, 59, 60, 64, 67, 71};
 
 double thread_seconds() {
   timespec t{};
@@ -472,8 +473,11 @@ std::vector<Row> rows() {
       {"deesser", "deesser", {}, {{"http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"}}},
       {"chorus", "chorus", {}, {{"http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"}}},
       {"vocoder", "vocoder", {}, {{"http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder"}}},
-      {"ulvo/voice", "ulvo", {},
-       {{"http://synthv1.sourceforge.net/lv2", "synthv1"}, {"http://zynaddsubfx.sourceforge.net", "ZynAddSubFX"}},
+      {"ulvo/voice",
+       "ulvo",
+       {},
+       {{"http://synthv1.sourceforge.net/lv2", "synthv1"},
+        {"http://zynaddsubfx.sourceforge.net", "ZynAddSubFX"}},
        true},
   };
 }
