@@ -5,10 +5,16 @@
 // by the thread's CPU time, and the contestants of a row take turns batch by batch, so a busy machine
 // weighs on all of them alike. The table shows our median ns per frame, the fastest peer's, and the
 // ratio. Peers that are not installed are skipped; the program then reports that and succeeds.
+// The wavetable synth's row holds the same eight notes on ours (CLAP note events) and on the LV2
+// instruments at their default patches (an LV2 MIDI event sequence), all sent in the first block,
+// and shows ns per frame per voice. (Calf Wavetable is left out: its first run with notes crashes
+// inside the plug-in under this host.)
 #include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -16,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -38,6 +45,9 @@ constexpr size_t MAX_BLOCK = 256;
 constexpr size_t BATCH_FRAMES = 16384;  // frames per timed batch
 constexpr size_t ROUNDS = 30;           // timed batches per contestant
 constexpr size_t WARM_UP = 4;           // untimed batches first
+constexpr size_t ATOM_BYTES = 4096;     // each atom port's buffer
+// The notes an instrument row holds.
+constexpr uint8_t CHORD[8] = {48, 52, 55, 59, 60, 64, 67, 71};
 
 double thread_seconds() {
   timespec t{};
@@ -108,17 +118,20 @@ const clap_host* bench_host() {
 
 // One plug-in of a built bundle, opened as a host opens it (dlopen, clap_entry, the factory),
 // activated for blocks of up to MAX_BLOCK frames and processing. Empty when it cannot be loaded.
+// An instrument (`chord`) gets no audio input and the chord's note-ons with its first block.
 struct Ours {
   void* handle = nullptr;
   const clap_plugin_entry* entry = nullptr;
   const clap_plugin* plugin = nullptr;
   std::vector<float> out_l = std::vector<float>(MAX_BLOCK), out_r = std::vector<float>(MAX_BLOCK);
   std::vector<clap_event_param_value> settings;
+  std::vector<clap_event_note> notes;
   bool settings_sent = false;
+  uint32_t input_buses = 2;
   clap_input_events in_events{};
   clap_output_events out_events{};
 
-  Ours(const std::string& id, const std::vector<std::pair<const char*, double>>& values) {
+  Ours(const std::string& id, const std::vector<std::pair<const char*, double>>& values, bool chord) {
     const std::string path = std::string(PLENVOR_BUNDLE_DIR) + "/plenvor-" + id + ".clap";
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return;
@@ -146,13 +159,27 @@ struct Ours {
       e.value = value;
       settings.push_back(e);
     }
+    if (chord) {
+      input_buses = 0;
+      for (const uint8_t key : CHORD) {
+        clap_event_note n{};
+        n.header = {sizeof n, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+        n.note_id = -1;
+        n.port_index = 0;
+        n.channel = 0;
+        n.key = key;
+        n.velocity = 100.0 / 127.0;
+        notes.push_back(n);
+      }
+    }
     in_events.ctx = this;
     in_events.size = [](const clap_input_events* l) {
       auto* o = static_cast<const Ours*>(l->ctx);
-      return o->settings_sent ? 0u : static_cast<uint32_t>(o->settings.size());
+      return o->settings_sent ? 0u : static_cast<uint32_t>(o->settings.size() + o->notes.size());
     };
     in_events.get = [](const clap_input_events* l, uint32_t i) -> const clap_event_header* {
-      return &static_cast<const Ours*>(l->ctx)->settings[i].header;
+      auto* o = static_cast<const Ours*>(l->ctx);
+      return i < o->settings.size() ? &o->settings[i].header : &o->notes[i - o->settings.size()].header;
     };
     out_events.try_push = [](const clap_output_events*, const clap_event_header*) { return true; };
   }
@@ -180,7 +207,7 @@ struct Ours {
     record.steady_time = int64_t(at);
     record.frames_count = uint32_t(frames);
     record.audio_inputs = in_buses;
-    record.audio_inputs_count = 2;
+    record.audio_inputs_count = input_buses;
     record.audio_outputs = &out_bus;
     record.audio_outputs_count = 1;
     record.in_events = &in_events;
@@ -237,13 +264,15 @@ struct Worker {
 // A peer loaded through lilv with every control at its default (or the row's setting), the audio
 // inputs on the stereo buffers (left, right, left, ... for a plug-in with a carrier or key input as
 // well), the first two outputs on the stereo buffers and any others on spare ones, and atom ports
-// on empty sequences. Empty when not installed.
+// on empty sequences. `events` is the first atom input: MIDI for an instrument. Empty when not
+// installed.
 struct Peer {
   LilvInstance* instance = nullptr;
   Worker worker;
   LV2_Worker_Schedule schedule = {&worker, Worker::schedule};
   std::vector<float> controls;
   std::vector<std::vector<uint8_t>> atoms;
+  LV2_Atom_Sequence* events = nullptr;
   std::vector<float> in_l = std::vector<float>(MAX_BLOCK), in_r = std::vector<float>(MAX_BLOCK),
                      out_l = std::vector<float>(MAX_BLOCK), out_r = std::vector<float>(MAX_BLOCK);
   std::vector<std::vector<float>> spare;
@@ -301,7 +330,7 @@ struct Peer {
     LilvNode* atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
     const uint32_t ports = lilv_plugin_get_num_ports(plugin);
     controls.assign(ports, 0.0f);
-    atoms.assign(ports, std::vector<uint8_t>(4096));
+    atoms.assign(ports, std::vector<uint8_t>(ATOM_BYTES));
     std::vector<float> defaults(ports, 0.0f);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     int audio_in = 0, audio_out = 0;
@@ -323,6 +352,7 @@ struct Peer {
         seq->atom.type = map_uri(nullptr, LV2_ATOM__Sequence);
         seq->atom.size =
             is_input ? sizeof(LV2_Atom_Sequence_Body) : uint32_t(atoms[i].size() - sizeof(LV2_Atom));
+        if (is_input && !events) events = seq;
         lilv_instance_connect_port(instance, i, seq);
       } else if (lilv_port_is_a(plugin, port, control)) {
         controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
@@ -338,13 +368,32 @@ struct Peer {
     lilv_instance_activate(instance);
   }
 
-  // Frames [at, at + frames) of the material; an output sequence is handed back empty each block.
+  // The chord's note-ons, as MIDI events at the start of the next block.
+  void hold_chord() {
+    struct Midi {
+      LV2_Atom_Event event;
+      uint8_t data[8];
+    };
+    const LV2_URID midi_type = map_uri(nullptr, LV2_MIDI__MidiEvent);
+    for (const uint8_t key : CHORD) {
+      Midi m{};
+      m.event.body = {3, midi_type};
+      m.data[0] = 0x90;
+      m.data[1] = key;
+      m.data[2] = 100;
+      lv2_atom_sequence_append_event(events, uint32_t(ATOM_BYTES - sizeof(LV2_Atom)), &m.event);
+    }
+  }
+
+  // Frames [at, at + frames) of the material; an output sequence is handed back empty each block,
+  // and the input events are taken once.
   void run(const Material& m, size_t at, size_t frames) {
     plenvor::dsp::FlushDenormals ftz;
     std::memcpy(in_l.data(), m.l.data() + at, frames * sizeof(float));
     std::memcpy(in_r.data(), m.r.data() + at, frames * sizeof(float));
     lilv_instance_run(instance, uint32_t(frames));
     worker.after_run();
+    if (events) lv2_atom_sequence_clear(events);
   }
 };
 
@@ -361,6 +410,7 @@ struct Row {
   const char* ours;
   std::vector<std::pair<const char*, double>> settings;
   std::vector<PeerRow> peers;
+  bool chord = false;  // an instrument holding CHORD; the figures are per voice
 };
 
 // Eight bells spread over the range, alternately up and down, on ours and on the peer.
@@ -423,12 +473,18 @@ std::vector<Row> rows() {
       {"deesser", "deesser", {}, {{"http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"}}},
       {"chorus", "chorus", {}, {{"http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"}}},
       {"vocoder", "vocoder", {}, {{"http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder"}}},
+      {"ulvo/voice",
+       "ulvo",
+       {},
+       {{"http://synthv1.sourceforge.net/lv2", "synthv1"},
+        {"http://zynaddsubfx.sourceforge.net", "ZynAddSubFX"}},
+       true},
   };
 }
 
 // Times one row at one block length; prints its line, or why it was skipped.
 void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) {
-  Ours ours(row.ours, row.settings);
+  Ours ours(row.ours, row.settings, row.chord);
   if (!ours.plugin) {
     std::printf("%-13s %5zu   bundle plenvor-%s.clap not built, skipped\n", row.label, block, row.ours);
     return;
@@ -438,7 +494,8 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
   std::vector<Run> runs = {[&](size_t at, size_t n) { ours.run(m, at, n); }};
   for (const PeerRow& p : row.peers) {
     auto peer = std::make_unique<Peer>(world, p.uri, p.settings);
-    if (!peer->instance) continue;
+    if (!peer->instance || (row.chord && !peer->events)) continue;
+    if (row.chord) peer->hold_chord();
     Peer* raw = peer.get();
     runs.push_back([raw, &m](size_t at, size_t n) { raw->run(m, at, n); });
     peers.push_back(std::move(peer));
@@ -448,7 +505,9 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
     std::printf("%-13s %5zu   no peer installed, skipped\n", row.label, block);
     return;
   }
-  const std::vector<double> ns = time_interleaved(runs, block);
+  std::vector<double> ns = time_interleaved(runs, block);
+  if (row.chord)
+    for (double& x : ns) x /= double(std::size(CHORD));
   size_t best = 1;
   for (size_t c = 2; c < ns.size(); ++c)
     if (ns[c] < ns[best]) best = c;
@@ -469,12 +528,16 @@ int main(int argc, char** argv) {
       if (std::strncmp(r.label, p, std::strlen(p)) == 0) return true;
     return false;
   };
+  // Some instruments start a Qt application when instantiated; without a display it must be the
+  // offscreen one.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
   const Material material;
   std::printf(
       "ns per stereo frame at 48 kHz, -25 dBFS noise; ours through the CLAP boundary, the fastest "
-      "installed peer through LV2; medians of %zu interleaved batches of %zu frames (thread CPU time)\n",
+      "installed peer through LV2; medians of %zu interleaved batches of %zu frames (thread CPU time); "
+      "the instrument row holds eight notes and is per voice\n",
       ROUNDS, BATCH_FRAMES);
   std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
   for (const size_t block : {size_t(256), size_t(16)})
