@@ -36,10 +36,11 @@ void encode_channel(Pcm& pcm, const std::vector<float>& ch) {
     for (size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(tame(sample_at(ch, i))));
     const float scale = peak / Pcm::MAX_STEP;
     pcm.scales.push_back(scale);
-    const float inverse = scale > 0.0f ? 1.0f / scale : 0.0f;
+    // In 64 bits, so that every stored value lies within half a step of its sample.
+    const double inverse = scale > 0.0f ? 1.0 / static_cast<double>(scale) : 0.0;
     for (size_t i = from; i < to; ++i) {
-      // The product may reach infinity for a block near the float limit; the clamp takes it back.
-      const float v = std::clamp(std::round(tame(sample_at(ch, i)) * inverse), -Pcm::MAX_STEP, Pcm::MAX_STEP);
+      const double v = std::clamp(std::round(static_cast<double>(tame(sample_at(ch, i))) * inverse),
+                                  -double{Pcm::MAX_STEP}, double{Pcm::MAX_STEP});
       pcm.data.push_back(static_cast<int16_t>(v));
     }
   }

@@ -155,16 +155,17 @@ void run_loader(const LoadSpec& spec, uint64_t key, const std::shared_ptr<std::a
     }
     const uint64_t stamp = ++c.tick;
     if (kit) {
+      // Offered under the cache's lock: an instance stores its new key before it requests, so a
+      // loader either offers before that request's answer is handed over or sees the new key.
+      // The slot's own lock is a leaf: nothing else is locked while it is held.
+      for (const auto& w : waiters)
+        if (auto slot = w.lock(); slot && slot->key.load() == key) slot->offer(kit);
       c.map.emplace(key, ReadyEntry{kit, stamp});
     } else {
       c.map.emplace(key, Failed{failure});
     }
     c.finished.notify_all();
   }
-  // Offered outside the cache's lock: no two locks are ever held at once.
-  if (kit)
-    for (const auto& w : waiters)
-      if (auto slot = w.lock(); slot && slot->key.load() == key) slot->offer(kit);
 }
 
 }  // namespace

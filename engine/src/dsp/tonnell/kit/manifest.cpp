@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <mutex>
 #include <span>
@@ -42,9 +44,12 @@ json::Result<std::string> text_of(const json::Node& v) {
   return std::string(*s);
 }
 
+// A number within the range of 32-bit floats: a larger one would turn infinite, which no manifest
+// could then be written back with.
 json::Result<float> float_of(const json::Node& v) {
   auto x = json::number_of(v);
   if (!x) return x.error();
+  if (!(std::fabs(*x) <= std::numeric_limits<float>::max())) return json::value_error(v, "a 32-bit float");
   return static_cast<float>(*x);
 }
 
