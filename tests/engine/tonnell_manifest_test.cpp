@@ -1,10 +1,13 @@
 // Kit manifests: completion and canonical form, the reader's messages for ill-formed and hostile
 // files, the writer against Python's json module, assignments, and the process-wide memo.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -157,6 +160,55 @@ TEST(TonnellManifest, CountsThatCostMemoryAreCapped) {
   auto k = Manifest::read(kit.path());
   ASSERT_FALSE(k);
   EXPECT_NE(k.error().message.find("more than 16384 round robins"), std::string::npos) << k.error().message;
+}
+
+// Runs `body` in a child process whose address space may grow by at most `bound` bytes beyond what
+// it has now; answers the child's exit status (0 when `body` answered true). Sanitizer builds
+// reserve far more address space than they use, so there the bound is not set.
+int within_address_space(uint64_t bound, const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    std::ifstream status("/proc/self/status");
+    uint64_t vm_kib = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmSize:", 0) == 0) vm_kib = std::stoull(line.substr(7));
+    const rlimit limit{vm_kib * 1024 + bound, vm_kib * 1024 + bound};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+#endif
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(TonnellManifest, HostileManifestsStayWithinAMemoryBound) {
+  test::KitFolder kit("bounded");
+  // Just under the size limit: about a million pads in their shortest form, all on note 1; and
+  // about 1.3 million empty round robins.
+  std::string pads = R"({"pads": [[1])";
+  while (pads.size() < MAX_MANIFEST_BYTES - 16) pads += ",[1]";
+  pads += "]}";
+  const std::string rrs = R"({"pads": [{"note": 1, "layers": [{"vel": [1, 127], "rr": [{})";
+  std::string many_rrs = rrs;
+  while (many_rrs.size() < MAX_MANIFEST_BYTES - 16) many_rrs += ",{}";
+  many_rrs += "]}]}]}";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {pads, "more than 4096 pads, the limit of one kit at line 1 column 10"},
+      {many_rrs, "more than 16384 round robins"},
+  };
+  for (const auto& c : cases) {
+    kit.manifest(c.text);
+    const int status = within_address_space(uint64_t{512} << 20, [&] {
+      auto k = Manifest::read(kit.path());
+      return !k && k.error().message.find(c.message) != std::string::npos;
+    });
+    EXPECT_EQ(status, 0) << c.message << ": refused under a 512 MiB bound";
+  }
 }
 
 TEST(TonnellManifest, WriterReproducesPythonJson) {

@@ -8,8 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -142,10 +143,13 @@ Fault read_record(const json::Node& node, const Shape& shape, Take&& take) {
   return std::nullopt;
 }
 
-// A JSON array of records, each read by `read`.
+// A JSON array of at most `limit` records, each read by `read`.
 template <class T, class Read>
-Fault put_list(std::vector<T>& target, const json::Node& v, Read&& read) {
+Fault put_list(std::vector<T>& target, const json::Node& v, Read&& read, size_t limit = SIZE_MAX,
+               std::string_view what = {}) {
   if (!v.value().is_array()) return json::type_error(v, "a sequence");
+  if (v.size() > limit)
+    return json::Error{"more than " + std::to_string(limit) + " " + std::string(what) + ", the limit of one kit", v.at()};
   target.clear();
   for (size_t i = 0; i < v.size(); ++i) {
     T record;
@@ -223,7 +227,7 @@ Fault read_manifest(Manifest& k, const json::Node& node) {
       case 4: return put(k.tags, texts_of(v));
       case 9: return put(k.mics, texts_of(v));
       case 10: return put(k.level_db, float_of(v));
-      case 11: return put_list(k.pads, v, read_pad);
+      case 11: return put_list(k.pads, v, read_pad, MAX_PADS, "pads");
       case 12: return put(k.mix, value_maps_of(v));
       case 13: return put_list(k.mixes, v, read_mix);
       default: return read_manifest_text_field(k, i, v);

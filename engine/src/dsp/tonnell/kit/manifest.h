@@ -26,9 +26,10 @@ class Node;
 namespace plenvor::dsp::tonnell::kit {
 
 // Limits of what a manifest may ask for. Each bounds memory a hostile kit could otherwise claim:
-// the manifest text itself, and the round robins (each carries an overview of up to 8 KiB once
-// loaded) and sample file entries it lists.
+// the manifest text itself, the pads it lists, and the round robins (each carries an overview of up
+// to 8 KiB once loaded) and sample file entries.
 inline constexpr uint64_t MAX_MANIFEST_BYTES = uint64_t{4} << 20;
+inline constexpr size_t MAX_PADS = 4096;  // as listed; at most 128 remain once normalised
 inline constexpr size_t MAX_ROUND_ROBINS = 16384;
 inline constexpr size_t MAX_FILE_ENTRIES = 65536;
 inline constexpr size_t MAX_MICS = 8;
