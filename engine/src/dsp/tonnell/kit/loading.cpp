@@ -225,20 +225,10 @@ size_t decoder_count() {
   return online == 0 ? 4 : std::min<size_t>(online, MAX_DECODERS);
 }
 
-// Decodes every job that was not refused, on up to six threads; the loader thread takes part when
-// no decoder thread can be started.
-void decode_all(std::vector<Job>& jobs, double rate, std::atomic<uint32_t>* progress) {
-  std::atomic<size_t> next{0};
-  std::atomic<size_t> done{0};
-  const size_t total = std::max<size_t>(jobs.size(), 1);
-  auto work = [&] {
-    for (size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
-      Job& job = jobs[i];
-      if (!job.refused) job.result = load_sample(job.path, rate);
-      const size_t finished = done.fetch_add(1) + 1;
-      if (progress) progress->store(progress_bits(std::min(1.0f, static_cast<float>(finished) / static_cast<float>(total))));
-    }
-  };
+// Runs `work` on up to six threads, or on the calling thread alone when none can be started; returns
+// when every thread has ended.
+template <class Work>
+void run_pool(Work&& work) {
   std::vector<std::thread> pool;
   for (size_t t = 0; t < decoder_count(); ++t) {
     try {
@@ -249,6 +239,20 @@ void decode_all(std::vector<Job>& jobs, double rate, std::atomic<uint32_t>* prog
   }
   if (pool.empty()) work();
   for (std::thread& t : pool) t.join();
+}
+
+void decode_all(std::vector<Job>& jobs, double rate, std::atomic<uint32_t>* progress) {
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+  const size_t total = std::max<size_t>(jobs.size(), 1);
+  run_pool([&] {
+    for (size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
+      Job& job = jobs[i];
+      if (!job.refused) job.result = load_sample(job.path, rate);
+      const size_t finished = done.fetch_add(1) + 1;
+      if (progress) progress->store(progress_bits(std::min(1.0f, static_cast<float>(finished) / static_cast<float>(total))));
+    }
+  });
 }
 
 // The frame value of a stored sample for the overview: the mean of the first two stored channels of
@@ -289,6 +293,23 @@ void draw_overview(Rr& rr) {
   }
 }
 
+// Every round robin's overview and peak, spread over the same pool as decoding, and their bytes.
+void draw_overviews(Kit& kit) {
+  std::vector<Rr*> all;
+  for (Pad& p : kit.pads)
+    for (Layer& l : p.layers)
+      for (Rr& r : l.rrs) all.push_back(&r);
+  std::atomic<size_t> next{0};
+  run_pool([&] {
+    for (size_t i = next.fetch_add(1); i < all.size(); i = next.fetch_add(1)) {
+      Rr& rr = *all[i];
+      draw_overview(rr);
+      for (const auto& [lo, hi] : rr.overview) rr.peak = std::max({rr.peak, hi, -lo});
+    }
+  });
+  for (const Rr* rr : all) kit.bytes += 8 * rr->overview.size();
+}
+
 struct Builder {
   const Manifest& k;
   const std::vector<std::string>& muted;
@@ -319,11 +340,8 @@ struct Builder {
     }
     const bool audible = std::any_of(def.files.begin(), def.files.end(), [&](const auto& f) { return !is_muted(muted, f.first); });
     if (rr.seconds <= 0.0 && audible) return std::nullopt;
-    draw_overview(rr);
     rr.gain = level * std::pow(10.0f, def.gain_db / 20.0f);
-    for (const auto& [lo, hi] : rr.overview) rr.peak = std::max({rr.peak, hi, -lo});
-    kit.bytes += 8 * rr.overview.size();
-    return rr;
+    return rr;  // its overview is drawn once every round robin is known (draw_overviews)
   }
 
   void pads() {
@@ -354,6 +372,7 @@ Kit load(uint64_t key, const fs::path& dir, const Manifest& manifest, const std:
   const float level_db = std::clamp(manifest.level_db, -48.0f, 48.0f);
   Builder build{manifest, muted_mics, files, kit, {}, std::pow(10.0f, level_db / 20.0f)};
   build.pads();
+  draw_overviews(kit);
   for (const std::string& mic : manifest.mics) kit.mic_hashes.push_back(name_hash(mic));
   kit.manifest = manifest;
   kit.dir = dir;
