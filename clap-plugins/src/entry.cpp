@@ -1,6 +1,7 @@
 #include "entry.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "assets/decoder_libraries.h"
 #include "clap_abi/clap_abi.h"
 #include "desc.h"
+#include "dsp/tonnell/kit/cache.h"
 #include "guard.h"
 #include "instance.h"
 #include "text/utf8.h"
@@ -223,5 +225,9 @@ const void* plenvor_clap_get_factory(const char* factory_id) {
   return nullptr;
 }
 
-// The host may unload the bundle after this: no worker thread may still run its code.
-void plenvor_clap_deinit(void) { workers::join_all(); }
+// The host may unload the bundle after this: no worker or kit loader thread may still run its
+// code. Kit loaders end by themselves once their decoding (bounded per file) is done.
+void plenvor_clap_deinit(void) {
+  workers::join_all();
+  plenvor::dsp::tonnell::kit::wait_for_loaders(std::chrono::seconds(60));
+}

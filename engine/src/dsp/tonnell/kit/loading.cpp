@@ -1,0 +1,385 @@
+#include "dsp/tonnell/kit/loading.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <variant>
+
+#include "assets/decode.h"
+#include "assets/resample.h"
+#include "dsp/tonnell/kit/paths.h"
+#include "hash/siphash.h"
+#include "text/case.h"
+#include "text/utf8.h"
+
+namespace plenvor::dsp::tonnell::kit {
+
+namespace fs = std::filesystem;
+
+uint32_t progress_bits(float fraction) { return std::bit_cast<uint32_t>(fraction); }
+float progress_value(uint32_t bits) { return std::bit_cast<float>(bits); }
+
+uint64_t name_hash(std::string_view text) {
+  hash::SipHasher13 h;
+  h.write(text::to_lower(text));
+  h.write_u8(0xFF);
+  return h.finish();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assignments
+
+namespace {
+
+VelRange ordered_range(VelRange vel) {
+  auto in_range = [](uint8_t v) { return static_cast<uint8_t>(std::clamp<int>(v, 1, 127)); };
+  VelRange r{in_range(vel.first), in_range(vel.second)};
+  if (r.second < r.first) std::swap(r.first, r.second);
+  return r;
+}
+
+// The stem of the file's last name component, "Sample" when it has none.
+std::string display_stem(const std::string& file) {
+  const fs::path name = fs::path(file).filename();
+  if (name.empty() || name == "." || name == "..") return "Sample";
+  return text::lossy_utf8(name.stem().native());
+}
+
+void add_layer(PadDef& pad, VelRange range, const RrDef& rr) {
+  const auto [lo, hi] = range;
+  std::vector<LayerDef> kept;
+  for (const LayerDef& l : pad.layers) {
+    const auto [a, b] = l.vel;
+    if (b < lo || a > hi) {
+      kept.push_back(l);
+      continue;
+    }
+    if (a < lo) kept.push_back(LayerDef{{a, static_cast<uint8_t>(lo - 1)}, l.rr});
+    if (b > hi) kept.push_back(LayerDef{{static_cast<uint8_t>(hi + 1), b}, l.rr});
+  }
+  kept.push_back(LayerDef{range, {rr}});
+  std::stable_sort(kept.begin(), kept.end(), [](const LayerDef& x, const LayerDef& y) { return x.vel.first < y.vel.first; });
+  pad.layers = std::move(kept);
+}
+
+void apply(Manifest& k, const Assign& a) {
+  const bool known_mic = a.mic && std::find(k.mics.begin(), k.mics.end(), *a.mic) != k.mics.end();
+  const std::string mic = known_mic ? *a.mic : (k.mics.empty() ? main_mic().front() : k.mics.front());
+  const RrDef rr{{{mic, a.file}}, 0.0f};
+  const std::string stem = display_stem(a.file);
+  auto found = std::find_if(k.pads.begin(), k.pads.end(), [&](const PadDef& p) { return p.note == a.note; });
+  if (found == k.pads.end()) {
+    k.pads.push_back(PadDef{a.note, a.name.value_or(stem), "perc", std::nullopt, {}, {}});
+    std::stable_sort(k.pads.begin(), k.pads.end(), [](const PadDef& x, const PadDef& y) { return x.note < y.note; });
+    found = std::find_if(k.pads.begin(), k.pads.end(), [&](const PadDef& p) { return p.note == a.note; });
+  }
+  PadDef& pad = *found;
+  if (a.name) pad.name = *a.name;
+  const size_t li = a.layer.value_or(pad.layers.empty() ? 0 : pad.layers.size() - 1);
+  const bool within = li < pad.layers.size();
+  const std::vector<LayerDef> whole{LayerDef{{1, 127}, {rr}}};
+  if (a.mode == "rr") {
+    if (within) pad.layers[li].rr.push_back(rr);
+    else pad.layers = whole;
+  } else if (a.mode == "layer") {
+    if (within) pad.layers[li].rr = {rr};
+    else pad.layers = whole;
+  } else if (a.mode == "add_layer") {
+    add_layer(pad, a.vel ? ordered_range(*a.vel) : VelRange{100, 127}, rr);
+  } else {
+    pad.layers = whole;
+    if (!a.name) pad.name = stem;
+  }
+}
+
+}  // namespace
+
+Manifest effective(const Manifest& manifest, const std::vector<Assign>& assigns) {
+  Manifest k = manifest;
+  for (const Assign& a : assigns) apply(k, a);
+  k.normalise();
+  return k;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sample cache
+
+namespace {
+
+struct SampleCache {
+  std::mutex mutex;
+  std::map<std::pair<std::string, uint64_t>, std::weak_ptr<const Pcm>> map;
+};
+
+SampleCache& sample_cache() {
+  static SampleCache* const c = new SampleCache();  // lives to the end of the process
+  return *c;
+}
+
+uint64_t whole_rate(double rate) { return rate > 0.0 ? static_cast<uint64_t>(std::llround(std::min(rate, 1e18))) : 0; }
+
+}  // namespace
+
+Result<std::shared_ptr<const Pcm>> load_sample(const fs::path& path, double rate) {
+  const std::pair<std::string, uint64_t> key{path.native(), whole_rate(rate)};
+  SampleCache& cache = sample_cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    const auto found = cache.map.find(key);
+    if (found != cache.map.end())
+      if (auto alive = found->second.lock()) return alive;
+  }
+  auto decoded = assets::decode(path.native(), MAX_SAMPLE_FRAMES);
+  if (auto* message = std::get_if<std::string>(&decoded)) return Error{*message};
+  auto& d = std::get<assets::Decoded>(decoded);
+  double stored_rate = d.sample_rate;
+  if (d.sample_rate > rate + 0.5) {
+    auto resampled = assets::resample(std::move(d.channels), d.sample_rate, rate);
+    if (auto* message = std::get_if<std::string>(&resampled)) return Error{*message};
+    d.channels = std::move(std::get<assets::Channels>(resampled));
+    stored_rate = rate;
+  }
+  auto pcm = std::make_shared<const Pcm>(Pcm::encode(d.channels, static_cast<float>(stored_rate)));
+  d.channels.clear();
+  std::lock_guard lock(cache.mutex);
+  std::erase_if(cache.map, [](const auto& entry) { return entry.second.expired(); });
+  cache.map[key] = pcm;
+  return pcm;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+namespace {
+
+bool same_ascii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return low(x) == low(y);
+         });
+}
+
+bool is_muted(const std::vector<std::string>& muted, std::string_view mic) {
+  return std::any_of(muted.begin(), muted.end(), [&](const std::string& m) { return same_ascii(m, mic); });
+}
+
+// One distinct sample file of the kit and what became of it.
+struct Job {
+  fs::path path;
+  std::optional<std::string> refused;  // set before decoding: never opened
+  Result<std::shared_ptr<const Pcm>> result{Error{"not decoded"}};
+};
+
+// The files of the kit: a job per distinct resolved path, and the job of each name as written.
+struct Files {
+  std::vector<Job> jobs;
+  std::map<std::string, size_t> by_name;
+};
+
+Files collect_files(const fs::path& dir, const Manifest& k, const std::vector<std::string>& muted,
+                    const std::vector<Assign>& assigns) {
+  Files files;
+  std::map<std::string, size_t> by_path;
+  auto add = [&](const std::string& name) {
+    if (files.by_name.count(name)) return;
+    Job job;
+    const bool trusted = !name.empty() && name[0] == '/' &&
+                         std::any_of(assigns.begin(), assigns.end(), [&](const Assign& a) { return a.file == name; });
+    if (trusted) {
+      job.path = name;
+    } else if (auto inside = confined_file(dir, name)) {
+      job.path = *inside;
+    } else {
+      job.refused = inside.error().message;
+    }
+    if (!job.refused) {
+      if (auto same = by_path.find(job.path.native()); same != by_path.end()) {
+        files.by_name[name] = same->second;
+        return;
+      }
+      if (by_path.size() >= MAX_SAMPLE_FILES)
+        job.refused = "more than " + std::to_string(MAX_SAMPLE_FILES) + " sample files, the limit of one kit";
+      else
+        by_path[job.path.native()] = files.jobs.size();
+    }
+    files.by_name[name] = files.jobs.size();
+    files.jobs.push_back(std::move(job));
+  };
+  for (const PadDef& p : k.pads)
+    for (const LayerDef& l : p.layers)
+      for (const RrDef& r : l.rr)
+        for (const auto& [mic, name] : r.files)
+          if (!is_muted(muted, mic)) add(name);
+  return files;
+}
+
+size_t decoder_count() {
+  const unsigned online = std::thread::hardware_concurrency();
+  return online == 0 ? 4 : std::min<size_t>(online, MAX_DECODERS);
+}
+
+// Runs `work` on up to six threads, or on the calling thread alone when none can be started; returns
+// when every thread has ended.
+template <class Work>
+void run_pool(Work&& work) {
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < decoder_count(); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (pool.empty()) work();
+  for (std::thread& t : pool) t.join();
+}
+
+void decode_all(std::vector<Job>& jobs, double rate, std::atomic<uint32_t>* progress) {
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+  const size_t total = std::max<size_t>(jobs.size(), 1);
+  run_pool([&] {
+    for (size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
+      Job& job = jobs[i];
+      if (!job.refused) job.result = load_sample(job.path, rate);
+      const size_t finished = done.fetch_add(1) + 1;
+      if (progress) progress->store(progress_bits(std::min(1.0f, static_cast<float>(finished) / static_cast<float>(total))));
+    }
+  });
+}
+
+// The frame value of a stored sample for the overview: the mean of the first two stored channels of
+// a sample whose source had two or more (a folded one counts its single channel twice).
+float frame_value(const Pcm& pcm, size_t frame) {
+  auto value = [&](size_t c) { return static_cast<float>(pcm.data[c * pcm.frames + frame]) * pcm.scales[c * pcm.blocks + frame / Pcm::BLOCK]; };
+  if (pcm.chans == 0 || frame >= pcm.frames) return 0.0f;
+  if (!pcm.multi) return value(0);
+  return (value(0) + value(pcm.chans - 1)) * 0.5f;
+}
+
+void draw_overview(Rr& rr) {
+  std::vector<const Pcm*> present;
+  for (const auto& p : rr.pcms)
+    if (p) present.push_back(p.get());
+  if (rr.seconds <= 0.0 || present.empty()) {
+    rr.overview.assign(MIN_OVERVIEW, {0.0f, 0.0f});
+    return;
+  }
+  const auto n = static_cast<size_t>(std::clamp(std::trunc(rr.seconds * 1000.0), double(MIN_OVERVIEW), double(MAX_OVERVIEW)));
+  double top = 0.0;
+  for (const Pcm* p : present) top = std::max(top, static_cast<double>(p->rate));
+  rr.overview.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<int64_t>(rr.seconds * static_cast<double>(i) / static_cast<double>(n) * top);
+    const int64_t b = std::max(static_cast<int64_t>(rr.seconds * static_cast<double>(i + 1) / static_cast<double>(n) * top), a + 1);
+    float lo = 0.0f, hi = 0.0f;
+    for (int64_t j = a; j < b; ++j) {
+      float sum = 0.0f;
+      for (const Pcm* p : present) {
+        const auto k = static_cast<int64_t>(static_cast<double>(j) / top * static_cast<double>(p->rate));
+        if (k >= 0) sum += frame_value(*p, static_cast<size_t>(k));
+      }
+      lo = std::min(lo, sum);
+      hi = std::max(hi, sum);
+    }
+    rr.overview[i] = {lo, hi};
+  }
+}
+
+// Every round robin's overview and peak, spread over the same pool as decoding, and their bytes.
+void draw_overviews(Kit& kit) {
+  std::vector<Rr*> all;
+  for (Pad& p : kit.pads)
+    for (Layer& l : p.layers)
+      for (Rr& r : l.rrs) all.push_back(&r);
+  std::atomic<size_t> next{0};
+  run_pool([&] {
+    for (size_t i = next.fetch_add(1); i < all.size(); i = next.fetch_add(1)) {
+      Rr& rr = *all[i];
+      draw_overview(rr);
+      for (const auto& [lo, hi] : rr.overview) rr.peak = std::max({rr.peak, hi, -lo});
+    }
+  });
+  for (const Rr* rr : all) kit.bytes += 8 * rr->overview.size();
+}
+
+struct Builder {
+  const Manifest& k;
+  const std::vector<std::string>& muted;
+  const Files& files;
+  Kit& kit;
+  std::set<const Pcm*> counted;
+  float level;
+
+  // The round robin, or none when it is to be dropped.
+  std::optional<Rr> round_robin(const RrDef& def) {
+    Rr rr;
+    for (const std::string& mic : k.mics) {
+      std::shared_ptr<const Pcm> pcm;
+      const auto file = def.files.find(mic);
+      if (file != def.files.end() && !is_muted(muted, mic)) {
+        const Job& job = files.jobs[files.by_name.at(file->second)];
+        if (job.refused) {
+          kit.errors.push_back(file->second + ": " + *job.refused);
+        } else if (!job.result) {
+          kit.errors.push_back(file->second + ": " + job.result.error().message);
+        } else {
+          pcm = *job.result;
+          if (counted.insert(pcm.get()).second) kit.bytes += pcm->memory();
+        }
+      }
+      if (pcm && pcm->rate > 0.0f) rr.seconds = std::max(rr.seconds, static_cast<double>(pcm->frames) / pcm->rate);
+      rr.pcms.push_back(std::move(pcm));
+    }
+    const bool audible = std::any_of(def.files.begin(), def.files.end(), [&](const auto& f) { return !is_muted(muted, f.first); });
+    if (rr.seconds <= 0.0 && audible) return std::nullopt;
+    rr.gain = level * std::pow(10.0f, def.gain_db / 20.0f);
+    return rr;  // its overview is drawn once every round robin is known (draw_overviews)
+  }
+
+  void pads() {
+    kit.note_map.fill(NO_PAD);
+    for (const PadDef& def : k.pads) {
+      Pad pad{def.note, def.name, def.group, def.choke, {}};
+      for (const LayerDef& ldef : def.layers) {
+        Layer layer{ldef.vel, {}};
+        for (const RrDef& rdef : ldef.rr)
+          if (auto rr = round_robin(rdef)) layer.rrs.push_back(std::move(*rr));
+        if (!layer.rrs.empty()) pad.layers.push_back(std::move(layer));
+      }
+      if (pad.layers.empty() || def.note > 127) continue;
+      kit.note_map[def.note] = static_cast<uint16_t>(kit.pads.size());
+      kit.pads.push_back(std::move(pad));
+    }
+  }
+};
+
+}  // namespace
+
+Kit load(uint64_t key, const fs::path& dir, const Manifest& manifest, const std::vector<std::string>& muted_mics,
+         std::atomic<uint32_t>* progress, double rate, const std::vector<Assign>& assigns) {
+  const auto start = std::chrono::steady_clock::now();
+  Files files = collect_files(dir, manifest, muted_mics, assigns);
+  decode_all(files.jobs, rate, progress);
+  Kit kit;
+  const float level_db = std::clamp(manifest.level_db, -48.0f, 48.0f);
+  Builder build{manifest, muted_mics, files, kit, {}, std::pow(10.0f, level_db / 20.0f)};
+  build.pads();
+  draw_overviews(kit);
+  for (const std::string& mic : manifest.mics) kit.mic_hashes.push_back(name_hash(mic));
+  kit.manifest = manifest;
+  kit.dir = dir;
+  kit.key = key;
+  kit.rate = static_cast<float>(rate);
+  kit.load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return kit;
+}
+
+}  // namespace plenvor::dsp::tonnell::kit
