@@ -137,13 +137,13 @@ Result<std::shared_ptr<const Pcm>> load_sample(const fs::path& path, double rate
       if (auto alive = found->second.lock()) return alive;
   }
   auto decoded = assets::decode(path.native(), MAX_SAMPLE_FRAMES);
-  if (auto* message = std::get_if<std::string>(&decoded)) return Error{*message};
-  auto& d = std::get<assets::Decoded>(decoded);
+  if (!decoded) return decoded.error();
+  auto& d = *decoded;
   double stored_rate = d.sample_rate;
   if (d.sample_rate > rate + 0.5) {
     auto resampled = assets::resample(std::move(d.channels), d.sample_rate, rate);
-    if (auto* message = std::get_if<std::string>(&resampled)) return Error{*message};
-    d.channels = std::move(std::get<assets::Channels>(resampled));
+    if (!resampled) return resampled.error();
+    d.channels = std::move(resampled).value();
     stored_rate = rate;
   }
   auto pcm = std::make_shared<const Pcm>(Pcm::encode(d.channels, static_cast<float>(stored_rate)));
