@@ -44,8 +44,8 @@ std::vector<float> kit_tone(size_t frames, double rate, size_t c, float peak) {
 void KitFolder::wav(const fs::path& relative, size_t frames, double rate, size_t channels, float peak) const {
   std::vector<std::vector<float>> data;
   for (size_t c = 0; c < channels; ++c) data.push_back(kit_tone(frames, rate, c, peak));
-  const auto failed = assets::write_wav((path_ / relative).string(), data, 24, rate);
-  ASSERT_FALSE(failed) << *failed;
+  const auto written = assets::write_wav((path_ / relative).string(), data, 24, rate);
+  ASSERT_TRUE(written) << written.error().message;
 }
 
 }  // namespace plenvor::test

@@ -82,8 +82,8 @@ int sample(const kit::Kit& k, char** argv) {
   std::vector<std::vector<float>> channels(pcm.chans, std::vector<float>(pcm.frames));
   for (size_t c = 0; c < pcm.chans; ++c)
     for (size_t i = 0; i < pcm.frames; ++i) channels[c][i] = pcm.read(c, static_cast<double>(i));
-  if (const auto failed = plenvor::assets::write_wav(argv[4], channels, 32, pcm.rate)) {
-    std::fprintf(stderr, "%s\n", failed->c_str());
+  if (const auto written = plenvor::assets::write_wav(argv[4], channels, 32, pcm.rate); !written) {
+    std::fprintf(stderr, "%s\n", written.error().message.c_str());
     return 1;
   }
   return 0;

@@ -336,7 +336,7 @@ Result<std::string> read_small_file(const fs::path& path, uint64_t limit) {
 }
 
 // Refuses manifests that list more round robins or file entries than a kit may hold.
-std::optional<std::string> over_limits(const Manifest& k) {
+plenvor::Status over_limits(const Manifest& k) {
   size_t rrs = 0, files = 0;
   for (const PadDef& p : k.pads)
     for (const LayerDef& l : p.layers) {
@@ -344,10 +344,10 @@ std::optional<std::string> over_limits(const Manifest& k) {
       for (const RrDef& r : l.rr) files += r.files.size();
     }
   if (rrs > MAX_ROUND_ROBINS)
-    return "more than " + std::to_string(MAX_ROUND_ROBINS) + " round robins, the limit of one kit";
+    return Error{"more than " + std::to_string(MAX_ROUND_ROBINS) + " round robins, the limit of one kit"};
   if (files > MAX_FILE_ENTRIES)
-    return "more than " + std::to_string(MAX_FILE_ENTRIES) + " sample file entries, the limit of one kit";
-  return std::nullopt;
+    return Error{"more than " + std::to_string(MAX_FILE_ENTRIES) + " sample file entries, the limit of one kit"};
+  return {};
 }
 
 void normalise_layer(LayerDef& l) {
@@ -415,7 +415,8 @@ Result<Manifest> Manifest::read(const fs::path& dir) {
   auto parsed = parse_manifest(*text);
   if (!parsed) return Error{display(path) + " is not a valid kit: " + parsed.error().message()};
   Manifest k = std::move(*parsed);
-  if (auto over = over_limits(k)) return Error{display(path) + " is not a valid kit: " + *over};
+  if (const plenvor::Status within = over_limits(k); !within)
+    return Error{display(path) + " is not a valid kit: " + within.error().message};
   if (k.id.empty()) k.id = folder_name(dir);
   if (k.name.empty()) k.name = k.id;
   if (k.mics.empty()) k.mics = main_mic();
