@@ -55,32 +55,57 @@ CLAP_ROOT_HEADERS = [
 ]
 for _name in CLAP_ROOT_HEADERS:
     MOVED[f'clap-plugins/src/{_name}.h'] = f'clap-plugins/src/clap/{_name}.h'
+MOVED['panels/src/widgets/drag_maps.h'] = 'panels/src/param/drag_maps.h'
 
-# Where a bare name was looked up before, for each part of the tree (the include folders its
-# targets had): a bare include is resolved here when it is not beside the including file.
-BARE_SEARCH = [
+# Names that moved to another namespace with their header: code still naming them by the old one
+# is rewritten to the new (drag mappings sit with the parameter controls, above the kit).
+MOVED_NAMES = {
+    'widgets': ('param', [
+        'OffsetMap', 'Curve', 'offset_mapping', 'norm_f', 'denorm_f', 'norm_kavra', 'knob_map',
+        'unum_map', 'vertical_map', 'horizontal_map', 'env_handle_map', 'skn_map', 'sf_filter_x_map',
+        'sf_filter_y_map', 'sf_modulation_map', 'sf_controllers_map', 'sf_env_time_map',
+        'sf_env_level_map', 'sf_mixer_map', 'sf_seq_value_map', 'sf_seq_step_map', 'freq_axis_map',
+        'exp_vertical_map', 'comp_range_map', 'comp_x_map', 'comp_x_neg_map', 'comp_ratio_map',
+        'clipper_map', 'sknob_map', 'list_map', 'tn_mic_map', 'tn_knob_map', 'tn_eq_map',
+        'tn_start_map']),
+}
+
+# The include folders each part of the tree compiles with, the present ones and those it had
+# before (so that a bare name written against those still resolves), in the compiler's order.
+SEARCH = [
     ('engine/', ['engine/src']),
     ('clap-plugins/', ['clap-plugins/src', 'clap-plugins/include', 'engine/src']),
     ('panels/src/', ['panels/src', 'engine/src']),
-    ('panels/harness/', ['panels/harness', 'panels/src', 'engine/src']),
-    ('tools/host/', ['tools/host', 'clap-plugins/include', 'engine/src/hash', 'engine/src',
-                     'panels/harness']),
-    ('tools/', ['tools/host', 'engine/src', 'clap-plugins/src', 'clap-plugins/include']),
-    ('tests/gui/', ['tests', 'tests/gui', 'tests/panels', 'panels/harness', 'panels/src',
-                    'clap-plugins/src', 'clap-plugins/include', 'engine/src']),
-    ('tests/panels/', ['tests/panels', 'panels/harness', 'panels/src', 'engine/src']),
-    ('tests/', ['tests', 'clap-plugins/src', 'clap-plugins/include', 'engine/src', 'tools/host']),
-    ('bench/', ['bench', 'tests/panels', 'panels/harness', 'panels/src', 'clap-plugins/src',
-                'clap-plugins/include', 'engine/src']),
-    ('wrapper/', ['wrapper', 'clap-plugins/src', 'clap-plugins/include', 'engine/src']),
+    ('panels/harness/', ['panels', 'panels/harness', 'panels/src', 'engine/src']),
+    ('tools/host/', ['tools', 'tools/host', 'clap-plugins/include', 'engine/src/hash', 'engine/src',
+                     'panels', 'panels/harness']),
+    ('tools/', ['tools', 'tools/host', 'engine/src', 'clap-plugins/src', 'clap-plugins/include']),
+    ('tests/gui/', ['tests', 'tests/gui', 'clap-plugins/src', 'clap-plugins/include', 'engine/src',
+                    'panels/src', 'panels', 'panels/harness', 'tools', 'tools/host']),
+    ('tests/panels/', ['tests', 'tests/panels', 'panels', 'panels/harness', 'panels/src', 'engine/src']),
+    ('tests/', ['tests', 'clap-plugins/src', 'clap-plugins/include', 'engine/src', 'panels/src',
+                'tools', 'tools/host']),
+    ('bench/', ['.', 'bench', 'tests', 'tests/panels', 'panels', 'panels/harness', 'panels/src',
+                'clap-plugins/src', 'clap-plugins/include', 'engine/src']),
+    ('wrapper/', ['.', 'wrapper', 'clap-plugins/src', 'clap-plugins/include', 'engine/src']),
 ]
 
 INCLUDE = re.compile(r'^(\s*#\s*include\s*)"([^"]+)"', re.M)
-# A declaration of a constant: const or constexpr, a type, then the name, then `=`, `{`, `;` or an
-# array's bounds. Scope and template arguments may span lines.
-CONSTANT = re.compile(
-    r'\b(?:constexpr|const)\b[^;{}()=]*?\b(k[A-Z][A-Za-z0-9_]*)\s*(?:\[[^\]]*\]\s*)*(?:=|\{|;)')
-# An enumerator spelt kCamel.
+KCAMEL_NAME = r'k[A-Z][A-Za-z0-9_]*'
+UPPER_NAME = r'[A-Z][A-Z0-9_]*'
+
+
+def declaration_patterns(name):
+    """A declaration of a constant: const or constexpr, a type, then the name, then `=`, `{`, `(`,
+    `;` or an array's bounds (scope and template arguments may span lines); the further names of
+    one declaration (`constexpr float LO = 16, kHi = 24000;`); an enumerator."""
+    return (re.compile(r'\b(?:constexpr|const)\b[^;{}()=]*?\b(' + name +
+                       r')\s*(?:\[[^\]]*\]\s*)*(?:=|\{|\(|;)'),
+            re.compile(r',\s*(' + name + r')\s*(?:\[[^\]]*\]\s*)*(?:=(?!=)|\{)'),
+            re.compile(r'(?:^|,)\s*(' + name + r')\b'))
+
+
+STATEMENT = re.compile(r'\b(?:constexpr|const)\b[^;]*;')
 ENUM_BODY = re.compile(r'\benum\b[^{;]*\{([^}]*)\}')
 KCAMEL = re.compile(r'\bk[A-Z][A-Za-z0-9_]*\b')
 # Namespaces whose kCamel names are theirs, not ours.
@@ -129,6 +154,30 @@ def code_words(source, text):
     if not source.endswith(CODE_SUFFIXES):
         return set(re.findall(r'\w+', '\n'.join(l for l in text.splitlines() if not l.lstrip().startswith('#'))))
     return set(re.findall(r'\w+', ''.join(p for k, p in split_code(text) if k == 'code')))
+
+
+def include_runs(text):
+    """Runs of consecutive quoted-include lines, as (first, last) line indexes."""
+    lines = text.split('\n')
+    runs, start = [], None
+    for i, line in enumerate(lines + ['']):
+        if INCLUDE.match(line):
+            start = i if start is None else start
+        elif start is not None:
+            runs.append((start, i))
+            start = None
+    return runs
+
+
+def keep_sorted(old, new):
+    """`new` with each run of quoted includes that was in order in `old` put in order again."""
+    old_lines, new_lines = old.split('\n'), new.split('\n')
+    if len(old_lines) != len(new_lines):
+        return new
+    for first, last in include_runs(old):
+        if old_lines[first:last] == sorted(old_lines[first:last]):
+            new_lines[first:last] = sorted(new_lines[first:last])
+    return '\n'.join(new_lines)
 
 
 def norm(path):
@@ -180,19 +229,19 @@ class Tree:
         here = self.existing(os.path.join(os.path.dirname(source), name))
         if here:
             return here
+        for prefix, dirs in SEARCH:
+            if source.startswith(prefix):
+                # The first folder that holds it, as the compiler looks.
+                for d in dirs:
+                    hit = self.existing(os.path.join(d, name))
+                    if hit:
+                        return hit
+                break
         found = []
         for root in SOURCE_ROOTS:
             hit = self.existing(os.path.join(root, name))
             if hit and hit not in found:
                 found.append(hit)
-        if '/' not in name:
-            for prefix, dirs in BARE_SEARCH:
-                if source.startswith(prefix):
-                    for d in dirs:
-                        hit = self.existing(os.path.join(d, name))
-                        if hit and hit not in found:
-                            found.append(hit)
-                    break
         if not found:
             return None
         if len(found) == 1:
@@ -228,7 +277,7 @@ class Tree:
 
             new = INCLUDE.sub(replace, text)
             if changed and new != text:
-                self.write(source, new)
+                self.write(source, keep_sorted(text, new))
 
     def check_layout(self, problems):
         by_spelling = defaultdict(list)
@@ -244,16 +293,43 @@ class Tree:
                 problems.append(f'"{spelling}" names {len(headers)} headers: {", ".join(headers)}; '
                                 'rename all but one')
 
+    def check_moved_names(self, fix, problems):
+        for old_ns, (new_ns, names) in MOVED_NAMES.items():
+            pattern = re.compile(r'(?<![\w:])' + old_ns + r'::(' + '|'.join(names) + r')\b')
+            for source in self.files:
+                if not source.endswith(CODE_SUFFIXES):
+                    continue
+                text = self.read(source)
+                pieces, found = [], False
+                for kind, piece in split_code(text):
+                    if kind == 'code' and pattern.search(piece):
+                        found = True
+                        piece = pattern.sub(new_ns + r'::\1', piece)
+                    pieces.append(piece)
+                if not found:
+                    continue
+                if fix:
+                    self.write(source, ''.join(pieces))
+                else:
+                    problems.append(f'{source}: names {old_ns}::... that are now {new_ns}::...')
+
     # ---- constants ----
 
-    def declared_constants(self):
+    def declared_constants(self, name=KCAMEL_NAME):
+        first, further, enumerator = declaration_patterns(name)
         names = defaultdict(set)
         for source in self.files:
             text = self.read(source)
-            for m in CONSTANT.finditer(text):
+            if source.endswith(CODE_SUFFIXES):
+                text = ''.join(p if k == 'code' else ' ""' if k == 'string' else ' '
+                               for k, p in split_code(text))
+            for m in first.finditer(text):
                 names[m.group(1)].add(source)
+            for statement in STATEMENT.finditer(text):
+                for m in further.finditer(statement.group(0)):
+                    names[m.group(1)].add(source)
             for body in ENUM_BODY.finditer(text):
-                for m in re.finditer(r'(?:^|,)\s*(k[A-Z][A-Za-z0-9_]*)\b', body.group(1)):
+                for m in enumerator.finditer(body.group(1)):
                     names[m.group(1)].add(source)
         return names
 
@@ -266,11 +342,26 @@ class Tree:
 
     def check_constants(self, fix, problems):
         declared = self.declared_constants()
-        if not declared:
-            return
         texts = {source: self.read(source) for source in self.files}
         words = {source: code_words(source, text) for source, text in texts.items()}
+        # Uses of a constant renamed already (code written before the rename, merged after it):
+        # a kCamel name declared nowhere whose ALL_CAPS form is one of ours.
+        ours = self.declared_constants(UPPER_NAME)
         renames = {}
+        for source, text in texts.items():
+            if not source.endswith(CODE_SUFFIXES) or not any(KCAMEL.fullmatch(w) for w in words[source]):
+                continue
+            for kind, piece in split_code(text):
+                for m in KCAMEL.finditer(piece) if kind == 'code' else ():
+                    name = m.group(0)
+                    if (name in declared or self.all_caps(name) not in ours or
+                            FOREIGN.search(piece[max(0, m.start() - 20):m.start()])):
+                        continue
+                    renames[name] = self.all_caps(name)
+                    if not fix:
+                        problems.append(f'{source}: {name} is now {renames[name]}')
+        if not fix:
+            renames = {}
         for name, where in sorted(declared.items()):
             new = self.all_caps(name)
             taken = [s for s in texts if name in words[s] and new in words[s]]
@@ -321,6 +412,7 @@ def main(argv):
     tree.check_constants(fix, problems)
     tree = Tree(repo)
     tree.check_includes(fix, problems)
+    tree.check_moved_names(fix, problems)
     tree.check_layout(problems)
     for p in problems:
         print(p)
