@@ -74,7 +74,8 @@ MOVED_NAMES = {
 # before (so that a bare name written against those still resolves), in the compiler's order.
 SEARCH = [
     ('engine/', ['engine/src']),
-    ('clap-plugins/', ['clap-plugins/src', 'clap-plugins/include', 'engine/src']),
+    ('clap-plugins/', ['clap-plugins/src', 'clap-plugins/include', 'engine/src', 'panels/src', 'panels',
+                       'panels/harness']),
     ('panels/src/', ['panels/src', 'engine/src']),
     ('panels/harness/', ['panels', 'panels/harness', 'panels/src', 'engine/src']),
     ('tools/host/', ['tools', 'tools/host', 'clap-plugins/include', 'engine/src/hash', 'engine/src',
@@ -242,6 +243,11 @@ class Tree:
             hit = self.existing(os.path.join(root, name))
             if hit and hit not in found:
                 found.append(hit)
+        if not found and '/' not in name:
+            # Any project header of that name, wherever the search tables above fall short.
+            found = sorted(h for h in self.headers if os.path.basename(h) == name)
+            found += sorted(new for old, new in MOVED.items()
+                            if os.path.basename(old) == name and new in self.headers and new not in found)
         if not found:
             return None
         if len(found) == 1:

@@ -1,11 +1,11 @@
-#include "session.h"
+#include "harness/gui_session.h"
 
 #include "theme/theme.h"
 
 namespace plenvor::panels::harness {
 
 Session::Session(ImVec2 size, float scale) : size_(size), scale_(scale) {
-  theme::apply(cx_);
+  theme::apply(cx_.fonts, cx_.imgui());
   // One empty frame makes the panel's window, so input in the first scripted frame reaches it.
   frame(nullptr);
 }

@@ -3,7 +3,7 @@
 // few blocks later; an instance keeps at most 12 tables; user tables arrive with the state.
 #include <gtest/gtest.h>
 
-#include "driver.h"
+#include "clap/driver.h"
 #include "dsp/ulvo/synth.h"
 #include "dsp/ulvo/tables.h"
 #include "support/alloc_guard.h"

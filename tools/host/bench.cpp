@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "block_io.h"
-#include "bundle.h"
-#include "commands.h"
-#include "session.h"
+#include "host/block_io.h"
+#include "host/bundle.h"
+#include "host/commands.h"
+#include "host/plugin_session.h"
 
 namespace plenvor::host {
 namespace {

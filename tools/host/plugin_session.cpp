@@ -1,10 +1,10 @@
-#include "session.h"
+#include "host/plugin_session.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "block_io.h"
-#include "event_loop.h"
+#include "host/block_io.h"
+#include "host/event_loop.h"
 
 namespace plenvor::host {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "bundle.h"
 #include "clap_abi/clap_abi.h"
+#include "host/bundle.h"
 #include "result/result.h"
 
 namespace plenvor::host {

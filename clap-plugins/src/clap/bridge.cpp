@@ -1,4 +1,4 @@
-#include "bridge.h"
+#include "clap/bridge.h"
 
 #include <algorithm>
 #include <bit>

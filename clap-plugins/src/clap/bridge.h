@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
+#include "clap/desc.h"
+#include "clap/params.h"
 #include "clap_abi/events.h"
-#include "desc.h"
 #include "dsp/processor.h"
-#include "params.h"
 #include "spsc/ring.h"
 
 namespace plenvor::dsp {

@@ -1,4 +1,4 @@
-#include "desc.h"
+#include "clap/desc.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "entry.h"
+#include "clap/entry.h"
 
 #include <atomic>
 #include <cstring>
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "assets/decoder_libraries.h"
+#include "clap/desc.h"
+#include "clap/guard.h"
+#include "clap/instance.h"
+#include "clap/workers.h"
 #include "clap_abi/clap_abi.h"
-#include "desc.h"
-#include "guard.h"
-#include "instance.h"
+#include "engine/version.h"
 #include "text/utf8.h"
-#include "version.h"
-#include "workers.h"
 
 namespace plenvor::clap {
 namespace {

@@ -1,13 +1,13 @@
-#include "extensions.h"
+#include "clap/extensions.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
-#include "instance.h"
-#include "param_callbacks.h"
-#include "ports.h"
-#include "state.h"
+#include "clap/instance.h"
+#include "clap/param_callbacks.h"
+#include "clap/ports.h"
+#include "clap/state.h"
 
 namespace plenvor::clap {
 namespace {

@@ -1,4 +1,4 @@
-#include "guard.h"
+#include "clap/guard.h"
 
 #include <cstdio>
 

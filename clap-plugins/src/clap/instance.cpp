@@ -1,4 +1,4 @@
-#include "instance.h"
+#include "clap/instance.h"
 
 #include <cfloat>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include "dsp/factory.h"
 #include "dsp/tap.h"
 #include "dsp/tune/scales.h"
-#include "extensions.h"
+#include "clap/extensions.h"
 #include "dsp/lindell/mod.h"
-#include "main_thread.h"
-#include "process.h"
-#include "tails.h"
+#include "clap/main_thread.h"
+#include "clap/process.h"
+#include "clap/tails.h"
 
 namespace plenvor::clap {
 namespace {

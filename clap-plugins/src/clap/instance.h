@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "bridge.h"
+#include "clap/bridge.h"
 #include "dsp/ulvo/kept.h"
 #include "clap_abi/clap_abi.h"
-#include "desc.h"
-#include "guard.h"
-#include "params.h"
+#include "clap/desc.h"
+#include "clap/guard.h"
+#include "clap/params.h"
 #include "result/result.h"
 
 namespace plenvor::clap {

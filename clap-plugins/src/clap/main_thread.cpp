@@ -1,8 +1,8 @@
-#include "main_thread.h"
+#include "clap/main_thread.h"
 
+#include "clap/extensions.h"
+#include "clap/instance.h"
 #include "dsp/factory.h"
-#include "extensions.h"
-#include "instance.h"
 
 namespace plenvor::clap {
 namespace {

@@ -1,8 +1,8 @@
-#include "param_callbacks.h"
+#include "clap/param_callbacks.h"
 
-#include "c_text.h"
-#include "instance.h"
-#include "process.h"
+#include "clap/c_text.h"
+#include "clap/instance.h"
+#include "clap/process.h"
 
 namespace plenvor::clap {
 namespace {

@@ -2,8 +2,8 @@
 // them, value texts both ways, and the flush that exchanges parameter events outside processing.
 #pragma once
 
+#include "clap/params.h"
 #include "clap_abi/clap_abi.h"
-#include "params.h"
 
 namespace plenvor::clap {
 

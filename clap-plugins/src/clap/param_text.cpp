@@ -1,4 +1,4 @@
-#include "param_text.h"
+#include "clap/param_text.h"
 
 #include <locale.h>
 #include <stdlib.h>

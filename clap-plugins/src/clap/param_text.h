@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "params.h"
+#include "clap/params.h"
 
 namespace plenvor::clap {
 

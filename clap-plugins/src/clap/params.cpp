@@ -1,14 +1,14 @@
-#include "params.h"
+#include "clap/params.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "clap/param_text.h"
 #include "dsp/classic/snap.h"
 #include "dsp/kavra/vocabulary.h"
 #include "dsp/ulvo/vocabulary.h"
 #include "hash/fnv1a.h"
-#include "param_text.h"
 #include "text/case.h"
 #include "text/trim.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "desc.h"
+#include "clap/desc.h"
 #include "dsp/registry.h"
 
 namespace plenvor::clap {

@@ -1,7 +1,7 @@
-#include "ports.h"
+#include "clap/ports.h"
 
-#include "c_text.h"
-#include "instance.h"
+#include "clap/c_text.h"
+#include "clap/instance.h"
 
 namespace plenvor::clap {
 namespace {

@@ -2,8 +2,8 @@
 // plug-in, from its row alone.
 #pragma once
 
+#include "clap/desc.h"
 #include "clap_abi/clap_abi.h"
-#include "desc.h"
 
 namespace plenvor::clap {
 

@@ -1,12 +1,12 @@
-#include "process.h"
+#include "clap/process.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "clap/tails.h"
+#include "clap/transport.h"
 #include "dsp/audio_thread.h"
 #include "dsp/denormals.h"
-#include "tails.h"
-#include "transport.h"
 
 namespace plenvor::clap {
 namespace {

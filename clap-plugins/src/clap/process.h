@@ -3,8 +3,8 @@
 // the tails, writes the host's outputs and raises the flags that ask the main thread for work.
 #pragma once
 
+#include "clap/instance.h"
 #include "clap_abi/clap_abi.h"
-#include "instance.h"
 
 namespace plenvor::clap {
 

@@ -1,4 +1,4 @@
-#include "saved_state.h"
+#include "clap/saved_state.h"
 
 #include <algorithm>
 #include <span>

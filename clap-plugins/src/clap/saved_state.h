@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "dsp/params.h"
+#include "engine/version.h"
 #include "result/result.h"
-#include "version.h"
 
 namespace plenvor::clap {
 

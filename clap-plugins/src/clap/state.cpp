@@ -1,13 +1,13 @@
-#include "state.h"
+#include "clap/state.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "clap/instance.h"
+#include "clap/saved_state.h"
 #include "dsp/eq/param_ops.h"
-#include "instance.h"
-#include "saved_state.h"
 
 namespace plenvor::clap {
 namespace {

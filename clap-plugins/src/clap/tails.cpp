@@ -1,4 +1,4 @@
-#include "tails.h"
+#include "clap/tails.h"
 
 #include <algorithm>
 #include <cmath>

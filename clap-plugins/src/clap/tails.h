@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "bridge.h"
+#include "clap/bridge.h"
 
 namespace plenvor::clap {
 

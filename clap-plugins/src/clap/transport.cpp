@@ -1,4 +1,4 @@
-#include "transport.h"
+#include "clap/transport.h"
 
 #include <cmath>
 

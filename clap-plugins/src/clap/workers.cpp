@@ -1,4 +1,4 @@
-#include "workers.h"
+#include "clap/workers.h"
 
 #include <pthread.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dsp/registry.h"
-#include "host/session.h"
+#include "host/song.h"
 #include "json/value.h"
 
 namespace plenvor::panels::host {

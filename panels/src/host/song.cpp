@@ -1,4 +1,4 @@
-#include "host/session.h"
+#include "host/song.h"
 
 namespace plenvor::panels::host {
 

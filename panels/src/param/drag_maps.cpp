@@ -1,4 +1,4 @@
-#include "widgets/drag_maps.h"
+#include "param/drag_maps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "param/position.h"
 
-namespace plenvor::panels::widgets {
+namespace plenvor::panels::param {
 
 namespace {
 
@@ -56,7 +56,7 @@ double norm_kavra(const dsp::ParamSpec& spec, double value) {
 Mapping knob_map(const dsp::ParamSpec& spec, double span, double fine_span) {
   return offset_mapping(
       [spec, span](double s, double, double dy) {
-        return param::denorm_of(spec, param::norm_of(spec, s) - dy / span);
+        return denorm_of(spec, norm_of(spec, s) - dy / span);
       },
       span / fine_span);
 }
@@ -275,4 +275,4 @@ Mapping tn_start_map(double width, double k) {
       1.0);
 }
 
-}  // namespace plenvor::panels::widgets
+}  // namespace plenvor::panels::param

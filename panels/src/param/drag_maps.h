@@ -12,7 +12,9 @@
 #include "kit/freq_axis.h"
 #include "widgets/drag.h"
 
-namespace plenvor::panels::widgets {
+namespace plenvor::panels::param {
+
+using widgets::Mapping;
 
 // (start, dx, dy) -> value, before the fine scaling.
 using OffsetMap = std::function<double(double s, double dx, double dy)>;
@@ -73,4 +75,4 @@ Mapping tn_eq_map(const kit::FreqAxis& axis, double G, double graph_height, doub
                   double freq_lo, double freq_hi);
 Mapping tn_start_map(double width, double k);
 
-}  // namespace plenvor::panels::widgets
+}  // namespace plenvor::panels::param

@@ -32,7 +32,7 @@ PanelKind panel_kind(std::string_view id) { return panels::fx::has_panel(id) ? P
 const PanelColours& colours_of(PanelKind kind) { return kind == PanelKind::Fx ? FX_COLOURS : KEELA_COLOURS; }
 
 Editor::Editor(Instance& instance) : instance_(instance), kind_(panel_kind(instance.row.id)) {
-  panels::theme::apply(cx_);
+  panels::theme::apply(cx_.fonts, cx_.imgui());
 }
 
 Editor::~Editor() {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "clap/instance.h"
 #include "fx/fx_panel.h"
-#include "gl_renderer.h"
 #include "gui/editor/services.h"
-#include "instance.h"
+#include "harness/gl_renderer.h"
 #include "keela/band_display.h"
 #include "theme/colour.h"
 #include "ui/context.h"
