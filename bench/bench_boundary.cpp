@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "desc.h"
+#include "clap/desc.h"
+#include "clap/entry.h"
+#include "clap/instance.h"
 #include "dsp/denormals.h"
 #include "dsp/factory.h"
-#include "entry.h"
-#include "instance.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Cost per frame of the FET, opto and bus compressors and the clipper at 48 kHz, stereo blocks of
 // 256 frames, at default and at worst-case settings (see processor_run.h for the counters).
-#include "processor_bench.h"
+#include "bench/processor_bench.h"
 
 namespace {
 

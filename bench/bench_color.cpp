@@ -1,7 +1,7 @@
 // Cost per frame of the saturator (2x and 4x oversampling), the amp simulator, the lo-fi colour
 // box, the tube EQ and the bass enhancer, in stereo blocks of 256 frames at 48 kHz, at default and
 // at worst-case settings.
-#include "processor_bench.h"
+#include "bench/processor_bench.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "block_run.h"
+#include "bench/block_run.h"
 #include "dsp/drums/drums.h"
 
 namespace {

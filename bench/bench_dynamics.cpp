@@ -1,6 +1,6 @@
 // Cost per frame of the compressor, the de-esser and the multiband at 48 kHz, stereo blocks of
 // 256 frames, at default and at worst-case settings, on programme material and on noise.
-#include "processor_bench.h"
+#include "bench/processor_bench.h"
 
 namespace {
 

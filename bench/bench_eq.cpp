@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/processor_bench.h"
 #include "dsp/eq/display.h"
-#include "processor_bench.h"
 
 namespace {
 

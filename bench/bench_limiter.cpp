@@ -1,6 +1,6 @@
 // Cost per frame of the limiter, with its loudness and true-peak meter, in stereo blocks of 256
 // frames at 48 and 192 kHz, at default and at worst-case settings.
-#include "processor_bench.h"
+#include "bench/processor_bench.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Cost per frame of the chorus, the stereo imager, the transient shaper and the embedded
 // comb-and-all-pass reverb at 48 kHz, stereo blocks of 256 frames, at default and at worst-case
 // settings. ns/frame is shown as "s/frame" (9.5n: 9.5 ns).
+#include "bench/processor_bench.h"
 #include "dsp/builtin/reverb.h"
-#include "processor_bench.h"
 
 namespace {
 

@@ -15,19 +15,19 @@
 #include "dsp/factory.h"
 #include "dsp/filter_display.h"
 #include "dsp/tap.h"
-#include "fake_host.h"
 #include "fx/fx_panel.h"
-#include "gl_target.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
 #include "keela/keela_panel.h"
-#include "session.h"
+#include "panels/fake_host.h"
 
 namespace {
 
 using namespace plenvor;
 using Settings = std::function<void(dsp::ParamMap&)>;
 
-constexpr int kFrames = 600;
-constexpr uint32_t kBlock = 256;
+constexpr int FRAMES = 600;
+constexpr uint32_t BLOCK = 256;
 
 void set_band(dsp::ParamMap& m, int n, int type, double freq, double gain, double q, double slope = 12,
               int place = 0, double dyn_range = 0) {
@@ -57,7 +57,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   settings(params);
   for (const auto& [name, v] : params) host.values[name] = v;
   dsp::ProcessorBox processor = dsp::create(kind);
-  processor->prepare(48000, kBlock);
+  processor->prepare(48000, BLOCK);
   processor->set_params(params);
 
   model::Plugin snapshot;
@@ -82,11 +82,11 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   };
 
   // A tone with a slow swell, so that levels, spectra and dynamic bands keep moving.
-  std::vector<float> left(kBlock), right(kBlock);
+  std::vector<float> left(BLOCK), right(BLOCK);
   uint64_t at = 0;
   const auto audio = [&](int samples) {
     while (samples > 0) {
-      const int n = std::min<int>(samples, kBlock);
+      const int n = std::min<int>(samples, BLOCK);
       for (int i = 0; i < n; ++i, ++at) {
         const double t = static_cast<double>(at) / 48000;
         left[i] = right[i] = static_cast<float>(0.3 * (0.6 + 0.4 * std::sin(t)) * std::sin(2 * M_PI * 220 * t));
@@ -105,9 +105,9 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   for (auto _ : state) {
     // The whole frame, and the panel's own GUI pass (before the renderer) alone.
     std::vector<double> ms, gui;
-    ms.reserve(kFrames);
-    gui.reserve(kFrames);
-    for (int i = 0; i < kFrames; ++i) {
+    ms.reserve(FRAMES);
+    gui.reserve(FRAMES);
+    for (int i = 0; i < FRAMES; ++i) {
       audio(800);
       now += 1.0 / 60;
       if (moving.param) host.values[moving.param] = moving.lo + (moving.hi - moving.lo) * ((i % 60) / 60.0);
@@ -121,18 +121,18 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     }
     std::sort(ms.begin(), ms.end());
     std::sort(gui.begin(), gui.end());
-    state.counters["median_ms"] = ms[kFrames / 2];
-    state.counters["p95_ms"] = ms[kFrames * 95 / 100];
-    state.counters["gui_median_ms"] = gui[kFrames / 2];
-    state.counters["gui_p95_ms"] = gui[kFrames * 95 / 100];
+    state.counters["median_ms"] = ms[FRAMES / 2];
+    state.counters["p95_ms"] = ms[FRAMES * 95 / 100];
+    state.counters["gui_median_ms"] = gui[FRAMES / 2];
+    state.counters["gui_p95_ms"] = gui[FRAMES * 95 / 100];
   }
 }
 
 // The gate at its defaults, for comparison.
-const Settings kGate = [](dsp::ParamMap&) {};
+const Settings GATE = [](dsp::ParamMap&) {};
 
 // Six bands: a bell, two shelves, a 12 and a 96 dB/oct cut and a notch, the low shelf on the left.
-const Settings kEqSix = [](dsp::ParamMap& m) {
+const Settings EQ_SIX = [](dsp::ParamMap& m) {
   set_band(m, 1, 0, 1000, 6, 1.4);
   set_band(m, 2, 1, 120, -4, 0.7071, 12, 1);
   set_band(m, 3, 2, 8000, 3, 0.7071);
@@ -142,7 +142,7 @@ const Settings kEqSix = [](dsp::ParamMap& m) {
 };
 
 // Every band on: cuts at 96 dB/oct, every placement, the bells and shelves dynamic.
-const Settings kEqFull = [](dsp::ParamMap& m) {
+const Settings EQ_FULL = [](dsp::ParamMap& m) {
   for (int n = 1; n <= 24; ++n) {
     const int type = n % 4 == 0 ? (n % 8 == 0 ? 4 : 3) : n % 3;  // cuts, bells and shelves
     set_band(m, n, type, 25 * std::pow(1.33, n), (n % 7) - 3.0, 1.2, 96, n % 5, n % 4 == 0 ? 0 : -6);
@@ -150,34 +150,34 @@ const Settings kEqFull = [](dsp::ParamMap& m) {
 };
 
 // The other panels at their defaults.
-const Settings kDefaults = [](dsp::ParamMap&) {};
+const Settings DEFAULTS = [](dsp::ParamMap&) {};
 
-BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, vocoder, "vocoder", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, delay, "delay", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, reverb, "reverb", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, phaser, "phaser", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, flanger, "flanger", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tremolo, "tremolo", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, fet, "fet", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, opto, "opto", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, buscomp, "buscomp", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, clipper, "clipper", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, saturator, "saturator", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, retro, "retro", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq, "tubeeq", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, bassenh, "bassenh", kDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, vocoder, "vocoder", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, delay, "delay", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, reverb, "reverb", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, phaser, "phaser", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, flanger, "flanger", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tremolo, "tremolo", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, fet, "fet", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, opto, "opto", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, buscomp, "buscomp", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, clipper, "clipper", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, saturator, "saturator", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, retro, "retro", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq, "tubeeq", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, bassenh, "bassenh", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Frames where a pictured value changes every frame (the saturator's curve and harmonics rebuilt).
-BENCHMARK_CAPTURE(BM_PanelFrames, saturator_changing, "saturator", kDefaults, Moving{"drive_db", 0, 30})
+BENCHMARK_CAPTURE(BM_PanelFrames, saturator_changing, "saturator", DEFAULTS, Moving{"drive_db", 0, 30})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, retro_changing, "retro", kDefaults, Moving{"noise", 0.1, 0.9})
+BENCHMARK_CAPTURE(BM_PanelFrames, retro_changing, "retro", DEFAULTS, Moving{"noise", 0.1, 0.9})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq_changing, "tubeeq", kDefaults, Moving{"low_boost_db", 0, 4})
+BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq_changing, "tubeeq", DEFAULTS, Moving{"low_boost_db", 0, 4})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, bassenh_changing, "bassenh", kDefaults, Moving{"harmonics", 0.1, 0.9})
+BENCHMARK_CAPTURE(BM_PanelFrames, bassenh_changing, "bassenh", DEFAULTS, Moving{"harmonics", 0.1, 0.9})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -193,16 +193,16 @@ void BM_SectionsDb(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(freqs.size()));
 }
 BENCHMARK(BM_SectionsDb)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, eq_6_bands, "eq", kEqSix)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, eq_24_bands, "eq", kEqFull)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, eq_6_bands, "eq", EQ_SIX)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, eq_24_bands, "eq", EQ_FULL)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The vocal and rhythm panels at their defaults; the vocal tune and voice shifter in mix mode.
-const Settings kMix = [](dsp::ParamMap& m) { m["mode"] = 1; };
-BENCHMARK_CAPTURE(BM_PanelFrames, voice, "voice", kMix)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, rider, "rider", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, resonance, "resonance", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, halftime, "halftime", kGate)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tune, "tune", kMix)->Iterations(1)->Unit(benchmark::kMillisecond);
+const Settings MIX = [](dsp::ParamMap& m) { m["mode"] = 1; };
+BENCHMARK_CAPTURE(BM_PanelFrames, voice, "voice", MIX)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, rider, "rider", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, resonance, "resonance", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, halftime, "halftime", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tune, "tune", MIX)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

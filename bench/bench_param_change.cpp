@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/processor_bench.h"
 #include "dsp/factory.h"
 #include "dsp/params.h"
 #include "dsp/registry.h"
-#include "processor_bench.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "saved_state.h"
+#include "clap/saved_state.h"
 
 namespace {
 

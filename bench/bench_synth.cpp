@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "block_run.h"
+#include "bench/block_run.h"
 #include "dsp/synth/synth.h"
 
 namespace {

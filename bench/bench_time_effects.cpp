@@ -1,6 +1,6 @@
 // Cost per frame of the echo, the reverb and the modulation effects at 48 kHz, stereo blocks of
 // 256 frames, at default and at worst-case settings. ns/frame is shown as "s/frame" (9.5n: 9.5 ns).
-#include "processor_bench.h"
+#include "bench/processor_bench.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "block_run.h"
+#include "bench/block_run.h"
 #include "dsp/params.h"
 #include "dsp/tune/tune.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "processor_bench.h"
+#include "bench/processor_bench.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "block_run.h"
+#include "bench/block_run.h"
 #include "dsp/params.h"
 #include "dsp/vocoder/vocoder.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "block_run.h"
+#include "bench/block_run.h"
 #include "dsp/factory.h"
 #include "dsp/params.h"
 

@@ -1,9 +1,9 @@
 // The bundle's entry record: names the bundle's plug-in row, installs the editor and hands the
 // host over to the plug-in core. Compiled once for every bundle; the row comes from row.cpp.
-#include "entry.h"
+#include "clap/entry.h"
 #include "clap_abi/clap_abi.h"
 #include "gui/gui.h"
-#include "row.h"
+#include "wrapper/row.h"
 
 namespace {
 

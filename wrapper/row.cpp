@@ -1,4 +1,4 @@
-#include "row.h"
+#include "wrapper/row.h"
 
 #ifndef PLENVOR_BUNDLE_ROW
 #error "PLENVOR_BUNDLE_ROW must name the bundle's plug-in row"

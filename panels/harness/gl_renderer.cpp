@@ -1,4 +1,4 @@
-#include "gl_renderer.h"
+#include "harness/gl_renderer.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-#include "gl_target.h"
+#include "harness/gl_target.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "png_file.h"
+#include "harness/png_file.h"
 
 #include <algorithm>
 #include <cstdio>

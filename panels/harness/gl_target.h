@@ -11,7 +11,7 @@
 
 #include <imgui.h>
 
-#include "gl_renderer.h"
+#include "harness/gl_renderer.h"
 #include "result/result.h"
 #include "theme/colour.h"
 #include "ui/context.h"

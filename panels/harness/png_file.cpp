@@ -1,4 +1,4 @@
-#include "png_file.h"
+#include "harness/png_file.h"
 
 #include <spng.h>
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "desc.h"
+#include "clap/desc.h"
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/signal.h"
-#include "wav.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver.h"
+#include "clap/driver.h"
 
 namespace {
 

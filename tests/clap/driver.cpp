@@ -1,9 +1,9 @@
-#include "driver.h"
+#include "clap/driver.h"
 
 #include <cstring>
 
-#include "desc.h"
-#include "entry.h"
+#include "clap/desc.h"
+#include "clap/entry.h"
 #include "support/alloc_guard.h"
 
 namespace plenvor::test {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "clap/instance.h"
 #include "clap_abi/clap_abi.h"
-#include "instance.h"
 
 namespace plenvor::test {
 

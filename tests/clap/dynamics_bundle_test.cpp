@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
-#include "wav.h"
 
 namespace {
 

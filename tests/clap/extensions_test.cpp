@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "ports.h"
-#include "test_processors.h"
+#include "clap/driver.h"
+#include "clap/ports.h"
+#include "clap/test_processors.h"
 
 namespace {
 

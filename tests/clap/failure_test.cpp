@@ -9,9 +9,9 @@
 #include <limits>
 #include <string>
 
-#include "driver.h"
-#include "memory_stream.h"
-#include "state.h"
+#include "clap/driver.h"
+#include "clap/memory_stream.h"
+#include "clap/state.h"
 #include "support/alloc_guard.h"
 
 namespace {

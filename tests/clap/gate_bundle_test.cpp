@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
 #include "support/signal.h"
-#include "wav.h"
 
 namespace {
 

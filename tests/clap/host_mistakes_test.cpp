@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
-#include "wav.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
-#include "wav.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "clap/driver.h"
 #include "dsp/vocoder/vocoder.h"
 #include "support/alloc_guard.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "desc.h"
-#include "driver.h"
+#include "clap/desc.h"
+#include "clap/driver.h"
 #include "dsp/denormals.h"
 #include "dsp/factory.h"
 

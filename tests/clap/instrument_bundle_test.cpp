@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/wav.h"
 #include "support/fft_power.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
-#include "wav.h"
 
 namespace {
 

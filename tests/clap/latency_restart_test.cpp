@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "driver.h"
+#include "clap/driver.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
-#include "wav.h"
 
 namespace {
 

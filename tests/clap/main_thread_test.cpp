@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "driver.h"
+#include "clap/driver.h"
+#include "clap/test_processors.h"
 #include "dsp/factory.h"
 #include "support/alloc_guard.h"
-#include "test_processors.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "c_text.h"
-#include "driver.h"
-#include "param_callbacks.h"
-#include "params.h"
-#include "test_processors.h"
+#include "clap/c_text.h"
+#include "clap/driver.h"
+#include "clap/param_callbacks.h"
+#include "clap/params.h"
+#include "clap/test_processors.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "desc.h"
+#include "clap/desc.h"
+#include "clap/param_text.h"
+#include "clap/params.h"
 #include "dsp/classic/snap.h"
-#include "param_text.h"
-#include "params.h"
 
 namespace {
 

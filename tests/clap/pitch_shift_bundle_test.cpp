@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
 #include "support/signal.h"
-#include "wav.h"
 
 namespace {
 

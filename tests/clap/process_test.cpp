@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "driver.h"
-#include "process.h"
-#include "test_processors.h"
+#include "clap/driver.h"
+#include "clap/process.h"
+#include "clap/test_processors.h"
 
 namespace {
 

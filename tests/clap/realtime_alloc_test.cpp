@@ -2,10 +2,10 @@
 // installs with tails, prebuilt objects, full return rings, reset and the active flush.
 #include <gtest/gtest.h>
 
-#include "driver.h"
-#include "param_callbacks.h"
+#include "clap/driver.h"
+#include "clap/param_callbacks.h"
+#include "clap/test_processors.h"
 #include "support/alloc_guard.h"
-#include "test_processors.h"
 
 namespace {
 

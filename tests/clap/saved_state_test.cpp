@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "saved_state.h"
+#include "clap/saved_state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "clap/entry.h"
 #include "clap_abi/clap_abi.h"
-#include "entry.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "desc.h"
+#include "clap/desc.h"
 #include "dsp/factory.h"
 #include "dsp/registry.h"
 #include "fx/panel_table.h"

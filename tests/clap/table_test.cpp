@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "desc.h"
+#include "clap/desc.h"
 
 namespace {
 

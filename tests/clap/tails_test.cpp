@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "driver.h"
-#include "test_processors.h"
+#include "clap/driver.h"
+#include "clap/test_processors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "test_processors.h"
+#include "clap/test_processors.h"
 
 #include <algorithm>
 #include <cmath>

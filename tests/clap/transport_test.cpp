@@ -1,9 +1,9 @@
 // The block's musical time from the host's transport, and what the audio callback keeps of it.
 #include <gtest/gtest.h>
 
-#include "driver.h"
-#include "test_processors.h"
-#include "transport.h"
+#include "clap/driver.h"
+#include "clap/test_processors.h"
+#include "clap/transport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "driver.h"
+#include "clap/driver.h"
 #include "dsp/ulvo/synth.h"
 #include "dsp/ulvo/tables.h"
 #include "support/alloc_guard.h"

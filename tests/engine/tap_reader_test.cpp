@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desc.h"
+#include "clap/desc.h"
 #include "dsp/denormals.h"
 #include "dsp/factory.h"
 #include "dsp/params.h"

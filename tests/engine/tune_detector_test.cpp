@@ -9,9 +9,9 @@
 
 #include "dsp/tune/detector.h"
 #include "dsp/tune/dot.h"
+#include "host/wav.h"
 #include "support/golden.h"
 #include "support/signal.h"
-#include "wav.h"
 
 namespace {
 

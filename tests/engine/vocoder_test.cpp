@@ -14,10 +14,10 @@
 #include "dsp/tap.h"
 #include "dsp/vocoder/vocoder.h"
 #include "dsp/vocoder/vocoder_params.h"
+#include "host/wav.h"
 #include "support/alloc_guard.h"
 #include "support/fft_power.h"
 #include "support/signal.h"
-#include "wav.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "desc.h"
-#include "entry.h"
-#include "instance.h"
-#include "saved_state.h"
-#include "state.h"
+#include "clap/desc.h"
+#include "clap/entry.h"
+#include "clap/instance.h"
+#include "clap/saved_state.h"
+#include "clap/state.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 #include <utility>
 #include <vector>
 
-#include "fake_instance.h"
 #include "fx/classic/panels.h"
 #include "fx/dynamics/kit.h"
 #include "fx/fx_panel.h"
 #include "gui/editor/plug_host.h"
+#include "gui/fake_instance.h"
 #include "gui/gui.h"
-#include "session.h"
+#include "harness/gui_session.h"
 
 namespace plenvor::clap::gui {
 namespace {
 
 using test::FakeInstance;
 
-const ImRect kPanel(0, 0, 1040, 618);  // the default editor less its footer
+const ImRect PANEL(0, 0, 1040, 618);  // the default editor less its footer
 
 // A classic panel on a real instance; each frame gets a fresh host, as in the editor.
 struct ClassicEditor {
@@ -35,7 +35,7 @@ struct ClassicEditor {
   void operator()(panels::ui::Ui& ui) {
     PlugHost host(f.inst(), ed, now += 1.0 / 60);
     view.tap = host.tap();
-    panels::fx::fx_panel(host, ui.cx, kPanel, "plugin", snapshot, view, state, 0, true, nullptr, now);
+    panels::fx::fx_panel(host, ui.cx, PANEL, "plugin", snapshot, view, state, 0, true, nullptr, now);
   }
   void set(std::string_view name, double v) {
     PlugHost host(f.inst(), ed, now);
@@ -53,7 +53,7 @@ struct ClassicEditor {
 };
 
 ImVec2 segment(float x, float width, size_t i, size_t n) {
-  const panels::fx::dynamics::FrameRects f = panels::fx::dynamics::frame_rects(kPanel, 1);
+  const panels::fx::dynamics::FrameRects f = panels::fx::dynamics::frame_rects(PANEL, 1);
   return ImVec2(x + width * (static_cast<float>(i) + 0.5f) / static_cast<float>(n),
                 f.knobs.Min.y + 10 + f.knob / 2);
 }
@@ -68,8 +68,8 @@ TEST(ClassicEditor, TheFourBundlesOfferAnEditor) {
 }
 
 TEST(ClassicEditor, SegmentClicksComeBackUnchangedThroughTheParamsExtension) {
-  const panels::fx::classic::BusLayout bus = panels::fx::classic::bus_layout(kPanel);
-  const float row_x = panels::fx::dynamics::frame_rects(kPanel, 1).knobs.Min.x + 10;
+  const panels::fx::classic::BusLayout bus = panels::fx::classic::bus_layout(PANEL);
+  const float row_x = panels::fx::dynamics::frame_rects(PANEL, 1).knobs.Min.x + 10;
   using Values = std::vector<std::pair<std::string, double>>;
   const struct {
     const char* kind;
@@ -89,7 +89,7 @@ TEST(ClassicEditor, SegmentClicksComeBackUnchangedThroughTheParamsExtension) {
       {"buscomp", {}, bus.ratio.Min.x, bus.ratio.GetWidth(), 3, 2, {{"ratio", 10}}},
   };
   for (const auto& c : cases) {
-    panels::harness::Session s(kPanel.GetSize());
+    panels::harness::Session s(PANEL.GetSize());
     ClassicEditor editor(c.kind);
     for (const auto& [name, v] : c.before) editor.set(name, v);
     const auto draw = [&](panels::ui::Ui& ui) { editor(ui); };
@@ -108,9 +108,9 @@ TEST(ClassicEditor, SegmentClicksComeBackUnchangedThroughTheParamsExtension) {
 }
 
 TEST(ClassicEditor, AClickOnTheLitSegmentSendsNothing) {
-  panels::harness::Session s(kPanel.GetSize());
+  panels::harness::Session s(PANEL.GetSize());
   ClassicEditor editor("buscomp");  // auto release is on by default
-  const panels::fx::classic::BusLayout bus = panels::fx::classic::bus_layout(kPanel);
+  const panels::fx::classic::BusLayout bus = panels::fx::classic::bus_layout(PANEL);
   const auto draw = [&](panels::ui::Ui& ui) { editor(ui); };
   s.frame(draw);
   editor.f.events();
@@ -121,7 +121,7 @@ TEST(ClassicEditor, AClickOnTheLitSegmentSendsNothing) {
 }
 
 TEST(ClassicEditor, TwoClipperEditorsEachBuildTheirOwnCurveOnce) {
-  panels::harness::Session s(kPanel.GetSize());
+  panels::harness::Session s(PANEL.GetSize());
   ClassicEditor a("clipper"), b("clipper");
   a.set("ceiling_db", -3);
   b.set("ceiling_db", -12);
@@ -130,7 +130,7 @@ TEST(ClassicEditor, TwoClipperEditorsEachBuildTheirOwnCurveOnce) {
     s.frame([&](panels::ui::Ui& ui) { a(ui); });
     s.frame([&](panels::ui::Ui& ui) { b(ui); });
   }
-  const ImRect plot = panels::fx::classic::clip_layout(kPanel).plot;
+  const ImRect plot = panels::fx::classic::clip_layout(PANEL).plot;
   const auto ceiling_y = [&](double db) {
     return plot.Max.y - static_cast<float>(std::pow(10.0, db / 20)) / 2 * plot.GetHeight();
   };

@@ -14,9 +14,9 @@
 #include "fx/classic/kit.h"
 #include "fx/classic/panels.h"
 #include "fx/dynamics/kit.h"
+#include "harness/png_file.h"
 #include "kit/knob.h"
 #include "kit/paint.h"
-#include "png_file.h"
 #include "support/golden.h"
 #include "support/process.h"
 #include "support/xvfb.h"
@@ -28,7 +28,7 @@ namespace classic = panels::fx::classic;
 using panels::theme::Rgba;
 using panels::theme::rgb;
 
-const ImRect kPanel(0, 0, 1040, 618);  // the default editor less its footer, at scale 1
+const ImRect PANEL(0, 0, 1040, 618);  // the default editor less its footer, at scale 1
 
 std::string temp(const std::string& name) {
   return testing::TempDir() + "plenvor-classic-" + std::to_string(getpid()) + "-" + name;
@@ -71,10 +71,10 @@ double printed(const Output& o, const std::string& name) {
 
 TEST(ClassicHostGui, EditorsShowTheirAccentsAndTheBarTrack) {
   PLENVOR_NEED_XVFB(server);
-  const panels::fx::dynamics::FrameRects f = panels::fx::dynamics::frame_rects(kPanel, 1);
+  const panels::fx::dynamics::FrameRects f = panels::fx::dynamics::frame_rects(PANEL, 1);
   const classic::HeroRects h = classic::hero_rects(f);
   const float row = f.knobs.Min.y + 8 + f.knob / 2;
-  const classic::BusLayout bus = classic::bus_layout(kPanel);
+  const classic::BusLayout bus = classic::bus_layout(PANEL);
   const struct {
     const char* kind;
     Rgba accent;
@@ -117,7 +117,7 @@ TEST(ClassicHostGui, ClipperCurveMatchesTheNumpyModel) {
   const png::Picture p = screenshot(
       "clipper", "--seconds 0.3 --param ceiling_db=-6 --param shape=0 --param input_db=-12", "clipper_editor_hard.png");
   ASSERT_EQ(p.width, 1040);
-  const ImRect plot = classic::clip_layout(kPanel).plot;
+  const ImRect plot = classic::clip_layout(PANEL).plot;
   const Rgba accent = rgb(0x9A, 0x7B, 0xD8);
   // The centre of the topmost run of accent-like pixels in a column of the plot.
   const auto curve_y = [&](int x) {
@@ -150,9 +150,9 @@ TEST(ClassicHostGui, ClipperCurveMatchesTheNumpyModel) {
 
 TEST(ClassicHostGui, ScriptedClicksAndDragsAreReadBack) {
   PLENVOR_NEED_XVFB(server);
-  const panels::fx::dynamics::FrameRects f = panels::fx::dynamics::frame_rects(kPanel, 1);
+  const panels::fx::dynamics::FrameRects f = panels::fx::dynamics::frame_rects(PANEL, 1);
   const float row = f.knobs.Min.y + 10 + f.knob / 2;
-  const classic::ClipLayout clip = classic::clip_layout(kPanel);
+  const classic::ClipLayout clip = classic::clip_layout(PANEL);
   const float ceiling_y = clip.plot.Max.y - static_cast<float>(std::pow(10.0, -1.0 / 20)) / 2 * clip.plot.GetHeight();
   const float mid = clip.plot.GetCenter().x;
   const struct {

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "clap_abi/ext_params.h"
-#include "fake_instance.h"
 #include "fx/color/bassenh_panel.h"
 #include "fx/color/retro_panel.h"
 #include "fx/color/saturator_panel.h"
 #include "fx/color/tubeeq_panel.h"
 #include "fx/fx_panel.h"
 #include "gui/editor/plug_host.h"
-#include "session.h"
+#include "gui/fake_instance.h"
+#include "harness/gui_session.h"
 #include "support/golden.h"
 
 namespace plenvor::clap::gui {
@@ -23,7 +23,7 @@ namespace {
 using test::FakeInstance;
 namespace fx = panels::fx;
 
-const ImRect kPanel(0, 0, 1040, 618);
+const ImRect PANEL(0, 0, 1040, 618);
 
 // One colour panel on a real instance; each frame gets a fresh host, as in the editor.
 struct Editor {
@@ -38,7 +38,7 @@ struct Editor {
   void operator()(panels::ui::Ui& ui) {
     PlugHost host(f.inst(), ed, now += 1.0 / 60);
     view.tap = host.tap();
-    fx::fx_panel(host, ui.cx, kPanel, "plugin", snapshot, view, state, 0, true, nullptr, now);
+    fx::fx_panel(host, ui.cx, PANEL, "plugin", snapshot, view, state, 0, true, nullptr, now);
   }
   // The value the parameter extension reports for a parameter name.
   double value(std::string_view name) {
@@ -64,11 +64,11 @@ ImVec2 segment(float left, float right, float y, size_t i, size_t n) {
 ImVec2 menu_row(float x, float bottom, size_t k) { return ImVec2(x, bottom + 5 + 15 * static_cast<float>(k) + 6); }
 
 TEST(ColourEditors, SaturatorPickersAndSwitchesReachTheInstance) {
-  panels::harness::Session s(kPanel.GetSize());
+  panels::harness::Session s(PANEL.GetSize());
   Editor e("saturator");
   const auto draw = [&](panels::ui::Ui& ui) { e(ui); };
   s.settle(draw);
-  const fx::SatLayout l = fx::sat_layout(kPanel);
+  const fx::SatLayout l = fx::sat_layout(PANEL);
   const float y = l.top.Min.y + 13;
 
   s.click(segment(l.top.Min.x, l.x_e, y, 2, 5));  // "Tape"
@@ -100,11 +100,11 @@ TEST(ColourEditors, SaturatorPickersAndSwitchesReachTheInstance) {
 }
 
 TEST(ColourEditors, RetroNoiseTypeDropdownSetsItsParameter) {
-  panels::harness::Session s(kPanel.GetSize());
+  panels::harness::Session s(PANEL.GetSize());
   Editor e("retro");
   const auto draw = [&](panels::ui::Ui& ui) { e(ui); };
   s.settle(draw);
-  const fx::RetroLayout l = fx::retro_layout(kPanel);
+  const fx::RetroLayout l = fx::retro_layout(PANEL);
   const float y0 = l.knobs.Min.y + 8 + l.knob / 2 - 9;
   for (const size_t k : {2u, 0u, 1u}) {  // rows that fit below the button in this window
     s.click(ImVec2(l.knobs.Min.x + 50, y0 + 11));
@@ -129,13 +129,13 @@ TEST(ColourEditors, TubeEqHandlesMoveTheirGains) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    panels::harness::Session s(kPanel.GetSize());
+    panels::harness::Session s(PANEL.GetSize());
     Editor e("tubeeq");
     const auto draw = [&](panels::ui::Ui& ui) { e(ui); };
     s.settle(draw);
     PlugHost h = e.host();
     const fx::TubeEqValues v = fx::tubeeq_values(h, 48000);
-    const fx::TubeEqLayout l = fx::tubeeq_layout(kPanel);
+    const fx::TubeEqLayout l = fx::tubeeq_layout(PANEL);
     const fx::TubeEqScale scale = fx::tubeeq_scale(v, l.graph);
     const ImVec2 at = fx::tubeeq_handles(v, l.graph)[c.handle].at;
     const double before = e.value(c.name);
@@ -148,11 +148,11 @@ TEST(ColourEditors, TubeEqHandlesMoveTheirGains) {
 }
 
 TEST(ColourEditors, BassCrossoverDraggedPastTheEndStopsAtItsMaximum) {
-  panels::harness::Session s(kPanel.GetSize());
+  panels::harness::Session s(PANEL.GetSize());
   Editor e("bassenh");
   const auto draw = [&](panels::ui::Ui& ui) { e(ui); };
   s.settle(draw);
-  const fx::BassEnhLayout l = fx::bassenh_layout(kPanel);
+  const fx::BassEnhLayout l = fx::bassenh_layout(PANEL);
   const ImVec2 at(fx::bassenh_x(l.graph, e.value("freq")), l.graph.GetCenter().y);
   s.drag(at, ImVec2(l.top.Max.x + 200, at.y), 12, draw);
   s.settle(draw);
@@ -175,7 +175,7 @@ fx::SatCurve saturator_curve(const std::vector<double>& r) {
 TEST(ColourEditors, SaturatorTransferCurveFollowsTheModel) {
   const auto rows = plenvor::test::golden_rows("saturator_panel_transfer.csv");
   ASSERT_FALSE(rows.empty());
-  const ImRect box = fx::sat_layout(kPanel).box;
+  const ImRect box = fx::sat_layout(PANEL).box;
   const float hy = box.GetHeight() / 2 - 14, oy = box.GetCenter().y + 6;
   for (const auto& r : rows) {
     const fx::SatCurve curve = saturator_curve(r);
@@ -205,7 +205,7 @@ TEST(ColourEditors, SaturatorThdMatchesTheReferenceTransform) {
 TEST(ColourEditors, TubeEqResponseFollowsTheReferenceSections) {
   const auto rows = plenvor::test::golden_rows("tubeeq_panel_response.csv");
   ASSERT_FALSE(rows.empty());
-  const ImRect g = fx::tubeeq_layout(kPanel).graph;
+  const ImRect g = fx::tubeeq_layout(PANEL).graph;
   for (const auto& r : rows) {
     const fx::TubeEqValues v{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], 0.25, r[8]};
     const fx::TubeEqScale s = fx::tubeeq_scale(v, g);

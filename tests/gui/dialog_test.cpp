@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "fake_instance.h"
 #include "gui/editor/plug_host.h"
+#include "gui/fake_instance.h"
 #include "host/file_dialog.h"
 
 namespace plenvor::clap::gui {
@@ -95,7 +95,7 @@ TEST(FileDialog, CancelFailureAndAMissingProgramEachAnswer) {
   const auto r = host.reply("k");
   ASSERT_TRUE(r.has_value());
   ASSERT_FALSE(r->ok());
-  EXPECT_EQ(r->error().message, panels::host::kNoDialogProgram);
+  EXPECT_EQ(r->error().message, panels::host::NO_DIALOG_PROGRAM);
   ASSERT_TRUE(ed.status.has_value());
   EXPECT_TRUE(ed.status->error);
   set_dialog_program(std::nullopt);

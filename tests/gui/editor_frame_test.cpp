@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "fake_instance.h"
+#include "gui/fake_instance.h"
 #include "gui/gui.h"
 #include "support/xvfb.h"
 

@@ -7,19 +7,19 @@
 #include <string>
 #include <thread>
 
-#include "fake_instance.h"
+#include "clap/workers.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/fx_panel.h"
 #include "gui/editor/plug_host.h"
-#include "session.h"
-#include "workers.h"
+#include "gui/fake_instance.h"
+#include "harness/gui_session.h"
 
 namespace plenvor::clap::gui {
 namespace {
 
 using test::FakeInstance;
 
-const ImRect kPanel(0, 0, 1040, 618);
+const ImRect PANEL(0, 0, 1040, 618);
 
 // One EQ editor: its instance, services, view state and GUI; each frame gets a fresh host.
 struct EqEditor {
@@ -27,7 +27,7 @@ struct EqEditor {
   EditorServices ed;
   panels::fx::FxView view;
   panels::fx::FxUi state;
-  panels::harness::Session s{kPanel.GetSize()};
+  panels::harness::Session s{PANEL.GetSize()};
   double now = 0;
 
   void frame() {
@@ -37,7 +37,7 @@ struct EqEditor {
       host.refresh();
       const model::Plugin snapshot = PlugHost::fresh(f.inst());
       view.tap = host.tap();
-      panels::fx::fx_panel(host, ui.cx, kPanel, "plugin", snapshot, view, state, 0, true, nullptr, now);
+      panels::fx::fx_panel(host, ui.cx, PANEL, "plugin", snapshot, view, state, 0, true, nullptr, now);
     });
   }
   double value(std::string_view name) { return f.inst().shared->value(*f.inst().table.index_by_name(name)); }
@@ -59,7 +59,7 @@ TEST(EqEditor, TwoEditorsKeepTheirOwnBandsSelectionAndReplies) {
   EqEditor a, b;
   a.frame();
   b.frame();
-  const panels::fx::EqAxes axes = panels::fx::eq_axes(panels::fx::eq_layout(kPanel).graph, 12);
+  const panels::fx::EqAxes axes = panels::fx::eq_axes(panels::fx::eq_layout(PANEL).graph, 12);
   a.double_click(ImVec2(std::floor(axes.band_x(1000)), axes.gain_y(0)));
   ASSERT_TRUE(a.await_selection());
   EXPECT_EQ(*a.state.selected, 0u);
@@ -88,7 +88,7 @@ TEST(EqEditor, FullEqReportsTheEnginesMessage) {
   }
   e.state.selected = 4;
   e.frame();
-  const panels::fx::EqAxes axes = panels::fx::eq_axes(panels::fx::eq_layout(kPanel).graph, 12);
+  const panels::fx::EqAxes axes = panels::fx::eq_axes(panels::fx::eq_layout(PANEL).graph, 12);
   e.double_click(ImVec2(axes.graph.Max.x - 3, axes.graph.Min.y + 3));  // no handle there
   for (int i = 0; i < 400 && !e.ed.status; ++i) {
     e.frame();

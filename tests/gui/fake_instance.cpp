@@ -1,9 +1,9 @@
-#include "fake_instance.h"
+#include "gui/fake_instance.h"
 
 #include <cstring>
 #include <sstream>
 
-#include "desc.h"
+#include "clap/desc.h"
 
 namespace plenvor::clap::gui::test {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "bridge.h"
+#include "clap/bridge.h"
+#include "clap/instance.h"
 #include "clap_abi/clap_abi.h"
 #include "gui/editor/plug_host.h"
 #include "gui/editor/services.h"
-#include "instance.h"
 
 namespace plenvor::clap::gui::test {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_instance.h"
 #include "fx/fx_panel.h"
 #include "fx/gate_panel.h"
 #include "gui/editor/plug_host.h"
-#include "session.h"
+#include "gui/fake_instance.h"
+#include "harness/gui_session.h"
 
 namespace plenvor::clap::gui {
 namespace {

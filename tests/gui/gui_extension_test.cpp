@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "fake_instance.h"
+#include "gui/fake_instance.h"
 #include "gui/gui.h"
 #include "support/xvfb.h"
 

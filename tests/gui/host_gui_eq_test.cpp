@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fx/eq/eq_panel.h"
-#include "png_file.h"
+#include "harness/png_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
 
@@ -23,7 +23,7 @@ using panels::fx::EqAxes;
 using Rgb = std::array<uint8_t, 3>;
 
 // The EQ's editor is 1040 x 640 at scale 1; its panel is the window less the 22-point footer.
-const EqAxes kAxes = panels::fx::eq_axes(panels::fx::eq_layout(ImRect(0, 0, 1040, 618)).graph, 12);
+const EqAxes AXES = panels::fx::eq_axes(panels::fx::eq_layout(ImRect(0, 0, 1040, 618)).graph, 12);
 
 std::string temp(const std::string& name) {
   return testing::TempDir() + "plenvor-eq-gui-" + std::to_string(getpid()) + "-" + name;
@@ -82,9 +82,9 @@ TEST(HostGuiEq, EmptyEditorShowsHintsAndTheFlatSum) {
   const png::Picture p = screenshot("--seconds 0.2", "empty");
   ASSERT_EQ(p.width, 1040);
   ASSERT_EQ(p.height, 640);
-  const int row = static_cast<int>(std::floor(kAxes.y0));  // 14 + half below the graph's top
-  ASSERT_EQ(kAxes.y0, 41 + 14 + kAxes.half);
-  for (const int x : {100, 300, 900}) EXPECT_EQ(at(p, x, row), rgb_of(panels::fx::kSumA)) << x;
+  const int row = static_cast<int>(std::floor(AXES.y0));  // 14 + half below the graph's top
+  ASSERT_EQ(AXES.y0, 41 + 14 + AXES.half);
+  for (const int x : {100, 300, 900}) EXPECT_EQ(at(p, x, row), rgb_of(panels::fx::SUM_A)) << x;
   // The hint lines above the 0 dB line, centred on the graph.
   int bright = 0, dim = 0;
   for (int x = 420; x < 620; ++x) {
@@ -111,8 +111,8 @@ TEST(HostGuiEq, HandlesSitAtTheirBandsInTheirColours) {
   const png::Picture p = screenshot("--seconds 0.2" + params, "handles");
   ASSERT_EQ(p.width, 1040);
   for (const Band& b : bands) {
-    const float x = kAxes.band_x(b.freq), y = kAxes.gain_y(b.type == 5 ? 0 : b.gain);
-    const Rgb colour = rgb_of(panels::fx::kBandColours[(b.n - 1) % 8]);
+    const float x = AXES.band_x(b.freq), y = AXES.gain_y(b.type == 5 ? 0 : b.gain);
+    const Rgb colour = rgb_of(panels::fx::BAND_COLOURS[(b.n - 1) % 8]);
     // The number covers the centre itself: the body is read in the centre's column, 5 points up.
     const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y - 5));
     EXPECT_EQ(at(p, cx, cy), colour) << "band " << b.n;
@@ -126,23 +126,23 @@ TEST(HostGuiEq, DoubleClicksAddBandsOfTheirPlace) {
   std::string script;
   std::vector<std::string> names{"b1_slope"};
   for (int i = 0; i < 5; ++i) {
-    script += double_click(kAxes.band_x(freqs[i]), kAxes.gain_y(0.2));
+    script += double_click(AXES.band_x(freqs[i]), AXES.gain_y(0.2));
     for (const char* f : {"_type", "_freq", "_on"}) names.push_back("b" + std::to_string(i + 1) + f);
   }
   const auto v = scripted(script + "wait 0.3\n", "", names);
   for (int i = 0; i < 5; ++i) {
     const std::string b = "b" + std::to_string(i + 1);
-    const double x = std::floor(kAxes.band_x(freqs[i]));
+    const double x = std::floor(AXES.band_x(freqs[i]));
     EXPECT_EQ(v.at(b + "_on"), 1) << b;
     EXPECT_EQ(v.at(b + "_type"), types[i]) << b;
-    EXPECT_DOUBLE_EQ(v.at(b + "_freq"), panels::fx::ladder_freq(kAxes.freq_at(static_cast<float>(x)))) << b;
+    EXPECT_DOUBLE_EQ(v.at(b + "_freq"), panels::fx::ladder_freq(AXES.freq_at(static_cast<float>(x)))) << b;
   }
   EXPECT_EQ(v.at("b1_slope"), 24);
 }
 
 TEST(HostGuiEq, DoubleClickResetsABellsGain) {
   PLENVOR_NEED_XVFB(server);
-  const auto v = scripted(double_click(kAxes.band_x(1000), kAxes.gain_y(4)),
+  const auto v = scripted(double_click(AXES.band_x(1000), AXES.gain_y(4)),
                           "--param b1_on=1 --param b1_type=0 --param b1_freq=1000 --param b1_gain=4", {"b1_gain"});
   EXPECT_EQ(v.at("b1_gain"), 0);
 }
@@ -160,7 +160,7 @@ TEST(HostGuiEq, HandleDragsSetFrequencyGainQAndListenOnlyWhileHeld) {
   const float dx[] = {40, 40, 0, 20}, dy[] = {-47, -48, -50, 0};
   std::vector<float> press_x;
   for (int i = 0; i < 4; ++i) {
-    const float x = std::floor(kAxes.band_x(freqs[i])), y = std::floor(kAxes.y0);
+    const float x = std::floor(AXES.band_x(freqs[i])), y = std::floor(AXES.y0);
     press_x.push_back(x);
     if (*keys[i]) script += std::string("key ") + keys[i] + " down\n";
     script += "move " + point(x, y) + "\nwait 0.1\npress left\n";
@@ -171,16 +171,16 @@ TEST(HostGuiEq, HandleDragsSetFrequencyGainQAndListenOnlyWhileHeld) {
   }
   const auto v = scripted(script, params,
                           {"b1_freq", "b1_gain", "b2_freq", "b2_gain", "b3_q", "b3_freq", "b4_freq", "solo_band"});
-  const auto handle_x = [&](int i) { return kAxes.band_x(freqs[i]); };
+  const auto handle_x = [&](int i) { return AXES.band_x(freqs[i]); };
   // The pointer lands on whole points; the handle moves by the pointer's travel.
   const auto freq_after = [&](int i, float travel) {
-    return panels::fx::ladder_freq(kAxes.freq_at(handle_x(i) + travel));
+    return panels::fx::ladder_freq(AXES.freq_at(handle_x(i) + travel));
   };
-  const float y0 = kAxes.gain_y(0), py = std::floor(kAxes.y0);
+  const float y0 = AXES.gain_y(0), py = std::floor(AXES.y0);
   EXPECT_DOUBLE_EQ(v.at("b1_freq"), freq_after(0, 40));
-  EXPECT_NEAR(v.at("b1_gain"), std::round(kAxes.gain_at(y0 + (std::floor(py - 47) - py), 1) * 10) / 10, 1e-9);
+  EXPECT_NEAR(v.at("b1_gain"), std::round(AXES.gain_at(y0 + (std::floor(py - 47) - py), 1) * 10) / 10, 1e-9);
   EXPECT_DOUBLE_EQ(v.at("b2_freq"), freq_after(1, 10));  // a quarter of the travel with Shift
-  EXPECT_NEAR(v.at("b2_gain"), std::round(kAxes.gain_at(y0 - 12, 1) * 10) / 10, 1e-9);
+  EXPECT_NEAR(v.at("b2_gain"), std::round(AXES.gain_at(y0 - 12, 1) * 10) / 10, 1e-9);
   EXPECT_DOUBLE_EQ(v.at("b3_q"), 1.82);  // 50 points up: e^0.6, to 0.01
   EXPECT_DOUBLE_EQ(v.at("b3_freq"), 3000);
   EXPECT_DOUBLE_EQ(v.at("b4_freq"), freq_after(3, 20));
@@ -192,18 +192,18 @@ TEST(HostGuiEq, WheelMenuDeleteAndTypedFrequency) {
   const std::string bands = "--param b1_on=1 --param b1_type=0 --param b1_freq=1000 --param b1_q=1"
                             " --param b2_on=1 --param b2_type=0 --param b2_freq=200"
                             " --param b3_on=1 --param b3_type=0 --param b3_freq=5000";
-  const float y = std::floor(kAxes.y0);
+  const float y = std::floor(AXES.y0);
   std::string script;
   // Two wheel notches over band 1: Q times e^0.3 twice.
-  script += "move " + point(kAxes.band_x(1000), y) + "\nwait 0.1\nwheel 1\nwait 0.1\nwheel 1\nwait 0.1\n";
+  script += "move " + point(AXES.band_x(1000), y) + "\nwait 0.1\nwheel 1\nwait 0.1\nwheel 1\nwait 0.1\n";
   // Band 2 selected, then Delete while the pointer is still on the graph.
-  script += "move " + point(kAxes.band_x(200), y) + "\nwait 0.1\npress left\nrelease left\nwait 0.1\nkey Delete\n";
+  script += "move " + point(AXES.band_x(200), y) + "\nwait 0.1\npress left\nrelease left\nwait 0.1\nkey Delete\n";
   // Band 3 selected, its FREQ field typed into (the inspector's second control).
-  script += "move " + point(kAxes.band_x(5000), y) + "\nwait 0.1\npress left\nrelease left\nwait 0.2\n";
+  script += "move " + point(AXES.band_x(5000), y) + "\nwait 0.1\npress left\nrelease left\nwait 0.2\n";
   script += "move 204 586\npress left\nrelease left\nwait 0.1\nkey Control_L down\nkey a\nkey Control_L up\n"
             "key BackSpace\ntext 2500\nkey Return\nwait 0.1\n";
   // The context menu on empty space at 3 kHz: "Low Cut", its fourth entry, 78 points below.
-  const float mx = std::floor(kAxes.band_x(3000)), my = std::floor(kAxes.gain_y(-8));
+  const float mx = std::floor(AXES.band_x(3000)), my = std::floor(AXES.gain_y(-8));
   script += "move " + point(mx, my) + "\nwait 0.1\npress right\nrelease right\nwait 0.2\n";
   script += "move " + point(mx + 40, my + 78) + "\nwait 0.1\npress left\nrelease left\nwait 0.4\n";
   const auto v = scripted(script, bands, {"b1_q", "b2_on", "b2_type", "b2_slope", "b2_freq", "b3_on", "b3_freq", "b4_on"});
@@ -214,7 +214,7 @@ TEST(HostGuiEq, WheelMenuDeleteAndTypedFrequency) {
   EXPECT_EQ(v.at("b2_on"), 1);
   EXPECT_EQ(v.at("b2_type"), 3);
   EXPECT_EQ(v.at("b2_slope"), 24);
-  EXPECT_DOUBLE_EQ(v.at("b2_freq"), panels::fx::ladder_freq(kAxes.freq_at(mx)));
+  EXPECT_DOUBLE_EQ(v.at("b2_freq"), panels::fx::ladder_freq(AXES.freq_at(mx)));
   EXPECT_EQ(v.at("b4_on"), 0);
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <regex>
 
-#include "png_file.h"
+#include "harness/png_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
 

@@ -15,7 +15,7 @@
 #include "fx/tune/tune_panel.h"
 #include "fx/vocal_rhythm/kit.h"
 #include "fx/vocal_rhythm/panels.h"
-#include "png_file.h"
+#include "harness/png_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
 
@@ -23,7 +23,7 @@ namespace plenvor::test {
 namespace {
 
 using Rgb = std::array<uint8_t, 3>;
-const ImRect kPanel(0, 0, 1040, 618);  // the 1040 x 640 editor less its footer
+const ImRect PANEL(0, 0, 1040, 618);  // the 1040 x 640 editor less its footer
 
 std::string temp(const std::string& name) {
   return testing::TempDir() + "plenvor-vocal-" + std::to_string(getpid()) + "-" + name;
@@ -95,7 +95,7 @@ TEST(HostGuiVocal, TuneKeysShowCMajor) {
   PLENVOR_NEED_XVFB(server);
   const png::Picture p = screenshot("tune", "--seconds 0.3", "tune_keys.png");
   ASSERT_EQ(p.width, 1040);
-  const panels::fx::tune::TuneLayout l = panels::fx::tune::tune_layout(kPanel);
+  const panels::fx::tune::TuneLayout l = panels::fx::tune::tune_layout(PANEL);
   // Key fills sampled near each key's top left: the tonic, on keys, off keys (C major).
   const Rgb tonic{0x78, 0x60, 0x3B}, on_white{0x5A, 0x4D, 0x38}, off{0x0D, 0x0E, 0x10};
   const Rgb expected[12] = {tonic, off, on_white, off, on_white, on_white, off, on_white, off, on_white, off, on_white};
@@ -108,7 +108,7 @@ TEST(HostGuiVocal, TuneKeysShowCMajor) {
 
 TEST(HostGuiVocal, ScriptedClicksAreReadBack) {
   PLENVOR_NEED_XVFB(server);
-  const panels::fx::tune::TuneLayout l = panels::fx::tune::tune_layout(kPanel);
+  const panels::fx::tune::TuneLayout l = panels::fx::tune::tune_layout(PANEL);
   const auto key_x = [&](int i) { return std::to_string(l.keys.Min.x + (static_cast<float>(i) + 0.4f) * l.key_w); };
   const std::string ky = std::to_string(l.keys.GetCenter().y);
   // D (on) -> off; the HARD TUNE switch on.
@@ -131,7 +131,7 @@ TEST(HostGuiVocal, ScriptedClicksAreReadBack) {
     EXPECT_EQ(v[std::string(dsp::tune::NOTE_PARAMS[i])], mask[i]) << dsp::tune::NOTE_PARAMS[i];
 
   // Halftime: the first pattern cell flips bit 0.
-  const panels::fx::vocal_rhythm::VocalLayout h = panels::fx::vocal_rhythm::layout_of(kPanel, 170);
+  const panels::fx::vocal_rhythm::VocalLayout h = panels::fx::vocal_rhythm::layout_of(PANEL, 170);
   const float q = (h.main.GetWidth() - 64) / 8;
   const std::string cell = script("cell.txt", "move " + std::to_string(h.main.Min.x + 64 + q / 2) + " " +
                                                   std::to_string(h.main.Max.y - 15) + "\nwait 0.2\nclick left\nwait 0.3\n");

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/png_file.h"
 #include "keela/keela_panel.h"
-#include "png_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
 
@@ -22,7 +22,7 @@ namespace {
 using Rgb = std::array<uint8_t, 3>;
 
 // The vocoder's editor is 1040 x 640 at scale 1; its panel is the window less the 22-point footer.
-const panels::keela::Layout kLayout = panels::keela::layout_of(ImRect(0, 0, 1040, 618));
+const panels::keela::Layout LAYOUT = panels::keela::layout_of(ImRect(0, 0, 1040, 618));
 
 std::string temp(const std::string& name) {
   return testing::TempDir() + "plenvor-vocoder-gui-" + std::to_string(getpid()) + "-" + name;
@@ -73,8 +73,8 @@ std::string click(float x, float y) { return "move " + point(x, y) + "\nwait 0.1
 
 // The controls row's boxes, from the row's left edge in width units.
 ImRect box(float from_u, float gaps, float width_u) {
-  const float x = kLayout.inner.Min.x + from_u * kLayout.unit + gaps * 6;
-  return ImRect(x, kLayout.row_top, x + width_u * kLayout.unit, kLayout.row_bottom);
+  const float x = LAYOUT.inner.Min.x + from_u * LAYOUT.unit + gaps * 6;
+  return ImRect(x, LAYOUT.row_top, x + width_u * LAYOUT.unit, LAYOUT.row_bottom);
 }
 
 std::string pick(const ImRect& b, int item) {
@@ -93,15 +93,15 @@ TEST(HostGuiVocoder, OpensInTheKeelaColours) {
   EXPECT_EQ(at(p, 0, 0), base);
   EXPECT_EQ(at(p, 1039, 0), base);
   EXPECT_EQ(at(p, 6, 630), base);  // footer
-  EXPECT_EQ(at(p, static_cast<int>(kLayout.display.Min.x) + 6, static_cast<int>(kLayout.display.GetCenter().y) - 20),
+  EXPECT_EQ(at(p, static_cast<int>(LAYOUT.display.Min.x) + 6, static_cast<int>(LAYOUT.display.GetCenter().y) - 20),
             (Rgb{0x0C, 0x11, 0x1D}));
-  EXPECT_EQ(at(p, static_cast<int>(kLayout.inner.Min.x) + 5, static_cast<int>(kLayout.header_y)),
+  EXPECT_EQ(at(p, static_cast<int>(LAYOUT.inner.Min.x) + 5, static_cast<int>(LAYOUT.header_y)),
             (Rgb{0xEE, 0x8F, 0xC6}));
 }
 
 TEST(HostGuiVocoder, ScriptedControlsReadBackThroughTheParameters) {
   PLENVOR_NEED_XVFB(server);
-  const float u = 1, bottom = kLayout.inner.Max.y, left = kLayout.inner.Min.x;
+  const float u = 1, bottom = LAYOUT.inner.Max.y, left = LAYOUT.inner.Min.x;
   std::string script;
   script += pick(box(61 * u, 3, 7), 2);   // key: D
   script += pick(box(68 * u, 4, 15), 1);  // scale: Minor
@@ -109,9 +109,9 @@ TEST(HostGuiVocoder, ScriptedControlsReadBackThroughTheParameters) {
   script += click(modes.Min.x + modes.GetWidth() / 8, modes.GetCenter().y);  // Melody
   script += click(left + 212 + 105, bottom - 11);                           // octave +1
   script += click(left + 125, bottom - 11);                                 // wave: Pulse
-  script += click(kLayout.inner.Max.x - kLayout.freeze_w / 2, kLayout.knob_y);
+  script += click(LAYOUT.inner.Max.x - LAYOUT.freeze_w / 2, LAYOUT.knob_y);
   // BANDS: 38 points up in four moves.
-  const float bx = left + 1.5f * kLayout.column, by = kLayout.knob_y;
+  const float bx = left + 1.5f * LAYOUT.column, by = LAYOUT.knob_y;
   script += "move " + point(bx, by) + "\nwait 0.1\npress left\n";
   for (int k = 1; k <= 4; ++k) script += "move " + point(bx, by - 38.0f * k / 4) + "\nwait 0.05\n";
   script += "wait 0.1\nrelease left\nwait 0.2\n";

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "clap/memory_stream.h"
+#include "clap/state.h"
+#include "clap/workers.h"
 #include "dsp/lindell/proc.h"
-#include "fake_instance.h"
 #include "gui/editor/plug_host.h"
-#include "state.h"
-#include "workers.h"
+#include "gui/fake_instance.h"
 
 namespace plenvor::clap::gui {
 namespace {
@@ -31,14 +31,14 @@ std::string S(uint32_t i, double v) {
 }
 
 TEST(PlugHostSend, CleansEachValueAndWrapsItInAGesture) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double NA_N = std::numeric_limits<double>::quiet_NaN();
+  constexpr double INF = std::numeric_limits<double>::infinity();
   struct Case {
     const char* name;
     double sent, stored;
   } cases[] = {
-      {"threshold_db", kNaN, -45},                                // non-finite gives the default
-      {"threshold_db", -kInf, -45}, {"threshold_db", -100, -80},  // raised to the minimum
+      {"threshold_db", NA_N, -45},                                // non-finite gives the default
+      {"threshold_db", -INF, -45}, {"threshold_db", -100, -80},  // raised to the minimum
       {"attack_ms", 100, 50},                                     // lowered to the maximum
       {"attack_ms", 0, 0.1},        {"hold_ms", 12.25, 12.25},
       {"sc_external", 0.5, 1},  // a switch is rounded, halves away from zero
@@ -328,7 +328,7 @@ TEST(PlugHostEngineCommands, CommandsAndRequestsReachTheEnginesDispatcher) {
   const auto other = await_reply(f, ed, "other");
   ASSERT_TRUE(other.has_value());
   ASSERT_FALSE(other->ok());
-  EXPECT_EQ(other->error().message, kNotHere);
+  EXPECT_EQ(other->error().message, NOT_HERE);
   workers::join_all();
   PlugHost host(f.inst(), ed, 1.0);
   host.command("eq_band_add", json::Value{{"type", "wobble"}, {"freq", 50}});
@@ -409,9 +409,9 @@ TEST(PlugHostRequest, AnotherThreadFinishingAfterTheStateWasReplacedKeepsTheNewe
     EXPECT_EQ(f.inst().shared->value(pos(f, "hold_ms")), c.hold_ms);
     if (c.dropped) {
       ASSERT_FALSE(reply->ok());
-      EXPECT_EQ(reply->error().message, kStateMoved);
+      EXPECT_EQ(reply->error().message, STATE_MOVED);
       ASSERT_TRUE(ed.status.has_value());
-      EXPECT_EQ(ed.status->text, kStateMoved);
+      EXPECT_EQ(ed.status->text, STATE_MOVED);
       EXPECT_TRUE(ed.status->error);
     } else {
       EXPECT_TRUE(reply->ok());

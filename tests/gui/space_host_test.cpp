@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "harness/png_file.h"
 #include "kit/paint.h"
-#include "png_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
 

@@ -6,7 +6,7 @@
 #include "dsp/tap.h"
 #include "fx/vocal_rhythm/kit.h"
 #include "fx/vocal_rhythm/panels.h"
-#include "session.h"
+#include "harness/gui_session.h"
 #include "support/alloc_guard.h"
 
 namespace plenvor::test {

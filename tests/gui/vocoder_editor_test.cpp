@@ -5,18 +5,18 @@
 #include <string>
 
 #include "dsp/tap.h"
-#include "fake_instance.h"
-#include "gl_target.h"
 #include "gui/editor/plug_host.h"
+#include "gui/fake_instance.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
 #include "keela/keela_panel.h"
-#include "session.h"
 
 namespace plenvor::clap::gui {
 namespace {
 
 using test::FakeInstance;
 
-const ImRect kPanel(0, 0, 1040, 618);
+const ImRect PANEL(0, 0, 1040, 618);
 
 // One editor's share: its instance (with a tap of its own standing in for a running vocoder),
 // its GUI and its panel memory.
@@ -25,7 +25,7 @@ struct VocoderEditor {
   EditorServices ed;
   panels::keela::KeelaMemory memory;
   std::shared_ptr<dsp::FxTap> tap = std::make_shared<dsp::FxTap>(2, 8192);
-  panels::harness::Session session{kPanel.GetSize()};
+  panels::harness::Session session{PANEL.GetSize()};
   double now = 0;
 
   explicit VocoderEditor(double bands) {
@@ -37,7 +37,7 @@ struct VocoderEditor {
     for (size_t i = 0; i < 32; ++i) tap->ring(0).write(level);
     const auto draw = [&](panels::ui::Ui& ui) {
       PlugHost host(f.inst(), ed, now += 1.0 / 60);
-      panels::keela::panel(host, ui, kPanel, memory, host.tap().get());
+      panels::keela::panel(host, ui, PANEL, memory, host.tap().get());
     };
     if (gl) {
       gl->render(session.frame(draw), panels::theme::rgb(255, 0, 255));
@@ -50,7 +50,7 @@ struct VocoderEditor {
 // Voice bars across the display: runs of pixels other than the box's fill in the row just above
 // the centre line.
 int bars(const panels::harness::GlTarget& gl) {
-  const panels::keela::Graph g = panels::keela::graph_of(panels::keela::layout_of(kPanel).display);
+  const panels::keela::Graph g = panels::keela::graph_of(panels::keela::layout_of(PANEL).display);
   const int y = static_cast<int>(g.s) - 2;
   int runs = 0;
   bool in = false;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
 #include "fx/classic/kit.h"
 #include "fx/classic/panels.h"
 #include "fx/fx_panel.h"
-#include "gl_target.h"
-#include "session.h"
-#include "vec_eq.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
+#include "panels/vec_eq.h"
 
 namespace plenvor::panels::fx {
 namespace {
@@ -24,7 +24,7 @@ using test::FakeHost;
 using theme::rgb;
 using Log = std::vector<std::string>;
 
-const ImRect kEditorPanel(0, 0, 1040, 618);
+const ImRect EDITOR_PANEL(0, 0, 1040, 618);
 
 // One classic panel drawn through the dispatcher with a recording host.
 struct Panel {
@@ -32,7 +32,7 @@ struct Panel {
   model::Plugin snapshot;
   FxView view;
   FxUi state;
-  ImRect rect = kEditorPanel;
+  ImRect rect = EDITOR_PANEL;
   bool live = true;
   bool drawn = false;
 
@@ -91,7 +91,7 @@ TEST(ClassicKit, HeroWellsFollowThePictureHeight) {
   };
   for (const auto& c : cases) {
     dynamics::FrameRects f;
-    f.wide = c.width >= dynamics::kWideFrom;
+    f.wide = c.width >= dynamics::WIDE_FROM;
     f.top = ImRect(10, 10, 10 + c.width, 10 + c.top_height);
     const classic::HeroRects h = classic::hero_rects(f);
     EXPECT_FLOAT_EQ(h.dial, c.dial) << c.width << " " << c.top_height;
@@ -173,7 +173,7 @@ TEST(ClassicPanels, ClipperPeakDisplayRisesAtOnceAndDecays12PercentAFrame) {
   EXPECT_FLOAT_EQ(classic::clip_peak_step(p, 0.9f), 0.9f);
 
   // Through the panel: the stored value follows the tap's input meter while live.
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   Panel panel("clipper");
   panel.view.tap = tap_of(3, {}, {0, 0.5f});
   const auto draw = [&](ui::Ui& ui) { panel(ui); };
@@ -190,8 +190,8 @@ TEST(ClassicPanels, ClipperPeakDisplayRisesAtOnceAndDecays12PercentAFrame) {
 // Clicks on the stepped controls: (panel, choice x, width, segments, index, the values beforehand,
 // the one send expected or none for a lit segment).
 TEST(ClassicPanels, SegmentClicksSendTheAllowedValuesAsOneObject) {
-  const dynamics::FrameRects f = dynamics::frame_rects(kEditorPanel, 1);
-  const classic::BusLayout bus = classic::bus_layout(kEditorPanel);
+  const dynamics::FrameRects f = dynamics::frame_rects(EDITOR_PANEL, 1);
+  const classic::BusLayout bus = classic::bus_layout(EDITOR_PANEL);
   const float fet_x = f.knobs.Min.x + 10;
   const struct {
     const char* kind;
@@ -220,12 +220,12 @@ TEST(ClassicPanels, SegmentClicksSendTheAllowedValuesAsOneObject) {
       {"buscomp", bus.release.Min.x, bus.release.GetWidth(), 5, 4, {{"auto_release", 1}, {"release_s", 0.1}}, {}},
   };
   for (const auto& c : cases) {
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     Panel panel(c.kind);
     for (const auto& [name, v] : c.before) panel.host.values[name] = v;
     const auto draw = [&](ui::Ui& ui) { panel(ui); };
     s.frame(draw);
-    s.click(segment(kEditorPanel, c.x, c.width, c.index, c.n));
+    s.click(segment(EDITOR_PANEL, c.x, c.width, c.index, c.n));
     s.settle(draw);
     EXPECT_EQ(panel.sends(), c.sends) << c.kind << " " << c.index;
     for (const std::string& e : panel.host.log) EXPECT_EQ(e.find(" tag"), std::string::npos) << e;
@@ -233,7 +233,7 @@ TEST(ClassicPanels, SegmentClicksSendTheAllowedValuesAsOneObject) {
 }
 
 TEST(ClassicPanels, BusThresholdLineMapsAndDrags) {
-  const classic::BusLayout l = classic::bus_layout(kEditorPanel);
+  const classic::BusLayout l = classic::bus_layout(EDITOR_PANEL);
   const ImRect& plot = l.plot;
   // -48 dB (below the parameter's range) lies on the bottom edge, +6 on the top; the live range
   // -40..0 lies inside.
@@ -257,7 +257,7 @@ TEST(ClassicPanels, BusThresholdLineMapsAndDrags) {
       {-2, -h / 3, false, 0},        // never above 0
   };
   for (const auto& c : cases) {
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     Panel panel("buscomp");
     panel.host.values["threshold_db"] = c.start;
     const auto draw = [&](ui::Ui& ui) { panel(ui); };
@@ -275,8 +275,8 @@ TEST(ClassicPanels, BusThresholdLineMapsAndDrags) {
 }
 
 TEST(ClassicPanels, ClipperCeilingLineDraggedToTheBottomGivesMinus24) {
-  const classic::ClipLayout l = classic::clip_layout(kEditorPanel);
-  harness::Session s(kEditorPanel.GetSize());
+  const classic::ClipLayout l = classic::clip_layout(EDITOR_PANEL);
+  harness::Session s(EDITOR_PANEL.GetSize());
   Panel panel("clipper");
   const auto draw = [&](ui::Ui& ui) { panel(ui); };
   s.frame(draw);
@@ -291,9 +291,9 @@ TEST(ClassicPanels, ClipperCeilingLineDraggedToTheBottomGivesMinus24) {
 
 TEST(ClassicPanels, KnobDoubleClickRestoresTheDefault) {
   // The clipper's ceiling knob in the right well, and its shape knob in the row.
-  const dynamics::FrameRects f = dynamics::frame_rects(kEditorPanel, 1);
+  const dynamics::FrameRects f = dynamics::frame_rects(EDITOR_PANEL, 1);
   const classic::HeroRects h = classic::hero_rects(f);
-  const classic::ClipLayout l = classic::clip_layout(kEditorPanel);
+  const classic::ClipLayout l = classic::clip_layout(EDITOR_PANEL);
   const struct {
     const char* name;
     double away, def;
@@ -303,7 +303,7 @@ TEST(ClassicPanels, KnobDoubleClickRestoresTheDefault) {
       {"shape", 0.9, 0.3, ImVec2(l.shape_x, l.row_y + 2)},
   };
   for (const auto& c : cases) {
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     Panel panel("clipper");
     panel.host.values[c.name] = c.away;
     const auto draw = [&](ui::Ui& ui) { panel(ui); };
@@ -317,7 +317,7 @@ TEST(ClassicPanels, KnobDoubleClickRestoresTheDefault) {
 }
 
 TEST(ClassicPanels, ClipperCurveIsBuiltOncePerEditorAndKey) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   // Two editors of two instances drawn in one context, each with its own view.
   Panel a("clipper"), b("clipper");
   a.host.values["ceiling_db"] = -3;
@@ -331,7 +331,7 @@ TEST(ClassicPanels, ClipperCurveIsBuiltOncePerEditorAndKey) {
   EXPECT_EQ(a.view.clip_curve->builds, 1u);
   EXPECT_EQ(b.view.clip_curve->builds, 1u);
   // Each holds its own ceiling: the last point sits at the ceiling's height.
-  const ImRect plot = classic::clip_layout(kEditorPanel).plot;
+  const ImRect plot = classic::clip_layout(EDITOR_PANEL).plot;
   const auto top_of = [&](double db) { return plot.Max.y - static_cast<float>(std::pow(10.0, db / 20)) / 2 * plot.GetHeight(); };
   EXPECT_NEAR(a.view.clip_curve->points.back().y, top_of(-3), 1e-3);
   EXPECT_NEAR(b.view.clip_curve->points.back().y, top_of(-12), 1e-3);
@@ -485,12 +485,12 @@ TEST(ClassicKit, CrowdedSubLabelIsLeftOutAndTheKeyLegendNeedsNoKeyRing) {
 }
 
 TEST(ClassicPanels, FetColourMeterFillsAtHalf) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   std::string why;
   const auto target = gl_target(s, why);
   if (!target) GTEST_SKIP() << "no headless OpenGL here: " << why;
   harness::GlTarget& gl = *target;
-  const dynamics::FrameRects f = dynamics::frame_rects(kEditorPanel, 1);
+  const dynamics::FrameRects f = dynamics::frame_rects(EDITOR_PANEL, 1);
   const float x0 = f.knobs.Max.x - 120 - 4, x1 = f.knobs.Max.x - 10, m = f.knobs.GetCenter().y;
   for (const bool live : {true, false}) {
     Panel panel("fet");

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "dsp/tap.h"
-#include "fake_host.h"
 #include "fx/color/bassenh_panel.h"
 #include "fx/color/kit.h"
 #include "fx/color/retro_panel.h"
 #include "fx/color/saturator_panel.h"
 #include "fx/color/tubeeq_panel.h"
 #include "fx/fx_panel.h"
-#include "gl_target.h"
-#include "session.h"
-#include "vec_eq.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
+#include "panels/vec_eq.h"
 
 namespace plenvor::panels::fx {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
+#include "panels/vec_eq.h"
 #include "param/controls.h"
 #include "param/position.h"
-#include "session.h"
-#include "vec_eq.h"
 
 namespace plenvor::panels::param {
 namespace {

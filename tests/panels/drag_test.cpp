@@ -4,24 +4,24 @@
 #include <cmath>
 #include <vector>
 
+#include "harness/gui_session.h"
+#include "param/drag_maps.h"
 #include "param/position.h"
-#include "session.h"
 #include "widgets/drag.h"
-#include "widgets/drag_maps.h"
 
 namespace plenvor::panels::widgets {
 namespace {
 
 using harness::Session;
 
-const dsp::ParamSpec kLinear{"mix", "", "", 0.0, 1.0, 0.5};
+const dsp::ParamSpec LINEAR{"mix", "", "", 0.0, 1.0, 0.5};
 
 // One knob-like control at (100..140, 100..140) on a parameter the test plays host for: values
 // sent are recorded, and the host's value follows them only when `host_follows` is set.
 struct Knob {
   double host = 0;
   bool host_follows = true;
-  Mapping map = knob_map(kLinear);
+  Mapping map = param::knob_map(LINEAR);
   std::vector<Dragged> frames;
   std::vector<std::pair<double, std::string>> sent;
   ImGuiID id = 0;
@@ -29,7 +29,7 @@ struct Knob {
   harness::Draw draw() {
     return [this](ui::Ui& ui) {
       id = ui.make_id("knob");
-      const ui::Response r = ui::interact(ui, ImRect(100, 100, 140, 140), id, ui::kClickAndDrag);
+      const ui::Response r = ui::interact(ui, ImRect(100, 100, 140, 140), id, ui::CLICK_AND_DRAG);
       const Dragged d = drag_state(ui, r, host, map);
       frames.push_back(d);
       if (auto s = d.send()) {

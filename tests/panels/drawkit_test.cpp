@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "harness/gui_session.h"
 #include "kit/analyzer.h"
 #include "kit/grids.h"
 #include "kit/kit_colours.h"
 #include "kit/meters.h"
 #include "kit/shapes.h"
 #include "kit/trace.h"
-#include "session.h"
-#include "vec_eq.h"
+#include "panels/vec_eq.h"
 
 namespace plenvor::panels::kit {
 namespace {
@@ -101,14 +101,14 @@ TEST(Grids, LabelsArePaintedBesideTheirLinesInTheirColours) {
   const auto draw = [&](ui::Ui& ui) { grid(axis, ui); };
   s.frame(draw);
   ImDrawData* d = s.frame(draw);
-  const ImRect decade = box_of(d, colours::kDecadeLabel);
+  const ImRect decade = box_of(d, colours::DECADE_LABEL);
   const float x100 = std::trunc(axis.x_of(100)) + 0.5f, x1k = std::trunc(axis.x_of(1000)) + 0.5f;
   EXPECT_NEAR(decade.Min.x, x100 + 3, 1.5);
   EXPECT_GT(decade.Max.x, x1k + 3);
   EXPECT_LT(decade.Max.x, x1k + 26);
   EXPECT_NEAR((decade.Min.y + decade.Max.y) / 2, 110 - 7, 1.5);
-  EXPECT_GT(box_of(d, colours::kGridMajor).GetWidth(), 0);  // decade lines
-  EXPECT_GT(box_of(d, colours::kTick).Min.x, box_of(d, colours::kTick).Max.x) << "no minor labels expected";
+  EXPECT_GT(box_of(d, colours::GRID_MAJOR).GetWidth(), 0);  // decade lines
+  EXPECT_GT(box_of(d, colours::TICK).Min.x, box_of(d, colours::TICK).Max.x) << "no minor labels expected";
 }
 
 TEST(Grids, DecibelLinesAndGainReductionTicks) {

@@ -7,14 +7,14 @@
 #include "fx/dynamics/filters_db.h"
 #include "fx/dynamics/hist.h"
 #include "fx/dynamics/kit.h"
-#include "session.h"
-#include "vec_eq.h"
+#include "harness/gui_session.h"
+#include "panels/vec_eq.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx::dynamics {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float NA_N = std::numeric_limits<float>::quiet_NaN();
 
 TEST(DynamicsKit, FrameSwitchesToTheWideLayoutAt780Points) {
   const struct {
@@ -46,7 +46,7 @@ TEST(DynamicsKit, FrameSwitchesToTheWideLayoutAt780Points) {
 TEST(DynamicsKit, ReductionTextAndColumnValue) {
   EXPECT_EQ(reduction_text(0.04f), "0.0");
   EXPECT_EQ(reduction_text(0), "0.0");
-  EXPECT_EQ(reduction_text(kNaN), "0.0");
+  EXPECT_EQ(reduction_text(NA_N), "0.0");
   EXPECT_EQ(reduction_text(6.0f), "-6.0");
   EXPECT_EQ(reduction_text(3.24f), "-3.2");
   EXPECT_EQ(reduction_text(24.96f), "-25.0");
@@ -60,7 +60,7 @@ std::unique_ptr<dsp::FxTap> tap_with(std::initializer_list<float> values) {
 }
 
 TEST(DynamicsKit, HistLevelMapsAmplitudesOnTheDbScale) {
-  const auto tap = tap_with({1.0f, 0.001f, 0.0f, kNaN, 0.1f, 2.0f});
+  const auto tap = tap_with({1.0f, 0.001f, 0.0f, NA_N, 0.1f, 2.0f});
   const Hist hist{*tap, ImRect(0, 0, 100, 60), 6, -60, 0};
   const std::vector<ImVec2> p = hist.level_points(0);
   ASSERT_EQ(p.size(), 6u);
@@ -79,7 +79,7 @@ TEST(DynamicsKit, HistLevelMapsAmplitudesOnTheDbScale) {
 }
 
 TEST(DynamicsKit, HistReductionHangsFromTheTop) {
-  const auto tap = tap_with({3, 100, -2, kNaN, 0});
+  const auto tap = tap_with({3, 100, -2, NA_N, 0});
   const Hist hist{*tap, ImRect(0, 10, 50, 130), 5, -60, 0};
   const std::vector<ImVec2> p = hist.gr_points(0);
   ASSERT_EQ(p.size(), 5u);
@@ -91,7 +91,7 @@ TEST(DynamicsKit, HistReductionHangsFromTheTop) {
 }
 
 TEST(DynamicsKit, HistNowIsTheLargestOfTheNewestFour) {
-  EXPECT_EQ(Hist({*tap_with({0.9f, 0.2f, 0.5f, kNaN, 0.1f}), ImRect(), 4, -60, 0}).now(0), 0.5f);
+  EXPECT_EQ(Hist({*tap_with({0.9f, 0.2f, 0.5f, NA_N, 0.1f}), ImRect(), 4, -60, 0}).now(0), 0.5f);
   EXPECT_EQ(Hist({*tap_with({-0.2f, -1, -3, -0.1f}), ImRect(), 4, -60, 0}).now(0), 0);
   EXPECT_EQ(Hist({*tap_with({}), ImRect(), 4, -60, 0}).now(0), 0);
 }

@@ -12,12 +12,12 @@
 
 #include "dsp/factory.h"
 #include "dsp/tap.h"
-#include "fake_host.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/fx_panel.h"
-#include "gl_target.h"
-#include "session.h"
-#include "vec_eq.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
+#include "panels/vec_eq.h"
 
 namespace plenvor::panels::fx {
 namespace {
@@ -26,8 +26,8 @@ using test::FakeHost;
 using theme::rgb;
 
 // The EQ's editor is 1040 x 640 points by default; the panel gets it less the 22-point footer.
-const ImRect kEditorPanel(0, 0, 1040, 618);
-const std::string kArtifacts = PLENVOR_ARTIFACTS;
+const ImRect EDITOR_PANEL(0, 0, 1040, 618);
+const std::string ARTIFACTS = PLENVOR_ARTIFACTS;
 
 // The EQ panel drawn through the dispatcher, as the editor does, with a recording host. The
 // snapshot names every EQ parameter; the host holds their live values.
@@ -36,7 +36,7 @@ struct EqPanel {
   model::Plugin snapshot;
   FxView view;
   FxUi state;
-  ImRect rect = kEditorPanel;
+  ImRect rect = EDITOR_PANEL;
   std::shared_ptr<model::Project> project = std::make_shared<model::Project>("p", 48000);
   bool live = true;
   double now = 0;
@@ -101,7 +101,7 @@ TEST(EqGeometry, LayoutTurnsWideAt780AndTheGainAxisNeverTurnsOver) {
   EXPECT_EQ(wide.graph, ImRect(12, 41, 768, 546));
   EXPECT_EQ(wide.inspector, ImRect(12, 554, 768, 606));
 
-  const EqAxes a = eq_axes(eq_layout(kEditorPanel).graph, 12);
+  const EqAxes a = eq_axes(eq_layout(EDITOR_PANEL).graph, 12);
   EXPECT_EQ(a.half, 235.5f);
   EXPECT_EQ(a.y0, 41 + 14 + 235.5f);  // 0 dB 14 + half below the top
   EXPECT_EQ(a.band_x(16), 12);
@@ -123,8 +123,8 @@ TEST(EqGeometry, LayoutTurnsWideAt780AndTheGainAxisNeverTurnsOver) {
 }
 
 TEST(EqGeometry, NearestHandlePrefersTheSelectedBand) {
-  std::array<BandCfg, kEqBands> bands{};
-  std::array<ImVec2, kEqBands> handles{};
+  std::array<BandCfg, EQ_BANDS> bands{};
+  std::array<ImVec2, EQ_BANDS> handles{};
   bands[0].on = bands[1].on = true;
   handles[0] = ImVec2(100, 100);
   handles[1] = ImVec2(105, 100);
@@ -229,7 +229,7 @@ TEST(EqBandOps, DeleteKeyActsOnlyRightAfterTheGraphWasUsed) {
 }
 
 TEST(EqPanel, RepliesSelectBandsOneToTwentyFourAndShowErrors) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   EqPanel panel;
   const auto draw = drawer(panel);
   for (int n = 1; n <= 24; ++n) panel.band(n, BandType::BELL, 100.0 * n);
@@ -262,7 +262,7 @@ TEST(EqPanel, RepliesSelectBandsOneToTwentyFourAndShowErrors) {
 }
 
 TEST(EqPanel, ANewPluginIdDropsTheDragAndKeepsOnlyASelectionThatIsOn) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   EqPanel panel;
   const auto draw = drawer(panel);
   panel.band(2, BandType::BELL, 500);
@@ -296,7 +296,7 @@ TEST(EqGraph, DoubleClicksAddTheTypeOfTheirPlace) {
   };
   const Case cases[] = {{25, "low_cut"}, {60, "low_shelf"}, {1000, "bell"}, {12000, "high_shelf"}, {20000, "high_cut"}};
   for (const Case& c : cases) {
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     EqPanel panel;
     const auto draw = drawer(panel);
     s.frame(draw);
@@ -321,7 +321,7 @@ TEST(EqGraph, DoubleClicksAddTheTypeOfTheirPlace) {
     }
   }
   // Away from the 0 dB line the gain is where the pointer is, over the scale.
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   EqPanel panel;
   panel.v("scale") = 0.5;
   const auto draw = drawer(panel);
@@ -333,7 +333,7 @@ TEST(EqGraph, DoubleClicksAddTheTypeOfTheirPlace) {
 
 TEST(EqGraph, DoubleClickOnAHandleResetsGainOfGainTypesOnly) {
   for (const auto type : {BandType::BELL, BandType::NOTCH}) {
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     EqPanel panel;
     const auto draw = drawer(panel);
     panel.band(1, type, 1000, 4);
@@ -370,7 +370,7 @@ TEST(EqGraph, HandleDragsMoveFrequencyGainQAndListen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     EqPanel panel;
     const auto draw = drawer(panel);
     panel.v("solo_band") = 5;
@@ -418,7 +418,7 @@ TEST(EqGraph, HandleDragsMoveFrequencyGainQAndListen) {
 }
 
 TEST(EqGraph, DynamicRangeMarkDragsTheRangeAndNeverSolos) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   EqPanel panel;
   const auto draw = drawer(panel);
   panel.band(1, BandType::BELL, 1000, 2);
@@ -439,7 +439,7 @@ TEST(EqGraph, DynamicRangeMarkDragsTheRangeAndNeverSolos) {
 }
 
 TEST(EqGraph, WheelStepsChangeQUnderOneGesturePerHalfSecond) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   EqPanel panel;
   const auto draw = drawer(panel);
   panel.band(1, BandType::BELL, 1000, 0, 1);
@@ -477,7 +477,7 @@ std::optional<ImVec2> menu_entry(harness::Session& s, const harness::Draw& draw,
 
 TEST(EqMenus, AddMenuRequestsTheChosenTypeAtThePointer) {
   for (const char* choice : {"Bell", "Low Cut"}) {
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     EqPanel panel;
     const auto draw = drawer(panel);
     s.frame(draw);
@@ -527,7 +527,7 @@ TEST(EqMenus, BandMenuOffersItsTypesEntriesAndWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     EqPanel panel;
     const auto draw = drawer(panel);
     panel.band(2, c.type, 700, 3);
@@ -555,7 +555,7 @@ TEST(EqMenus, BandMenuOffersItsTypesEntriesAndWrites) {
 }
 
 // Inspector positions in the 1040-point panel: row top 562, controls from 574 to 598.
-constexpr float kRow = 586;
+constexpr float ROW = 586;
 
 TEST(EqInspector, ControlsWriteTheSelectedBand) {
   struct Case {
@@ -566,19 +566,19 @@ TEST(EqInspector, ControlsWriteTheSelectedBand) {
     std::vector<std::pair<std::string, double>> sent;
   };
   const Case cases[] = {
-      {"dynamic on", BandType::BELL, 0, 0, 0, ImVec2(642 + 31, kRow), {{"b3_dyn_range", -6}}},
-      {"listen", BandType::BELL, 0, 0, 0, ImVec2(965, kRow), {{"solo_band", 3}}},
-      {"listen off", BandType::BELL, 0, 3, 0, ImVec2(965, kRow), {{"solo_band", 0}}},
-      {"bypass", BandType::BELL, 0, 0, 0, ImVec2(909, kRow), {{"b3_bypass", 1}, {"b3_on", 1}}},
-      {"unbypass", BandType::BELL, 0, 0, 1, ImVec2(909, kRow), {{"b3_bypass", 0}, {"b3_on", 1}}},
-      {"delete", BandType::BELL, 0, 3, 0, ImVec2(1006, kRow),
+      {"dynamic on", BandType::BELL, 0, 0, 0, ImVec2(642 + 31, ROW), {{"b3_dyn_range", -6}}},
+      {"listen", BandType::BELL, 0, 0, 0, ImVec2(965, ROW), {{"solo_band", 3}}},
+      {"listen off", BandType::BELL, 0, 3, 0, ImVec2(965, ROW), {{"solo_band", 0}}},
+      {"bypass", BandType::BELL, 0, 0, 0, ImVec2(909, ROW), {{"b3_bypass", 1}, {"b3_on", 1}}},
+      {"unbypass", BandType::BELL, 0, 0, 1, ImVec2(909, ROW), {{"b3_bypass", 0}, {"b3_on", 1}}},
+      {"delete", BandType::BELL, 0, 3, 0, ImVec2(1006, ROW),
        {{"b3_bypass", 0}, {"b3_dyn_range", 0}, {"b3_on", 0}, {"solo_band", 0}}},
       // A low cut shows no GAIN: its SLOPE sits where the gain would, Q after it, then PLACEMENT.
-      {"placement L", BandType::LOW_CUT, 0, 0, 0, ImVec2(326 + 106 + 66 + 4 + 45, kRow), {{"b3_place", 1}}},
+      {"placement L", BandType::LOW_CUT, 0, 0, 0, ImVec2(326 + 106 + 66 + 4 + 45, ROW), {{"b3_place", 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    harness::Session s(kEditorPanel.GetSize());
+    harness::Session s(EDITOR_PANEL.GetSize());
     EqPanel panel;
     const auto draw = drawer(panel);
     panel.band(3, c.type, 2000, 3);
@@ -596,13 +596,13 @@ TEST(EqInspector, ControlsWriteTheSelectedBand) {
 }
 
 TEST(EqInspector, TypingAFrequencySetsIt) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   EqPanel panel;
   const auto draw = drawer(panel);
   panel.band(1, BandType::BELL, 1000);
   panel.state.selected = 0;
   s.frame(draw);
-  s.click(ImVec2(164 + 40, kRow));  // FREQ, 80 points wide
+  s.click(ImVec2(164 + 40, ROW));  // FREQ, 80 points wide
   s.settle(draw);
   s.key(ui::Key::A, true);
   s.modifiers({.ctrl = true});
@@ -621,11 +621,11 @@ TEST(EqInspector, TypingAFrequencySetsIt) {
 // ---- Pictures -------------------------------------------------------------------------------
 
 struct Picture {
-  harness::Session session{kEditorPanel.GetSize()};
+  harness::Session session{EDITOR_PANEL.GetSize()};
   std::unique_ptr<harness::GlTarget> gl;
   std::string skip;
 
-  explicit Picture(ImVec2 size = kEditorPanel.GetSize()) : session(size) {
+  explicit Picture(ImVec2 size = EDITOR_PANEL.GetSize()) : session(size) {
     auto opened = harness::GlTarget::open(static_cast<int>(size.x), static_cast<int>(size.y));
     if (!opened) {
       skip = opened.error().message;
@@ -640,8 +640,8 @@ struct Picture {
     session.settle(draw);
     session.frame(draw);
     gl->render(session.frame(draw), rgb(255, 0, 255));
-    std::filesystem::create_directories(kArtifacts);
-    EXPECT_TRUE(gl->save_png(kArtifacts + "/eq_panel_" + name + ".png").ok());
+    std::filesystem::create_directories(ARTIFACTS);
+    EXPECT_TRUE(gl->save_png(ARTIFACTS + "/eq_panel_" + name + ".png").ok());
   }
   theme::Rgba at(ImVec2 p) const { return gl->pixel(static_cast<int>(p.x), static_cast<int>(p.y)); }
 };
@@ -679,8 +679,8 @@ TEST(EqPictures, EmptyGraphShowsHintsAndTheFlatSum) {
     const EqAxes a = panel.axes();
     SCOPED_TRACE(width);
     // Sum A on the 0 dB row, 14 + half below the graph's top, away from the hint lines.
-    EXPECT_EQ(pic.at(ImVec2(a.graph.Min.x + 40, a.y0)), kSumA);
-    EXPECT_EQ(pic.at(ImVec2(a.graph.Max.x - 60, a.y0)), kSumA);
+    EXPECT_EQ(pic.at(ImVec2(a.graph.Min.x + 40, a.y0)), SUM_A);
+    EXPECT_EQ(pic.at(ImVec2(a.graph.Max.x - 60, a.y0)), SUM_A);
     // The two hint lines above it: bright text over the centre, dimmer text just above the line.
     int bright = 0, dim = 0;
     for (int x = static_cast<int>(a.graph.GetCenter().x) - 80; x < a.graph.GetCenter().x + 80; ++x) {
@@ -711,7 +711,7 @@ TEST(EqPictures, HandlesSitAtTheirBandsInTheirColours) {
         // The number sits at the centre; a pixel 4 points to the left is the body.
         for (const int n : {1, 2, 3}) {
           const ImVec2 h = panel.handle(n);
-          EXPECT_EQ(pic.at(ImVec2(h.x - 4, h.y)), dim ? kBandGrey : kBandColours[n - 1]) << n;
+          EXPECT_EQ(pic.at(ImVec2(h.x - 4, h.y)), dim ? BAND_GREY : BAND_COLOURS[n - 1]) << n;
         }
         // The bypassed notch is hollow: the graph's fill inside its ring.
         const ImVec2 notch = panel.handle(4);
@@ -734,11 +734,11 @@ TEST(EqPictures, TwentyFourBandsWithTwoDigitNumbers) {
   pic.render(panel, "24_bands");
   for (const int n : {9, 10, 23}) {
     const ImVec2 h = panel.handle(n);
-    EXPECT_EQ(pic.at(ImVec2(h.x, h.y - 5)), kBandColours[(n - 1) % 8]) << n;  // above the number
+    EXPECT_EQ(pic.at(ImVec2(h.x, h.y - 5)), BAND_COLOURS[(n - 1) % 8]) << n;  // above the number
   }
   // The inspector shows band 12.
-  const EqLayout l = eq_layout(kEditorPanel);
-  EXPECT_EQ(pic.at(ImVec2(l.inspector.Min.x + 22 - 7, l.inspector.Min.y + 8 + 22)), kBandColours[11 % 8]);
+  const EqLayout l = eq_layout(EDITOR_PANEL);
+  EXPECT_EQ(pic.at(ImVec2(l.inspector.Min.x + 22 - 7, l.inspector.Min.y + 8 + 22)), BAND_COLOURS[11 % 8]);
 }
 
 // The drawn sum curve against scipy's response of the same six bands.
@@ -783,7 +783,7 @@ TEST(EqPictures, SumCurveFollowsTheReferenceResponse) {
     double nearest = 1e9;
     for (int row = static_cast<int>(a.graph.Min.y); row < a.graph.Max.y; ++row) {
       const theme::Rgba p = pic.gl->pixel(px, row);
-      const bool curve = std::abs(p.r - kSumA.r) <= 12 && std::abs(p.g - kSumA.g) <= 12 && std::abs(p.b - kSumA.b) <= 12;
+      const bool curve = std::abs(p.r - SUM_A.r) <= 12 && std::abs(p.g - SUM_A.g) <= 12 && std::abs(p.b - SUM_A.b) <= 12;
       if (curve) nearest = std::min(nearest, std::fabs(row + 0.5 - y));
     }
     EXPECT_LE(nearest, 1.0) << "column " << column << " at " << freq << " Hz, " << db << " dB";

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "dsp/registry.h"
-#include "fake_host.h"
 #include "fx/context.h"
 #include "fx/fx_panel.h"
 #include "fx/panel_table.h"
-#include "session.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
 
 namespace plenvor::panels::fx {
 namespace {

@@ -10,13 +10,13 @@
 
 #include "dsp/factory.h"
 #include "dsp/tap.h"
-#include "fake_host.h"
 #include "fx/fx_panel.h"
 #include "fx/gate_panel.h"
-#include "gl_target.h"
-#include "session.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
+#include "panels/vec_eq.h"
 #include "theme/palette.h"
-#include "vec_eq.h"
 
 namespace plenvor::panels::fx {
 namespace {
@@ -26,9 +26,9 @@ using theme::rgb;
 using Log = std::vector<std::string>;
 
 // The gate's editor is 1040 x 640 points by default; the panel gets it less the 22-point footer.
-const ImRect kEditorPanel(0, 0, 1040, 618);
+const ImRect EDITOR_PANEL(0, 0, 1040, 618);
 // A narrow panel whose history area is 168 points high.
-const ImRect kSmallPanel(0, 0, 600, 315);
+const ImRect SMALL_PANEL(0, 0, 600, 315);
 
 // The gate's panel drawn through the dispatcher, as the editor does, with a recording host.
 struct GatePanel {
@@ -36,7 +36,7 @@ struct GatePanel {
   model::Plugin snapshot;
   FxView view;
   FxUi state;
-  ImRect rect = kEditorPanel;
+  ImRect rect = EDITOR_PANEL;
   bool live = true;
   bool drawn = false;
 
@@ -66,7 +66,7 @@ std::shared_ptr<dsp::FxTap> gate_tap(float input, float output, float key, float
 }
 
 TEST(GatePanel, ThresholdLineSitsOnTheLevelScale) {
-  const GateLayout g = gate_layout(kEditorPanel);
+  const GateLayout g = gate_layout(EDITOR_PANEL);
   // The history area of the default editor: below the title rule of the plot, left of the column.
   EXPECT_EQ(g.plot, ImRect(12, 12, 986, 482));
   EXPECT_EQ(g.under, ImRect(12, 33, 986, 482));
@@ -76,7 +76,7 @@ TEST(GatePanel, ThresholdLineSitsOnTheLevelScale) {
   EXPECT_EQ(gate_threshold_y(g.under, 0), 33);
   EXPECT_EQ(gate_threshold_y(g.under, -84), 482);
   EXPECT_EQ(gate_threshold_y(g.under, -120), 482);
-  EXPECT_EQ(gate_layout(kSmallPanel).under.GetHeight(), 168);
+  EXPECT_EQ(gate_layout(SMALL_PANEL).under.GetHeight(), 168);
 }
 
 TEST(GatePanel, ReductionColumnScaleFollowsTheRange) {
@@ -100,9 +100,9 @@ TEST(GatePanel, DraggingTheThresholdLineSendsOneGesture) {
       {-78, 40, false, -80},     // nor below -80
   };
   for (const auto& c : cases) {
-    harness::Session s(kSmallPanel.GetSize());
+    harness::Session s(SMALL_PANEL.GetSize());
     GatePanel panel;
-    panel.rect = kSmallPanel;
+    panel.rect = SMALL_PANEL;
     panel.host.values["threshold_db"] = c.start;
     const auto draw = [&](ui::Ui& ui) { panel(ui); };
     s.frame(draw);
@@ -124,7 +124,7 @@ TEST(GatePanel, DraggingTheThresholdLineSendsOneGesture) {
 }
 
 TEST(GatePanel, KnobsEditTheirParameters) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   GatePanel panel;
   const auto draw = [&](ui::Ui& ui) { panel(ui); };
   s.frame(draw);
@@ -152,7 +152,7 @@ theme::Rgba badge_fill(theme::Rgba accent) {
 }
 
 TEST(GatePanel, RendersHistoriesBadgeAndWells) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   auto opened = harness::GlTarget::open(1040, 618);
   if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
   harness::GlTarget& gl = **opened;
@@ -161,7 +161,7 @@ TEST(GatePanel, RendersHistoriesBadgeAndWells) {
   const theme::Rgba well = rgb(0x0D, 0x0E, 0x10), off = rgb(0x2A, 0x2E, 0x33);
   const theme::Rgba green = rgb(0x58, 0xB9, 0x8A), grey = rgb(0x6E, 0x75, 0x7F);
   // Input at -20 dB, output at -40 dB, key at -6 dB; all above the default threshold.
-  const GateLayout g = gate_layout(kEditorPanel);
+  const GateLayout g = gate_layout(EDITOR_PANEL);
   const auto y_of = [&](double db) { return gate_threshold_y(g.under, db); };
   const int x = 700, key_y = static_cast<int>(std::lround(y_of(-6)));
   const ImVec2 badge(g.under.Max.x - 52, g.top.Min.y + 10);
@@ -196,7 +196,7 @@ TEST(GatePanel, RendersHistoriesBadgeAndWells) {
 
     SCOPED_TRACE(c.name);
     // The panel's own background around its wells, the knob well and the history well.
-    EXPECT_EQ(gl.pixel(5, 300), theme::palette::kWindow);
+    EXPECT_EQ(gl.pixel(5, 300), theme::palette::WINDOW);
     EXPECT_EQ(gl.pixel(16, 600), rgb(0x20, 0x23, 0x27));
     EXPECT_EQ(gl.pixel(x, static_cast<int>(y_of(-1))), well);
     EXPECT_EQ(gl.pixel(static_cast<int>(badge.x), static_cast<int>(badge.y)), c.badge);
@@ -221,7 +221,7 @@ TEST(GatePanel, RendersHistoriesBadgeAndWells) {
 }
 
 TEST(GatePanel, FollowsARunningGate) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   auto opened = harness::GlTarget::open(1040, 618);
   if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
   harness::GlTarget& gl = **opened;
@@ -242,7 +242,7 @@ TEST(GatePanel, FollowsARunningGate) {
   GatePanel panel;
   panel.view.tap = gate->tap();
   const auto draw = [&](ui::Ui& ui) { panel(ui); };
-  const GateLayout g = gate_layout(kEditorPanel);
+  const GateLayout g = gate_layout(EDITOR_PANEL);
   const int x = 950, y = static_cast<int>(std::lround(gate_threshold_y(g.under, -20)));
   const ImVec2 badge(g.under.Max.x - 52, g.top.Min.y + 10);
   s.move(ImVec2(1035, 615));
@@ -263,7 +263,7 @@ TEST(GatePanel, FollowsARunningGate) {
 }
 
 TEST(GatePanel, HoveredThresholdLineTurnsWhiteWithAResizeCursor) {
-  harness::Session s(kEditorPanel.GetSize());
+  harness::Session s(EDITOR_PANEL.GetSize());
   auto opened = harness::GlTarget::open(1040, 618);
   if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
   harness::GlTarget& gl = **opened;

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "harness/gui_session.h"
 #include "host/link.h"
 #include "host/open_url.h"
-#include "host/session.h"
+#include "host/song.h"
 #include "host/spawn.h"
-#include "session.h"
 #include "theme/palette.h"
 
 namespace plenvor::panels::host {
@@ -96,7 +96,7 @@ TEST(Link, AnchoredHoveredAndClicked) {
   ImRect box;
   const auto draw = [&](ui::Ui& ui) {
     box = link(ui, {widgets::Align::End, widgets::Align::Centre}, "Manual", "https://plenvor.example/manual",
-               "m", ImVec2(300, 100), theme::palette::kTextDim, theme::palette::kAccent);
+               "m", ImVec2(300, 100), theme::palette::TEXT_DIM, theme::palette::ACCENT);
   };
   s.frame(draw);
   s.frame(draw);
@@ -108,7 +108,7 @@ TEST(Link, AnchoredHoveredAndClicked) {
   ImDrawData* d = s.frame(draw);
   EXPECT_EQ(s.cx().cursor(), ui::Cursor::PointingHand);
   // The underline: a line along the box's bottom in the hover colour at 60 %.
-  const ImU32 under = theme::to_im(theme::alpha(theme::palette::kAccent, 0.6f));
+  const ImU32 under = theme::to_im(theme::alpha(theme::palette::ACCENT, 0.6f));
   bool found = false;
   for (int l = 0; l < d->CmdListsCount; ++l)
     for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "harness/gui_session.h"
 #include "icons/icons.h"
-#include "session.h"
-#include "vec_eq.h"
+#include "panels/vec_eq.h"
 #include "vorl_mark/vorl_mark.h"
 
 namespace plenvor::panels::icons {
@@ -79,12 +79,12 @@ TEST(Icons, AliasCodesDrawTheSameAndEveryCodeDrawsSomething) {
   const ImRect r(10, 10, 34, 34);
   for (const auto& [a, b] : {std::pair{15, 48}, std::pair{21, 36}, std::pair{40, 49}})
     EXPECT_EQ(picture(static_cast<uint8_t>(a), r), picture(static_cast<uint8_t>(b), r)) << a;
-  for (int code = 0; code < kCount; ++code) {
-    if (code == kSynthMark || code == kSampledMark) continue;
+  for (int code = 0; code < COUNT; ++code) {
+    if (code == SYNTH_MARK || code == SAMPLED_MARK) continue;
     EXPECT_FALSE(picture(static_cast<uint8_t>(code), r).empty()) << code;
   }
   EXPECT_TRUE(picture(56, r).empty());
-  EXPECT_TRUE(picture(kNoIcon, r).empty());
+  EXPECT_TRUE(picture(NO_ICON, r).empty());
   EXPECT_NE(picture(15, r), picture(16, r));
 }
 
@@ -146,7 +146,7 @@ TEST(BrandMark, WithoutATextureNothingIsDrawnAndNothingRetried) {
   int added = -1;
   const auto mark = [&](ui::Ui& ui) {
     const int before = ui.painter->VtxBuffer.Size;
-    draw(ui.painter, ImRect(0, 0, 40, 40), kSampledMark, theme::rgb(255, 255, 255));
+    draw(ui.painter, ImRect(0, 0, 40, 40), SAMPLED_MARK, theme::rgb(255, 255, 255));
     added = ui.painter->VtxBuffer.Size - before;
   };
   s.frame(mark);
@@ -158,7 +158,7 @@ TEST(BrandMark, WithoutATextureNothingIsDrawnAndNothingRetried) {
   t.cx().set_texture_maker([](std::string_view, int, int, const uint8_t*) -> std::optional<ImTextureID> {
     return reinterpret_cast<ImTextureID>(uintptr_t{7});
   });
-  ImDrawData* d = t.frame([&](ui::Ui& ui) { draw(ui.painter, ImRect(0, 0, 40, 20), kSampledMark, {}); });
+  ImDrawData* d = t.frame([&](ui::Ui& ui) { draw(ui.painter, ImRect(0, 0, 40, 20), SAMPLED_MARK, {}); });
   bool found = false;
   for (int l = 0; l < d->CmdListsCount; ++l)
     for (const ImDrawCmd& cmd : d->CmdLists[l]->CmdBuffer)

@@ -16,13 +16,13 @@
 
 #include "dsp/factory.h"
 #include "dsp/tap.h"
-#include "fake_host.h"
-#include "gl_target.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
 #include "host/open_url.h"
 #include "keela/keela_panel.h"
 #include "keela/routines.h"
-#include "session.h"
-#include "vec_eq.h"
+#include "panels/fake_host.h"
+#include "panels/vec_eq.h"
 
 namespace plenvor::panels::keela {
 namespace {
@@ -31,13 +31,13 @@ using test::FakeHost;
 using theme::rgb;
 
 // The editor's default 1040 x 640 less the footer.
-const ImRect kPanel(0, 0, 1040, 618);
+const ImRect PANEL(0, 0, 1040, 618);
 
 struct KeelaPanel {
   FakeHost host{"vocoder"};
   KeelaMemory memory;
   std::shared_ptr<dsp::FxTap> tap;
-  ImRect rect = kPanel;
+  ImRect rect = PANEL;
   void operator()(ui::Ui& ui) { panel(host, ui, rect, memory, tap.get()); }
 };
 
@@ -45,7 +45,7 @@ struct KeelaPanel {
 std::shared_ptr<dsp::FxTap> vocoder_tap() { return std::make_shared<dsp::FxTap>(2, 8192); }
 
 void write_frame(dsp::FxTap& tap, size_t ring, float level) {
-  for (size_t i = 0; i < kFrame; ++i) tap.ring(ring).write(level);
+  for (size_t i = 0; i < FRAME; ++i) tap.ring(ring).write(level);
 }
 
 TEST(KeelaRoutines, Tables) {
@@ -124,7 +124,7 @@ TEST(KeelaPanel, LayoutsAndStatusTexts) {
   EXPECT_FALSE(low.tall);
   EXPECT_EQ(low.display.Min.y, 16 + 20);
   EXPECT_EQ(low.base, 383 - 104);
-  const Layout big = layout_of(kPanel);
+  const Layout big = layout_of(PANEL);
   EXPECT_EQ(big.display, ImRect(16, 46, 1024 - 164, 602 - 192 - 96));
   EXPECT_EQ(big.knob_y, 602 - 192 - 38 + 22);
   EXPECT_FLOAT_EQ(big.unit, (1008 - 36) / 100.0f);
@@ -175,7 +175,7 @@ TEST(KeelaDisplay, LevelsRiseAtOnceFallSmoothlyAndTheSungNoteHolds) {
 ImVec2 item(const ImRect& box, int i) { return ImVec2(box.Min.x + 20, box.Max.y + 5 + 15 * i + 6); }
 
 TEST(KeelaPanel, ControlsSendTheirParameters) {
-  const Layout l = layout_of(kPanel);
+  const Layout l = layout_of(PANEL);
   const float u = l.unit, y = (l.row_top + l.row_bottom) / 2, left = l.inner.Min.x;
   const auto box = [&](float from, float width) { return ImRect(left + from, l.row_top, left + from + width, l.row_bottom); };
   const ImRect carrier = box(0, 24 * u), modes = box(24 * u + 6, 24 * u);
@@ -195,7 +195,7 @@ TEST(KeelaPanel, ControlsSendTheirParameters) {
       {"carrier sidechain", {carrier.GetCenter(), item(carrier, 1)}, {{{"carrier", 1}}}},
   };
   for (const auto& c : cases) {
-    harness::Session s(kPanel.GetSize());
+    harness::Session s(PANEL.GetSize());
     KeelaPanel p;
     const auto draw = [&](ui::Ui& ui) { p(ui); };
     s.frame(draw);
@@ -208,8 +208,8 @@ TEST(KeelaPanel, ControlsSendTheirParameters) {
 }
 
 TEST(KeelaPanel, FreezeTogglesAndBandsKnobFollowsTheKnobTravel) {
-  const Layout l = layout_of(kPanel);
-  harness::Session s(kPanel.GetSize());
+  const Layout l = layout_of(PANEL);
+  harness::Session s(PANEL.GetSize());
   KeelaPanel p;
   const auto draw = [&](ui::Ui& ui) { p(ui); };
   s.frame(draw);
@@ -232,11 +232,11 @@ TEST(KeelaPanel, FreezeTogglesAndBandsKnobFollowsTheKnobTravel) {
 }
 
 TEST(KeelaPanel, SidechainAndMidiModesHideTheHarmonyControls) {
-  const Layout l = layout_of(kPanel);
+  const Layout l = layout_of(PANEL);
   const float u = l.unit, y = (l.row_top + l.row_bottom) / 2, left = l.inner.Min.x;
   const ImVec2 chord(left + 48 * u + 12 + 6 * u, y), key(left + 61 * u + 18 + 3 * u, y);
   for (const auto& [param, value] : {std::pair{"carrier", 1.0}, std::pair{"notes", 2.0}}) {
-    harness::Session s(kPanel.GetSize());
+    harness::Session s(PANEL.GetSize());
     KeelaPanel p;
     p.host.values[param] = value;
     const auto draw = [&](ui::Ui& ui) { p(ui); };
@@ -259,8 +259,8 @@ TEST(KeelaPanel, MidiLinkRunsTheOpenerOnceWithOneHttpsAddress) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   host::set_url_opener(script);
 
-  const Layout l = layout_of(kPanel);
-  harness::Session s(kPanel.GetSize());
+  const Layout l = layout_of(PANEL);
+  harness::Session s(PANEL.GetSize());
   KeelaPanel p;
   p.host.values["notes"] = 2;
   const auto draw = [&](ui::Ui& ui) { p(ui); };
@@ -283,8 +283,8 @@ TEST(KeelaPanel, MidiLinkRunsTheOpenerOnceWithOneHttpsAddress) {
     std::getline(in, calls, '\0');
   }
   host::set_url_opener(std::nullopt);
-  EXPECT_EQ(calls, std::string("1|") + kDawAddress + "\n");
-  EXPECT_EQ(std::string(kDawAddress).rfind("https://", 0), 0u);
+  EXPECT_EQ(calls, std::string("1|") + DAW_ADDRESS + "\n");
+  EXPECT_EQ(std::string(DAW_ADDRESS).rfind("https://", 0), 0u);
   EXPECT_TRUE(p.host.sends.empty());
 }
 
@@ -351,7 +351,7 @@ TEST(KeelaLive, SungSawShowsA3AndVoiceBarsStandAtTheirLevels) {
   const std::vector<float> saw =
       made_with("sox -n -r 48000 -c 1 -t f32 '" + raw + "' synth 1.2 sawtooth 220 vol 0.4 fade 0.05 1.2 0.05", raw);
   ASSERT_GT(saw.size(), 48000u) << "sox did not make the sawtooth";
-  harness::Session s(kPanel.GetSize());
+  harness::Session s(PANEL.GetSize());
   auto opened = harness::GlTarget::open(1040, 618);
   if (!opened) GTEST_SKIP() << opened.error().message;
   harness::GlTarget& gl = **opened;
@@ -384,7 +384,7 @@ TEST(KeelaLive, SungSawShowsA3AndVoiceBarsStandAtTheirLevels) {
   ASSERT_GT(lev(newest[rising]), before[rising]) << "no band rose";
   EXPECT_EQ(p.memory.voice[rising], lev(newest[rising]));
   // The bar's top in its centre column: the first row from the top that is not the box's fill.
-  const Layout l = layout_of(kPanel);
+  const Layout l = layout_of(PANEL);
   const Graph g = graph_of(l.display);
   const double fl = p.host.values["low_hz"], fh = p.host.values["high_hz"];
   const double fc = fl * std::pow(fh / fl, (static_cast<double>(rising) + 0.5) / 20);
@@ -413,7 +413,7 @@ TEST(KeelaPanel, DrawsAtThreeSizesWithAndWithoutATap) {
       if (live) {
         p.tap = vocoder_tap();
         for (int f = 0; f < 30; ++f)
-          for (size_t i = 0; i < kFrame; ++i) {
+          for (size_t i = 0; i < FRAME; ++i) {
             p.tap->ring(0).write(0.02f * static_cast<float>(i % 20 + 1) * (f % 3 + 1) / 3);
             p.tap->ring(1).write(0.03f * static_cast<float>((i + f) % 20 + 1) / 2);
           }

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
 #include "fx/sidechain/key_strip.h"
-#include "gl_target.h"
-#include "session.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
 #include "theme/palette.h"
 #include "theme/text_format.h"
 #include "ui/galley.h"
@@ -116,7 +116,7 @@ TEST(KeyStrip, CaptionsFollowTheSourceAndTheSwitch) {
   if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
   harness::GlTarget& gl = **opened;
   gl.attach(s.cx());
-  const theme::Rgba clear = theme::rgb(0, 0, 0), window = theme::palette::kWindow;
+  const theme::Rgba clear = theme::rgb(0, 0, 0), window = theme::palette::WINDOW;
   for (int i = 0; i < 2; ++i)  // the caption font, baked before the second frame
     s.frame([&](ui::Ui& ui) { widgets::caps(ui.cx, ui.painter, ImVec2(0, 0), {}, "KEY", window); });
   const float key = caps_w(s.cx(), "KEY");

@@ -4,20 +4,24 @@
 #include <cmath>
 #include <vector>
 
+#include "harness/gui_session.h"
 #include "kit/knob.h"
+#include "param/drag_maps.h"
 #include "param/position.h"
-#include "session.h"
 #include "ui/galley.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
-namespace plenvor::panels::widgets {
+namespace plenvor::panels::param {
 namespace {
 
-const dsp::ParamSpec kLin{"mix", "", "", 0.0, 1.0, 0.5};
-const dsp::ParamSpec kHz{"freq", "Hz", "", 20.0, 20000.0, 1000.0};
-const dsp::ParamSpec kMsZero{"attack", "ms", "", 0.0, 100.0, 10.0};
-const dsp::ParamSpec kDb{"gain", "dB", "", -24.0, 24.0, 0.0};
+using widgets::Align;
+using widgets::caps;
+using widgets::num;
+
+const dsp::ParamSpec LIN{"mix", "", "", 0.0, 1.0, 0.5};
+const dsp::ParamSpec HZ{"freq", "Hz", "", 20.0, 20000.0, 1000.0};
+const dsp::ParamSpec MS_ZERO{"attack", "ms", "", 0.0, 100.0, 10.0};
+const dsp::ParamSpec DB{"gain", "dB", "", -24.0, 24.0, 0.0};
 
 // The value a mapping gives for an offset (dx, dy) from a press at (100, 100).
 double at(const Mapping& m, double s, float dx, float dy, bool fine = false) {
@@ -34,17 +38,17 @@ TEST(DragMaps, OffsetsAndFineScales) {
     bool fine;
     double want;
   } cases[] = {
-      {"knob 95 up", knob_map(kLin), 0, 0, -95, false, 0.5},
-      {"knob fine 95 up", knob_map(kLin), 0, 0, -95, true, 0.095},
-      {"knob log decade", knob_map(kHz), 20, 0, -190.0f / 3, false, 200},
-      {"hero knob", knob_map(kLin, 260, 1200), 0, 0, -130, false, 0.5},
-      {"knob clamps", knob_map(kLin), 0.9, 0, -190, false, 1},
+      {"knob 95 up", knob_map(LIN), 0, 0, -95, false, 0.5},
+      {"knob fine 95 up", knob_map(LIN), 0, 0, -95, true, 0.095},
+      {"knob log decade", knob_map(HZ), 20, 0, -190.0f / 3, false, 200},
+      {"hero knob", knob_map(LIN, 260, 1200), 0, 0, -130, false, 0.5},
+      {"knob clamps", knob_map(LIN), 0.9, 0, -190, false, 1},
       {"unum integral", unum_map(1, true), 5, 0, -165, false, 7},
       {"unum fine", unum_map(2, false), 0, 0, -400, true, 2},
       {"percent field", vertical_map(150, 0.25), 0, 0, -75, false, 0.5},
       {"matrix", horizontal_map(2, 100, 0.2), 0, 25, 0, false, 0.5},
       {"matrix fine", horizontal_map(2, 100, 0.2), 0, 25, 0, true, 0.1},
-      {"skn ms cube", skn_map(kMsZero), 0, 0, -85, false, 12.5},
+      {"skn ms cube", skn_map(MS_ZERO), 0, 0, -85, false, 12.5},
       {"sf_modulation clamps", sf_modulation_map(100), 0.5, 100, 0, false, 1},
       {"sf_modulation fine", sf_modulation_map(100), 0, 30, 0, true, 0.1},
       {"sf_seq step", sf_seq_step_map(240, 0), 12, 0, -10, false, 13},
@@ -57,7 +61,7 @@ TEST(DragMaps, OffsetsAndFineScales) {
       {"note list", list_map(list, 16), 50, 0, -32, false, 72},
       {"note list fine", list_map(list, 16), 48, 0, -60, true, 60},
       {"note list first nearest", list_map(list, 16), 54, 0, 0, false, 48},
-      {"mic", tn_mic_map(kDb), 0, 0, -95, false, 24},
+      {"mic", tn_mic_map(DB), 0, 0, -95, false, 24},
       {"tune rounding", tn_knob_map(dsp::ParamSpec{"tune_st", "st", "", -24, 24, 0}, "tune_st"), 0, 0, -3,
        false, 1},
       {"tune tenths", tn_knob_map(dsp::ParamSpec{"tune_st", "st", "", -24, 24, 0}, "tune_st"), 0, 0, -3, true,
@@ -71,13 +75,13 @@ TEST(DragMaps, OffsetsAndFineScales) {
 }
 
 TEST(DragMaps, PositionsOfTheParameterScales) {
-  EXPECT_NEAR(param::norm_of(kHz, 632.455532), 0.5, 1e-9);
-  EXPECT_NEAR(param::denorm_of(kHz, 0.5), 632.455532, 1e-6);
-  EXPECT_EQ(param::norm_of(kDb, 100), 1.0);
-  EXPECT_EQ(param::denorm_of(kDb, -3), -24.0);
-  EXPECT_NEAR(norm_f(kMsZero, 25), 0.5, 1e-12);  // square root of a quarter
-  EXPECT_NEAR(denorm_f(kMsZero, 0.5), 25, 1e-12);
-  EXPECT_NEAR(norm_kavra(kMsZero, 12.5), 0.5, 1e-12);  // cube root of an eighth
+  EXPECT_NEAR(param::norm_of(HZ, 632.455532), 0.5, 1e-9);
+  EXPECT_NEAR(param::denorm_of(HZ, 0.5), 632.455532, 1e-6);
+  EXPECT_EQ(param::norm_of(DB, 100), 1.0);
+  EXPECT_EQ(param::denorm_of(DB, -3), -24.0);
+  EXPECT_NEAR(norm_f(MS_ZERO, 25), 0.5, 1e-12);  // square root of a quarter
+  EXPECT_NEAR(denorm_f(MS_ZERO, 0.5), 25, 1e-12);
+  EXPECT_NEAR(norm_kavra(MS_ZERO, 12.5), 0.5, 1e-12);  // cube root of an eighth
 }
 
 TEST(DragMaps, FrequencyAlongTheAxisAndTheEqualiserPoint) {
@@ -116,12 +120,12 @@ TEST(TextPaint, ClippedCapsAndCounts) {
   const auto draw = [&](ui::Ui& ui) {
     painter = ui.painter;
     caps_rect = caps(ui.cx, ui.painter, ImVec2(100, 50), {Align::Centre, Align::Centre}, "DRIVE",
-                     theme::palette::kText);
+                     theme::palette::TEXT);
     before = ui.painter->VtxBuffer.Size;
-    empty_rect = caps(ui.cx, ui.painter, ImVec2(10, 10), {}, "", theme::palette::kText);
+    empty_rect = caps(ui.cx, ui.painter, ImVec2(10, 10), {}, "", theme::palette::TEXT);
     after = ui.painter->VtxBuffer.Size;
-    count_rect = num(ui.cx, ui.painter, ImVec2(0, 0), {}, uint64_t{1234}, 11, theme::palette::kText);
-    digits_rect = num(ui.cx, ui.painter, ImVec2(0, 0), {}, "1234", 11, theme::palette::kText);
+    count_rect = num(ui.cx, ui.painter, ImVec2(0, 0), {}, uint64_t{1234}, 11, theme::palette::TEXT);
+    digits_rect = num(ui.cx, ui.painter, ImVec2(0, 0), {}, "1234", 11, theme::palette::TEXT);
   };
   s.frame(draw);
   s.frame(draw);
@@ -168,4 +172,4 @@ TEST(TextPaint, ParagraphWrapsBetweenWords) {
 }
 
 }  // namespace
-}  // namespace plenvor::panels::widgets
+}  // namespace plenvor::panels::param

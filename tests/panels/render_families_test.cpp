@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
-#include "gl_target.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
 #include "host/link.h"
 #include "icons/icons.h"
 #include "kit/analyzer.h"
@@ -17,8 +17,8 @@
 #include "kit/meters.h"
 #include "kit/shapes.h"
 #include "kit/trace.h"
+#include "panels/fake_host.h"
 #include "param/controls.h"
-#include "session.h"
 #include "theme/palette.h"
 
 namespace plenvor::panels {
@@ -61,42 +61,42 @@ TEST(RenderFamilies, DrawingKit) {
     kit::grid(axis, ui);
     kit::db_grid(ui, ImRect(20, 20, 460, 180), -90, 6, 12);
     const auto pts = analyzer.points(ImRect(20, 20, 460, 180), -90, 6);
-    kit::fill_grad(ui.painter, pts, theme::alpha(kAccent, 0.4f), theme::alpha(kAccent, 0.0f), 180);
-    ui.painter->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(kAccent), 0, 1.5f);
+    kit::fill_grad(ui.painter, pts, theme::alpha(ACCENT, 0.4f), theme::alpha(ACCENT, 0.0f), 180);
+    ui.painter->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(ACCENT), 0, 1.5f);
     kit::well_frame(ui.painter, ImRect(20, 20, 460, 180));
     const auto trace =
         kit::trace_points(ImRect(20, 200, 300, 260), wave, [](float s) { return kit::wave_map(s, 1); });
-    kit::dashed(ui.painter, trace, 1.2f, kTextDim, 6, 4);
-    kit::readout(ui, ImRect(320, 200, 460, 260), "LOUDNESS", "-14.2 LU", kText);
-    kit::bipolar_meter(ui.painter, ImRect(20, 280, 220, 292), kError, rgb(0x4F, 0xA3, 0xFF), -0.4f);
-    kit::gr_meter(ui.painter, ImRect(240, 270, 252, 330), kAccent, 7, 24);
-    kit::ic_x(ui.painter, ImRect(270, 280, 290, 300), kText);
+    kit::dashed(ui.painter, trace, 1.2f, TEXT_DIM, 6, 4);
+    kit::readout(ui, ImRect(320, 200, 460, 260), "LOUDNESS", "-14.2 LU", TEXT);
+    kit::bipolar_meter(ui.painter, ImRect(20, 280, 220, 292), ERROR, rgb(0x4F, 0xA3, 0xFF), -0.4f);
+    kit::gr_meter(ui.painter, ImRect(240, 270, 252, 330), ACCENT, 7, 24);
+    kit::ic_x(ui.painter, ImRect(270, 280, 290, 300), TEXT);
     widgets::num(ui.cx, ui.painter, ImVec2(310, 290), {widgets::Align::Start, widgets::Align::Centre},
-                 kit::note_of(446), 11, kText);
+                 kit::note_of(446), 11, TEXT);
   };
   render("drawing_kit", ImVec2(480, 340), draw, [](harness::GlTarget& gl) {
-    EXPECT_EQ(gl.pixel(470, 10), kWindow);
-    EXPECT_EQ(gl.pixel(100, 286), kError);               // the negative bar, left of the centre at 120
-    EXPECT_EQ(gl.pixel(60, 286), kit::colours::kWell);   // beyond its end at 80.4
-    EXPECT_EQ(gl.pixel(245, 275), kAccent);              // reduction hanging from the top
-    EXPECT_EQ(gl.pixel(330, 250), kit::colours::kWell);  // the readout's fill below its text
+    EXPECT_EQ(gl.pixel(470, 10), WINDOW);
+    EXPECT_EQ(gl.pixel(100, 286), ERROR);               // the negative bar, left of the centre at 120
+    EXPECT_EQ(gl.pixel(60, 286), kit::colours::WELL);   // beyond its end at 80.4
+    EXPECT_EQ(gl.pixel(245, 275), ACCENT);              // reduction hanging from the top
+    EXPECT_EQ(gl.pixel(330, 250), kit::colours::WELL);  // the readout's fill below its text
   });
 }
 
 TEST(RenderFamilies, IconsAndBrandMark) {
   const auto draw = [&](ui::Ui& ui) {
-    for (int code = 0; code < icons::kCount; ++code) {
+    for (int code = 0; code < icons::COUNT; ++code) {
       const float x = 10 + 30 * static_cast<float>(code % 14), y = 10 + 30 * static_cast<float>(code / 14);
-      icons::draw(ui.painter, ImRect(x, y, x + 24, y + 24), static_cast<uint8_t>(code), kText);
+      icons::draw(ui.painter, ImRect(x, y, x + 24, y + 24), static_cast<uint8_t>(code), TEXT);
     }
-    icons::draw(ui.painter, ImRect(300, 140, 400, 240), icons::kSampledMark, kText);
+    icons::draw(ui.painter, ImRect(300, 140, 400, 240), icons::SAMPLED_MARK, TEXT);
   };
   render("icons", ImVec2(440, 260), draw, [](harness::GlTarget& gl) {
-    EXPECT_EQ(gl.pixel(22, 22), kText);        // the middle of "record" (code 2), a filled dot
+    EXPECT_EQ(gl.pixel(22, 22), TEXT);        // the middle of "record" (code 2), a filled dot
     const theme::Rgba v = gl.pixel(350, 208);  // near the tip of the brand mark's V, near white
     EXPECT_GT(v.r, 230);
     EXPECT_GT(v.g, 230);
-    EXPECT_EQ(gl.pixel(300, 141), kWindow);  // the mark's transparent corner
+    EXPECT_EQ(gl.pixel(300, 141), WINDOW);  // the mark's transparent corner
   });
 }
 
@@ -107,17 +107,17 @@ TEST(RenderFamilies, ParameterControlsAndLink) {
       {"threshold_db", "THRESH"}, {"attack_ms", "ATTACK"}, {"release_ms", "RELEASE"}};
   const std::vector<std::string_view> modes{"Gate", "Duck"};
   const auto draw = [&](ui::Ui& ui) {
-    param::knob_row(host, ui, ImRect(0, 10, 360, 90), knobs, kAccent, 44);
+    param::knob_row(host, ui, ImRect(0, 10, 360, 90), knobs, ACCENT, 44);
     ImRect field(20, 120, 120, 142);
     param::field_param(host, ui, field, "hold_ms", "HOLD", kit::Fmt::Ms);
-    param::choice_param(host, ui, ImRect(140, 132, 260, 152), "hold_ms", modes, kAccent);
-    param::toggle_param(host, ui, ImRect(280, 132, 340, 152), "sc_external", "SC", kAccent);
+    param::choice_param(host, ui, ImRect(140, 132, 260, 152), "hold_ms", modes, ACCENT);
+    param::toggle_param(host, ui, ImRect(280, 132, 340, 152), "sc_external", "SC", ACCENT);
     host::link(ui, {widgets::Align::Start, widgets::Align::Start}, "plenvor.example",
-               "https://plenvor.example", "site", ImVec2(20, 170), kTextDim, kAccent);
+               "https://plenvor.example", "site", ImVec2(20, 170), TEXT_DIM, ACCENT);
   };
   render("parameter_controls", ImVec2(360, 200), draw, [](harness::GlTarget& gl) {
-    EXPECT_EQ(gl.pixel(355, 195), kWindow);
-    EXPECT_EQ(gl.pixel(24, 138), kit::colours::kWell);  // the field's fill
+    EXPECT_EQ(gl.pixel(355, 195), WINDOW);
+    EXPECT_EQ(gl.pixel(24, 138), kit::colours::WELL);  // the field's fill
   });
 }
 

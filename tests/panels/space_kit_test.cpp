@@ -15,7 +15,7 @@
 #include "fx/space/reverb_panel.h"
 #include "fx/space/reverb_picture.h"
 #include "fx/space/time_kit.h"
-#include "vec_eq.h"
+#include "panels/vec_eq.h"
 
 namespace plenvor::panels::fx::space {
 namespace {
@@ -101,16 +101,16 @@ TEST(PictureCache, KeysNameTheEditorAndSignaturesTheirInputs) {
 }
 
 TEST(EchoPicture, DerivedNumbersAndTexts) {
-  std::array<double, kEchoValues> v{};
-  v[kTimeMs] = 350, v[kSync] = 0.5, v[kFeedback] = 0.35, v[kHighCut] = 20000, v[kLowCut] = 20;
+  std::array<double, ECHO_VALUES> v{};
+  v[TIME_MS] = 350, v[SYNC] = 0.5, v[FEEDBACK] = 0.35, v[HIGH_CUT] = 20000, v[LOW_CUT] = 20;
   const EchoFrame e = echo_frame(v, 120);
   EXPECT_DOUBLE_EQ(e.delay, 0.25);
   EXPECT_EQ(e.count, 7);
   EXPECT_DOUBLE_EQ(e.loop, 0.25);
   EXPECT_EQ(e.bars, 1);
-  EXPECT_EQ(echo_time_text(v[kSync], e), "1/8 \xC2\xB7 250 ms");
+  EXPECT_EQ(echo_time_text(v[SYNC], e), "1/8 \xC2\xB7 250 ms");
 
-  v[kFeedback] = 0;
+  v[FEEDBACK] = 0;
   const EchoFrame dry = echo_frame(v, 10);  // 10 BPM counts as 20
   EXPECT_EQ(dry.bpm, 20);
   EXPECT_EQ(dry.count, 1);

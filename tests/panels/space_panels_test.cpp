@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dsp/tap.h"
-#include "fake_host.h"
 #include "fx/fx_panel.h"
 #include "fx/space/cache.h"
 #include "fx/space/delay_panel.h"
@@ -15,8 +14,9 @@
 #include "fx/space/mod_kit.h"
 #include "fx/space/reverb_panel.h"
 #include "fx/space/time_kit.h"
-#include "gl_target.h"
-#include "session.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
 
 namespace plenvor::panels::fx::space {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 using test::FakeHost;
 using theme::rgb;
 
-const ImRect kPanel(0, 0, 1040, 618);
+const ImRect PANEL(0, 0, 1040, 618);
 
 // One effect panel drawn through the dispatcher, as the editor does, with a recording host.
 struct Panel {
@@ -32,7 +32,7 @@ struct Panel {
   model::Plugin snapshot;
   FxView view;
   FxUi state;
-  ImRect rect = kPanel;
+  ImRect rect = PANEL;
   bool live = true;
   std::shared_ptr<model::Project> project = std::make_shared<model::Project>("p", 48000);
 
@@ -68,7 +68,7 @@ TEST(SpacePanels, OfferEditors) {
 TEST(SpacePanels, ChoicesSendTheirValues) {
   // The default editor: picture (12, 12)-(1028, 429), selector row at y 38..58; knob row from 443,
   // small row from 537.
-  harness::Session s(kPanel.GetSize());
+  harness::Session s(PANEL.GetSize());
   {
     Panel delay("delay");
     delay.host.values["style"] = 0, delay.host.values["ping_pong"] = 1;
@@ -110,7 +110,7 @@ TEST(SpacePanels, SyncPickerWritesNotesFormsAndTheFreeRate) {
   // The phaser's picker: note row (22, 459)-(352, 479) of six, form row (22, 484)-(352, 504) of three.
   const auto note = [](int i) { return ImVec2(22 + 55 * (i + 0.5f), 469); };
   const auto form = [](int i) { return ImVec2(22 + 110 * (i + 0.5f), 494); };
-  harness::Session s(kPanel.GetSize());
+  harness::Session s(PANEL.GetSize());
   Panel phaser("phaser");
   phaser.project->tempo = 120;
   phaser.host.values["sync"] = 1.5;  // dotted quarter
@@ -133,16 +133,16 @@ TEST(SpacePanels, SyncPickerWritesNotesFormsAndTheFreeRate) {
 }
 
 TEST(SpacePanels, KnobsReachTheirMaximumOverTheirTravel) {
-  harness::Session s(kPanel.GetSize());
+  harness::Session s(PANEL.GetSize());
   const struct {
     const char* kind;
     const char* name;
     ImVec2 centre;
     float travel;
   } cases[] = {
-      {"phaser", "depth", ImVec2(695, 476), kBigTravel},    // first row, after the rate knob
-      {"phaser", "spread", ImVec2(676, 560), kSmallTravel},  // second row, fourth knob
-      {"tremolo", "depth", ImVec2(695, 476), kBigTravel},
+      {"phaser", "depth", ImVec2(695, 476), BIG_TRAVEL},    // first row, after the rate knob
+      {"phaser", "spread", ImVec2(676, 560), SMALL_TRAVEL},  // second row, fourth knob
+      {"tremolo", "depth", ImVec2(695, 476), BIG_TRAVEL},
   };
   for (const auto& c : cases) {
     Panel panel(c.kind);
@@ -166,7 +166,7 @@ TEST(SpacePanels, KnobsReachTheirMaximumOverTheirTravel) {
 }
 
 TEST(SpacePanels, PicturesBuildOnceUntilAnInputChanges) {
-  harness::Session s(kPanel.GetSize());
+  harness::Session s(PANEL.GetSize());
   Panel delay("delay");
   const auto draw = [&](ui::Ui& ui) { delay(ui); };
   clear_pictures();
@@ -200,7 +200,7 @@ TEST(SpacePanels, PicturesBuildOnceUntilAnInputChanges) {
 }
 
 TEST(SpacePanels, TwoDelayEditorsKeepTheirOwnPictures) {
-  harness::Session a(kPanel.GetSize()), b(kPanel.GetSize());
+  harness::Session a(PANEL.GetSize()), b(PANEL.GetSize());
   Panel one("delay"), two("delay");
   one.host.values["time_ms"] = 200;
   two.host.values["time_ms"] = 500;
@@ -221,15 +221,15 @@ TEST(SpacePanels, TwoDelayEditorsKeepTheirOwnPictures) {
 }
 
 TEST(SpacePanels, CacheEmptiesWhenFull) {
-  harness::Session s(kPanel.GetSize());
+  harness::Session s(PANEL.GetSize());
   clear_pictures();
   Panel delay("delay");
   const auto draw = [&](ui::Ui& ui) { delay(ui); };
-  for (int i = 0; i < static_cast<int>(kMaxPictures); ++i) {
+  for (int i = 0; i < static_cast<int>(MAX_PICTURES); ++i) {
     delay.snapshot.id = "slot" + std::to_string(i);
     s.frame(draw);
   }
-  EXPECT_EQ(entries(), kMaxPictures);
+  EXPECT_EQ(entries(), MAX_PICTURES);
   delay.snapshot.id = "one more";
   s.frame(draw);
   EXPECT_EQ(entries(), 1u);

@@ -12,15 +12,15 @@
 
 #include "dsp/space/echo_repeats.h"
 #include "dsp/tap.h"
-#include "fake_host.h"
 #include "fx/fx_panel.h"
 #include "fx/space/cache.h"
 #include "fx/space/delay_panel.h"
 #include "fx/space/echo_picture.h"
 #include "fx/space/time_kit.h"
-#include "gl_target.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
 #include "kit/paint.h"
-#include "session.h"
+#include "panels/fake_host.h"
 
 namespace plenvor::panels::fx::space {
 namespace {
@@ -28,7 +28,7 @@ namespace {
 using test::FakeHost;
 using theme::rgb;
 
-const std::filesystem::path kArtifacts = PLENVOR_ARTIFACTS;
+const std::filesystem::path ARTIFACTS = PLENVOR_ARTIFACTS;
 
 struct Panel {
   FakeHost host;
@@ -61,7 +61,7 @@ struct Accent {
   const char* kind;
   theme::Rgba colour;
 };
-constexpr Accent kAccents[] = {
+constexpr Accent ACCENTS[] = {
     {"delay", rgb(0x4F, 0xB3, 0xC8)},   {"reverb", rgb(0x9A, 0x7B, 0xD8)},  {"phaser", rgb(0x57, 0xB8, 0x94)},
     {"flanger", rgb(0xD9, 0x8A, 0xC0)}, {"tremolo", rgb(0xD4, 0x6A, 0x6A)},
 };
@@ -83,7 +83,7 @@ TEST(SpaceGallery, EachPanelAtBothWidthsLiveIdleAndDim) {
     harness::GlTarget& gl = **opened;
     gl.attach(s.cx());
     const TimeLayout l = layout_of(rect);
-    for (const Accent& a : kAccents) {
+    for (const Accent& a : ACCENTS) {
       for (const char* state : {"idle", "live", "dim"}) {
         SCOPED_TRACE(std::string(a.kind) + " " + state + " " + std::to_string(static_cast<int>(width)));
         Panel panel(a.kind, rect);
@@ -93,10 +93,10 @@ TEST(SpaceGallery, EachPanelAtBothWidthsLiveIdleAndDim) {
         s.move(ImVec2(width - 2, 2));
         s.frame(draw);
         gl.render(s.frame(draw), rgb(255, 0, 255));
-        std::filesystem::create_directories(kArtifacts);
+        std::filesystem::create_directories(ARTIFACTS);
         const std::string name =
             std::string("space_") + a.kind + "_" + std::to_string(static_cast<int>(width)) + "_" + state + ".png";
-        EXPECT_TRUE(gl.save_png((kArtifacts / name).string()).ok());
+        EXPECT_TRUE(gl.save_png((ARTIFACTS / name).string()).ok());
         // The accent draws the picture's curve or bars and the lit segment's text; grey replaces
         // it everywhere while dimmed.
         // The delay's bars run from light to dark around its accent; its output level bar is in it.
@@ -153,8 +153,8 @@ TEST(SpaceGallery, FrameTimes) {
   if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
   harness::GlTarget& gl = **opened;
   gl.attach(s.cx());
-  std::filesystem::create_directories(kArtifacts);
-  std::ofstream out(kArtifacts / "space_frame_times.txt");
+  std::filesystem::create_directories(ARTIFACTS);
+  std::ofstream out(ARTIFACTS / "space_frame_times.txt");
   out << "panel case frame_median_ms frame_p95_ms rendered_median_ms rendered_p95_ms (600 frames, 1040 x 618)\n";
   const struct {
     const char* kind;

@@ -16,16 +16,16 @@
 #include "dsp/factory.h"
 #include "dsp/tap.h"
 #include "dsp/tune/scales.h"
-#include "fake_host.h"
 #include "fx/fx_panel.h"
 #include "fx/tune/tune_panel.h"
 #include "fx/vocal_rhythm/kit.h"
 #include "fx/vocal_rhythm/panels.h"
+#include "harness/gui_session.h"
 #include "host/open_url.h"
 #include "kit/freq_axis.h"
+#include "panels/fake_host.h"
+#include "panels/vec_eq.h"
 #include "param/position.h"
-#include "session.h"
-#include "vec_eq.h"
 
 namespace plenvor::panels::fx {
 namespace {
@@ -364,8 +364,8 @@ TEST(RiderPanel, LinkRunsTheOpenerOnceWithOneAddress) {
   std::ifstream in(out);
   all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   unsetenv("PLENVOR_URL_OPENER");
-  EXPECT_EQ(all, "1\n" + std::string(vr::kRiderLink) + "\n");
-  EXPECT_EQ(vr::kRiderLink.substr(0, 8), "https://");
+  EXPECT_EQ(all, "1\n" + std::string(vr::RIDER_LINK) + "\n");
+  EXPECT_EQ(vr::RIDER_LINK.substr(0, 8), "https://");
   EXPECT_TRUE(panel.host.sends.empty());
 }
 

@@ -10,19 +10,19 @@
 
 #include "dsp/factory.h"
 #include "dsp/tap.h"
-#include "fake_host.h"
 #include "fx/fx_panel.h"
 #include "fx/tune/tune_panel.h"
-#include "gl_target.h"
-#include "session.h"
+#include "harness/gl_target.h"
+#include "harness/gui_session.h"
+#include "panels/fake_host.h"
 
 namespace plenvor::panels::fx {
 namespace {
 
 using theme::rgb;
 
-constexpr theme::Rgba kAccent = rgb(0xE3, 0xA5, 0x45);
-constexpr theme::Rgba kGrey = rgb(0x6E, 0x75, 0x7F);
+constexpr theme::Rgba ACCENT = rgb(0xE3, 0xA5, 0x45);
+constexpr theme::Rgba GREY = rgb(0x6E, 0x75, 0x7F);
 
 struct Instance {
   test::FakeHost host;
@@ -106,9 +106,9 @@ TEST(VocalRender, EachPanelAtBothFormsLiveIdleAndDimmed) {
                         .ok());
         // Painted everywhere (no clear colour shows) and drawn in its accent, or grey when dimmed.
         EXPECT_FALSE(has_colour(gl, w, h, rgb(255, 0, 255)));
-        EXPECT_EQ(has_colour(gl, w, h, kAccent), !in.snapshot.dim);
+        EXPECT_EQ(has_colour(gl, w, h, ACCENT), !in.snapshot.dim);
         if (in.snapshot.dim) {
-          EXPECT_TRUE(has_colour(gl, w, h, kGrey));
+          EXPECT_TRUE(has_colour(gl, w, h, GREY));
         }
       }
     }

@@ -3,11 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/gui_session.h"
 #include "kit/choice.h"
 #include "kit/dropdown.h"
 #include "kit/field.h"
 #include "kit/paint.h"
-#include "session.h"
 
 namespace plenvor::panels::kit {
 namespace {

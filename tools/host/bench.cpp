@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "block_io.h"
-#include "bundle.h"
-#include "commands.h"
-#include "notes.h"
-#include "session.h"
+#include "host/block_io.h"
+#include "host/bundle.h"
+#include "host/commands.h"
+#include "host/notes.h"
+#include "host/plugin_session.h"
 
 namespace plenvor::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "block_io.h"
+#include "host/block_io.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "bundle.h"
+#include "host/bundle.h"
 
 #include <dlfcn.h>
 

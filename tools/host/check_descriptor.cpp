@@ -1,4 +1,4 @@
-#include "check_descriptor.h"
+#include "host/check_descriptor.h"
 
 #include <bit>
 #include <cctype>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "validate.h"
+#include "host/validate.h"
 
 namespace plenvor::host {
 

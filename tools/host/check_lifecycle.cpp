@@ -1,6 +1,6 @@
-#include "check_lifecycle.h"
+#include "host/check_lifecycle.h"
 
-#include "validate_audio.h"
+#include "host/validate_audio.h"
 
 namespace plenvor::host {
 namespace {

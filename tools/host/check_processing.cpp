@@ -1,10 +1,10 @@
-#include "check_processing.h"
+#include "host/check_processing.h"
 
 #include <cmath>
 #include <limits>
 #include <map>
 
-#include "validate_audio.h"
+#include "host/validate_audio.h"
 
 namespace plenvor::host {
 namespace {

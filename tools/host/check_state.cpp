@@ -1,10 +1,10 @@
-#include "check_state.h"
+#include "host/check_state.h"
 
 #include <cstring>
 #include <optional>
 
-#include "state_streams.h"
-#include "validate_audio.h"
+#include "host/state_streams.h"
+#include "host/validate_audio.h"
 
 namespace plenvor::host {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "validate.h"
+#include "host/validate.h"
 
 namespace plenvor::host {
 

@@ -1,4 +1,4 @@
-#include "check_text.h"
+#include "host/check_text.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "closest.h"
+#include "host/closest.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <string>
 
-#include "commands.h"
-#include "wav.h"
+#include "host/commands.h"
+#include "host/wav.h"
 
 namespace plenvor::host {
 namespace {

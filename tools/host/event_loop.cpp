@@ -1,4 +1,4 @@
-#include "event_loop.h"
+#include "host/event_loop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "session.h"
+#include "host/plugin_session.h"
 
 namespace plenvor::host {
 namespace {

@@ -12,13 +12,13 @@
 #include <sstream>
 #include <thread>
 
-#include "block_io.h"
-#include "commands.h"
-#include "event_loop.h"
-#include "input_script.h"
-#include "param_args.h"
-#include "png_file.h"
-#include "session.h"
+#include "harness/png_file.h"
+#include "host/block_io.h"
+#include "host/commands.h"
+#include "host/event_loop.h"
+#include "host/input_script.h"
+#include "host/param_args.h"
+#include "host/plugin_session.h"
 
 // Xlib's macros come last; its Status gives way to ours.
 #include <X11/XKBlib.h>

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bundle.h"
-#include "commands.h"
-#include "param_args.h"
-#include "session.h"
+#include "host/bundle.h"
+#include "host/commands.h"
+#include "host/param_args.h"
+#include "host/plugin_session.h"
 
 namespace plenvor::host {
 namespace {

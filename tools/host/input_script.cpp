@@ -1,4 +1,4 @@
-#include "input_script.h"
+#include "host/input_script.h"
 
 #include <cmath>
 #include <sstream>

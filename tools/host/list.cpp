@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bundle.h"
-#include "commands.h"
+#include "host/bundle.h"
+#include "host/commands.h"
 
 namespace plenvor::host {
 namespace {

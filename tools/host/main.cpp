@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "closest.h"
-#include "commands.h"
+#include "host/closest.h"
+#include "host/commands.h"
 
 namespace plenvor::host {
 

@@ -1,4 +1,4 @@
-#include "notes.h"
+#include "host/notes.h"
 
 #include <algorithm>
 #include <cmath>

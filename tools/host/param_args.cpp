@@ -1,4 +1,4 @@
-#include "param_args.h"
+#include "host/param_args.h"
 
 #include <cctype>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "closest.h"
-#include "fnv1a.h"
+#include "hash/fnv1a.h"
+#include "host/closest.h"
 
 namespace plenvor::host {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "block_io.h"
-#include "commands.h"
+#include "host/block_io.h"
+#include "host/commands.h"
+#include "host/plugin_session.h"
 #include "result/result.h"
-#include "session.h"
 
 namespace plenvor::host {
 

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "block_io.h"
-#include "bundle.h"
-#include "commands.h"
-#include "notes.h"
-#include "param_args.h"
-#include "session.h"
-#include "smf_out.h"
-#include "wav.h"
+#include "host/block_io.h"
+#include "host/bundle.h"
+#include "host/commands.h"
+#include "host/notes.h"
+#include "host/param_args.h"
+#include "host/plugin_session.h"
+#include "host/smf_out.h"
+#include "host/wav.h"
 
 namespace plenvor::host {
 namespace {

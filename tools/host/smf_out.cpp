@@ -1,4 +1,4 @@
-#include "smf_out.h"
+#include "host/smf_out.h"
 
 #include <algorithm>
 #include <cmath>

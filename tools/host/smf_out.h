@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "block_io.h"
+#include "host/block_io.h"
 #include "result/result.h"
 
 namespace plenvor::host {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "bundle.h"
-#include "commands.h"
-#include "param_args.h"
-#include "session.h"
-#include "state_streams.h"
+#include "host/bundle.h"
+#include "host/commands.h"
+#include "host/param_args.h"
+#include "host/plugin_session.h"
+#include "host/state_streams.h"
 
 namespace plenvor::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "state_streams.h"
+#include "host/state_streams.h"
 
 #include <algorithm>
 #include <cstring>

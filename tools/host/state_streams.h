@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "clap_abi/clap_abi.h"
-#include "session.h"
+#include "host/plugin_session.h"
 
 namespace plenvor::host {
 

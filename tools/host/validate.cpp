@@ -1,17 +1,17 @@
-#include "validate.h"
+#include "host/validate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "block_io.h"
-#include "check_descriptor.h"
-#include "check_lifecycle.h"
-#include "check_processing.h"
-#include "check_state.h"
-#include "check_text.h"
-#include "commands.h"
-#include "param_args.h"
+#include "host/block_io.h"
+#include "host/check_descriptor.h"
+#include "host/check_lifecycle.h"
+#include "host/check_processing.h"
+#include "host/check_state.h"
+#include "host/check_text.h"
+#include "host/commands.h"
+#include "host/param_args.h"
 
 namespace plenvor::host {
 namespace {

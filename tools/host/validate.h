@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bundle.h"
 #include "clap_abi/clap_abi.h"
-#include "session.h"
+#include "host/bundle.h"
+#include "host/plugin_session.h"
 
 namespace plenvor::host {
 

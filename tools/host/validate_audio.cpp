@@ -1,10 +1,10 @@
-#include "validate_audio.h"
+#include "host/validate_audio.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "block_io.h"
+#include "host/block_io.h"
 
 namespace plenvor::host {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "validate.h"
+#include "host/validate.h"
 
 namespace plenvor::host {
 

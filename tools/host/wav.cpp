@@ -1,4 +1,4 @@
-#include "wav.h"
+#include "host/wav.h"
 
 #include <sndfile.h>
 

@@ -16,7 +16,7 @@
 
 #include "dsp/ulvo/recipes.h"
 #include "dsp/ulvo/tables.h"
-#include "wav.h"
+#include "host/wav.h"
 
 namespace {
 

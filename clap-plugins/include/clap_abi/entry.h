@@ -2,7 +2,7 @@
 // named by CLAP_ENTRY_SYMBOL; it is the host's first point of contact.
 #pragma once
 
-#include "version.h"
+#include "clap_abi/version.h"
 
 extern "C" {
 

@@ -3,7 +3,7 @@
 // event queues that carry them.
 #pragma once
 
-#include "common.h"
+#include "clap_abi/common.h"
 
 extern "C" {
 

@@ -3,8 +3,8 @@
 // list changes.
 #pragma once
 
-#include "host.h"
-#include "plugin.h"
+#include "clap_abi/host.h"
+#include "clap_abi/plugin.h"
 
 extern "C" {
 

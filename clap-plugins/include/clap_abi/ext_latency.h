@@ -2,8 +2,8 @@
 // reports how many frames its output lags its input.
 #pragma once
 
-#include "host.h"
-#include "plugin.h"
+#include "clap_abi/host.h"
+#include "clap_abi/plugin.h"
 
 extern "C" {
 

@@ -2,7 +2,7 @@
 // messages to the host's log.
 #pragma once
 
-#include "host.h"
+#include "clap_abi/host.h"
 
 extern "C" {
 

@@ -2,8 +2,8 @@
 // lists its note inputs/outputs and the event dialects each one speaks.
 #pragma once
 
-#include "host.h"
-#include "plugin.h"
+#include "clap_abi/host.h"
+#include "clap_abi/plugin.h"
 
 extern "C" {
 

@@ -3,9 +3,9 @@
 // parameter events outside of process() through flush().
 #pragma once
 
-#include "events.h"
-#include "host.h"
-#include "plugin.h"
+#include "clap_abi/events.h"
+#include "clap_abi/host.h"
+#include "clap_abi/plugin.h"
 
 extern "C" {
 

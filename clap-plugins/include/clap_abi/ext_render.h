@@ -2,7 +2,7 @@
 // whether it renders in real time or offline (bounce / export).
 #pragma once
 
-#include "plugin.h"
+#include "clap_abi/plugin.h"
 
 extern "C" {
 

@@ -2,9 +2,9 @@
 // and reads its complete state through host-provided streams.
 #pragma once
 
-#include "host.h"
-#include "plugin.h"
-#include "stream.h"
+#include "clap_abi/host.h"
+#include "clap_abi/plugin.h"
+#include "clap_abi/stream.h"
 
 extern "C" {
 

@@ -2,8 +2,8 @@
 // keeps producing sound after its input goes silent.
 #pragma once
 
-#include "host.h"
-#include "plugin.h"
+#include "clap_abi/host.h"
+#include "clap_abi/plugin.h"
 
 extern "C" {
 

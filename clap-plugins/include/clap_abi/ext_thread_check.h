@@ -2,7 +2,7 @@
 // the host tells the plug-in which of its threads the caller is on.
 #pragma once
 
-#include "host.h"
+#include "clap_abi/host.h"
 
 extern "C" {
 

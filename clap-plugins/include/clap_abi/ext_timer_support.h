@@ -2,8 +2,8 @@
 // asks the host's main loop for periodic callbacks.
 #pragma once
 
-#include "host.h"
-#include "plugin.h"
+#include "clap_abi/host.h"
+#include "clap_abi/plugin.h"
 
 extern "C" {
 

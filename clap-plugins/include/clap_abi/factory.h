@@ -2,8 +2,8 @@
 // clap_plugin_entry::get_factory(CLAP_PLUGIN_FACTORY_ID).
 #pragma once
 
-#include "host.h"
-#include "plugin.h"
+#include "clap_abi/host.h"
+#include "clap_abi/plugin.h"
 
 extern "C" {
 

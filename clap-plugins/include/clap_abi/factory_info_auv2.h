@@ -4,7 +4,7 @@
 // get_factory(CLAP_PLUGIN_FACTORY_INFO_AUV2).
 #pragma once
 
-#include "common.h"
+#include "clap_abi/common.h"
 
 extern "C" {
 

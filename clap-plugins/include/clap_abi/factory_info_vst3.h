@@ -4,7 +4,7 @@
 // Every member may be null; the wrapper then derives a value itself.
 #pragma once
 
-#include "common.h"
+#include "clap_abi/common.h"
 
 extern "C" {
 

@@ -2,7 +2,7 @@
 // the host that created it.
 #pragma once
 
-#include "version.h"
+#include "clap_abi/version.h"
 
 extern "C" {
 

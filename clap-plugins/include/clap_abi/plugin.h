@@ -2,8 +2,8 @@
 // plug-in table the host drives.
 #pragma once
 
-#include "process.h"
-#include "version.h"
+#include "clap_abi/process.h"
+#include "clap_abi/version.h"
 
 extern "C" {
 

@@ -2,7 +2,7 @@
 // the status a plug-in returns from processing.
 #pragma once
 
-#include "events.h"
+#include "clap_abi/events.h"
 
 extern "C" {
 

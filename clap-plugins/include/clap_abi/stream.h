@@ -2,7 +2,7 @@
 // or restored.
 #pragma once
 
-#include "common.h"
+#include "clap_abi/common.h"
 
 extern "C" {
 

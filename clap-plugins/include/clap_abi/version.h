@@ -2,7 +2,7 @@
 // plug-in descriptor and the host, plus the version this folder declares.
 #pragma once
 
-#include "common.h"
+#include "clap_abi/common.h"
 
 extern "C" {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clap/instance.h"
 #include "gui/editor/editor.h"
-#include "instance.h"
 
 namespace plenvor::clap::gui {
 namespace {

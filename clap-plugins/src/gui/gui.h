@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "clap/extensions.h"
 #include "clap_abi/clap_abi.h"
-#include "extensions.h"
 #include "gui/editor/editor.h"
 #include "gui/frame_clock.h"
 #include "gui/sizes.h"

@@ -27,7 +27,7 @@ const dsp::ParamSpec* spec_of(const model::Plugin& snapshot, std::string_view na
 }
 
 theme::Rgba accent_of(const model::Plugin& snapshot, theme::Rgba accent) {
-  return snapshot.dim ? theme::palette::kHint : accent;
+  return snapshot.dim ? theme::palette::HINT : accent;
 }
 
 }  // namespace plenvor::panels::fx

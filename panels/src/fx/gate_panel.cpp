@@ -13,8 +13,8 @@
 #include "kit/fmt.h"
 #include "kit/meters.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "ui/response.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx {
@@ -26,21 +26,21 @@ using widgets::Align;
 
 // The gate's tap: history rings of input, gated output and key levels; the first meter is the
 // latest block's reduction in dB.
-constexpr size_t kRingInput = 0, kRingOutput = 1, kRingKey = 2;
-constexpr size_t kMeterReduction = 0;
+constexpr size_t RING_INPUT = 0, RING_OUTPUT = 1, RING_KEY = 2;
+constexpr size_t METER_REDUCTION = 0;
 
-constexpr float kLoDb = -84, kHiDb = 0;
-constexpr size_t kHistory = 240;
+constexpr float LO_DB = -84, HI_DB = 0;
+constexpr size_t HISTORY = 240;
 
-constexpr theme::Rgba kAccent = rgb(0x58, 0xB9, 0x8A);
-constexpr theme::Rgba kInput = rgb(0x6F, 0x78, 0x86);
-constexpr theme::Rgba kThreshold = rgb(0xE3, 0xA5, 0x45);
-constexpr theme::Rgba kBadgeOff = rgb(0x2A, 0x2E, 0x33);
-constexpr theme::Rgba kBadgeText = rgb(0x9A, 0xA0, 0xA9);
-constexpr theme::Rgba kBadgeBase = rgb(0x0D, 0x0E, 0x10);
-constexpr theme::Rgba kWhite = rgb(0xFF, 0xFF, 0xFF);
+constexpr theme::Rgba ACCENT = rgb(0x58, 0xB9, 0x8A);
+constexpr theme::Rgba INPUT = rgb(0x6F, 0x78, 0x86);
+constexpr theme::Rgba THRESHOLD = rgb(0xE3, 0xA5, 0x45);
+constexpr theme::Rgba BADGE_OFF = rgb(0x2A, 0x2E, 0x33);
+constexpr theme::Rgba BADGE_TEXT = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba BADGE_BASE = rgb(0x0D, 0x0E, 0x10);
+constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kKnobs{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> KNOBS{{
     {"threshold_db", "THRESHOLD"},
     {"range_db", "RANGE"},
     {"attack_ms", "ATTACK"},
@@ -50,7 +50,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kKnobs{{
 
 // The reduction meter; absent, negative or not a number reads as none.
 float reduction_of(const dsp::FxTap* tap) {
-  const float gr = tap ? tap->meter(kMeterReduction) : 0.0f;
+  const float gr = tap ? tap->meter(METER_REDUCTION) : 0.0f;
   return gr > 0 ? gr : 0.0f;
 }
 
@@ -71,7 +71,7 @@ GateLayout gate_layout(const ImRect& rect) {
 }
 
 float gate_threshold_y(const ImRect& under, double threshold_db) {
-  const double t = std::clamp((threshold_db - kLoDb) / (kHiDb - kLoDb), 0.0, 1.0);
+  const double t = std::clamp((threshold_db - LO_DB) / (HI_DB - LO_DB), 0.0, 1.0);
   return under.Max.y - under.GetHeight() * static_cast<float>(t);
 }
 
@@ -85,7 +85,7 @@ void gate_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const GateLayout g = gate_layout(rect);
   const double thr = fx.host.model("threshold_db");
   const double range = fx.host.model("range_db");
-  const theme::Rgba accent = accent_of(snapshot, kAccent);
+  const theme::Rgba accent = accent_of(snapshot, ACCENT);
   const bool keyed = snapshot.sidechain.has_value();
   ImDrawList* p = ui.painter;
 
@@ -98,33 +98,33 @@ void gate_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
 
   const float gr = reduction_of(tap);
   if (tap) {
-    const dynamics::Hist hist{*tap, u, kHistory, kLoDb, kHiDb};
+    const dynamics::Hist hist{*tap, u, HISTORY, LO_DB, HI_DB};
     hist.grid(ui);
-    hist.level(ui, kRingInput, kInput, 0.28f, 0.7f);
-    hist.level(ui, kRingOutput, accent, 0.3f, 1.0f);
-    if (keyed && tap->rings().size() > kRingKey) hist.level(ui, kRingKey, sidechain::kKeyAccent, 0, 0.95f);
+    hist.level(ui, RING_INPUT, INPUT, 0.28f, 0.7f);
+    hist.level(ui, RING_OUTPUT, accent, 0.3f, 1.0f);
+    if (keyed && tap->rings().size() > RING_KEY) hist.level(ui, RING_KEY, sidechain::KEY_ACCENT, 0, 0.95f);
   }
 
   const ui::Response handle = ui::interact(ui, ImRect(u.Min.x, y - 6, u.Max.x, y + 6),
-                                           ui.make_id("grab", snapshot.id, "thr"), ui::kDrag);
+                                           ui.make_id("grab", snapshot.id, "thr"), ui::DRAG);
   // Dragging up raises the threshold: the plot's height spans 84 dB, a quarter of that with Shift.
   param::drag_param(fx.host, ui, handle, "threshold_db",
-                    widgets::vertical_map(u.GetHeight() / (kHiDb - kLoDb), 0.25));
+                    param::vertical_map(u.GetHeight() / (HI_DB - LO_DB), 0.25));
   const bool hot = handle.hovered || handle.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
-  p->AddLine(ImVec2(u.Min.x, y), ImVec2(u.Max.x, y), theme::to_im(hot ? kWhite : kThreshold),
+  p->AddLine(ImVec2(u.Min.x, y), ImVec2(u.Max.x, y), theme::to_im(hot ? WHITE : THRESHOLD),
              hot ? 2.0f : 1.5f);
   widgets::caps(ui.cx, p, ImVec2(u.Min.x + 8, y - 8), {Align::Start, Align::Centre},
-                "THRESHOLD " + kit::show(kit::Fmt::Db, thr), kThreshold);
+                "THRESHOLD " + kit::show(kit::Fmt::Db, thr), THRESHOLD);
   p->PopClipRect();
 
   const bool open = gr < 1;
   const bool lit = open && fx.live;
   const ImRect badge(u.Max.x - 56, g.top.Min.y + 3, u.Max.x - 6, g.top.Min.y + 18);
   p->AddRectFilled(badge.Min, badge.Max,
-                   theme::to_im(lit ? theme::mix(kBadgeBase, accent, 0.45f) : kBadgeOff), 3);
+                   theme::to_im(lit ? theme::mix(BADGE_BASE, accent, 0.45f) : BADGE_OFF), 3);
   widgets::caps(ui.cx, p, badge.GetCenter(), {Align::Centre, Align::Centre}, open ? "OPEN" : "CLOSED",
-                lit ? kWhite : kBadgeText);
+                lit ? WHITE : BADGE_TEXT);
   dynamics::title(ui, g.top,
                   keyed ? "INPUT \xC2\xB7 GATED OUTPUT \xC2\xB7 KEY" : "INPUT \xC2\xB7 GATED OUTPUT");
 
@@ -135,7 +135,7 @@ void gate_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   // Centres knob size / 2 + 10 below the well's top: the row helper places them 2 below the top
   // of the rectangle it is given.
   const ImRect row(f.knobs.Min.x, f.knobs.Min.y + 8, f.knobs.Max.x, f.knobs.Max.y);
-  param::knob_row(fx.host, ui, row, kKnobs, accent, f.knob);
+  param::knob_row(fx.host, ui, row, KNOBS, accent, f.knob);
 }
 
 }  // namespace plenvor::panels::fx

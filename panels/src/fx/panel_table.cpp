@@ -92,7 +92,7 @@ void draw_tremolo(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
 }
 
 // A panel joins by naming its drawing function in its row.
-constexpr PanelRow kRows[] = {
+constexpr PanelRow ROWS[] = {
     {"gate", draw_gate},
     {"limiter", nullptr},
     {"amp", nullptr},
@@ -135,10 +135,10 @@ constexpr PanelRow kRows[] = {
 
 }  // namespace
 
-std::span<const PanelRow> panel_rows() { return kRows; }
+std::span<const PanelRow> panel_rows() { return ROWS; }
 
 const PanelRow* panel_row(std::string_view id) {
-  for (const PanelRow& row : kRows)
+  for (const PanelRow& row : ROWS)
     if (row.id == id) return &row;
   return nullptr;
 }

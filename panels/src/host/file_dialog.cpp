@@ -16,7 +16,7 @@ namespace plenvor::panels::host {
 namespace {
 
 // A path is short; anything longer is not an answer we can use.
-constexpr size_t kMaxAnswer = 64 * 1024;
+constexpr size_t MAX_ANSWER = 64 * 1024;
 
 std::mutex program_mutex;
 std::optional<std::string> program_override;
@@ -68,7 +68,7 @@ Result<std::unique_ptr<FileDialog>> file_dialog(const DialogAsk& ask) {
     const auto started = spawn(argv, true);
     if (started) return std::unique_ptr<FileDialog>(new FileDialog(started->pid, started->out));
   }
-  return Error{kNoDialogProgram};
+  return Error{NO_DIALOG_PROGRAM};
 }
 
 bool FileDialog::drain() {
@@ -76,7 +76,7 @@ bool FileDialog::drain() {
   for (;;) {
     const ssize_t n = read(out_, buf, sizeof buf);
     if (n > 0) {
-      if (text_.size() < kMaxAnswer) text_.append(buf, static_cast<size_t>(n));
+      if (text_.size() < MAX_ANSWER) text_.append(buf, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -102,7 +102,7 @@ std::optional<Result<Picked>> FileDialog::poll() {
   if (code == 1) return Answer(Picked{});
   if (code != 0) return Answer(Error{"The file dialog failed (exit status " + std::to_string(code) + ")"});
   while (!text_.empty() && (text_.back() == '\n' || text_.back() == '\r')) text_.pop_back();
-  if (text_.empty() || text_.size() >= kMaxAnswer) return Answer(Picked{});
+  if (text_.empty() || text_.size() >= MAX_ANSWER) return Answer(Picked{});
   return Answer(Picked{text_});
 }
 

@@ -27,7 +27,7 @@ struct Picked {
 };
 
 // The message when no dialog program could be started.
-inline constexpr const char* kNoDialogProgram = "No file dialog could be opened: install zenity or kdialog";
+inline constexpr const char* NO_DIALOG_PROGRAM = "No file dialog could be opened: install zenity or kdialog";
 
 // A dialog on screen. Dropping it closes the dialog and reaps its program.
 class FileDialog {

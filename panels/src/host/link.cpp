@@ -18,7 +18,7 @@ ImRect link(ui::Ui& ui, widgets::Anchor anchor, std::string_view text, std::stri
 
   ImRect sense(box.Min.x - 2, box.Min.y - 2, box.Max.x + 2, box.Max.y + 2);
   sense.ClipWithFull(ImRect(ui.painter->GetClipRectMin(), ui.painter->GetClipRectMax()));
-  const ui::Response r = ui::interact(ui, sense, ui.make_id("panel_link", salt), ui::kClick);
+  const ui::Response r = ui::interact(ui, sense, ui.make_id("panel_link", salt), ui::CLICK);
 
   if (r.hovered) g.format.colour = hover_colour;
   ui::paint(ui.painter, box.Min, g);

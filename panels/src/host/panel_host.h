@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dsp/registry.h"
-#include "host/session.h"
+#include "host/song.h"
 #include "json/value.h"
 #include "result/result.h"
 

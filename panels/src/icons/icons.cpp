@@ -12,13 +12,13 @@ namespace plenvor::panels::icons {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float PI = std::numbers::pi_v<float>;
 MarkPainter g_synth_mark = nullptr;
 
 using V = ImVec2;
 
 // Outer and inner points of the five-pointed star, first one straight up.
-const std::array<V, 10> kStar{
+const std::array<V, 10> STAR{
     V(0, -6),   V(1.7046f, -1.8461f), V(6.1819f, -1.5086f), V(2.7581f, 1.3961f),   V(3.8206f, 5.7586f),
     V(0, 3.4f), V(-3.8206f, 5.7586f), V(-2.7581f, 1.3961f), V(-6.1819f, -1.5086f), V(-1.7046f, -1.8461f)};
 
@@ -94,12 +94,12 @@ void picture_below_28(const G& g, uint8_t code) {
       g.line({V(0, 4), V(4.5f, -5)});
       break;
     case 6:
-      g.arc(0.5f, 1.5f, 4.5f, -kPi / 2, 1.8850f);
+      g.arc(0.5f, 1.5f, 4.5f, -PI / 2, 1.8850f);
       g.line({V(0.5f, -3), V(-5, -3)});
       g.fill({V(-6.5f, -3), V(-2.5f, -6.2f), V(-2.5f, 0.2f)});
       break;
     case 7:
-      g.arc(-0.5f, 1.5f, 4.5f, 3 * kPi / 2, 1.2566f);
+      g.arc(-0.5f, 1.5f, 4.5f, 3 * PI / 2, 1.2566f);
       g.line({V(-0.5f, -3), V(5, -3)});
       g.fill({V(6.5f, -3), V(2.5f, -6.2f), V(2.5f, 0.2f)});
       break;
@@ -152,7 +152,7 @@ void picture_below_28(const G& g, uint8_t code) {
       g.rect(-6.5f, -5, 6.5f, 5, 1.5f);
       const auto pts = sampled(12, [](int i) {
         return V(0.75f * static_cast<float>(i) - 4.5f,
-                 -2.6f * std::sin(2 * kPi * static_cast<float>(i) / 12));
+                 -2.6f * std::sin(2 * PI * static_cast<float>(i) / 12));
       });
       g.path(pts.data(), pts.size());
       break;
@@ -208,13 +208,13 @@ void picture_from_28(const G& g, uint8_t code) {
     case 28: magnifier(g); break;
     case 29: {
       std::vector<V> pts;
-      for (const V p : kStar) pts.push_back(g.at(p.x, p.y));
+      for (const V p : STAR) pts.push_back(g.at(p.x, p.y));
       g.painter->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(g.colour),
                              ImDrawFlags_Closed, g.stroke());
       break;
     }
     case 30:
-      for (size_t i = 0; i < kStar.size(); ++i) g.fill({V(0, 0.5f), kStar[i], kStar[(i + 1) % kStar.size()]});
+      for (size_t i = 0; i < STAR.size(); ++i) g.fill({V(0, 0.5f), STAR[i], STAR[(i + 1) % STAR.size()]});
       break;
     case 31:
       g.line({V(-5, 0), V(5, 0)});
@@ -227,7 +227,7 @@ void picture_from_28(const G& g, uint8_t code) {
     case 33: g.line({V(-2, -4.5f), V(2.5f, 0), V(-2, 4.5f)}); break;
     case 34:
       g.rect(-2.5f, -6.5f, 2.5f, 1.5f, 2.5f);
-      g.arc(0, 0, 5, 0.1f, kPi - 0.1f);
+      g.arc(0, 0, 5, 0.1f, PI - 0.1f);
       g.line({V(0, 5), V(0, 7)});
       break;
     case 35:
@@ -249,7 +249,7 @@ void picture_from_28(const G& g, uint8_t code) {
       break;
     case 39:
       g.circle(6.5f);
-      g.arc(0, -1.6f, 2.2f, -kPi, 1.0996f);
+      g.arc(0, -1.6f, 2.2f, -PI, 1.0996f);
       g.line({V(0.75f, 0.3f), V(0, 1.2f), V(0, 2)});
       g.dot(0, 4, 0.9f);
       break;
@@ -263,13 +263,13 @@ void picture_from_28(const G& g, uint8_t code) {
       break;
     case 42: {
       const auto drop = sampled(24, [](int i) {
-        const float th = 2 * kPi * static_cast<float>(i) / 24, c = std::cos(th);
+        const float th = 2 * PI * static_cast<float>(i) / 24, c = std::cos(th);
         return V(5.6f * std::sin(th) * (0.62f + 0.19f * (1 - c)), 0.6f * (1 - std::abs(c)) - 6.4f * c);
       });
       g.path(drop.data(), drop.size());
       const auto wave = sampled(14, [](int i) {
         const float u = static_cast<float>(i) / 14;
-        return V(7.2f * u - 3.6f, -1 - 2.4f * (1 - 0.6f * u) * std::sin(2 * kPi * u));
+        return V(7.2f * u - 3.6f, -1 - 2.4f * (1 - 0.6f * u) * std::sin(2 * PI * u));
       });
       g.path(wave.data(), wave.size());
       break;
@@ -284,11 +284,11 @@ void picture_from_28(const G& g, uint8_t code) {
       g.arc(3, -4.2f, 2.4f, -0.4712f, 2.9845f);
       const auto upper = sampled(12, [](int i) {
         const float t = static_cast<float>(i) / 12;
-        return V(13 * t - 6.5f, 0.5f + 1.1f * std::sin(-2.4f * kPi * t));
+        return V(13 * t - 6.5f, 0.5f + 1.1f * std::sin(-2.4f * PI * t));
       });
       const auto lower = sampled(12, [](int i) {
         const float t = static_cast<float>(i) / 12;
-        return V(13 * t - 6.5f, 4 + 1.1f * std::sin(-kPi * (2.4f * t + 0.7f)));
+        return V(13 * t - 6.5f, 4 + 1.1f * std::sin(-PI * (2.4f * t + 0.7f)));
       });
       g.path(upper.data(), upper.size());
       g.path(lower.data(), lower.size());
@@ -297,7 +297,7 @@ void picture_from_28(const G& g, uint8_t code) {
     case 46: {
       const auto wave = sampled(14, [](int i) {
         const float u = static_cast<float>(i) / 14;
-        return V(12 * u - 6, 3.2f + 1.8f * std::sin(2.5f * kPi * u));
+        return V(12 * u - 6, 3.2f + 1.8f * std::sin(2.5f * PI * u));
       });
       g.path(wave.data(), wave.size());
       for (const V b : {V(-4.2f, 4.8630f), V(0, 1.9272f), V(4.2f, 3.8888f)}) {
@@ -420,11 +420,11 @@ ImRect mark_square(const ImRect& rect) {
 void set_synth_mark(MarkPainter painter) { g_synth_mark = painter; }
 
 void draw(ImDrawList* painter, const ImRect& rect, uint8_t code, theme::Rgba colour) {
-  if (code == kSynthMark) {
+  if (code == SYNTH_MARK) {
     if (g_synth_mark) g_synth_mark(painter, mark_square(rect));
     return;
   }
-  if (code == kSampledMark) {
+  if (code == SAMPLED_MARK) {
     vorl_mark::paint(painter, mark_square(rect));
     return;
   }

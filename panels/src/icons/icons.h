@@ -14,12 +14,12 @@
 
 namespace plenvor::panels::icons {
 
-inline constexpr uint8_t kCount = 56;
-inline constexpr uint8_t kNoIcon = 255;  // buttons without a picture
-inline constexpr uint8_t kSearch = 28;
-inline constexpr uint8_t kClear = 32;
-inline constexpr uint8_t kSynthMark = 44;
-inline constexpr uint8_t kSampledMark = 47;
+inline constexpr uint8_t COUNT = 56;
+inline constexpr uint8_t NO_ICON = 255;  // buttons without a picture
+inline constexpr uint8_t SEARCH = 28;
+inline constexpr uint8_t CLEAR = 32;
+inline constexpr uint8_t SYNTH_MARK = 44;
+inline constexpr uint8_t SAMPLED_MARK = 47;
 
 // A painter for one picture: units around `origin`, x right and y down, `scale` points per unit.
 struct G {

@@ -18,21 +18,21 @@
 
 namespace plenvor::panels::keela {
 
-inline constexpr size_t kMaxBands = 32;
+inline constexpr size_t MAX_BANDS = 32;
 
 // What the panel keeps between frames; reset on the first frame (when `source` differs).
 struct KeelaMemory {
   std::string source;
   std::vector<float> scratch;  // storage reused by the ring reads
-  std::array<float, kMaxBands> voice{};   // smoothed voice level per band, 0..1
-  std::array<float, kMaxBands> shaped{};  // smoothed output level per band, 0..1
+  std::array<float, MAX_BANDS> voice{};   // smoothed voice level per band, 0..1
+  std::array<float, MAX_BANDS> shaped{};  // smoothed output level per band, 0..1
   float sung = 0;                         // last sung note
   float sung_hold = 0;                    // seconds it is still shown
 };
 
 // One frame's reading of the tap.
 struct Meters {
-  std::array<std::array<float, kMaxBands>, 5> echo{};  // rows 1..5 (80..400 ms old)
+  std::array<std::array<float, MAX_BANDS>, 5> echo{};  // rows 1..5 (80..400 ms old)
   std::optional<float> sung;                           // the sung note shown, if any
   float lowest = 0;                                    // lowest carrier note, 0 for none
   uint32_t classes = 0;                                // carrier pitch classes, bit 0 = C

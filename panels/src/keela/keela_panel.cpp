@@ -23,26 +23,26 @@ using theme::rgb;
 using theme::Rgba;
 using widgets::Align;
 
-constexpr Rgba kBase = rgb(0x07, 0x0A, 0x12);
-constexpr Rgba kBox = rgb(0x0C, 0x11, 0x1D);
-constexpr Rgba kEdge = rgb(0x1A, 0x22, 0x33);
-constexpr Rgba kPink = rgb(0xEE, 0x8F, 0xC6);
-constexpr Rgba kViolet = rgb(0xD9, 0x6A, 0xD8);
-constexpr Rgba kMint = rgb(0x6F, 0xE3, 0xCC);
-constexpr Rgba kTitle = rgb(0xE6, 0xEA, 0xF2);
-constexpr Rgba kText = rgb(0x8C, 0x97, 0xAB);
-constexpr Rgba kDim = rgb(0x56, 0x61, 0x76);
+constexpr Rgba BASE = rgb(0x07, 0x0A, 0x12);
+constexpr Rgba BOX = rgb(0x0C, 0x11, 0x1D);
+constexpr Rgba EDGE = rgb(0x1A, 0x22, 0x33);
+constexpr Rgba PINK = rgb(0xEE, 0x8F, 0xC6);
+constexpr Rgba VIOLET = rgb(0xD9, 0x6A, 0xD8);
+constexpr Rgba MINT = rgb(0x6F, 0xE3, 0xCC);
+constexpr Rgba TITLE = rgb(0xE6, 0xEA, 0xF2);
+constexpr Rgba TEXT = rgb(0x8C, 0x97, 0xAB);
+constexpr Rgba DIM = rgb(0x56, 0x61, 0x76);
 
-constexpr std::array<std::string_view, 12> kNotes{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr std::array<std::string_view, 13> kScaleNames{
+constexpr std::array<std::string_view, 12> NOTES{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr std::array<std::string_view, 13> SCALE_NAMES{
     "Major",      "Minor",      "Chromatic",        "Dorian",           "Phrygian", "Lydian",        "Mixolydian",
     "Locrian",    "Major pentatonic", "Minor pentatonic", "Blues", "Harmonic minor", "Melodic minor"};
-constexpr std::array<std::string_view, 5> kChordNames{"Octaves", "Fifths", "Triads", "Sevenths", "Open chords"};
-constexpr std::array<std::string_view, 2> kCarriers{"Carrier: built-in synth", "Carrier: sidechain input"};
-constexpr std::array<std::string_view, 4> kModes{"Melody", "Hold chord", "MIDI", "Harmony"};
-constexpr std::array<std::string_view, 6> kChords{"Unison", "Octave", "Fifth", "Triad", "Seventh", "Open"};
-constexpr std::array<std::string_view, 4> kWaves{"Saw", "Square", "Pulse", "Super"};
-constexpr std::array<std::string_view, 5> kOctaves{"-2", "-1", "0", "+1", "+2"};
+constexpr std::array<std::string_view, 5> CHORD_NAMES{"Octaves", "Fifths", "Triads", "Sevenths", "Open chords"};
+constexpr std::array<std::string_view, 2> CARRIERS{"Carrier: built-in synth", "Carrier: sidechain input"};
+constexpr std::array<std::string_view, 4> MODES{"Melody", "Hold chord", "MIDI", "Harmony"};
+constexpr std::array<std::string_view, 6> CHORDS{"Unison", "Octave", "Fifth", "Triad", "Seventh", "Open"};
+constexpr std::array<std::string_view, 4> WAVES{"Saw", "Square", "Pulse", "Super"};
+constexpr std::array<std::string_view, 5> OCTAVES{"-2", "-1", "0", "+1", "+2"};
 
 struct KnobRow {
   std::string_view name, caption;
@@ -50,16 +50,16 @@ struct KnobRow {
   float size;
   kit::Fmt fmt;  // Plain: the value rounded to a whole number
 };
-constexpr std::array<KnobRow, 6> kKnobs{{
-    {"formant", "FORMANT", kViolet, 1.12f, kit::Fmt::Semitones},
-    {"bands", "BANDS", kPink, 1, kit::Fmt::Plain},
-    {"clarity", "CLARITY", kPink, 1, kit::Fmt::Percent},
-    {"consonants", "CONSONANTS", kPink, 1, kit::Fmt::Percent},
-    {"release_ms", "RELEASE", kPink, 1, kit::Fmt::Ms},
-    {"mix", "MIX", kPink, 1, kit::Fmt::Percent},
+constexpr std::array<KnobRow, 6> KNOBS{{
+    {"formant", "FORMANT", VIOLET, 1.12f, kit::Fmt::Semitones},
+    {"bands", "BANDS", PINK, 1, kit::Fmt::Plain},
+    {"clarity", "CLARITY", PINK, 1, kit::Fmt::Percent},
+    {"consonants", "CONSONANTS", PINK, 1, kit::Fmt::Percent},
+    {"release_ms", "RELEASE", PINK, 1, kit::Fmt::Ms},
+    {"mix", "MIX", PINK, 1, kit::Fmt::Percent},
 }};
 
-constexpr std::array<std::tuple<std::string_view, std::string_view, kit::Fmt>, 11> kFields{{
+constexpr std::array<std::tuple<std::string_view, std::string_view, kit::Fmt>, 11> FIELDS{{
     {"detune", "DETUNE", kit::Fmt::Percent},
     {"noise", "BREATH", kit::Fmt::Percent},
     {"snap", "SNAP", kit::Fmt::Percent},
@@ -109,12 +109,12 @@ Layout layout_of(const ImRect& rect) {
 }
 
 std::string status_text(bool sidechain, int notes, int chord, int key, int scale, double root) {
-  const std::string key_name(kNotes[static_cast<size_t>(std::clamp(key, 0, 11))]);
-  const std::string scale_name = lower(kScaleNames[static_cast<size_t>(std::clamp(scale, 0, 12))]);
+  const std::string key_name(NOTES[static_cast<size_t>(std::clamp(key, 0, 11))]);
+  const std::string scale_name = lower(SCALE_NAMES[static_cast<size_t>(std::clamp(scale, 0, 12))]);
   if (sidechain) return "The sidechain input speaks the words";
   if (notes == 0 && chord == 0) return "One note on the sung melody";
   if (notes == 0)
-    return std::string(kChordNames[static_cast<size_t>(std::clamp(chord, 1, 5) - 1)]) + " on every sung note, from " +
+    return std::string(CHORD_NAMES[static_cast<size_t>(std::clamp(chord, 1, 5) - 1)]) + " on every sung note, from " +
            key_name + " " + scale_name;
   if (notes == 1) return "One held chord on " + note_name(static_cast<float>(root));
   if (notes == 2) return "Plays the notes the host sends it";
@@ -132,7 +132,7 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
   const std::string& source = memory.source;
 
   // 1. The background.
-  p->AddRectFilled(rect.Min, rect.Max, im(kBase));
+  p->AddRectFilled(rect.Min, rect.Max, im(BASE));
 
   // 2. Parameters and meters.
   const bool sidechain = nearest(host.model("carrier")) != 0;
@@ -151,18 +151,18 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
   const Meters m = update(memory, tap, bands, ImGui::GetIO().DeltaTime);
 
   // 3. Header.
-  mark(p, kPink, ImVec2(left + 12, l.header_y));
-  const ImRect title = label(ui.cx, p, {Align::Start, Align::Centre}, "KEELA", kTitle, ImVec2(left + 30, l.header_y));
+  mark(p, PINK, ImVec2(left + 12, l.header_y));
+  const ImRect title = label(ui.cx, p, {Align::Start, Align::Centre}, "KEELA", TITLE, ImVec2(left + 30, l.header_y));
   widgets::text(ui.cx, p, ImVec2(title.Max.x + 14, l.header_y), {Align::Start, Align::Centre},
-                status_text(sidechain, notes, chord, key, scale, host.model("root")), 11.5f, kText);
+                status_text(sidechain, notes, chord, key, scale, host.model("root")), 11.5f, TEXT);
   readouts(ui, m, sidechain, right, l.header_y);
 
   // 4. Display box and note grid.
-  p->AddRectFilled(l.display.Min, l.display.Max, im(kBox), 4);
+  p->AddRectFilled(l.display.Min, l.display.Max, im(BOX), 4);
   display(ui, l.display, memory, m,
           {bands, host.model("low_hz"), host.model("high_hz"), host.model("formant"), sidechain});
   p->AddRect(ImVec2(l.display.Min.x + 0.5f, l.display.Min.y + 0.5f),
-             ImVec2(l.display.Max.x - 0.5f, l.display.Max.y - 0.5f), im(kEdge), 4, 0, 1);
+             ImVec2(l.display.Max.x - 0.5f, l.display.Max.y - 0.5f), im(EDGE), 4, 0, 1);
   if (l.wide) note_grid(ui, l.display, l.display.Max.x + 14, right, key, scale, notes == 2 || sidechain, sidechain, m);
 
   // 5. Controls row.
@@ -175,26 +175,26 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
   };
   const float row_y = (l.row_top + l.row_bottom) / 2;
   const ImRect carrier_box = next(24 * u);
-  if (auto pick = kit::dropdown(ui, carrier_box, ui.make_id("keela_carrier", source), kCarriers, sidechain ? 1 : 0))
+  if (auto pick = kit::dropdown(ui, carrier_box, ui.make_id("keela_carrier", source), CARRIERS, sidechain ? 1 : 0))
     host.send("carrier", static_cast<double>(*pick), std::nullopt);
   if (sidechain) {
     widgets::text(ui.cx, p, ImVec2(carrier_box.Max.x + 12, row_y), {Align::Start, Align::Centre},
                   "Route an instrument to Keela's sidechain (Carrier) input; the voice goes in the main input.", 11,
-                  kDim);
+                  DIM);
   } else {
     const ImRect modes = next(24 * u);
-    if (auto pick = kit::segmented(ui, modes, ui.make_id("seg", "plugin", "notes"), kModes,
-                                   static_cast<size_t>(notes), kPink))
+    if (auto pick = kit::segmented(ui, modes, ui.make_id("seg", "plugin", "notes"), MODES,
+                                   static_cast<size_t>(notes), PINK))
       host.send("notes", static_cast<double>(*pick), std::nullopt);
     if (notes == 2) {
       const ImRect from = widgets::text(ui.cx, p, ImVec2(modes.Max.x + 8, row_y), {Align::Start, Align::Centre},
-                                        "Notes: from the host", 11, kText);
+                                        "Notes: from the host", 11, TEXT);
       const ImRect song = widgets::text(ui.cx, p, ImVec2(from.Max.x + 14, row_y), {Align::Start, Align::Centre},
-                                        "Chords read from the song:", 11, kDim);
-      keela::link(ui, {Align::Start, Align::Centre}, "Plenvor DAW", kDawAddress, "keela_daw",
+                                        "Chords read from the song:", 11, DIM);
+      keela::link(ui, {Align::Start, Align::Centre}, "Plenvor DAW", DAW_ADDRESS, "keela_daw",
                   ImVec2(song.Max.x + 5, row_y));
     } else {
-      if (auto pick = kit::dropdown(ui, next(13 * u), ui.make_id("keela_chord", source), kChords,
+      if (auto pick = kit::dropdown(ui, next(13 * u), ui.make_id("keela_chord", source), CHORDS,
                                     static_cast<size_t>(chord)))
         host.send("chord", static_cast<double>(*pick), std::nullopt);
       if (notes == 1) {
@@ -209,18 +209,18 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
         if (key_settings.count("scale")) values.emplace_back("scale", s);
         host.send(values, std::nullopt);
       };
-      if (auto pick = kit::dropdown(ui, next(7 * u), ui.make_id("keela_key", source), kNotes, static_cast<size_t>(key)))
+      if (auto pick = kit::dropdown(ui, next(7 * u), ui.make_id("keela_key", source), NOTES, static_cast<size_t>(key)))
         send_key(static_cast<int>(*pick), scale);
-      if (auto pick = kit::dropdown(ui, next(15 * u), ui.make_id("keela_scale", source), kScaleNames,
+      if (auto pick = kit::dropdown(ui, next(15 * u), ui.make_id("keela_scale", source), SCALE_NAMES,
                                     static_cast<size_t>(scale)))
         send_key(key, static_cast<int>(*pick));
     }
   }
 
   // 6. Knob row.
-  p->AddLine(ImVec2(left, l.base - 50.5f), ImVec2(right, l.base - 50.5f), im(kEdge), 1);
-  for (size_t j = 0; j < kKnobs.size(); ++j) {
-    const KnobRow& k = kKnobs[j];
+  p->AddLine(ImVec2(left, l.base - 50.5f), ImVec2(right, l.base - 50.5f), im(EDGE), 1);
+  for (size_t j = 0; j < KNOBS.size(); ++j) {
+    const KnobRow& k = KNOBS[j];
     const param::Formatter shown = [fmt = k.fmt](double v) {
       return fmt == kit::Fmt::Plain ? std::to_string(nearest(v)) : kit::show(fmt, v);
     };
@@ -228,23 +228,23 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
                     l.knob_y, k.size * l.knob);
   }
   param::toggle_param(host, ui, ImRect(right - l.freeze_w, l.knob_y - 15, right, l.knob_y + 15), "freeze",
-                      l.wide ? "FREEZE VOWEL" : "FREEZE", kMint);
+                      l.wide ? "FREEZE VOWEL" : "FREEZE", MINT);
 
   // 7. Synth row.
   if (!(l.wide && l.tall)) return;
-  label(ui.cx, p, {Align::Start, Align::Centre}, "SYNTH WAVE", kDim, ImVec2(left + 1, bottom - 29));
+  label(ui.cx, p, {Align::Start, Align::Centre}, "SYNTH WAVE", DIM, ImVec2(left + 1, bottom - 29));
   const size_t wave = static_cast<size_t>(std::clamp(nearest(host.model("wave")), 0, 3));
   if (auto pick = kit::segmented(ui, ImRect(left, bottom - 22, left + 200, bottom), ui.make_id("seg", "plugin", "wave"),
-                                 kWaves, wave, kPink))
+                                 WAVES, wave, PINK))
     host.send("wave", static_cast<double>(*pick), std::nullopt);
-  label(ui.cx, p, {Align::Start, Align::Centre}, "OCTAVE", kDim, ImVec2(left + 213, bottom - 29));
+  label(ui.cx, p, {Align::Start, Align::Centre}, "OCTAVE", DIM, ImVec2(left + 213, bottom - 29));
   const size_t octave = static_cast<size_t>(std::clamp(nearest(host.model("octave")), -2, 2) + 2);
   if (auto pick = kit::segmented(ui, ImRect(left + 212, bottom - 22, left + 362, bottom),
-                                 ui.make_id("keela_oct", source), kOctaves, octave, kPink))
+                                 ui.make_id("keela_oct", source), OCTAVES, octave, PINK))
     host.send("octave", static_cast<double>(*pick) - 2, std::nullopt);
   const float x0 = left + 376, cf = (right - x0) / 11;
-  for (size_t j = 0; j < kFields.size(); ++j) {
-    const auto& [name, caption, fmt] = kFields[j];
+  for (size_t j = 0; j < FIELDS.size(); ++j) {
+    const auto& [name, caption, fmt] = FIELDS[j];
     const float fx = x0 + static_cast<float>(j) * cf;
     ImRect field(fx, bottom - 34, fx + cf - 6, bottom);
     param::field_param(host, ui, field, name, caption, fmt);

@@ -17,7 +17,7 @@
 namespace plenvor::panels::keela {
 
 // The address the MIDI mode's link opens.
-inline constexpr const char* kDawAddress = "https://plenvor.audio/daw";
+inline constexpr const char* DAW_ADDRESS = "https://plenvor.audio/daw";
 
 // Where the panel's parts lie in its rectangle.
 struct Layout {

@@ -12,12 +12,12 @@ namespace plenvor::panels::keela {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kSharps{"C",  "C#", "D",  "D#", "E",  "F",
+constexpr std::array<std::string_view, 12> SHARPS{"C",  "C#", "D",  "D#", "E",  "F",
                                                    "F#", "G",  "G#", "A",  "A#", "B"};
-constexpr std::array<theme::Rgba, 4> kStops{theme::rgb(0x7B, 0x61, 0xF2), theme::rgb(0xD9, 0x6A, 0xD8),
+constexpr std::array<theme::Rgba, 4> STOPS{theme::rgb(0x7B, 0x61, 0xF2), theme::rgb(0xD9, 0x6A, 0xD8),
                                             theme::rgb(0xF0, 0x9A, 0xB4), theme::rgb(0x6F, 0xE3, 0xCC)};
-constexpr theme::Rgba kLinkRest = theme::rgb(0x8C, 0x97, 0xAB);
-constexpr theme::Rgba kLinkHover = theme::rgb(0xE6, 0xEA, 0xF2);
+constexpr theme::Rgba LINK_REST = theme::rgb(0x8C, 0x97, 0xAB);
+constexpr theme::Rgba LINK_HOVER = theme::rgb(0xE6, 0xEA, 0xF2);
 
 uint8_t channel(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
@@ -31,25 +31,25 @@ float lev(float amplitude) {
 
 void frames(const dsp::TapRing& ring, size_t n, std::vector<float>& out) {
   const uint64_t counter = ring.written();
-  const size_t wanted = n * kFrame + static_cast<size_t>(counter % kFrame);
+  const size_t wanted = n * FRAME + static_cast<size_t>(counter % FRAME);
   out.assign(wanted, 0.0f);
   const size_t count = std::min(wanted, ring.capacity());
   ring.latest(std::span<float>(out).subspan(wanted - count));
-  if (out.size() >= n * kFrame) out.resize(n * kFrame);
+  if (out.size() >= n * FRAME) out.resize(n * FRAME);
 }
 
 std::string note_name(float midi) {
   const long m = std::lround(static_cast<double>(midi));
   const long pc = ((m % 12) + 12) % 12;
   const long octave = (m - pc) / 12 - 1;  // floor(m / 12) - 1
-  return std::string(kSharps[static_cast<size_t>(pc)]) + std::to_string(octave);
+  return std::string(SHARPS[static_cast<size_t>(pc)]) + std::to_string(octave);
 }
 
 theme::Rgba run_color(float position) {
   const float p = std::clamp(std::isnan(position) ? 0.0f : position, 0.0f, 1.0f) * 3.0f;
   const int seg = std::min(static_cast<int>(std::floor(p)), 2);
   const float t = p - static_cast<float>(seg);
-  const theme::Rgba a = kStops[static_cast<size_t>(seg)], b = kStops[static_cast<size_t>(seg) + 1];
+  const theme::Rgba a = STOPS[static_cast<size_t>(seg)], b = STOPS[static_cast<size_t>(seg) + 1];
   const auto lerp = [t](uint8_t x, uint8_t y) { return channel(x + (static_cast<float>(y) - x) * t); };
   return {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), 255};
 }
@@ -91,7 +91,7 @@ void mark(ImDrawList* painter, theme::Rgba colour, ImVec2 at) {
 
 ImRect link(ui::Ui& ui, widgets::Anchor anchor, std::string_view text, std::string_view address,
             std::string_view salt, ImVec2 pos) {
-  return host::link(ui, anchor, text, address, salt, pos, kLinkRest, kLinkHover);
+  return host::link(ui, anchor, text, address, salt, pos, LINK_REST, LINK_HOVER);
 }
 
 }  // namespace plenvor::panels::keela

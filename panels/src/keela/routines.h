@@ -18,7 +18,7 @@
 namespace plenvor::panels::keela {
 
 // Values the processor appends to each ring per display frame, one per band.
-inline constexpr size_t kFrame = 32;
+inline constexpr size_t FRAME = 32;
 
 // A linear amplitude as a height fraction: -60 dB (or less, or not a number) is 0, 0 dB is 1.
 float lev(float amplitude);

@@ -7,15 +7,15 @@ namespace plenvor::panels::kit {
 
 void Analyzer::update(const dsp::TapRing& ring, const FreqAxis& axis, size_t bins, float sample_rate,
                       float dt, float tilt) {
-  if (display.size() != bins) display.assign(bins, kFloorDb);
+  if (display.size() != bins) display.assign(bins, FLOOR_DB);
   const uint64_t count = ring.written();
   idle = count == last_count ? idle + dt : 0.0f;
   last_count = count;
-  if (idle < kIdleAfter) spectrum.run(ring);
+  if (idle < IDLE_AFTER) spectrum.run(ring);
   if (bins == 0) return;
   const float attack = std::min(30 * dt, 1.0f), fall = 26 * dt;
-  if (idle >= kIdleAfter) {
-    for (float& e : display) e = e >= kFloorDb ? std::max(e - fall, kFloorDb) : e + attack * (kFloorDb - e);
+  if (idle >= IDLE_AFTER) {
+    for (float& e : display) e = e >= FLOOR_DB ? std::max(e - fall, FLOOR_DB) : e + attack * (FLOOR_DB - e);
     return;
   }
   const std::span<const float> db = spectrum.db();

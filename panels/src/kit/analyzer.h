@@ -16,11 +16,11 @@
 namespace plenvor::panels::kit {
 
 struct Analyzer {
-  static constexpr size_t kFftSize = 8192;
-  static constexpr float kFloorDb = -140.0f;
-  static constexpr float kIdleAfter = 0.15f;  // seconds without new audio before the display falls
+  static constexpr size_t FFT_SIZE = 8192;
+  static constexpr float FLOOR_DB = -140.0f;
+  static constexpr float IDLE_AFTER = 0.15f;  // seconds without new audio before the display falls
 
-  dsp::Spectrum spectrum{kFftSize};
+  dsp::Spectrum spectrum{FFT_SIZE};
   std::vector<float> display;  // dB per display bin
   uint64_t last_count = 0;
   float idle = 0;

@@ -28,15 +28,15 @@ Rgba darken(Rgba c, float f) { return channels(c.r - f * c.r, c.g - f * c.g, c.b
 
 ui::Response button_impl(ui::Ui& ui, const ImRect& rect, ImGuiID id, std::string_view label, uint8_t icon,
                          uint8_t style, bool enabled) {
-  const ui::Response r = ui::interact(ui, rect, id, enabled ? ui::kClick : ui::kHover);
+  const ui::Response r = ui::interact(ui, rect, id, enabled ? ui::CLICK : ui::HOVER);
   const Rgba colour = button_paint(ui, rect, r, style, enabled);
   const float size = rect.GetHeight() >= 34 ? 12.5f : 11.5f;
   const float weight = std::min<uint8_t>(style, 3) == 0 ? 600 : 510;
   theme::TextFormat f = theme::weighted(colour, size, weight);
   const float label_w = ui::layout(ui.cx, label, f).size.x;
-  const float slot = icon == kNoIcon ? 0.0f : 20.0f;
+  const float slot = icon == NO_ICON ? 0.0f : 20.0f;
   const float start = rect.GetCenter().x - (slot + label_w) / 2, cy = rect.GetCenter().y;
-  if (icon != kNoIcon)
+  if (icon != NO_ICON)
     icons::draw(ui.painter, ImRect(start + 7 - 8, cy - 8, start + 7 + 8, cy + 8), icon, colour);
   text_w(ui.cx, ui.painter, {0, 1}, label, colour, start + slot, cy, size, weight);
   return r;
@@ -56,7 +56,7 @@ ImRect text_w(ui::Context& cx, ImDrawList* painter, TextAlign align, std::string
 }
 
 float text_width(ui::Context& cx, std::string_view text, float size) {
-  return ui::layout(cx, text, theme::weighted(kText, size, 0)).size.x;
+  return ui::layout(cx, text, theme::weighted(TEXT, size, 0)).size.x;
 }
 
 float paragraph(ui::Context& cx, ImDrawList* painter, std::string_view text, Rgba colour, float left,
@@ -82,10 +82,10 @@ ui::Response button_at(ui::Ui& ui, const ImRect& rect, std::pair<std::string_vie
 
 Rgba button_paint(ui::Ui& ui, const ImRect& rect, const ui::Response& r, uint8_t style, bool enabled) {
   style = std::min<uint8_t>(style, 3);
-  Rgba fill_c = kWindow, label = rgb(0x4A, 0x4F, 0x57);
+  Rgba fill_c = WINDOW, label = rgb(0x4A, 0x4F, 0x57);
   bool has_fill = style != 2;
   if (enabled) {
-    const float t = ui::animate_bool(ui.cx, ui::combine(r.id, "hov"), r.hovered, theme::kAnimationTime);
+    const float t = ui::animate_bool(ui.cx, ui::combine(r.id, "hov"), r.hovered, theme::ANIMATION_TIME);
     switch (style) {
       case 0:
         fill_c = channels(227 + 28 * 0.14f * t, 165 + 90 * 0.14f * t, 69 + 186 * 0.14f * t);
@@ -108,14 +108,14 @@ Rgba button_paint(ui::Ui& ui, const ImRect& rect, const ui::Response& r, uint8_t
     if (r.held) fill_c = darken(fill_c, 0.18f);
   }
   if (has_fill) fill(ui.painter, rect, 3, fill_c);
-  if (style == 1 || style == 3) stroke_inside(ui.painter, rect, 3, 1, kEdge);
+  if (style == 1 || style == 3) stroke_inside(ui.painter, rect, 3, 1, EDGE);
   if (enabled && r.has_focus) focus_ring(ui.painter, rect);
   return label;
 }
 
 void tbtn_at(ui::Ui& ui, const ImRect& rect, const ui::Response& r, std::string_view label, bool selected,
              Rgba accent) {
-  const Rgba base = r.hovered ? kHover : kIdle;
+  const Rgba base = r.hovered ? HOVER : IDLE;
   Rgba fill_c = base;
   if (r.held) {
     fill_c = darken(selected ? accent : base, 0.2f);
@@ -127,8 +127,8 @@ void tbtn_at(ui::Ui& ui, const ImRect& rect, const ui::Response& r, std::string_
   fill(ui.painter, rect, 2, fill_c);
   Rgba label_c = rgb(0x17, 0x14, 0x0E);
   if (!selected) {
-    stroke_inside(ui.painter, rect, 2, 1, kEdge);
-    label_c = r.hovered ? kText : kTextDim;
+    stroke_inside(ui.painter, rect, 2, 1, EDGE);
+    label_c = r.hovered ? TEXT : TEXT_DIM;
   }
   if (r.has_focus) focus_ring(ui.painter, rect);
   widgets::text(ui.cx, ui.painter, rect.GetCenter(), {widgets::Align::Centre, widgets::Align::Centre}, label,
@@ -138,16 +138,16 @@ void tbtn_at(ui::Ui& ui, const ImRect& rect, const ui::Response& r, std::string_
 std::pair<bool, ui::Response> search_field(ui::Ui& ui, const ImRect& rect, std::string_view id,
                                            std::string& text, std::string_view hint) {
   const float cy = rect.GetCenter().y;
-  fill(ui.painter, rect, 3, kDeep);
-  stroke_inside(ui.painter, rect, 3, 1, kEdge);
-  icons::draw(ui.painter, ImRect(rect.Min.x + 5, cy - 8, rect.Min.x + 21, cy + 8), icons::kSearch, kHint);
+  fill(ui.painter, rect, 3, DEEP);
+  stroke_inside(ui.painter, rect, 3, 1, EDGE);
+  icons::draw(ui.painter, ImRect(rect.Min.x + 5, cy - 8, rect.Min.x + 21, cy + 8), icons::SEARCH, HINT);
 
   const ImGuiID editor_id = ui.make_id(id);
   ImFont* font = ui.cx.fonts.get(theme::Family::Proportional, 12);
   ImGui::SetCursorScreenPos(ImVec2(rect.Min.x + 24, rect.Min.y));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, (rect.GetHeight() - 12) / 2));
   ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::ColorConvertU32ToFloat4(theme::to_im(kHint)));
+  ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::ColorConvertU32ToFloat4(theme::to_im(HINT)));
   ImGui::PushFont(font);
   ImGui::SetNextItemWidth(std::max(rect.GetWidth() - 24 - 22, 1.0f));
   ImGui::PushOverrideID(editor_id);
@@ -162,12 +162,12 @@ std::pair<bool, ui::Response> search_field(ui::Ui& ui, const ImRect& rect, std::
   ImGui::PopFont();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar();
-  if (r.has_focus) stroke_inside(ui.painter, rect, 3, 1, theme::alpha(kAccent, 0.7f));
+  if (r.has_focus) stroke_inside(ui.painter, rect, 3, 1, theme::alpha(ACCENT, 0.7f));
 
   if (!text.empty()) {
     const ImRect square(rect.Max.x - 11 - 8, cy - 8, rect.Max.x - 11 + 8, cy + 8);
-    const ui::Response clear = ui::interact(ui, square, ui::combine(editor_id, "clear"), ui::kClick);
-    icons::draw(ui.painter, inset(square, 2), icons::kClear, clear.hovered ? kText : kHint);
+    const ui::Response clear = ui::interact(ui, square, ui::combine(editor_id, "clear"), ui::CLICK);
+    icons::draw(ui.painter, inset(square, 2), icons::CLEAR, clear.hovered ? TEXT : HINT);
     if (clear.clicked) {
       text.clear();
       changed = true;

@@ -30,7 +30,7 @@ float paragraph(ui::Context& cx, ImDrawList* painter, std::string_view text, the
                 float top, float width, float size);
 
 // A button without a picture.
-inline constexpr uint8_t kNoIcon = icons::kNoIcon;
+inline constexpr uint8_t NO_ICON = icons::NO_ICON;
 
 // Styles: 0 accent, 1 plain, 2 quiet (no fill at rest), 3 danger; above 3 as 3.
 ui::Response button_at(ui::Ui& ui, const ImRect& rect, std::string_view id, std::string_view label,

@@ -26,17 +26,17 @@ std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
   const ImGuiID popup = ui::combine(id, "popup");
   const ImGuiID open_key = ui::combine(id, "was_open");
   const bool was_open = ui.cx.memory.get<bool>(open_key).value_or(false);
-  const ui::Response r = ui::interact(ui, rect, id, ui::kClickAndDrag);
+  const ui::Response r = ui::interact(ui, rect, id, ui::CLICK_AND_DRAG);
   if (r.drag_started) ui.cx.memory.put(ui::combine(id, "pressed"), PressedWhileOpen{was_open});
 
-  fill(ui.painter, rect, 3, r.hovered ? kHover : kIdle);
-  stroke_inside(ui.painter, rect, 3, 1, kEdge);
+  fill(ui.painter, rect, 3, r.hovered ? HOVER : IDLE);
+  stroke_inside(ui.painter, rect, 3, 1, EDGE);
   const std::string_view label = selected < items.size() ? items[selected] : std::string_view("\u2014");
   widgets::text_clipped(ui.cx, ui.painter, ImRect(rect.Min.x + 7, rect.Min.y, rect.Max.x - 14, rect.Max.y),
-                        label, kText, 11);
+                        label, TEXT, 11);
   const float cx = rect.Max.x - 9, cy = rect.GetCenter().y;
   ui.painter->AddTriangleFilled(ImVec2(cx - 3, cy - 1.5f), ImVec2(cx + 3, cy - 1.5f), ImVec2(cx, cy + 2.5f),
-                                theme::to_im(kTextDim));
+                                theme::to_im(TEXT_DIM));
   if (r.has_focus) focus_ring(ui.painter, rect);
 
   if (r.clicked) {
@@ -58,10 +58,10 @@ std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
   ImGui::PopStyleVar();
   if (open) {
-    ImGui::PushFont(ui.cx.fonts.get(theme::Family::Proportional, theme::kButton));
+    ImGui::PushFont(ui.cx.fonts.get(theme::Family::Proportional, theme::BUTTON));
     for (size_t i = 0; i < items.size(); ++i) {
       const bool chosen = i == selected;
-      if (chosen) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::to_im(kAccent)));
+      if (chosen) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::to_im(ACCENT)));
       ImGui::PushID(static_cast<int>(i));
       const std::string row(items[i]);
       if (ImGui::Selectable(row.c_str(), chosen)) pick = i;
@@ -73,7 +73,7 @@ std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
     ImGui::EndPopup();
     // The pop-up window draws after the panel, so its shadow goes into the panel's list.
     ui.painter->PushClipRectFullScreen();
-    theme::paint_shadow(ui.painter, pos.x, pos.y, pos.x + size.x, pos.y + size.y, 5, theme::kPopupShadow);
+    theme::paint_shadow(ui.painter, pos.x, pos.y, pos.x + size.x, pos.y + size.y, 5, theme::POPUP_SHADOW);
     ui.painter->PopClipRect();
   }
   ui.cx.memory.put(open_key, open && !pick);

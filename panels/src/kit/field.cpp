@@ -22,7 +22,7 @@ struct FieldTyping {
   bool focused = false;
 };
 
-constexpr float kTextSize = 10.5f;
+constexpr float TEXT_SIZE = 10.5f;
 
 }  // namespace
 
@@ -44,11 +44,11 @@ std::optional<std::pair<double, std::string>> field(ui::Ui& ui, const ImRect& re
   if (typing) {
     // Typing: Dear ImGui's text editor over the rectangle, in the field's look.
     ImGui::SetCursorScreenPos(rect.Min);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, (rect.GetHeight() - kTextSize) / 2));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, (rect.GetHeight() - TEXT_SIZE) / 2));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 3);
     ImGui::PushStyleColor(ImGuiCol_FrameBg,
                           ImGui::ColorConvertU32ToFloat4(theme::to_im(theme::rgb(0x0D, 0x0E, 0x10))));
-    ImGui::PushFont(ui.cx.fonts.get(theme::Family::Monospace, kTextSize));
+    ImGui::PushFont(ui.cx.fonts.get(theme::Family::Monospace, TEXT_SIZE));
     ImGui::SetNextItemWidth(rect.GetWidth());
     ImGui::PushID(static_cast<int>(id));
     if (!typing->focused) ImGui::SetKeyboardFocusHere();
@@ -71,7 +71,7 @@ std::optional<std::pair<double, std::string>> field(ui::Ui& ui, const ImRect& re
       ui.cx.memory.put(typing_key, *typing);
     }
   } else {
-    const ui::Response r = ui::interact(ui, rect, id, ui::kClickAndDrag);
+    const ui::Response r = ui::interact(ui, rect, id, ui::CLICK_AND_DRAG);
     if (r.dragged) {
       dragging = true;
       if (!r.drag_started) {
@@ -83,15 +83,15 @@ std::optional<std::pair<double, std::string>> field(ui::Ui& ui, const ImRect& re
     finished = r.drag_stopped;
     if (r.clicked) ui.cx.memory.put(typing_key, FieldTyping{show(kind, v), false});
     const bool hot = r.hovered || r.dragged;
-    fill(ui.painter, rect, 3, hot ? kIdle : theme::rgb(0x0D, 0x0E, 0x10));
-    stroke_inside(ui.painter, rect, 3, 1, kEdge);
+    fill(ui.painter, rect, 3, hot ? IDLE : theme::rgb(0x0D, 0x0E, 0x10));
+    stroke_inside(ui.painter, rect, 3, 1, EDGE);
     if (r.has_focus) focus_ring(ui.painter, rect);
   }
 
   v = std::clamp(quant(kind, v), min, max);
   if (!typing)
     widgets::num(ui.cx, ui.painter, rect.GetCenter(), {widgets::Align::Centre, widgets::Align::Centre},
-                 show(kind, v), kTextSize, kText);
+                 show(kind, v), TEXT_SIZE, TEXT);
 
   const bool active = dragging || focused;
   FieldEdit edit = rec.value_or(FieldEdit{v, 0, value, now});
@@ -104,7 +104,7 @@ std::optional<std::pair<double, std::string>> field(ui::Ui& ui, const ImRect& re
   }
   if (!active) return std::nullopt;
   std::optional<std::pair<double, std::string>> out;
-  if (dragging && now - edit.last_sent_at >= widgets::kSendInterval && std::fabs(v - edit.last_sent) > 1e-9) {
+  if (dragging && now - edit.last_sent_at >= widgets::SEND_INTERVAL && std::fabs(v - edit.last_sent) > 1e-9) {
     out = std::pair{v, tag};
     edit.last_sent = v;
     edit.last_sent_at = now;

@@ -111,8 +111,8 @@ std::string fmt_hz(double v) {
 }
 
 std::string note_name(uint8_t note) {
-  static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  return std::string(kNames[note % 12]) + std::to_string(note / 12 - 1);
+  static constexpr const char* NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  return std::string(NAMES[note % 12]) + std::to_string(note / 12 - 1);
 }
 
 std::string show(Fmt kind, double v) {

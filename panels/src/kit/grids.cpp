@@ -10,8 +10,8 @@ namespace plenvor::panels::kit {
 
 namespace {
 
-constexpr widgets::Anchor kLeftMiddle{widgets::Align::Start, widgets::Align::Centre};
-constexpr widgets::Anchor kRightMiddle{widgets::Align::End, widgets::Align::Centre};
+constexpr widgets::Anchor LEFT_MIDDLE{widgets::Align::Start, widgets::Align::Centre};
+constexpr widgets::Anchor RIGHT_MIDDLE{widgets::Align::End, widgets::Align::Centre};
 
 void vline(ImDrawList* p, float x, float top, float bottom, theme::Rgba c) {
   p->AddLine(ImVec2(x, top), ImVec2(x, bottom), theme::to_im(c), 1.0f);
@@ -42,10 +42,10 @@ std::vector<FreqMark> freq_marks(const FreqAxis& axis) {
 
 void grid(const FreqAxis& axis, ui::Ui& ui) {
   for (const FreqMark& m : freq_marks(axis)) {
-    vline(ui.painter, m.x, axis.top, axis.bottom, m.decade ? colours::kGridMajor : colours::kGridMinor);
+    vline(ui.painter, m.x, axis.top, axis.bottom, m.decade ? colours::GRID_MAJOR : colours::GRID_MINOR);
     if (m.labelled)
-      widgets::num(ui.cx, ui.painter, ImVec2(m.x + 3, axis.bottom - 7), kLeftMiddle, freq_label(m.hz), 8.5f,
-                   m.decade ? colours::kDecadeLabel : colours::kTick);
+      widgets::num(ui.cx, ui.painter, ImVec2(m.x + 3, axis.bottom - 7), LEFT_MIDDLE, freq_label(m.hz), 8.5f,
+                   m.decade ? colours::DECADE_LABEL : colours::TICK);
   }
 }
 
@@ -64,9 +64,9 @@ std::vector<DbMark> db_marks(const ImRect& rect, float lo_db, float hi_db, float
 void db_grid(ui::Ui& ui, const ImRect& rect, float lo_db, float hi_db, float step) {
   for (const DbMark& m : db_marks(rect, lo_db, hi_db, step)) {
     ui.painter->AddLine(ImVec2(rect.Min.x, m.y), ImVec2(rect.Max.x, m.y),
-                        theme::to_im(m.level == 0 ? colours::kGridMajor : colours::kGridMinor), 1.0f);
-    widgets::num(ui.cx, ui.painter, ImVec2(rect.Max.x - 4, m.y - 6), kRightMiddle, fixed(m.level, 0), 8.0f,
-                 colours::kTick);
+                        theme::to_im(m.level == 0 ? colours::GRID_MAJOR : colours::GRID_MINOR), 1.0f);
+    widgets::num(ui.cx, ui.painter, ImVec2(rect.Max.x - 4, m.y - 6), RIGHT_MIDDLE, fixed(m.level, 0), 8.0f,
+                 colours::TICK);
   }
 }
 

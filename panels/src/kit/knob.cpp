@@ -11,7 +11,7 @@ namespace {
 using theme::rgb;
 using theme::Rgba;
 using theme::to_im;
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float PI = std::numbers::pi_v<float>;
 
 ImVec2 polar(ImVec2 c, float r, float a) { return ImVec2(c.x + r * std::cos(a), c.y + r * std::sin(a)); }
 
@@ -31,7 +31,7 @@ std::vector<ImVec2> arc_pts(ImVec2 centre, float radius, float from, float to, u
   return pts;
 }
 
-float knob_angle(float position) { return 0.75f * kPi + std::clamp(position, 0.0f, 1.0f) * 1.5f * kPi; }
+float knob_angle(float position) { return 0.75f * PI + std::clamp(position, 0.0f, 1.0f) * 1.5f * PI; }
 
 KnobGeometry knob_geometry(float size) {
   const float r = size / 2;
@@ -42,7 +42,7 @@ KnobGeometry knob_geometry(float size) {
 void knob_draw(ImDrawList* p, Rgba accent, bool hot, ImVec2 c, float size, float position, float origin) {
   const KnobGeometry k = knob_geometry(size);
   const float r = size / 2, w = k.track_w, R = k.track_r, B = k.body_r;
-  const auto track = arc_pts(c, R, 0.75f * kPi, 2.25f * kPi, 53);
+  const auto track = arc_pts(c, R, 0.75f * PI, 2.25f * PI, 53);
   stroke(p, track, rgb(0x0B, 0x0C, 0x0E), w);
   stroke(p, track, rgb(0x2B, 0x2F, 0x35), w - 1);
 
@@ -57,11 +57,11 @@ void knob_draw(ImDrawList* p, Rgba accent, bool hot, ImVec2 c, float size, float
     p->AddLine(polar(c, r - w - 0.5f, a), polar(c, r - 0.5f, a),
                to_im(theme::toward(accent, rgb(42, 46, 51), 0.3f)), 1.5f);
   }
-  constexpr int kSegments = 48;
-  p->AddCircleFilled(ImVec2(c.x, c.y + 1), B + 0.5f, to_im(Rgba{0, 0, 0, 120}), kSegments);
-  p->AddCircleFilled(c, B, to_im(hot ? rgb(0x41, 0x46, 0x4E) : rgb(0x34, 0x38, 0x3F)), kSegments);
-  p->AddCircle(c, B - 0.5f, to_im(rgb(0x4A, 0x4F, 0x58)), kSegments, 1.0f);
-  p->AddCircleFilled(c, B - 3, to_im(hot ? rgb(0x30, 0x34, 0x3A) : rgb(0x27, 0x2A, 0x2F)), kSegments);
+  constexpr int SEGMENTS = 48;
+  p->AddCircleFilled(ImVec2(c.x, c.y + 1), B + 0.5f, to_im(Rgba{0, 0, 0, 120}), SEGMENTS);
+  p->AddCircleFilled(c, B, to_im(hot ? rgb(0x41, 0x46, 0x4E) : rgb(0x34, 0x38, 0x3F)), SEGMENTS);
+  p->AddCircle(c, B - 0.5f, to_im(rgb(0x4A, 0x4F, 0x58)), SEGMENTS, 1.0f);
+  p->AddCircleFilled(c, B - 3, to_im(hot ? rgb(0x30, 0x34, 0x3A) : rgb(0x27, 0x2A, 0x2F)), SEGMENTS);
   const float a = knob_angle(pos);
   p->AddLine(polar(c, 0.34f * B, a), polar(c, B - 1.5f, a),
              to_im(hot ? rgb(255, 255, 255) : rgb(0xD9, 0xDC, 0xE1)), k.pointer_w);

@@ -31,7 +31,7 @@ inline ImRect inset(const ImRect& r, float d) {
 inline void focus_ring(ImDrawList* p, const ImRect& r) {
   const ImRect g = inset(r, -1.5f);
   p->AddRect(ImVec2(g.Min.x - 0.75f, g.Min.y - 0.75f), ImVec2(g.Max.x + 0.75f, g.Max.y + 0.75f),
-             theme::to_im(theme::alpha(theme::palette::kAccent, 0.75f)), 4 + 0.75f, 0, 1.5f);
+             theme::to_im(theme::alpha(theme::palette::ACCENT, 0.75f)), 4 + 0.75f, 0, 1.5f);
 }
 
 // 30 % of the accent over #2A2E33, 65 % over #0A0B0C, and 35 % of the way to white.

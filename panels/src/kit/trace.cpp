@@ -37,12 +37,12 @@ std::vector<float> read_hist(const dsp::TapRing& ring, size_t n) {
 
 std::string note_of(double hz) {
   if (!(hz > 0)) return {};
-  static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  static constexpr const char* NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
   const double x = 12.0 * std::log2(hz / 440.0) + 69.0;
   const double note = round_half_away(x);
   const double cents = round_half_away((x - note) * 100.0);
   const int shown = static_cast<int>(std::clamp(note, 0.0, 127.0));
-  std::string name = std::string(kNames[shown % 12]) + std::to_string(shown / 12 - 1);
+  std::string name = std::string(NAMES[shown % 12]) + std::to_string(shown / 12 - 1);
   if (cents != 0) name += " " + fixed(cents, 0, true) + "c";
   return name;
 }

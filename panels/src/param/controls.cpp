@@ -8,16 +8,16 @@
 #include "kit/choice.h"
 #include "kit/field.h"
 #include "kit/knob.h"
+#include "param/drag_maps.h"
 #include "param/position.h"
 #include "theme/palette.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::param {
 
 namespace {
 
-constexpr std::string_view kKnobHint = "Drag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
+constexpr std::string_view KNOB_HINT = "Drag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
 
 bool log_unit(std::string_view unit) { return unit == "Q" || unit == "Hz" || unit == "ms" || unit == ":1"; }
 
@@ -69,9 +69,9 @@ double knob_fmt(host::PanelHost& host, ui::Ui& ui, std::string_view name, std::s
   if (!spec) return 0.0;
   const float half = size * 0.5f;
   const ui::Response r = ui::interact(ui, ImRect(x - half, y - half, x + half, y + half),
-                                      ui.make_id("knob", "plugin", name), ui::kClickAndDrag);
+                                      ui.make_id("knob", "plugin", name), ui::CLICK_AND_DRAG);
   const double start = host.model(name);
-  const double shown = drag_param(host, ui, r, name, widgets::knob_map(*spec));
+  const double shown = drag_param(host, ui, r, name, param::knob_map(*spec));
   // The second press of a double click is marked; its release (the click) resets.
   const ImGuiID double_press = ui::combine(r.id, "double-press");
   if (r.drag_started) {
@@ -89,14 +89,14 @@ double knob_fmt(host::PanelHost& host, ui::Ui& ui, std::string_view name, std::s
   const bool hot = r.hovered || r.dragged;
   kit::knob_draw(ui.painter, accent, hot, ImVec2(x, y), size, static_cast<float>(norm_of(*spec, shown)),
                  origin);
-  using theme::palette::kText;
-  using theme::palette::kTextDim;
+  using theme::palette::TEXT;
+  using theme::palette::TEXT_DIM;
   const widgets::Anchor centred{widgets::Align::Centre, widgets::Align::Centre};
-  widgets::caps(ui.cx, ui.painter, ImVec2(x, y + half + 9), centred, label, hot ? kText : kTextDim);
+  widgets::caps(ui.cx, ui.painter, ImVec2(x, y + half + 9), centred, label, hot ? TEXT : TEXT_DIM);
   const std::string text = formatter ? formatter(shown) : value_text(*spec, shown);
   widgets::num(ui.cx, ui.painter, ImVec2(x, y + half + 22), centred, text, 9.5f,
-               hot ? theme::palette::kWhite : kText);
-  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(kKnobHint));
+               hot ? theme::palette::WHITE : TEXT);
+  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(KNOB_HINT));
   return shown;
 }
 
@@ -131,7 +131,7 @@ double field_param(host::PanelHost& host, ui::Ui& ui, ImRect& rect, std::string_
   const double v = host.model(name);
   if (!caption.empty()) {
     widgets::caps(ui.cx, ui.painter, ImVec2(rect.Min.x + 1, rect.Min.y + 5),
-                  {widgets::Align::Start, widgets::Align::Centre}, caption, theme::palette::kHint);
+                  {widgets::Align::Start, widgets::Align::Centre}, caption, theme::palette::HINT);
     rect.Min.y += 12;
   }
   const bool log = spec->min > 0 && log_unit(spec->unit);

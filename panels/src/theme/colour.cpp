@@ -7,7 +7,7 @@ namespace plenvor::panels::theme {
 
 namespace {
 
-constexpr Rgba kFallback = rgb(0x5B, 0x8D, 0xEF);
+constexpr Rgba FALLBACK = rgb(0x5B, 0x8D, 0xEF);
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -22,11 +22,11 @@ uint8_t round_channel(double v) { return static_cast<uint8_t>(std::clamp(std::ro
 
 Rgba hex(std::string_view text) {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  if (text.size() < 6) return kFallback;
+  if (text.size() < 6) return FALLBACK;
   uint8_t ch[3];
   for (int i = 0; i < 3; ++i) {
     const int hi = hex_digit(text[2 * i]), lo = hex_digit(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return kFallback;
+    if (hi < 0 || lo < 0) return FALLBACK;
     ch[i] = static_cast<uint8_t>(hi * 16 + lo);
   }
   return rgb(ch[0], ch[1], ch[2]);

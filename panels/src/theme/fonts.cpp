@@ -12,7 +12,7 @@ namespace plenvor::panels::theme {
 
 namespace {
 
-constexpr const char* kWeightNames[9] = {"Thin",     "ExtraLight", "Light",     "Regular", "Medium",
+constexpr const char* WEIGHT_NAMES[9] = {"Thin",     "ExtraLight", "Light",     "Regular", "Medium",
                                          "SemiBold", "Bold",       "ExtraBold", "Black"};
 
 std::optional<std::string> ask_fontconfig(const char* family, int weight, bool mono) {
@@ -48,9 +48,9 @@ bool readable_file(const std::string& path) { return std::ifstream(path, std::io
 // The glyphs baked for every font: Latin text and the punctuation, arrows and signs the panels
 // show (ellipsis, dashes, minus, flat and sharp).
 const ImWchar* glyph_ranges() {
-  static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2190, 0x21FF,
+  static const ImWchar RANGES[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2190, 0x21FF,
                                     0x2200, 0x22FF, 0x25A0, 0x25FF, 0x266D, 0x266F, 0};
-  return kRanges;
+  return RANGES;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ std::optional<std::string> locate_face(Family family, int weight) {
   }
   if (auto p = ask_fontconfig("Inter", weight, false)) return p;
   const std::string fixed = std::string("/usr/share/fonts/opentype/inter/Inter-") +
-                            kWeightNames[std::clamp(weight / 100, 1, 9) - 1] + ".otf";
+                            WEIGHT_NAMES[std::clamp(weight / 100, 1, 9) - 1] + ".otf";
   if (readable_file(fixed)) return fixed;
   return std::nullopt;
 }

@@ -12,7 +12,7 @@ struct TextFormat {
   Family family = Family::Proportional;
   float size = 12;
   float weight = 0;  // 0: the face's default weight
-  Rgba colour = palette::kText;
+  Rgba colour = palette::TEXT;
   float letter_spacing = 0;  // extra points between characters
   float line_height = 0;     // points per row; 0: the size
 };

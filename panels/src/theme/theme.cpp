@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "ui/context.h"
+#include "theme/fonts.h"
 
 namespace plenvor::panels::theme {
 
@@ -13,59 +13,59 @@ ImVec4 col(Rgba c) { return ImGui::ColorConvertU32ToFloat4(to_im(c)); }
 void set_colours(ImGuiStyle& s) {
   using namespace palette;
   ImVec4* c = s.Colors;
-  c[ImGuiCol_Text] = col(kText);
-  c[ImGuiCol_TextDisabled] = col(kTextDim);
-  c[ImGuiCol_WindowBg] = col(kWindow);
-  c[ImGuiCol_ChildBg] = col(kPanel);
-  c[ImGuiCol_PopupBg] = col(kWindow);
-  c[ImGuiCol_Border] = col(kWindowStroke);
+  c[ImGuiCol_Text] = col(TEXT);
+  c[ImGuiCol_TextDisabled] = col(TEXT_DIM);
+  c[ImGuiCol_WindowBg] = col(WINDOW);
+  c[ImGuiCol_ChildBg] = col(PANEL);
+  c[ImGuiCol_PopupBg] = col(WINDOW);
+  c[ImGuiCol_Border] = col(WINDOW_STROKE);
   c[ImGuiCol_BorderShadow] = ImVec4(0, 0, 0, 0);
-  c[ImGuiCol_FrameBg] = col(kDeep);
-  c[ImGuiCol_FrameBgHovered] = col(kDeep);
-  c[ImGuiCol_FrameBgActive] = col(kDeep);
-  c[ImGuiCol_TitleBg] = col(kPanel);
-  c[ImGuiCol_TitleBgActive] = col(kWindow);
-  c[ImGuiCol_TitleBgCollapsed] = col(kPanel);
-  c[ImGuiCol_MenuBarBg] = col(kWindow);
+  c[ImGuiCol_FrameBg] = col(DEEP);
+  c[ImGuiCol_FrameBgHovered] = col(DEEP);
+  c[ImGuiCol_FrameBgActive] = col(DEEP);
+  c[ImGuiCol_TitleBg] = col(PANEL);
+  c[ImGuiCol_TitleBgActive] = col(WINDOW);
+  c[ImGuiCol_TitleBgCollapsed] = col(PANEL);
+  c[ImGuiCol_MenuBarBg] = col(WINDOW);
   c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);  // floating bars
-  c[ImGuiCol_ScrollbarGrab] = col(kIdle);
-  c[ImGuiCol_ScrollbarGrabHovered] = col(kHover);
-  c[ImGuiCol_ScrollbarGrabActive] = col(kPressed);
-  c[ImGuiCol_CheckMark] = col(kText);
-  c[ImGuiCol_SliderGrab] = col(kText);
-  c[ImGuiCol_SliderGrabActive] = col(kWhite);
-  c[ImGuiCol_Button] = col(kIdle);
-  c[ImGuiCol_ButtonHovered] = col(kHover);
-  c[ImGuiCol_ButtonActive] = col(kPressed);
-  c[ImGuiCol_Header] = col(kSelection);
-  c[ImGuiCol_HeaderHovered] = col(kHover);
-  c[ImGuiCol_HeaderActive] = col(kPressed);
-  c[ImGuiCol_Separator] = col(kOutline);
-  c[ImGuiCol_SeparatorHovered] = col(kHover);
-  c[ImGuiCol_SeparatorActive] = col(kAccent);
-  c[ImGuiCol_ResizeGrip] = col(kIdle);
-  c[ImGuiCol_ResizeGripHovered] = col(kHover);
-  c[ImGuiCol_ResizeGripActive] = col(kPressed);
-  c[ImGuiCol_Tab] = col(kIdle);
-  c[ImGuiCol_TabHovered] = col(kHover);
-  c[ImGuiCol_TabActive] = col(kPressed);
-  c[ImGuiCol_TabUnfocused] = col(kIdle);
-  c[ImGuiCol_TabUnfocusedActive] = col(kHover);
-  c[ImGuiCol_TextSelectedBg] = col(kSelection);
-  c[ImGuiCol_NavHighlight] = col(kAccent);
-  c[ImGuiCol_DragDropTarget] = col(kAccent);
+  c[ImGuiCol_ScrollbarGrab] = col(IDLE);
+  c[ImGuiCol_ScrollbarGrabHovered] = col(HOVER);
+  c[ImGuiCol_ScrollbarGrabActive] = col(PRESSED);
+  c[ImGuiCol_CheckMark] = col(TEXT);
+  c[ImGuiCol_SliderGrab] = col(TEXT);
+  c[ImGuiCol_SliderGrabActive] = col(WHITE);
+  c[ImGuiCol_Button] = col(IDLE);
+  c[ImGuiCol_ButtonHovered] = col(HOVER);
+  c[ImGuiCol_ButtonActive] = col(PRESSED);
+  c[ImGuiCol_Header] = col(SELECTION);
+  c[ImGuiCol_HeaderHovered] = col(HOVER);
+  c[ImGuiCol_HeaderActive] = col(PRESSED);
+  c[ImGuiCol_Separator] = col(OUTLINE);
+  c[ImGuiCol_SeparatorHovered] = col(HOVER);
+  c[ImGuiCol_SeparatorActive] = col(ACCENT);
+  c[ImGuiCol_ResizeGrip] = col(IDLE);
+  c[ImGuiCol_ResizeGripHovered] = col(HOVER);
+  c[ImGuiCol_ResizeGripActive] = col(PRESSED);
+  c[ImGuiCol_Tab] = col(IDLE);
+  c[ImGuiCol_TabHovered] = col(HOVER);
+  c[ImGuiCol_TabActive] = col(PRESSED);
+  c[ImGuiCol_TabUnfocused] = col(IDLE);
+  c[ImGuiCol_TabUnfocusedActive] = col(HOVER);
+  c[ImGuiCol_TextSelectedBg] = col(SELECTION);
+  c[ImGuiCol_NavHighlight] = col(ACCENT);
+  c[ImGuiCol_DragDropTarget] = col(ACCENT);
   c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0.35f);
 }
 
 }  // namespace
 
-void apply(ui::Context& cx) {
+void apply(Fonts& fonts, ImGuiContext* gui) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
-  ImGui::SetCurrentContext(cx.imgui());
+  ImGui::SetCurrentContext(gui);
   // Only the two families of the suite; the stock widgets draw in body text.
-  cx.fonts.set_default(Family::Proportional, kBody);
-  for (float size : {kHeading, kButton, kSmall}) cx.fonts.get(Family::Proportional, size);
-  cx.fonts.get(Family::Monospace, kMonospace);
+  fonts.set_default(Family::Proportional, BODY);
+  for (float size : {HEADING, BUTTON, SMALL}) fonts.get(Family::Proportional, size);
+  fonts.get(Family::Monospace, MONOSPACE);
 
   ImGuiStyle& s = ImGui::GetStyle();
   s = ImGuiStyle();
@@ -90,10 +90,10 @@ void apply(ui::Context& cx) {
 void paint_shadow(ImDrawList* painter, float x0, float y0, float x1, float y1, float rounding,
                   const Shadow& s) {
   // Layers of growing outline and falling opacity approximate the blur.
-  constexpr int kLayers = 6;
-  for (int i = kLayers; i >= 1; --i) {
-    const float grow = s.spread + s.blur * static_cast<float>(i) / kLayers * 0.5f;
-    const float a = static_cast<float>(s.alpha) / 255.0f / kLayers * 1.2f;
+  constexpr int LAYERS = 6;
+  for (int i = LAYERS; i >= 1; --i) {
+    const float grow = s.spread + s.blur * static_cast<float>(i) / LAYERS * 0.5f;
+    const float a = static_cast<float>(s.alpha) / 255.0f / LAYERS * 1.2f;
     painter->AddRectFilled(ImVec2(x0 + s.dx - grow, y0 + s.dy - grow),
                            ImVec2(x1 + s.dx + grow, y1 + s.dy + grow),
                            ImGui::ColorConvertFloat4ToU32(ImVec4(0, 0, 0, a)), rounding + grow);

@@ -7,29 +7,29 @@
 #include "theme/palette.h"
 #include "theme/text_format.h"
 
-namespace plenvor::panels::ui {
-class Context;
-}
+struct ImGuiContext;
 
 namespace plenvor::panels::theme {
 
-// Text styles (points).
-inline constexpr float kHeading = 15, kBody = 12, kButton = 11.5f, kSmall = 10, kMonospace = 11;
+class Fonts;
 
-inline constexpr float kTooltipDelay = 0.45f;  // seconds the pointer must rest
-inline constexpr float kAnimationTime = 0.08f;
-inline constexpr float kMinInteractW = 28, kMinInteractH = 20;
+// Text styles (points).
+inline constexpr float HEADING = 15, BODY = 12, BUTTON = 11.5f, SMALL = 10, MONOSPACE = 11;
+
+inline constexpr float TOOLTIP_DELAY = 0.45f;  // seconds the pointer must rest
+inline constexpr float ANIMATION_TIME = 0.08f;
+inline constexpr float MIN_INTERACT_W = 28, MIN_INTERACT_H = 20;
 
 struct Shadow {
   float dx, dy, blur, spread;
   uint8_t alpha;  // of black
 };
-inline constexpr Shadow kWindowShadow{0, 6, 18, 0, 140};
-inline constexpr Shadow kPopupShadow{0, 4, 12, 0, 110};
+inline constexpr Shadow WINDOW_SHADOW{0, 6, 18, 0, 140};
+inline constexpr Shadow POPUP_SHADOW{0, 4, 12, 0, 110};
 
-// Installs the fonts and the style on the editor's GUI. Call once, right after the context is
-// made; fonts are baked before the first frame.
-void apply(ui::Context& cx);
+// Installs the fonts and the style on the editor's GUI (its Dear ImGui context and the fonts it
+// draws with). Call once, right after the context is made; fonts are baked before the first frame.
+void apply(Fonts& fonts, ImGuiContext* gui);
 
 // Paints a soft shadow under a rounded rectangle (Dear ImGui 1.86 draws none).
 void paint_shadow(struct ImDrawList* painter, float x0, float y0, float x1, float y1, float rounding,

@@ -7,7 +7,7 @@ namespace plenvor::panels::ui {
 
 namespace {
 
-constexpr int kKeyCount = static_cast<int>(Key::Count);
+constexpr int KEY_COUNT = static_cast<int>(Key::Count);
 
 // Our keys occupy the first slots of io.KeysDown.
 int slot(Key k) { return static_cast<int>(k); }
@@ -49,7 +49,7 @@ void InputQueue::map_keys(ImGuiIO& io) {
 
 void InputQueue::feed(ImGuiIO& io) {
   std::array<bool, 3> button_moved{};
-  std::array<bool, kKeyCount> key_moved{};
+  std::array<bool, KEY_COUNT> key_moved{};
   // The pointer's position in a frame is where a button changed: a move after the change waits.
   const auto pointer_held = [&] { return button_moved[0] || button_moved[1] || button_moved[2]; };
   io.MouseWheel = 0;
@@ -109,6 +109,6 @@ void InputQueue::feed(ImGuiIO& io) {
   }
 }
 
-float scroll_points(const ImGuiIO& io) { return io.MouseWheel * kPointsPerNotch; }
+float scroll_points(const ImGuiIO& io) { return io.MouseWheel * POINTS_PER_NOTCH; }
 
 }  // namespace plenvor::panels::ui

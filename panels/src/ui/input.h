@@ -61,7 +61,7 @@ struct WheelEvent {
 };  // in lines; positive dy scrolls up
 
 // Widgets that read the wheel as a distance see this many points per notch (line) of scrolling.
-inline constexpr float kPointsPerNotch = 50;
+inline constexpr float POINTS_PER_NOTCH = 50;
 // This frame's vertical scrolling in points, positive upwards.
 float scroll_points(const ImGuiIO& io);
 struct KeyEvent {

@@ -26,7 +26,7 @@ Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense) {
   const bool was_active = g.ActiveIdPreviousFrame == id;
   ImGui::KeepAliveID(id);  // our identities do not come from Dear ImGui's ID stack, which keeps its own alive
   if (!ImGui::ItemAdd(rect, id)) return r;
-  if (sense == kHover) {
+  if (sense == HOVER) {
     r.hovered = ImGui::ItemHoverable(rect, id);
     return r;
   }
@@ -37,7 +37,7 @@ Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense) {
   const bool by_pointer = g.ActiveIdSource == ImGuiInputSource_Mouse;
   r.hovered = hovered;
   r.held = held && active && by_pointer;
-  if (sense & kDrag) {
+  if (sense & DRAG) {
     // A mark in memory tells a drag that ends from keyboard activations, which also hold the item.
     const ImGuiID mark = combine(id, "drag-mark");
     r.drag_started = active && !was_active && by_pointer && g.IO.MouseDown[0];
@@ -49,9 +49,9 @@ Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense) {
       ui.cx.memory.remove(mark);
     }
   }
-  if (sense & kClick) {
+  if (sense & CLICK) {
     const float threshold = g.IO.MouseDragThreshold;
-    const bool moved = (sense & kDrag) && g.IO.MouseDragMaxDistanceSqr[0] > threshold * threshold;
+    const bool moved = (sense & DRAG) && g.IO.MouseDragMaxDistanceSqr[0] > threshold * threshold;
     r.clicked = pressed && !moved;
   }
   r.has_focus = g.NavId == id && !g.NavDisableHighlight && g.NavWindow == g.CurrentWindow;
@@ -79,7 +79,7 @@ float animate_bool(Context& cx, ImGuiID id, bool on, float duration) {
 void tooltip(Ui& ui, const Response& r, std::string_view text) {
   if (!r.hovered || r.held || text.empty()) return;
   const double rested = ui.cx.time() - ui.cx.pointer_rest_since();
-  if (rested < theme::kTooltipDelay) {
+  if (rested < theme::TOOLTIP_DELAY) {
     ui.cx.request_repaint();
     return;
   }

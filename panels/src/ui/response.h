@@ -13,10 +13,10 @@
 namespace plenvor::panels::ui {
 
 enum Sense : uint8_t {
-  kHover = 0,  // hover only (disabled controls)
-  kClick = 1,  // clicks and keyboard activation
-  kDrag = 2,   // drags with the primary button
-  kClickAndDrag = 3,
+  HOVER = 0,  // hover only (disabled controls)
+  CLICK = 1,  // clicks and keyboard activation
+  DRAG = 2,   // drags with the primary button
+  CLICK_AND_DRAG = 3,
 };
 
 struct Response {

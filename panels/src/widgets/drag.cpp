@@ -36,7 +36,7 @@ Dragged drag_state(ui::Ui& ui, const ui::Response& response, double value, const
     ui.cx.memory.remove(key);  // a record of another type under the key counts as none
     return idle(value);
   } else if (st->phase == Phase::Settling) {
-    if (std::fabs(value - st->reached) < 1e-9 || now - st->released_at > kSettleTimeout) {
+    if (std::fabs(value - st->reached) < 1e-9 || now - st->released_at > SETTLE_TIMEOUT) {
       ui.cx.memory.remove(key);
       return idle(value);
     }
@@ -50,7 +50,7 @@ Dragged drag_state(ui::Ui& ui, const ui::Response& response, double value, const
     if (ImGui::IsMousePosValid(&press) && ImGui::IsMousePosValid(&here))
       st->reached = mapping(st->start, press, here, io.KeyShift);
     Dragged out{std::nullopt, std::nullopt, st->reached, st->gesture, true};
-    if (differs(st->reached, st->last_sent, 1e-12) && now - st->last_sent_at >= kSendInterval) {
+    if (differs(st->reached, st->last_sent, 1e-12) && now - st->last_sent_at >= SEND_INTERVAL) {
       out.live_value = st->reached;
       st->last_sent = st->reached;
       st->last_sent_at = now;

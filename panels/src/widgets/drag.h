@@ -44,8 +44,8 @@ struct Dragged {
 // start value.
 using Mapping = std::function<double(double start, ImVec2 press, ImVec2 now, bool fine)>;
 
-inline constexpr double kSendInterval = 0.033;  // seconds between live values
-inline constexpr double kSettleTimeout = 0.5;   // seconds a released value is shown at most
+inline constexpr double SEND_INTERVAL = 0.033;  // seconds between live values
+inline constexpr double SETTLE_TIMEOUT = 0.5;   // seconds a released value is shown at most
 
 // Next number of the process-wide gesture counter (from 1, shared by every editor).
 uint64_t next_gesture();

@@ -33,7 +33,7 @@ const PanelColours& colours_of(PanelKind kind) { return kind == PanelKind::Fx ? 
 
 Editor::Editor(Instance& instance)
     : instance_(instance), kind_(panel_kind(instance.row.id)), reader_(instance.shared->tap.load()) {
-  panels::theme::apply(cx_);
+  panels::theme::apply(cx_.fonts, cx_.imgui());
 }
 
 Editor::~Editor() {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "clap/instance.h"
 #include "dsp/tap.h"
 #include "fx/fx_panel.h"
-#include "gl_renderer.h"
 #include "gui/editor/services.h"
-#include "instance.h"
+#include "harness/gl_renderer.h"
 #include "keela/band_display.h"
 #include "theme/colour.h"
 #include "ui/context.h"

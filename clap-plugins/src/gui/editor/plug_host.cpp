@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "clap/workers.h"
 #include "fx_presets/settings.h"
-#include "workers.h"
 
 namespace plenvor::clap::gui {
 
@@ -173,7 +173,7 @@ void PlugHost::command(std::string_view name, const json::Value& args) {
     } else {
       const auto pick = non_negative(args, "pad") ? non_negative(args, "pad") : non_negative(args, "note");
       a.note = pick ? static_cast<uint8_t>(std::min<uint64_t>(*pick, 127)) : 60;
-      a.seconds = kAuditionSeconds;
+      a.seconds = AUDITION_SECONDS;
     }
     uint8_t velocity = 110;
     if (const auto v = non_negative(args, "velocity"))
@@ -206,7 +206,7 @@ void PlugHost::start_requests() {
                 revision]() mutable {
       model::Plugin after = before;
       const CommandResult r = run ? run(q.name, q.args, after) : CommandResult{NotMine{}};
-      Reply result = Error{kNotHere};
+      Reply result = Error{NOT_HERE};
       if (const auto* v = std::get_if<json::Value>(&r)) result = *v;
       if (const auto* m = std::get_if<std::string>(&r)) result = Error{*m};
       channel->send(Done{std::move(q.key), std::move(result), std::move(before), std::move(after), revision});
@@ -229,8 +229,8 @@ void PlugHost::drain_requests() {
       // they are dropped and the panel is told. A reply that changes nothing still arrives.
       const bool changes = d.after.state != d.before.state || !changed_params(d.before, d.after).empty();
       if (changes && d.revision != instance_.state_revision) {
-        d.result = Error{kStateMoved};
-        status(kStateMoved, true);
+        d.result = Error{STATE_MOVED};
+        status(STATE_MOVED, true);
       } else {
         apply(d.before, d.after);
       }
@@ -293,7 +293,7 @@ void PlugHost::pump_dialog() {
 }
 
 std::optional<std::vector<std::string>> PlugHost::pending_drop() {
-  if (!ed_.drop || now_ - ed_.drop->at > kDropWindow) return std::nullopt;
+  if (!ed_.drop || now_ - ed_.drop->at > DROP_WINDOW) return std::nullopt;
   return ed_.drop->paths;
 }
 

@@ -11,21 +11,21 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge.h"
+#include "clap/bridge.h"
+#include "clap/instance.h"
 #include "gui/editor/services.h"
 #include "host/panel_host.h"
-#include "instance.h"
 
 namespace plenvor::clap::gui {
 
 // The message a request gets when the dispatcher does not know its command.
-inline constexpr const char* kNotHere = "That lives in Plenvor";
+inline constexpr const char* NOT_HERE = "That lives in Plenvor";
 // The reply of a request whose changes were dropped because the plug-in's state was replaced
 // while it ran.
-inline constexpr const char* kStateMoved =
+inline constexpr const char* STATE_MOVED =
     "The plug-in's state changed while that was running, so it was not applied. Try again.";
-inline constexpr double kAuditionSeconds = 0.6;
-inline constexpr double kDropWindow = 0.5;  // seconds a drop stays offered to the panels
+inline constexpr double AUDITION_SECONDS = 0.6;
+inline constexpr double DROP_WINDOW = 0.5;  // seconds a drop stays offered to the panels
 
 class PlugHost final : public panels::host::PanelHost {
  public:

@@ -9,8 +9,8 @@
 #include "kit/paint.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "ui/response.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx::classic {
@@ -19,16 +19,16 @@ namespace {
 
 using widgets::Align;
 
-constexpr theme::Rgba kAccent = theme::rgb(0x5B, 0x8D, 0xEF);
-constexpr size_t kMeterReduction = 0;
-constexpr float kLineLo = -48, kLineHi = 6;  // dB at the plot's bottom and top edges
+constexpr theme::Rgba ACCENT = theme::rgb(0x5B, 0x8D, 0xEF);
+constexpr size_t METER_REDUCTION = 0;
+constexpr float LINE_LO = -48, LINE_HI = 6;  // dB at the plot's bottom and top edges
 
-constexpr std::array<double, 3> kRatios{2, 4, 10};
-constexpr std::array<double, 6> kAttacks{0.1, 0.3, 1, 3, 10, 30};
-constexpr std::array<double, 4> kReleases{0.1, 0.3, 0.6, 1.2};
-constexpr std::array<std::string_view, 3> kRatioLabels{"2", "4", "10"};
-constexpr std::array<std::string_view, 6> kAttackLabels{".1", ".3", "1", "3", "10", "30"};
-constexpr std::array<std::string_view, 5> kReleaseLabels{".1", ".3", ".6", "1.2", "Auto"};
+constexpr std::array<double, 3> RATIOS{2, 4, 10};
+constexpr std::array<double, 6> ATTACKS{0.1, 0.3, 1, 3, 10, 30};
+constexpr std::array<double, 4> RELEASES{0.1, 0.3, 0.6, 1.2};
+constexpr std::array<std::string_view, 3> RATIO_LABELS{"2", "4", "10"};
+constexpr std::array<std::string_view, 6> ATTACK_LABELS{".1", ".3", "1", "3", "10", "30"};
+constexpr std::array<std::string_view, 5> RELEASE_LABELS{".1", ".3", ".6", "1.2", "Auto"};
 
 // The picture area before the key strip is cut from it, and the frame it belongs to.
 struct Parts {
@@ -64,7 +64,7 @@ Parts parts_of(const ImRect& rect) {
 BusLayout bus_layout(const ImRect& rect) { return parts_of(rect).l; }
 
 float bus_threshold_y(const ImRect& plot, double threshold_db) {
-  return plot.Max.y - plot.GetHeight() * static_cast<float>((threshold_db - kLineLo) / (kLineHi - kLineLo));
+  return plot.Max.y - plot.GetHeight() * static_cast<float>((threshold_db - LINE_LO) / (LINE_HI - LINE_LO));
 }
 
 void buscomp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
@@ -72,15 +72,15 @@ void buscomp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const Parts parts = parts_of(rect);
   const BusLayout& l = parts.l;
   dynamics::frame(ui, rect, 1);
-  const Skeleton s = skeleton(fx, ui, snapshot, kAccent, parts.f);
+  const Skeleton s = skeleton(fx, ui, snapshot, ACCENT, parts.f);
   const ImRect& knobs = s.f.knobs;
   const bool keyed = snapshot.sidechain.has_value();
   const double threshold = fx.host.model("threshold_db");
   ImDrawList* p = ui.painter;
 
   gr_bar(ui, s.h.middle, "GAIN REDUCTION", s.live,
-         keyed ? std::optional<SubLabel>(SubLabel{"KEYED", colours::kKey}) : std::nullopt,
-         meter_of(tap, kMeterReduction), 12);
+         keyed ? std::optional<SubLabel>(SubLabel{"KEYED", colours::KEY}) : std::nullopt,
+         meter_of(tap, METER_REDUCTION), 12);
   gr_history(ui, l.history, tap, keyed, -48);
 
   // The threshold line on the history: dragged up and down over the plot's 54 dB.
@@ -88,9 +88,9 @@ void buscomp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const float y = bus_threshold_y(plot, threshold);
   ImRect grab(plot.Min.x, y - 6, plot.Max.x, y + 6);
   grab.ClipWithFull(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
-  const ui::Response handle = ui::interact(ui, grab, ui.make_id("grab", snapshot.kind, "bus_thr"), ui::kDrag);
+  const ui::Response handle = ui::interact(ui, grab, ui.make_id("grab", snapshot.kind, "bus_thr"), ui::DRAG);
   param::drag_param(fx.host, ui, handle, "threshold_db",
-                    widgets::comp_range_map(kLineHi, kLineLo, plot.GetHeight()));
+                    param::comp_range_map(LINE_HI, LINE_LO, plot.GetHeight()));
   const bool hot = handle.hovered || handle.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   const ImRect inner = kit::inset(l.history, 1);
@@ -112,29 +112,29 @@ void buscomp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   if (!s.f.wide) {
     ImRect mix(right - 52, strip.Min.y, right, strip.Max.y);
     param::field_param(fx.host, ui, mix, "mix", "", kit::Fmt::Percent);
-    e = widgets::caps(ui.cx, p, ImVec2(right - 57, m), right_centre, "MIX", colours::kCaption).Min.x - 10;
+    e = widgets::caps(ui.cx, p, ImVec2(right - 57, m), right_centre, "MIX", colours::CAPTION).Min.x - 10;
   }
   ImRect hpf(e - 56, strip.Min.y, e, strip.Max.y);
   param::field_param(fx.host, ui, hpf, "sc_hpf_hz", "", kit::Fmt::Hz);
-  widgets::caps(ui.cx, p, ImVec2(e - (s.f.wide ? 62 : 61), m), right_centre, "SC HPF", colours::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(e - (s.f.wide ? 62 : 61), m), right_centre, "SC HPF", colours::CAPTION);
 
   // The stepped controls.
-  const size_t ratio = nearest_choice(kRatios, fx.host.model("ratio"));
+  const size_t ratio = nearest_choice(RATIOS, fx.host.model("ratio"));
   if (const auto pick = row_choice(ui, s, l.ratio.Min.x, l.ratio.GetWidth(), "bus_ratio", snapshot.kind,
-                                   kRatioLabels, ratio, "RATIO"))
-    fx.fx_send(json::Value{{"ratio", kRatios[*pick]}}, std::nullopt);
-  const size_t attack = nearest_choice(kAttacks, fx.host.model("attack_ms"));
+                                   RATIO_LABELS, ratio, "RATIO"))
+    fx.fx_send(json::Value{{"ratio", RATIOS[*pick]}}, std::nullopt);
+  const size_t attack = nearest_choice(ATTACKS, fx.host.model("attack_ms"));
   if (const auto pick = row_choice(ui, s, l.attack.Min.x, l.attack.GetWidth(), "bus_att", snapshot.kind,
-                                   kAttackLabels, attack, "ATTACK ms"))
-    fx.fx_send(json::Value{{"attack_ms", kAttacks[*pick]}}, std::nullopt);
+                                   ATTACK_LABELS, attack, "ATTACK ms"))
+    fx.fx_send(json::Value{{"attack_ms", ATTACKS[*pick]}}, std::nullopt);
   const bool auto_release = fx.host.model("auto_release") > 0.5;
-  const size_t release = auto_release ? 4 : nearest_choice(kReleases, fx.host.model("release_s"));
+  const size_t release = auto_release ? 4 : nearest_choice(RELEASES, fx.host.model("release_s"));
   if (const auto pick = row_choice(ui, s, l.release.Min.x, l.release.GetWidth(), "bus_rel", snapshot.kind,
-                                   kReleaseLabels, release, "RELEASE s")) {
+                                   RELEASE_LABELS, release, "RELEASE s")) {
     if (*pick == 4)
       fx.fx_send(json::Value{{"auto_release", 1}}, std::nullopt);
     else
-      fx.fx_send(json::Value{{"auto_release", 0}, {"release_s", kReleases[*pick]}}, std::nullopt);
+      fx.fx_send(json::Value{{"auto_release", 0}, {"release_s", RELEASES[*pick]}}, std::nullopt);
   }
   if (s.f.wide) {
     const float a = l.release.Max.x + 6, b = knobs.Max.x - 4;

@@ -11,8 +11,8 @@
 #include "kit/paint.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "ui/response.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx::classic {
@@ -21,14 +21,14 @@ namespace {
 
 using widgets::Align;
 
-constexpr theme::Rgba kAccent = theme::rgb(0x9A, 0x7B, 0xD8);
-constexpr theme::Rgba kGridFaint = theme::rgb(0x1A, 0x1C, 0x20);
-constexpr theme::Rgba kGridUnit = theme::rgb(0x25, 0x28, 0x2D);
-constexpr theme::Rgba kDiagonal = theme::rgb(0x3A, 0x3E, 0x45);
-constexpr theme::Rgba kWhite = theme::rgb(0xFF, 0xFF, 0xFF);
-constexpr size_t kMeterReduction = 0, kMeterInput = 1;
-constexpr double kLatencyFrames = 48;  // the processor's constant latency
-constexpr size_t kCurvePoints = 161;
+constexpr theme::Rgba ACCENT = theme::rgb(0x9A, 0x7B, 0xD8);
+constexpr theme::Rgba GRID_FAINT = theme::rgb(0x1A, 0x1C, 0x20);
+constexpr theme::Rgba GRID_UNIT = theme::rgb(0x25, 0x28, 0x2D);
+constexpr theme::Rgba DIAGONAL = theme::rgb(0x3A, 0x3E, 0x45);
+constexpr theme::Rgba WHITE = theme::rgb(0xFF, 0xFF, 0xFF);
+constexpr size_t METER_REDUCTION = 0, METER_INPUT = 1;
+constexpr double LATENCY_FRAMES = 48;  // the processor's constant latency
+constexpr size_t CURVE_POINTS = 161;
 
 // A point of the plot, whose axes both run from 0 to 2 (linear amplitude).
 ImVec2 at(const ImRect& plot, float x, float y) {
@@ -78,9 +78,9 @@ const std::vector<ImVec2>& ClipCurve::lookup(const ImRect& plot, float ceiling, 
                                   std::bit_cast<uint32_t>(ceiling),         std::bit_cast<uint32_t>(shape)};
   if (k == key && !points.empty()) return points;
   points.clear();
-  points.reserve(kCurvePoints);
-  for (size_t i = 0; i < kCurvePoints; ++i) {
-    const float x = 2.0f * static_cast<float>(i) / static_cast<float>(kCurvePoints - 1);
+  points.reserve(CURVE_POINTS);
+  for (size_t i = 0; i < CURVE_POINTS; ++i) {
+    const float x = 2.0f * static_cast<float>(i) / static_cast<float>(CURVE_POINTS - 1);
     points.push_back(at(plot, x, dsp::classic::clip_transfer(x, ceiling, shape)));
   }
   key = k;
@@ -90,7 +90,7 @@ const std::vector<ImVec2>& ClipCurve::lookup(const ImRect& plot, float ceiling, 
 
 void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view) {
   const dsp::FxTap* tap = view.tap.get();
-  const Skeleton s = skeleton(fx, ui, snapshot, kAccent, dynamics::frame(ui, rect, 1));
+  const Skeleton s = skeleton(fx, ui, snapshot, ACCENT, dynamics::frame(ui, rect, 1));
   const ClipLayout l = clip_layout(rect);
   const ImRect& knobs = s.f.knobs;
   const double ceiling_db = fx.host.model("ceiling_db");
@@ -98,26 +98,26 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const float c = static_cast<float>(std::pow(10.0, ceiling_db / 20));
   ImDrawList* p = ui.painter;
 
-  view.clip_peak = clip_peak_step(view.clip_peak, s.live ? meter_of(tap, kMeterInput) : 0.0f);
+  view.clip_peak = clip_peak_step(view.clip_peak, s.live ? meter_of(tap, METER_INPUT) : 0.0f);
   const float peak = view.clip_peak;
 
   gr_bar(ui, s.h.middle, "CLIPPED OFF", s.live,
          fx.host.model("delta") > 0.5
              ? std::optional<SubLabel>(SubLabel{"LISTENING TO WHAT IS CLIPPED", s.accent})
              : std::nullopt,
-         meter_of(tap, kMeterReduction), 12);
+         meter_of(tap, METER_REDUCTION), 12);
 
   // The transfer-curve box.
   const ImRect& box = l.box;
   const ImRect& plot = l.plot;
-  kit::fill(p, box, 4, colours::kStrip);
+  kit::fill(p, box, 4, colours::STRIP);
   const ImRect inner = kit::inset(box, 1);
   p->PushClipRect(inner.Min, inner.Max, true);
-  for (const auto& [v, colour] : {std::pair{0.5f, kGridFaint}, {1.0f, kGridUnit}, {1.5f, kGridFaint}}) {
+  for (const auto& [v, colour] : {std::pair{0.5f, GRID_FAINT}, {1.0f, GRID_UNIT}, {1.5f, GRID_FAINT}}) {
     p->AddLine(at(plot, v, 0), at(plot, v, 2), theme::to_im(colour), 1.0f);
     p->AddLine(at(plot, 0, v), at(plot, 2, v), theme::to_im(colour), 1.0f);
   }
-  p->AddLine(at(plot, 0, 0), at(plot, 2, 2), theme::to_im(kDiagonal), 1.0f);
+  p->AddLine(at(plot, 0, 0), at(plot, 2, 2), theme::to_im(DIAGONAL), 1.0f);
 
   if (!view.clip_curve) view.clip_curve = std::make_shared<ClipCurve>();
   const std::vector<ImVec2>& curve = view.clip_curve->lookup(plot, c, shape);
@@ -129,8 +129,8 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   ImRect grab(plot.Min.x, yc - 6, plot.Max.x, yc + 6);
   p->PopClipRect();
   grab.ClipWithFull(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
-  const ui::Response handle = ui::interact(ui, grab, ui.make_id("grab", snapshot.kind, "clip_ceil"), ui::kDrag);
-  param::drag_param(fx.host, ui, handle, "ceiling_db", widgets::clipper_map(plot.GetHeight(), 2));
+  const ui::Response handle = ui::interact(ui, grab, ui.make_id("grab", snapshot.kind, "clip_ceil"), ui::DRAG);
+  param::drag_param(fx.host, ui, handle, "ceiling_db", param::clipper_map(plot.GetHeight(), 2));
   const bool hot = handle.hovered || handle.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   p->PushClipRect(inner.Min, inner.Max, true);
@@ -142,21 +142,21 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   // Where the input sits on the curve, and what is cut off it.
   if (s.live && peak > 0.003f) {
     const float x = std::min(peak, 2.0f), y = dsp::classic::clip_transfer(x, c, shape);
-    p->AddLine(at(plot, x, x), at(plot, x, y), theme::to_im(colours::kReduction), 2.0f);
-    p->AddCircleFilled(at(plot, x, y), 4, theme::to_im(kWhite));
+    p->AddLine(at(plot, x, x), at(plot, x, y), theme::to_im(colours::REDUCTION), 2.0f);
+    p->AddCircleFilled(at(plot, x, y), 4, theme::to_im(WHITE));
   }
 
   const float caption_right =
       widgets::caps(ui.cx, p, ImVec2(plot.Min.x, box.Min.y + 10), {Align::Start, Align::Centre}, "CURVE",
-                    colours::kCaption)
+                    colours::CAPTION)
           .Max.x;
   const std::string drive = "drive " + kit::show(kit::Fmt::Db, fx.host.model("input_db"));
   if (caption_right + 14 + dynamics::text_w(ui.cx, drive, theme::Family::Monospace, 9, 0).first <= plot.Max.x)
     widgets::num(ui.cx, p, ImVec2(plot.Max.x, box.Min.y + 10), {Align::End, Align::Centre}, drive, 9,
-                 colours::kCaption);
+                 colours::CAPTION);
   p->PopClipRect();
-  kit::stroke_inside(p, box, 4, 1, colours::kEdge);
-  kit::stroke_inside(p, kit::inset(box, -1), 5, 1, colours::kRing);
+  kit::stroke_inside(p, box, 4, 1, colours::EDGE);
+  kit::stroke_inside(p, kit::inset(box, -1), 5, 1, colours::RING);
 
   gr_history(ui, l.history, tap, false, -36);
   hero_knobs(fx, ui, s, {"input_db", "INPUT"}, {"ceiling_db", "CEILING"}, "DRIVE IN", "NEVER ABOVE");
@@ -170,9 +170,9 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   if (l.toggle.Max.x + 14 + 70 < knobs.Max.x) {
     const float u = l.toggle.Max.x + 14, mid = (knobs.Min.y + knobs.Max.y) / 2;
     const double rate = fx.project ? fx.project->sample_rate : 48000.0;
-    widgets::caps(ui.cx, p, ImVec2(u, mid - 8), {Align::Start, Align::Centre}, "4X OVERSAMPLED", colours::kCaption);
+    widgets::caps(ui.cx, p, ImVec2(u, mid - 8), {Align::Start, Align::Centre}, "4X OVERSAMPLED", colours::CAPTION);
     widgets::num(ui.cx, p, ImVec2(u, mid + 8), {Align::Start, Align::Centre},
-                 kit::fixed(kLatencyFrames / rate * 1000, 1) + " ms \xC2\xB7 48 smp", 10, colours::kIdle);
+                 kit::fixed(LATENCY_FRAMES / rate * 1000, 1) + " ms \xC2\xB7 48 smp", 10, colours::IDLE);
   }
 }
 

@@ -11,10 +11,10 @@ namespace plenvor::panels::fx::classic {
 
 namespace {
 
-constexpr theme::Rgba kAccent = theme::rgb(0xE3, 0xA5, 0x45);
-constexpr size_t kMeterReduction = 0, kMeterColour = 1;
-constexpr std::array<double, 4> kRatios{4, 8, 12, 20};
-constexpr std::array<std::string_view, 5> kRatioLabels{"4", "8", "12", "20", "ALL"};
+constexpr theme::Rgba ACCENT = theme::rgb(0xE3, 0xA5, 0x45);
+constexpr size_t METER_REDUCTION = 0, METER_COLOUR = 1;
+constexpr std::array<double, 4> RATIOS{4, 8, 12, 20};
+constexpr std::array<std::string_view, 5> RATIO_LABELS{"4", "8", "12", "20", "ALL"};
 
 }  // namespace
 
@@ -37,24 +37,24 @@ std::string fet_attack_text(double us) {
 }
 
 void fet_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
-  const Skeleton s = skeleton(fx, ui, snapshot, kAccent, dynamics::frame(ui, rect, 1));
+  const Skeleton s = skeleton(fx, ui, snapshot, ACCENT, dynamics::frame(ui, rect, 1));
   const ImRect& knobs = s.f.knobs;
   const bool all = fx.host.model("all") > 0.5;
   const double ratio = fx.host.model("ratio");
 
   const ImRect below = gr_bar(ui, s.h.middle, "GAIN REDUCTION", s.live,
                               all ? std::optional<SubLabel>(SubLabel{"ALL RATIOS IN", s.accent}) : std::nullopt,
-                              meter_of(tap, kMeterReduction), 24);
+                              meter_of(tap, METER_REDUCTION), 24);
   gr_history(ui, below, tap, false, -48);
   hero_knobs(fx, ui, s, {"input_db", "INPUT"}, {"output_db", "OUTPUT"}, "DRIVE IN", "LEVEL OUT");
 
   const float x = knobs.Min.x + 10, width = s.f.wide ? 230.0f : 168.0f;
-  const size_t selected = all ? 4 : nearest_choice(kRatios, ratio);
-  if (const auto pick = row_choice(ui, s, x, width, "fet_ratio", snapshot.kind, kRatioLabels, selected, "RATIO")) {
+  const size_t selected = all ? 4 : nearest_choice(RATIOS, ratio);
+  if (const auto pick = row_choice(ui, s, x, width, "fet_ratio", snapshot.kind, RATIO_LABELS, selected, "RATIO")) {
     if (*pick == 4)
       fx.fx_send(json::Value{{"all", 1}}, std::nullopt);
     else
-      fx.fx_send(json::Value{{"all", 0}, {"ratio", kRatios[*pick]}}, std::nullopt);
+      fx.fx_send(json::Value{{"all", 0}, {"ratio", RATIOS[*pick]}}, std::nullopt);
   }
 
   const float W = s.f.wide ? 120.0f : 74.0f;
@@ -64,7 +64,7 @@ void fet_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin
   param::knob(fx.host, ui, "release_ms", "RELEASE", s.accent, a + span / 2, y, s.f.knob);
   param::knob(fx.host, ui, "mix", "MIX", s.accent, a + 5 * span / 6, y, s.f.knob);
 
-  const float colour = meter_of(tap, kMeterColour);
+  const float colour = meter_of(tap, METER_COLOUR);
   row_meter(ui, knobs, W, "COLOUR", s.live, colour, fet_colour(colour), fet_colour_word(s.live, colour));
 }
 

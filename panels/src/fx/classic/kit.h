@@ -25,17 +25,17 @@ namespace plenvor::panels::fx::classic {
 
 // The kit's own colours; captions, readouts, wells and gain reduction share the dynamics kit's.
 namespace colours {
-inline constexpr theme::Rgba kStrip = theme::rgb(0x0D, 0x0E, 0x10);
-inline constexpr theme::Rgba kRing = theme::rgb(0x26, 0x29, 0x2E);
-inline constexpr theme::Rgba kTrack = theme::rgb(0x12, 0x13, 0x15);
-inline constexpr theme::Rgba kInput = theme::rgb(0x6F, 0x78, 0x86);
-inline constexpr theme::Rgba kOutput = theme::rgb(0x4F, 0xB3, 0xC8);
-using dynamics::colours::kCaption;
-using dynamics::colours::kReduction;
-inline constexpr theme::Rgba kWell = dynamics::colours::kKnobWell;
-inline constexpr theme::Rgba kEdge = dynamics::colours::kKnobWellEdge;
-inline constexpr theme::Rgba kIdle = dynamics::colours::kLegend;
-inline constexpr theme::Rgba kKey = sidechain::kKeyAccent;
+inline constexpr theme::Rgba STRIP = theme::rgb(0x0D, 0x0E, 0x10);
+inline constexpr theme::Rgba RING = theme::rgb(0x26, 0x29, 0x2E);
+inline constexpr theme::Rgba TRACK = theme::rgb(0x12, 0x13, 0x15);
+inline constexpr theme::Rgba INPUT = theme::rgb(0x6F, 0x78, 0x86);
+inline constexpr theme::Rgba OUTPUT = theme::rgb(0x4F, 0xB3, 0xC8);
+using dynamics::colours::CAPTION;
+using dynamics::colours::REDUCTION;
+inline constexpr theme::Rgba WELL = dynamics::colours::KNOB_WELL;
+inline constexpr theme::Rgba EDGE = dynamics::colours::KNOB_WELL_EDGE;
+inline constexpr theme::Rgba IDLE = dynamics::colours::LEGEND;
+inline constexpr theme::Rgba KEY = sidechain::KEY_ACCENT;
 }  // namespace colours
 
 struct HeroRects {

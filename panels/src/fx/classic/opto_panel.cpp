@@ -11,9 +11,9 @@ namespace plenvor::panels::fx::classic {
 
 namespace {
 
-constexpr theme::Rgba kAccent = theme::rgb(0x57, 0xB8, 0x94);
-constexpr size_t kMeterReduction = 0, kMeterMemory = 1, kMeterRelease = 2, kMeterHeld = 3;
-constexpr std::array<std::string_view, 2> kModes{"Compress", "Limit"};
+constexpr theme::Rgba ACCENT = theme::rgb(0x57, 0xB8, 0x94);
+constexpr size_t METER_REDUCTION = 0, METER_MEMORY = 1, METER_RELEASE = 2, METER_HELD = 3;
+constexpr std::array<std::string_view, 2> MODES{"Compress", "Limit"};
 
 float unit(float v) { return std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f); }
 
@@ -31,21 +31,21 @@ std::string opto_release_word(bool live, float memory) {
 
 void opto_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
                 const dsp::FxTap* tap) {
-  const Skeleton s = skeleton(fx, ui, snapshot, kAccent, dynamics::frame(ui, rect, 1));
+  const Skeleton s = skeleton(fx, ui, snapshot, ACCENT, dynamics::frame(ui, rect, 1));
   const ImRect& knobs = s.f.knobs;
   const bool limit = fx.host.model("limit") > 0.5;
-  const float reduction = meter_of(tap, kMeterReduction), memory = meter_of(tap, kMeterMemory);
+  const float reduction = meter_of(tap, METER_REDUCTION), memory = meter_of(tap, METER_MEMORY);
 
   const std::string holding =
-      opto_holding(s.live, reduction, meter_of(tap, kMeterRelease, 1), meter_of(tap, kMeterHeld));
+      opto_holding(s.live, reduction, meter_of(tap, METER_RELEASE, 1), meter_of(tap, METER_HELD));
   const ImRect below =
       gr_bar(ui, s.h.middle, "GAIN REDUCTION", s.live,
-             holding.empty() ? std::nullopt : std::optional<SubLabel>(SubLabel{holding, kAccent}), reduction, 18);
+             holding.empty() ? std::nullopt : std::optional<SubLabel>(SubLabel{holding, ACCENT}), reduction, 18);
   gr_history(ui, below, tap, false, -48);
   hero_knobs(fx, ui, s, {"peak_reduction", "PEAK REDUCTION"}, {"gain_db", "GAIN"}, "HOW HARD", "MAKE-UP");
 
   const float x = knobs.Min.x + 10, width = s.f.wide ? 190.0f : 140.0f;
-  if (const auto pick = row_choice(ui, s, x, width, "opto_mode", snapshot.kind, kModes, limit ? 1 : 0, "MODE"))
+  if (const auto pick = row_choice(ui, s, x, width, "opto_mode", snapshot.kind, MODES, limit ? 1 : 0, "MODE"))
     fx.fx_send(json::Value{{"limit", static_cast<int>(*pick)}}, std::nullopt);
 
   const float W = s.f.wide ? 150.0f : 96.0f;

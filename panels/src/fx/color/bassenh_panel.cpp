@@ -15,8 +15,8 @@
 #include "kit/paint.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "ui/response.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx {
@@ -27,17 +27,17 @@ using color::op;
 using theme::rgb;
 using widgets::Align;
 
-constexpr theme::Rgba kPurple = rgb(0x9A, 0x7B, 0xD8);
-constexpr theme::Rgba kAmber = rgb(0xE3, 0xA5, 0x45);
-constexpr theme::Rgba kBox = rgb(0x2A, 0x2E, 0x33);
-constexpr theme::Rgba kBoxText = rgb(0xD9, 0xDC, 0xE1);
-constexpr double kLo = 20, kHi = 2000;
-constexpr uint8_t kSlotBars = 30;
-constexpr size_t kViewLevel = 2;    // the smoothed harmonics level in the view
-constexpr size_t kViewStarted = 4;  // set once the level holds a reading
+constexpr theme::Rgba PURPLE = rgb(0x9A, 0x7B, 0xD8);
+constexpr theme::Rgba AMBER = rgb(0xE3, 0xA5, 0x45);
+constexpr theme::Rgba BOX = rgb(0x2A, 0x2E, 0x33);
+constexpr theme::Rgba BOX_TEXT = rgb(0xD9, 0xDC, 0xE1);
+constexpr double LO = 20, HI = 2000;
+constexpr uint8_t SLOT_BARS = 30;
+constexpr size_t VIEW_LEVEL = 2;    // the smoothed harmonics level in the view
+constexpr size_t VIEW_STARTED = 4;  // set once the level holds a reading
 
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
 
 }  // namespace
 
@@ -55,7 +55,7 @@ BassEnhLayout bassenh_layout(const ImRect& rect) {
 }
 
 float bassenh_x(const ImRect& g, double hz) {
-  return g.Min.x + g.GetWidth() * static_cast<float>(std::log(std::max(hz, 1.0) / kLo) / std::log(100.0));
+  return g.Min.x + g.GetWidth() * static_cast<float>(std::log(std::max(hz, 1.0) / LO) / std::log(100.0));
 }
 
 std::array<ImVec2, 4> bassenh_bars(double freq, double harmonics, double bass_db, double sample_rate) {
@@ -84,25 +84,25 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   ImDrawList* p = ui.painter;
   const uintptr_t editor = reinterpret_cast<uintptr_t>(&view);
   const double sr = fx.project ? fx.project->sample_rate : 48000.0;
-  const theme::Rgba purple = accent_of(snapshot, kPurple), amber = accent_of(snapshot, kAmber);
+  const theme::Rgba purple = accent_of(snapshot, PURPLE), amber = accent_of(snapshot, AMBER);
   const double freq = host.model("freq"), harmonics = host.model("harmonics"), bass = host.model("bass_db");
 
   dynamics::frame(ui, rect, 1);
   const BassEnhLayout l = bassenh_layout(rect);
   const ImRect &t = l.top, &pic = l.picture, &g = l.graph;
   color::box_begin(p, pic);
-  p->AddLine(ImVec2(pic.Min.x, t.Min.y + 20.5f), ImVec2(pic.Max.x, t.Min.y + 20.5f), theme::to_im(color::kRule),
+  p->AddLine(ImVec2(pic.Min.x, t.Min.y + 20.5f), ImVec2(pic.Max.x, t.Min.y + 20.5f), theme::to_im(color::RULE),
              1.0f);
-  const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, kLo, kHi};
+  const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, LO, HI};
   kit::grid(axis, ui);
 
   const float xc = bassenh_x(g, freq);
   p->AddRectFilled(g.Min, ImVec2(xc, t.Max.y), theme::to_im(op(purple, 20)));
   const float x150 = bassenh_x(g, 150);
   const ImVec2 dash[] = {ImVec2(x150, g.Min.y + 18), ImVec2(x150, t.Max.y - 16)};
-  kit::dashed(p, dash, 1.0f, color::kCaption, 3, 3);
-  widgets::caps(ui.cx, p, ImVec2(x150 + 5, g.Min.y + 12), kLeftCentre,
-                "PHONE SPEAKERS PLAY FROM HERE \xE2\x86\x92", color::kCaption);
+  kit::dashed(p, dash, 1.0f, color::CAPTION, 3, 3);
+  widgets::caps(ui.cx, p, ImVec2(x150 + 5, g.Min.y + 12), LEFT_CENTRE,
+                "PHONE SPEAKERS PLAY FROM HERE \xE2\x86\x92", color::CAPTION);
 
   const dsp::FxTap* tap = view.tap.get();
   if (fx.live && tap && tap->rings().size() >= 3) {
@@ -128,7 +128,7 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
                        static_cast<float>(sr),   g.Min.x,
                        g.Min.y,                  g.GetWidth(),
                        g.GetHeight()};
-  const auto bars = color::cached(editor, color::slot(snapshot.id, kSlotBars), color::hkey(sig), [&] {
+  const auto bars = color::cached(editor, color::slot(snapshot.id, SLOT_BARS), color::hkey(sig), [&] {
     const auto b = bassenh_bars(freq, harmonics, bass, sr);
     return color::Points(b.begin(), b.end());
   });
@@ -143,34 +143,34 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
       const theme::Rgba c = fundamental ? op(purple, fx.live ? 114 : 191) : op(amber, fx.live ? 114 : 242);
       kit::fill(p, ImRect(x - 5, y, x + 5, base), 2, c);
     }
-    widgets::caps(ui.cx, p, ImVec2(x, std::max(y - 9, g.Min.y + 28)), kCentre,
+    widgets::caps(ui.cx, p, ImVec2(x, std::max(y - 9, g.Min.y + 28)), CENTRE,
                   fundamental ? std::string("NOTE") : std::to_string(i + 1) + "\xC3\x97",
                   fundamental ? purple : amber);
   }
 
   // The crossover line: dragged sideways along the axis.
   const ui::Response r =
-      ui::interact(ui, ImRect(xc - 6, g.Min.y, xc + 6, t.Max.y), ui.make_id("bxo", snapshot.id), ui::kDrag);
-  const double shown = param::drag_param(host, ui, r, "freq", widgets::freq_axis_map(axis));
+      ui::interact(ui, ImRect(xc - 6, g.Min.y, xc + 6, t.Max.y), ui.make_id("bxo", snapshot.id), ui::DRAG);
+  const double shown = param::drag_param(host, ui, r, "freq", param::freq_axis_map(axis));
   const bool hot = r.hovered || r.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
   const float xs = bassenh_x(g, shown);
-  p->AddLine(ImVec2(xs, g.Min.y), ImVec2(xs, t.Max.y), theme::to_im(hot ? color::kWhite : purple), hot ? 2.0f : 1.5f);
+  p->AddLine(ImVec2(xs, g.Min.y), ImVec2(xs, t.Max.y), theme::to_im(hot ? color::WHITE : purple), hot ? 2.0f : 1.5f);
   const ImRect box(xs - 28, t.Max.y - 35.5f, xs + 28, t.Max.y - 20.5f);
-  kit::fill(p, box, 3, kBox);
+  kit::fill(p, box, 3, BOX);
   kit::stroke_inside(p, box, 3, 1, rgb(0x0A, 0x0B, 0x0C));
-  widgets::num(ui.cx, p, box.GetCenter(), kCentre, kit::fmt_hz(shown), 8.5f, kBoxText);
+  widgets::num(ui.cx, p, box.GetCenter(), CENTRE, kit::fmt_hz(shown), 8.5f, BOX_TEXT);
 
   const float right = t.Max.x - 56;
-  const ImRect cap = widgets::caps(ui.cx, p, ImVec2(t.Min.x + 8, t.Min.y + 10), kLeftCentre, "LOW END", color::kCaption);
+  const ImRect cap = widgets::caps(ui.cx, p, ImVec2(t.Min.x + 8, t.Min.y + 10), LEFT_CENTRE, "LOW END", color::CAPTION);
   const auto width = [&](std::string_view s) {
     return dynamics::text_w(ui.cx, s, theme::Family::Proportional, 9.5f, 0.9f).first;
   };
   if (cap.Max.x + 14 + width("BASS") <= right) {
     const ImRect b =
-        widgets::caps(ui.cx, p, ImVec2(cap.Max.x + 14, t.Min.y + 10), kLeftCentre, "BASS", purple);
+        widgets::caps(ui.cx, p, ImVec2(cap.Max.x + 14, t.Min.y + 10), LEFT_CENTRE, "BASS", purple);
     if (b.Max.x + 12 + width("ADDED HARMONICS") <= right)
-      widgets::caps(ui.cx, p, ImVec2(b.Max.x + 12, t.Min.y + 10), kLeftCentre, "ADDED HARMONICS", amber);
+      widgets::caps(ui.cx, p, ImVec2(b.Max.x + 12, t.Min.y + 10), LEFT_CENTRE, "ADDED HARMONICS", amber);
   }
   color::box_end(p, pic);
 
@@ -178,24 +178,24 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const ImRect& m = l.meter;
   const float mid = m.GetCenter().x;
   color::box_begin(p, m);
-  widgets::caps(ui.cx, p, ImVec2(mid, t.Min.y + 10), kCentre, "ADDED", color::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(mid, t.Min.y + 10), CENTRE, "ADDED", color::CAPTION);
   const float d = fx.live && tap ? 20 * std::log10(std::max(tap->meter(1), 1e-7f)) : -90.0f;
-  float& v = view.slots[kViewLevel];
-  if (view.slots[kViewStarted] == 0) {  // a new editor starts from what the meter reads now
+  float& v = view.slots[VIEW_LEVEL];
+  if (view.slots[VIEW_STARTED] == 0) {  // a new editor starts from what the meter reads now
     v = d;
-    view.slots[kViewStarted] = 1;
+    view.slots[VIEW_STARTED] = 1;
   }
   v = d > v ? d : v + 0.08f * (d - v);
   const ImRect bar(mid - 6, t.Min.y + 22, mid + 6, t.Max.y - 20);
-  kit::fill(p, bar, 2, color::kPanelFill);
+  kit::fill(p, bar, 2, color::PANEL_FILL);
   const float tt = std::clamp((v + 48) / 48, 0.0f, 1.0f);
   if (tt > 0)
     kit::fill(p, ImRect(bar.Min.x + 1, bar.Max.y - tt * bar.GetHeight(), bar.Max.x - 1, bar.Max.y - 1), 1, amber);
   kit::stroke_inside(p, bar, 2, 1, rgb(0x0A, 0x0B, 0x0C));
   char text[32];
   std::snprintf(text, sizeof text, "%.0f", v);
-  widgets::num(ui.cx, p, ImVec2(mid, t.Max.y - 9), kCentre,
-               fx.live && v > -72 ? std::string(text) : std::string("\xE2\x80\x94"), 8.5f, color::kReadout);
+  widgets::num(ui.cx, p, ImVec2(mid, t.Max.y - 9), CENTRE,
+               fx.live && v > -72 ? std::string(text) : std::string("\xE2\x80\x94"), 8.5f, color::READOUT);
   color::box_end(p, m);
 
   // Knob row.

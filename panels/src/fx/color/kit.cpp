@@ -16,8 +16,8 @@ namespace plenvor::panels::fx::color {
 
 namespace {
 
-constexpr theme::Rgba kEdgeIn = theme::rgb(0x0A, 0x0B, 0x0C);
-constexpr theme::Rgba kEdgeOut = theme::rgb(0x26, 0x29, 0x2E);
+constexpr theme::Rgba EDGE_IN = theme::rgb(0x0A, 0x0B, 0x0C);
+constexpr theme::Rgba EDGE_OUT = theme::rgb(0x26, 0x29, 0x2E);
 
 // SipHash with one compression round per message word and three finishing rounds, keys 0.
 class Sip13 {
@@ -91,14 +91,14 @@ Cache& cache() {
 theme::Rgba op(theme::Rgba c, int a) { return theme::alpha(c, static_cast<float>(a) / 255.0f); }
 
 void box_begin(ImDrawList* p, const ImRect& r) {
-  kit::fill(p, r, 4, kPanelFill);
+  kit::fill(p, r, 4, PANEL_FILL);
   p->PushClipRect(ImVec2(r.Min.x + 1, r.Min.y + 1), ImVec2(r.Max.x - 1, r.Max.y - 1), true);
 }
 
 void box_end(ImDrawList* p, const ImRect& r) {
   p->PopClipRect();
-  kit::stroke_inside(p, r, 4, 1, kEdgeIn);
-  kit::stroke_inside(p, ImRect(r.Min.x - 1, r.Min.y - 1, r.Max.x + 1, r.Max.y + 1), 5, 1, kEdgeOut);
+  kit::stroke_inside(p, r, 4, 1, EDGE_IN);
+  kit::stroke_inside(p, ImRect(r.Min.x - 1, r.Min.y - 1, r.Max.x + 1, r.Max.y + 1), 5, 1, EDGE_OUT);
 }
 
 size_t choice_index(double value) {
@@ -109,7 +109,7 @@ size_t choice_index(double value) {
 void choice_cap(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view name,
                 std::string_view caption, std::span<const std::string_view> options, theme::Rgba accent) {
   widgets::caps(ui.cx, ui.painter, ImVec2(rect.Min.x + 1, rect.Min.y - 8),
-                {widgets::Align::Start, widgets::Align::Centre}, caption, kCaption);
+                {widgets::Align::Start, widgets::Align::Centre}, caption, CAPTION);
   const size_t index = choice_index(host.model(name));
   if (const auto pick = kit::segmented(ui, rect, ui.make_id("seg", "plugin", name), options, index, accent))
     host.send(name, static_cast<double>(*pick), std::nullopt);

@@ -19,14 +19,14 @@
 
 namespace plenvor::panels::fx::color {
 
-inline constexpr theme::Rgba kCaption = theme::rgb(0x6E, 0x75, 0x7F);
-inline constexpr theme::Rgba kReadout = theme::rgb(0x9A, 0xA0, 0xA9);
-inline constexpr theme::Rgba kPanelFill = theme::rgb(0x0D, 0x0E, 0x10);
-inline constexpr theme::Rgba kRule = theme::rgb(0x25, 0x28, 0x2D);
-inline constexpr theme::Rgba kGrid = theme::rgb(0x1A, 0x1C, 0x20);
-inline constexpr theme::Rgba kZeroLine = theme::rgb(0x3A, 0x3E, 0x45);
-inline constexpr theme::Rgba kDivider = theme::rgb(0x2C, 0x30, 0x35);
-inline constexpr theme::Rgba kWhite = theme::rgb(0xFF, 0xFF, 0xFF);
+inline constexpr theme::Rgba CAPTION = theme::rgb(0x6E, 0x75, 0x7F);
+inline constexpr theme::Rgba READOUT = theme::rgb(0x9A, 0xA0, 0xA9);
+inline constexpr theme::Rgba PANEL_FILL = theme::rgb(0x0D, 0x0E, 0x10);
+inline constexpr theme::Rgba RULE = theme::rgb(0x25, 0x28, 0x2D);
+inline constexpr theme::Rgba GRID = theme::rgb(0x1A, 0x1C, 0x20);
+inline constexpr theme::Rgba ZERO_LINE = theme::rgb(0x3A, 0x3E, 0x45);
+inline constexpr theme::Rgba DIVIDER = theme::rgb(0x2C, 0x30, 0x35);
+inline constexpr theme::Rgba WHITE = theme::rgb(0xFF, 0xFF, 0xFF);
 
 // The colour at opacity a (0..255), premultiplied.
 theme::Rgba op(theme::Rgba c, int a);

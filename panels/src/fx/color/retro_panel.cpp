@@ -25,27 +25,27 @@ using color::op;
 using theme::rgb;
 using widgets::Align;
 
-constexpr theme::Rgba kColumnFill = rgb(0x0D, 0x0E, 0x10);
-constexpr theme::Rgba kPictureFill{0x0B, 0x0B, 0x0D, 153};
-constexpr theme::Rgba kInactiveTitle = rgb(0x9A, 0xA0, 0xA9);
-constexpr theme::Rgba kDropout = rgb(0xE0, 0x6A, 0x4A);
-constexpr theme::Rgba kAmber = rgb(0xE3, 0xA5, 0x45);
+constexpr theme::Rgba COLUMN_FILL = rgb(0x0D, 0x0E, 0x10);
+constexpr theme::Rgba PICTURE_FILL{0x0B, 0x0B, 0x0D, 153};
+constexpr theme::Rgba INACTIVE_TITLE = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba DROPOUT = rgb(0xE0, 0x6A, 0x4A);
+constexpr theme::Rgba AMBER = rgb(0xE3, 0xA5, 0x45);
 
 struct Module {
   std::string_view title, param;
   theme::Rgba colour;
   int slot;  // -1: drawn every frame
 };
-constexpr Module kModules[] = {
+constexpr Module MODULES[] = {
     {"NOISE", "noise", rgb(0xD9, 0x8A, 0xC0), 20},      {"WOBBLE", "wobble", rgb(0x5B, 0x8D, 0xEF), 21},
     {"DISTORT", "distort", rgb(0xD4, 0x6A, 0x6A), 22},  {"DIGITAL", "digital", rgb(0x4F, 0xB3, 0xC8), 23},
     {"SPACE", "space", rgb(0x9A, 0x7B, 0xD8), -1},      {"MAGNETIC", "magnetic", rgb(0xE3, 0xA5, 0x45), 25},
 };
-constexpr std::string_view kNoiseKnob[] = {"VINYL", "HISS", "HUM 50", "HUM 60"};
-constexpr std::string_view kNoiseOptions[] = {"Vinyl crackle", "Tape hiss", "Hum 50 Hz", "Hum 60 Hz"};
+constexpr std::string_view NOISE_KNOB[] = {"VINYL", "HISS", "HUM 50", "HUM 60"};
+constexpr std::string_view NOISE_OPTIONS[] = {"Vinyl crackle", "Tape hiss", "Hum 50 Hz", "Hum 60 Hz"};
 
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
 std::string fixed(const char* format, double v) {
   char text[64];
@@ -167,20 +167,20 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const ImRect& t = l.top;
   const float k = l.column_knob;
   for (size_t i = 0; i < 6; ++i) {
-    const Module& mod = kModules[i];
+    const Module& mod = MODULES[i];
     const ImRect& col = l.columns[i];
     const ImRect& pr = l.pictures[i];
     const float a = static_cast<float>(host.model(mod.param)) * magnitude;
     const bool active = a > 0.001f && !snapshot.dim;
     const float x0 = col.Min.x, x1 = col.Max.x, h = pr.GetHeight(), ym = mid_y(pr);
-    kit::fill(p, col, 4, kColumnFill);
+    kit::fill(p, col, 4, COLUMN_FILL);
     p->PushClipRect(ImVec2(x0 + 1, col.Min.y + 1), ImVec2(x1 - 1, col.Max.y - 1), true);
     if (active) p->AddRectFilled(ImVec2(x0, t.Min.y), ImVec2(x1, t.Min.y + 3), theme::to_im(op(mod.colour, 216)));
-    widgets::caps(ui.cx, p, ImVec2(x0 + 8, t.Min.y + 13), kLeftCentre, mod.title,
-                  active ? mod.colour : kInactiveTitle);
+    widgets::caps(ui.cx, p, ImVec2(x0 + 8, t.Min.y + 13), LEFT_CENTRE, mod.title,
+                  active ? mod.colour : INACTIVE_TITLE);
     if (h > 12) {
-      kit::fill(p, pr, 2, kPictureFill);
-      const theme::Rgba base = active ? mod.colour : color::kCaption;
+      kit::fill(p, pr, 2, PICTURE_FILL);
+      const theme::Rgba base = active ? mod.colour : color::CAPTION;
       const theme::Rgba trace = op(base, active ? 242 : 127);
       const float words[] = {static_cast<float>(i), a, static_cast<float>(type), static_cast<float>(rate),
                              static_cast<float>(bits), static_cast<float>(rate_hz), pr.Min.x, pr.Min.y,
@@ -189,7 +189,7 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
       const auto picture = [&](auto build) {
         return color::cached(editor, color::slot(snapshot.id, static_cast<uint8_t>(mod.slot)), sig, build);
       };
-      const auto rule = [&] { p->AddLine(ImVec2(pr.Min.x, ym), ImVec2(pr.Max.x, ym), theme::to_im(color::kRule), 1.0f); };
+      const auto rule = [&] { p->AddLine(ImVec2(pr.Min.x, ym), ImVec2(pr.Max.x, ym), theme::to_im(color::RULE), 1.0f); };
       switch (i) {
         case 0: {
           path(p, picture([&] { return retro_noise_points(pr, type, a); }), op(base, active ? 229 : 102), 1.0f);
@@ -207,8 +207,8 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
                 pts.emplace_back(pr.Min.x + pr.GetWidth() * static_cast<float>(j) / 159,
                                  pr.Max.y - h * (0.5f + 0.5f * std::clamp(hist[j] / 30, -1.0f, 1.0f)));
               path(p, pts, trace, 1.5f);
-              widgets::num(ui.cx, p, ImVec2(pr.Max.x - 3, pr.Max.y - 7), kRightCentre,
-                           fixed("%+.0f ct", tap->meter(0)), 8.5f, color::kReadout);
+              widgets::num(ui.cx, p, ImVec2(pr.Max.x - 3, pr.Max.y - 7), RIGHT_CENTRE,
+                           fixed("%+.0f ct", tap->meter(0)), 8.5f, color::READOUT);
             }
           } else {
             path(p, picture([&] {
@@ -225,12 +225,12 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
                  }),
                  trace, 1.5f);
           }
-          widgets::num(ui.cx, p, ImVec2(pr.Min.x + 3, pr.Min.y + 7), kLeftCentre, fixed("%.1f Hz", rate), 8.5f,
-                       color::kCaption);
+          widgets::num(ui.cx, p, ImVec2(pr.Min.x + 3, pr.Min.y + 7), LEFT_CENTRE, fixed("%.1f Hz", rate), 8.5f,
+                       color::CAPTION);
           break;
         }
         case 2: {
-          p->AddLine(ImVec2(pr.Min.x, pr.Max.y), ImVec2(pr.Max.x, pr.Min.y), theme::to_im(color::kRule), 1.0f);
+          p->AddLine(ImVec2(pr.Min.x, pr.Max.y), ImVec2(pr.Max.x, pr.Min.y), theme::to_im(color::RULE), 1.0f);
           path(p, picture([&] {
                  std::vector<ImVec2> pts;
                  const float g = 1 + 12 * a * a;
@@ -246,10 +246,10 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
         }
         case 3: {
           path(p, picture([&] { return retro_digital_points(pr, a, bits, rate_hz); }), trace, 1.5f);
-          widgets::num(ui.cx, p, ImVec2(pr.Min.x + 3, pr.Min.y + 7), kLeftCentre, fixed("%.0f bit", bits), 8.5f,
-                       color::kCaption);
-          widgets::num(ui.cx, p, ImVec2(pr.Max.x - 3, pr.Max.y - 7), kRightCentre, kit::fmt_hz(rate_hz), 8.5f,
-                       color::kCaption);
+          widgets::num(ui.cx, p, ImVec2(pr.Min.x + 3, pr.Min.y + 7), LEFT_CENTRE, fixed("%.0f bit", bits), 8.5f,
+                       color::CAPTION);
+          widgets::num(ui.cx, p, ImVec2(pr.Max.x - 3, pr.Max.y - 7), RIGHT_CENTRE, kit::fmt_hz(rate_hz), 8.5f,
+                       color::CAPTION);
           break;
         }
         case 4: {
@@ -267,12 +267,12 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
           path(p, picture([&] { return retro_magnetic_points(pr, a); }), trace, 1.5f);
           if (fx.live && active && tap && 1 - tap->meter(1) > 0.02f)
             kit::fill(p, ImRect(pr.Max.x - 6, pr.Min.y + 2, pr.Max.x - 2, pr.Min.y + 2 + (h - 4) * (1 - tap->meter(1))),
-                      1, kDropout);
+                      1, DROPOUT);
           break;
         }
       }
     }
-    param::knob_fmt(host, ui, mod.param, i == 0 ? kNoiseKnob[type] : std::string_view("AMOUNT"), mod.colour,
+    param::knob_fmt(host, ui, mod.param, i == 0 ? NOISE_KNOB[type] : std::string_view("AMOUNT"), mod.colour,
                     color::pct, (x0 + x1) / 2, t.Max.y - k / 2 - 30, k);
     p->PopClipRect();
     kit::stroke_inside(p, col, 4, 1, rgb(0x0A, 0x0B, 0x0C));
@@ -282,19 +282,19 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   // Bottom row: the noise type and the shared knobs.
   const ImRect& kw = l.knobs;
   const float y0 = kw.Min.y + 8 + l.knob / 2 - 9;
-  widgets::caps(ui.cx, p, ImVec2(kw.Min.x + 11, y0 - 8), kLeftCentre, "NOISE TYPE", color::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(kw.Min.x + 11, y0 - 8), LEFT_CENTRE, "NOISE TYPE", color::CAPTION);
   if (const auto pick = kit::dropdown(ui, ImRect(kw.Min.x + 10, y0, kw.Min.x + 106, y0 + 22),
-                                      ui.make_id("rnoise", snapshot.id), kNoiseOptions, type))
+                                      ui.make_id("rnoise", snapshot.id), NOISE_OPTIONS, type))
     host.send("noise_type", static_cast<double>(*pick), std::nullopt);
   const float slot_w = (kw.Max.x - (kw.Min.x + 114)) / 7, ks = 0.8f * l.knob, ky = kw.Min.y + 10 + 0.4f * l.knob;
   const auto at = [&](int j) { return kw.Min.x + 114 + slot_w * (static_cast<float>(j) + 0.5f); };
-  param::knob(host, ui, "wobble_rate_hz", "WOW", color::kReadout, at(0), ky, ks);
-  param::knob_fmt(host, ui, "bits", "BITS", color::kReadout, [](double v) { return fixed("%.0f bit", v); }, at(1), ky, ks);
-  param::knob(host, ui, "rate_hz", "RATE", color::kReadout, at(2), ky, ks);
-  param::knob_fmt(host, ui, "tone", "TONE", kAmber, retro_tone_text, at(3), ky, ks);
-  param::knob_fmt(host, ui, "magnitude", "MASTER", kAmber, color::pct, at(4), ky, ks);
-  param::knob_fmt(host, ui, "mix", "MIX", kAmber, color::pct, at(5), ky, ks);
-  param::knob(host, ui, "output_db", "OUTPUT", kAmber, at(6), ky, ks);
+  param::knob(host, ui, "wobble_rate_hz", "WOW", color::READOUT, at(0), ky, ks);
+  param::knob_fmt(host, ui, "bits", "BITS", color::READOUT, [](double v) { return fixed("%.0f bit", v); }, at(1), ky, ks);
+  param::knob(host, ui, "rate_hz", "RATE", color::READOUT, at(2), ky, ks);
+  param::knob_fmt(host, ui, "tone", "TONE", AMBER, retro_tone_text, at(3), ky, ks);
+  param::knob_fmt(host, ui, "magnitude", "MASTER", AMBER, color::pct, at(4), ky, ks);
+  param::knob_fmt(host, ui, "mix", "MIX", AMBER, color::pct, at(5), ky, ks);
+  param::knob(host, ui, "output_db", "OUTPUT", AMBER, at(6), ky, ks);
 }
 
 }  // namespace plenvor::panels::fx

@@ -29,30 +29,30 @@ using widgets::Align;
 
 namespace sat = dsp::color::saturator;
 
-constexpr theme::Rgba kRed = rgb(0xD4, 0x6A, 0x6A);
-constexpr theme::Rgba kGreen = rgb(0x58, 0xB9, 0x8A);
-constexpr theme::Rgba kPunish = rgb(0xE0, 0x45, 0x40);
-constexpr theme::Rgba kClean = rgb(0x57, 0xB8, 0x94);
-constexpr theme::Rgba kWarm = rgb(0xE3, 0xA5, 0x45);
-constexpr theme::Rgba kCrushed = rgb(0xE0, 0x45, 0x40);
-constexpr theme::Rgba kTeal = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kSine{0x64, 0x6C, 0x78, 229};
+constexpr theme::Rgba RED = rgb(0xD4, 0x6A, 0x6A);
+constexpr theme::Rgba GREEN = rgb(0x58, 0xB9, 0x8A);
+constexpr theme::Rgba PUNISH = rgb(0xE0, 0x45, 0x40);
+constexpr theme::Rgba CLEAN = rgb(0x57, 0xB8, 0x94);
+constexpr theme::Rgba WARM = rgb(0xE3, 0xA5, 0x45);
+constexpr theme::Rgba CRUSHED = rgb(0xE0, 0x45, 0x40);
+constexpr theme::Rgba TEAL = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba SINE{0x64, 0x6C, 0x78, 229};
 
-constexpr std::string_view kModeNames[] = {"Soft", "Warm",    "Hard clip", "Fuzz",      "Tube",
+constexpr std::string_view MODE_NAMES[] = {"Soft", "Warm",    "Hard clip", "Fuzz",      "Tube",
                                            "Console", "Tape", "Pentode",   "Transistor"};
-constexpr std::string_view kSegments[] = {"Tube", "Console", "Tape", "Pentode", "Transistor"};
-constexpr std::string_view kClassic[] = {"Classic\xE2\x80\xA6", "Soft", "Warm", "Hard clip", "Fuzz"};
-constexpr std::string_view kOversample[] = {"2x", "4x"};
+constexpr std::string_view SEGMENTS[] = {"Tube", "Console", "Tape", "Pentode", "Transistor"};
+constexpr std::string_view CLASSIC[] = {"Classic\xE2\x80\xA6", "Soft", "Warm", "Hard clip", "Fuzz"};
+constexpr std::string_view OVERSAMPLE[] = {"2x", "4x"};
 
 // Slots of the cached pictures.
-constexpr uint8_t kSlotIdentity = 10, kSlotTransfer = 11, kSlotSineIn = 12, kSlotSineOut = 13,
-                  kSlotHarmonics = 14;
+constexpr uint8_t SLOT_IDENTITY = 10, SLOT_TRANSFER = 11, SLOT_SINE_IN = 12, SLOT_SINE_OUT = 13,
+                  SLOT_HARMONICS = 14;
 // Places of the smoothed input peak and drive level in the view.
-constexpr size_t kViewPeak = 0, kViewDrive = 1, kViewStarted = 3;
+constexpr size_t VIEW_PEAK = 0, VIEW_DRIVE = 1, VIEW_STARTED = 3;
 
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
-constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
+constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
 
 std::string fixed(const char* format, double v) {
   char text[64];
@@ -191,21 +191,21 @@ void sat_pickers(const SatFrame& f) {
   const SatLayout& l = f.l;
   const ImRect& t = l.top;
   const theme::Rgba accent = f.accent;
-  const size_t seg = curve.mode >= 4 ? curve.mode - 4u : std::size(kSegments);
+  const size_t seg = curve.mode >= 4 ? curve.mode - 4u : std::size(SEGMENTS);
   if (const auto pick = kit::segmented(ui, ImRect(t.Min.x, t.Min.y, l.x_e, t.Min.y + 26),
-                                       ui.make_id("satmode", snapshot.id), kSegments, seg, accent))
+                                       ui.make_id("satmode", snapshot.id), SEGMENTS, seg, accent))
     host.send("mode", static_cast<double>(*pick + 4), std::nullopt);
   if (const auto pick = kit::dropdown(ui, ImRect(l.x_e + 6, t.Min.y, l.x_e + 82, t.Min.y + 26),
-                                      ui.make_id("satclassic", snapshot.id), kClassic,
+                                      ui.make_id("satclassic", snapshot.id), CLASSIC,
                                       curve.mode < 4 ? curve.mode + 1u : 0u);
       pick && *pick > 0)
     host.send("mode", static_cast<double>(*pick - 1), std::nullopt);
   color::switch_param(host, ui, ImRect(l.x_e + 88, t.Min.y, l.x_e + 168, t.Min.y + 26), snapshot.id,
-                      "auto_gain", "AUTO GAIN", curve.auto_gain, kGreen,
+                      "auto_gain", "AUTO GAIN", curve.auto_gain, GREEN,
                       "keep the output about as loud as the input whatever the drive");
   if (const auto pick = kit::segmented(ui, ImRect(l.x_e + 174, t.Min.y, l.x_e + 230, t.Min.y + 26),
-                                       ui.make_id("satos", snapshot.id), kOversample,
-                                       host.model("oversample") > 0.5 ? 1u : 0u, color::kReadout))
+                                       ui.make_id("satos", snapshot.id), OVERSAMPLE,
+                                       host.model("oversample") > 0.5 ? 1u : 0u, color::READOUT))
     host.send("oversample", static_cast<double>(*pick), std::nullopt);
 }
 
@@ -234,12 +234,12 @@ void sat_transfer_box(const SatFrame& f) {
   const uint64_t s1 = color::hkey(sig1);
   color::box_begin(p, a);
   for (const float g : {-0.5f, 0.5f}) {
-    p->AddLine(bm.at(g, -1.2f), bm.at(g, 1.2f), theme::to_im(color::kGrid), 1.0f);
-    p->AddLine(bm.at(-1.2f, -g), bm.at(1.2f, -g), theme::to_im(color::kGrid), 1.0f);
+    p->AddLine(bm.at(g, -1.2f), bm.at(g, 1.2f), theme::to_im(color::GRID), 1.0f);
+    p->AddLine(bm.at(-1.2f, -g), bm.at(1.2f, -g), theme::to_im(color::GRID), 1.0f);
   }
-  p->AddLine(bm.at(0, -1.2f), bm.at(0, 1.2f), theme::to_im(color::kRule), 1.0f);
-  p->AddLine(bm.at(-1.2f, 0), bm.at(1.2f, 0), theme::to_im(color::kRule), 1.0f);
-  const auto identity = color::cached(editor, color::slot(snapshot.id, kSlotIdentity), s1, [&] {
+  p->AddLine(bm.at(0, -1.2f), bm.at(0, 1.2f), theme::to_im(color::RULE), 1.0f);
+  p->AddLine(bm.at(-1.2f, 0), bm.at(1.2f, 0), theme::to_im(color::RULE), 1.0f);
+  const auto identity = color::cached(editor, color::slot(snapshot.id, SLOT_IDENTITY), s1, [&] {
     std::vector<ImVec2> pts;
     for (int j = 0; j <= 100; ++j) {
       const float u = static_cast<float>(j) / 50 - 1;
@@ -247,7 +247,7 @@ void sat_transfer_box(const SatFrame& f) {
     }
     return pts;
   });
-  const auto transfer = color::cached(editor, color::slot(snapshot.id, kSlotTransfer), s1,
+  const auto transfer = color::cached(editor, color::slot(snapshot.id, SLOT_TRANSFER), s1,
                                       [&] { return sat_transfer_points(curve, a); });
   // The identity line has half the points of the curve: pair every curve point with the line.
   std::vector<ImVec2> line(transfer.size());
@@ -256,7 +256,7 @@ void sat_transfer_box(const SatFrame& f) {
     line[j] = bm.at(u, u);
   }
   kit::fill_between(p, transfer, line, op(accent, 45));
-  path(p, identity, color::kZeroLine, 1.0f);
+  path(p, identity, color::ZERO_LINE, 1.0f);
   path(p, transfer, accent, 2.2f);
   if (P > 0.003f) {
     std::vector<ImVec2> reach;
@@ -264,16 +264,16 @@ void sat_transfer_box(const SatFrame& f) {
       const float u = P * static_cast<float>(j) / 20 - P;
       reach.push_back(bm.at(u, std::clamp(curve.transfer(u), -1.25f, 1.25f)));
     }
-    path(p, reach, op(color::kWhite, 35), 7.0f);
-    path(p, reach, color::kWhite, 3.0f);
+    path(p, reach, op(color::WHITE, 35), 7.0f);
+    path(p, reach, color::WHITE, 3.0f);
   }
-  std::string name(kModeNames[curve.mode]);
+  std::string name(MODE_NAMES[curve.mode]);
   for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   const ImRect cap =
-      widgets::caps(ui.cx, p, ImVec2(a.Min.x + 8, y0 + 10), kLeftCentre, name, color::kCaption);
+      widgets::caps(ui.cx, p, ImVec2(a.Min.x + 8, y0 + 10), LEFT_CENTRE, name, color::CAPTION);
   const std::string_view io = "in \xE2\x86\x92 out";
   if (cap.Max.x + 14 + dynamics::text_w(ui.cx, io, theme::Family::Monospace, 9, 0).first <= a.Max.x - 8)
-    widgets::num(ui.cx, p, ImVec2(a.Max.x - 8, y0 + 10), kRightCentre, io, 9, color::kCaption);
+    widgets::num(ui.cx, p, ImVec2(a.Max.x - 8, y0 + 10), RIGHT_CENTRE, io, 9, color::CAPTION);
   color::box_end(p, a);
 }
 
@@ -289,9 +289,9 @@ void sat_drive_column(const SatFrame& f) {
   const Fx& fx = f.fx;
   const dsp::FxTap* tap = f.tap;
   const float V = f.V;
-  const auto zone = [&](theme::Rgba c) { return dim ? color::kCaption : c; };
+  const auto zone = [&](theme::Rgba c) { return dim ? color::CAPTION : c; };
   const float c = l.column.GetCenter().x;
-  widgets::caps(ui.cx, p, ImVec2(c, y0 + 10), kCentre, "DRIVE", color::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(c, y0 + 10), CENTRE, "DRIVE", color::CAPTION);
   const ImRect meter(c - 7, y0 + 24, c + 7, t.Max.y - 34);
   const float mh = meter.GetHeight();
   const auto y_of = [&](float db) { return meter.Max.y - mh * std::clamp((db + 24) / 48, 0.0f, 1.0f); };
@@ -305,25 +305,25 @@ void sat_drive_column(const SatFrame& f) {
     const auto fill = [&](float top_db, float bottom_y, theme::Rgba col) {
       p->AddRectFilled(ImVec2(c - 6, y_of(top_db)), ImVec2(c + 6, bottom_y), theme::to_im(zone(col)));
     };
-    fill(std::min(V, -12.0f), meter.Max.y, kClean);
-    if (std::min(V, 0.0f) > -12) fill(std::min(V, 0.0f), y_of(-12), kWarm);
+    fill(std::min(V, -12.0f), meter.Max.y, CLEAN);
+    if (std::min(V, 0.0f) > -12) fill(std::min(V, 0.0f), y_of(-12), WARM);
     if (std::min(V, 12.0f) > 0) fill(std::min(V, 12.0f), y_of(0), accent);
-    if (std::min(V, 24.0f) > 12) fill(std::min(V, 24.0f), y_of(12), kCrushed);
+    if (std::min(V, 24.0f) > 12) fill(std::min(V, 24.0f), y_of(12), CRUSHED);
   }
-  p->AddLine(ImVec2(c - 11, y_of(0)), ImVec2(c + 11, y_of(0)), theme::to_im(color::kReadout), 1.0f);
+  p->AddLine(ImVec2(c - 11, y_of(0)), ImVec2(c + 11, y_of(0)), theme::to_im(color::READOUT), 1.0f);
   kit::stroke_inside(p, meter, 2, 1, theme::rgb(0x0A, 0x0B, 0x0C));
   const char* badge = sat_zone(V);
-  const theme::Rgba zone_colour = V <= -24  ? color::kCaption
-                                  : V < -12 ? kClean
-                                  : V < 0   ? kWarm
+  const theme::Rgba zone_colour = V <= -24  ? color::CAPTION
+                                  : V < -12 ? CLEAN
+                                  : V < 0   ? WARM
                                   : V < 12  ? accent
-                                            : kCrushed;
-  widgets::caps(ui.cx, p, ImVec2(c, t.Max.y - 22), kCentre, badge,
-                !fx.live || dim || V <= -24 ? color::kCaption : zone_colour);
+                                            : CRUSHED;
+  widgets::caps(ui.cx, p, ImVec2(c, t.Max.y - 22), CENTRE, badge,
+                !fx.live || dim || V <= -24 ? color::CAPTION : zone_colour);
   const std::string auto_text = !curve.auto_gain ? std::string("AUTO OFF")
                                 : fx.live && tap ? fixed("%+.1f", tap->meter(3))
                                                  : fixed("%+.1f", 20 * std::log10(curve.c));
-  widgets::num(ui.cx, p, ImVec2(c, t.Max.y - 9), kCentre, auto_text, 8.5f, color::kReadout);
+  widgets::num(ui.cx, p, ImVec2(c, t.Max.y - 9), CENTRE, auto_text, 8.5f, color::READOUT);
 }
 
 // The key of what the sine and harmonics boxes draw: the curve, the level and the sine box.
@@ -351,7 +351,7 @@ void sat_sine_box(const SatFrame& f) {
   const ImRect& cb = f.l.sine;
   color::box_begin(p, cb);
   const float mid = cb.GetCenter().y + 8, half = cb.GetHeight() / 2 - 16;
-  hline(p, cb.Min.x, cb.Max.x, mid, color::kRule);
+  hline(p, cb.Min.x, cb.Max.x, mid, color::RULE);
   const int n = std::max(static_cast<int>(cb.GetWidth() / 2), 8);
   const auto sine = [&](bool shaped) {
     std::vector<ImVec2> pts;
@@ -365,18 +365,18 @@ void sat_sine_box(const SatFrame& f) {
     return pts;
   };
   const auto sine_in =
-      color::cached(editor, color::slot(snapshot.id, kSlotSineIn), s2, [&] { return sine(false); });
+      color::cached(editor, color::slot(snapshot.id, SLOT_SINE_IN), s2, [&] { return sine(false); });
   const auto sine_out =
-      color::cached(editor, color::slot(snapshot.id, kSlotSineOut), s2, [&] { return sine(true); });
+      color::cached(editor, color::slot(snapshot.id, SLOT_SINE_OUT), s2, [&] { return sine(true); });
   kit::fill_between(p, sine_out, sine_in, op(accent, 56));
-  path(p, sine_in, kSine, 1.0f);
+  path(p, sine_in, SINE, 1.0f);
   path(p, sine_out, accent, 2.0f);
-  const ImRect sc = widgets::caps(ui.cx, p, ImVec2(cb.Min.x + 8, cb.Min.y + 10), kLeftCentre,
-                                  "A SINE THROUGH IT", color::kCaption);
+  const ImRect sc = widgets::caps(ui.cx, p, ImVec2(cb.Min.x + 8, cb.Min.y + 10), LEFT_CENTRE,
+                                  "A SINE THROUGH IT", color::CAPTION);
   const std::string at = P > 0.003f ? fixed("at the live peak, %.1f dB", 20 * std::log10(std::max(P, 1e-7f)))
                                     : std::string("at -6 dB");
   if (sc.Max.x + 14 + dynamics::text_w(ui.cx, at, theme::Family::Monospace, 9, 0).first <= cb.Max.x - 8)
-    widgets::num(ui.cx, p, ImVec2(cb.Max.x - 8, cb.Min.y + 10), kRightCentre, at, 9, color::kReadout);
+    widgets::num(ui.cx, p, ImVec2(cb.Max.x - 8, cb.Min.y + 10), RIGHT_CENTRE, at, 9, color::READOUT);
   color::box_end(p, cb);
 }
 
@@ -389,7 +389,7 @@ void sat_harmonics_box(const SatFrame& f) {
   const uintptr_t editor = f.editor;
   const theme::Rgba accent = f.accent;
   const float level = f.level();
-  const auto amps = color::cached(editor, color::slot(snapshot.id, kSlotHarmonics), sine_key(f), [&] {
+  const auto amps = color::cached(editor, color::slot(snapshot.id, SLOT_HARMONICS), sine_key(f), [&] {
     const std::array<float, 11> h = sat_harmonics(curve, level);
     std::vector<ImVec2> pts;
     for (int k = 0; k <= 10; ++k) pts.emplace_back(static_cast<float>(k), h[k]);
@@ -401,9 +401,9 @@ void sat_harmonics_box(const SatFrame& f) {
   const float top = db.Min.y + 26, bottom = db.Max.y - 18, hh = bottom - top;
   for (const float x : {0.0f, 20.0f, 40.0f, 60.0f}) {
     const float y = std::round(top + hh * x / 60) + 0.5f;
-    hline(p, db.Min.x, db.Max.x, y, color::kGrid);
-    widgets::num(ui.cx, p, ImVec2(db.Max.x - 5, y - 6.5f), kRightCentre, fixed("%.0f", 0.0 - x), 8.5f,
-                 color::kCaption);
+    hline(p, db.Min.x, db.Max.x, y, color::GRID);
+    widgets::num(ui.cx, p, ImVec2(db.Max.x - 5, y - 6.5f), RIGHT_CENTRE, fixed("%.0f", 0.0 - x), 8.5f,
+                 color::CAPTION);
   }
   const float q = (db.Max.x - 34 - db.Min.x - 14) / 10;
   const float a1 = std::max(harm[1], 1e-9f);
@@ -412,13 +412,13 @@ void sat_harmonics_box(const SatFrame& f) {
     const float hw = std::min(0.28f * q, 11.0f);
     const float level_k = k == 1 ? 0.0f : 20 * std::log10(std::max(harm[k] / a1, 1e-6f));
     const float y = top + hh * std::clamp(-level_k / 60, 0.0f, 1.0f);
-    const theme::Rgba col = k == 1 ? color::kReadout : k % 2 == 0 ? accent_of(snapshot, kTeal) : accent;
+    const theme::Rgba col = k == 1 ? color::READOUT : k % 2 == 0 ? accent_of(snapshot, TEAL) : accent;
     if (y < bottom) kit::fill(p, ImRect(cx - hw, y, cx + hw, bottom), 2, col);
-    widgets::num(ui.cx, p, ImVec2(cx, db.Max.y - 9), kCentre, k == 1 ? std::string("f") : std::to_string(k),
-                 8.5f, color::kReadout);
+    widgets::num(ui.cx, p, ImVec2(cx, db.Max.y - 9), CENTRE, k == 1 ? std::string("f") : std::to_string(k),
+                 8.5f, color::READOUT);
   }
-  const dynamics::Item items[] = {{"EVEN", accent_of(snapshot, kTeal)}, {"ODD", accent}};
-  dynamics::head(ui, db, "HARMONICS", items, sat_thd_text(harm), color::kReadout);
+  const dynamics::Item items[] = {{"EVEN", accent_of(snapshot, TEAL)}, {"ODD", accent}};
+  dynamics::head(ui, db, "HARMONICS", items, sat_thd_text(harm), color::READOUT);
   color::box_end(p, db);
 }
 
@@ -436,9 +436,9 @@ void sat_knob_row(const SatFrame& f) {
   param::knob(host, ui, "drive_db", "DRIVE", accent, kx, k.Min.y + 6 + l.knob / 2, big);
   const float xp = kx + big / 2 + 18;
   color::switch_param(host, ui, ImRect(xp, k.Min.y - 3 + l.knob / 2, xp + 80, k.Min.y + 19 + l.knob / 2),
-                      snapshot.id, "punish", "PUNISH +18", curve.punish, kPunish,
+                      snapshot.id, "punish", "PUNISH +18", curve.punish, PUNISH,
                       "18 dB of extra drive, for crushed and destroyed sounds");
-  p->AddLine(ImVec2(xp + 92, k.Min.y + 8), ImVec2(xp + 92, k.Max.y - 8), theme::to_im(color::kDivider), 1.0f);
+  p->AddLine(ImVec2(xp + 92, k.Min.y + 8), ImVec2(xp + 92, k.Max.y - 8), theme::to_im(color::DIVIDER), 1.0f);
   const float s = xp + 98;
   const float small = 0.85f * l.knob;
   const float slot_w = std::min((k.Max.x - s) / 5, small + 62);
@@ -466,17 +466,17 @@ void saturator_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   float pk = fx.live && tap ? std::clamp(tap->meter(0), 0.0f, 1.0f) : 0.0f;
   if (!fx.live) d = -72;
   if (std::isnan(pk)) pk = 0;
-  float& P = view.slots[kViewPeak];
-  float& V = view.slots[kViewDrive];
-  if (view.slots[kViewStarted] == 0) {  // a new editor starts from what the meters read now
+  float& P = view.slots[VIEW_PEAK];
+  float& V = view.slots[VIEW_DRIVE];
+  if (view.slots[VIEW_STARTED] == 0) {  // a new editor starts from what the meters read now
     V = d;
-    view.slots[kViewStarted] = 1;
+    view.slots[VIEW_STARTED] = 1;
   }
   P = pk > P ? pk : P + 0.08f * (pk - P);
   V = d > V ? d : V + 0.06f * (d - V);
 
   const SatCurve curve = sat_curve(host, snapshot);
-  const theme::Rgba accent = accent_of(snapshot, kRed);
+  const theme::Rgba accent = accent_of(snapshot, RED);
 
   dynamics::frame(ui, rect, 1);
   const SatLayout l = sat_layout(rect);

@@ -13,8 +13,8 @@
 #include "kit/paint.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "ui/response.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx {
@@ -25,19 +25,19 @@ using color::op;
 using theme::rgb;
 using widgets::Align;
 
-constexpr theme::Rgba kAmber = rgb(0xE3, 0xA5, 0x45);
-constexpr theme::Rgba kTeal = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kTubeRed = rgb(0xD4, 0x6A, 0x6A);
-constexpr theme::Rgba kTotal = rgb(0xEC, 0xE6, 0xDA);
+constexpr theme::Rgba AMBER = rgb(0xE3, 0xA5, 0x45);
+constexpr theme::Rgba TEAL = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba TUBE_RED = rgb(0xD4, 0x6A, 0x6A);
+constexpr theme::Rgba TOTAL = rgb(0xEC, 0xE6, 0xDA);
 
-constexpr double kLowHz[] = {20, 30, 60, 100};
-constexpr double kHighHz[] = {3000, 4000, 5000, 8000, 10000, 12000, 16000};
-constexpr double kCutHz[] = {5000, 10000, 20000};
-constexpr std::string_view kLowText[] = {"20 Hz", "30", "60", "100"};
-constexpr std::string_view kHighText[] = {"3k", "4k", "5k", "8k", "10k", "12k", "16k"};
-constexpr std::string_view kCutText[] = {"5k", "10k", "20k"};
+constexpr double LOW_HZ[] = {20, 30, 60, 100};
+constexpr double HIGH_HZ[] = {3000, 4000, 5000, 8000, 10000, 12000, 16000};
+constexpr double CUT_HZ[] = {5000, 10000, 20000};
+constexpr std::string_view LOW_TEXT[] = {"20 Hz", "30", "60", "100"};
+constexpr std::string_view HIGH_TEXT[] = {"3k", "4k", "5k", "8k", "10k", "12k", "16k"};
+constexpr std::string_view CUT_TEXT[] = {"5k", "10k", "20k"};
 
-constexpr double kLo = 16, kHi = 24000;
+constexpr double LO = 16, HI = 24000;
 
 template <size_t N>
 double step(const double (&table)[N], double value) {
@@ -61,9 +61,9 @@ std::vector<float> response(const TubeEqValues& v, size_t first, size_t last, st
 }  // namespace
 
 TubeEqValues tubeeq_values(host::PanelHost& host, double sample_rate) {
-  return {step(kLowHz, host.model("low_freq")), host.model("low_boost_db"), host.model("low_atten_db"),
-          step(kHighHz, host.model("high_freq")), host.model("high_boost_db"), host.model("high_bw"),
-          step(kCutHz, host.model("high_atten_freq")), host.model("high_atten_db"), host.model("drive"),
+  return {step(LOW_HZ, host.model("low_freq")), host.model("low_boost_db"), host.model("low_atten_db"),
+          step(HIGH_HZ, host.model("high_freq")), host.model("high_boost_db"), host.model("high_bw"),
+          step(CUT_HZ, host.model("high_atten_freq")), host.model("high_atten_db"), host.model("drive"),
           sample_rate};
 }
 
@@ -94,7 +94,7 @@ TubeEqLayout tubeeq_layout(const ImRect& rect) {
 }
 
 float tubeeq_x(const ImRect& g, double hz) {
-  return g.Min.x + g.GetWidth() * static_cast<float>(std::log(std::max(hz, 1.0) / kLo) / std::log(kHi / kLo));
+  return g.Min.x + g.GetWidth() * static_cast<float>(std::log(std::max(hz, 1.0) / LO) / std::log(HI / LO));
 }
 
 std::vector<ImVec2> tubeeq_curve(const TubeEqValues& v, const ImRect& g, size_t first, size_t last) {
@@ -103,7 +103,7 @@ std::vector<ImVec2> tubeeq_curve(const TubeEqValues& v, const ImRect& g, size_t 
   std::vector<float> xs(n + 1);
   for (int j = 0; j <= n; ++j) {
     xs[j] = g.Min.x + g.GetWidth() * static_cast<float>(j) / static_cast<float>(n);
-    freqs[j] = kLo * std::pow(kHi / kLo, static_cast<double>((xs[j] - g.Min.x) / g.GetWidth()));
+    freqs[j] = LO * std::pow(HI / LO, static_cast<double>((xs[j] - g.Min.x) / g.GetWidth()));
   }
   const std::vector<float> db = response(v, first, last, freqs);
   const TubeEqScale s = tubeeq_scale(v, g);
@@ -128,27 +128,27 @@ void tubeeq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   const uintptr_t editor = reinterpret_cast<uintptr_t>(&view);
   const double sr = fx.project ? fx.project->sample_rate : 48000.0;
   const TubeEqValues v = tubeeq_values(host, sr);
-  const theme::Rgba amber = accent_of(snapshot, kAmber), teal = accent_of(snapshot, kTeal);
-  const theme::Rgba red = accent_of(snapshot, kTubeRed), total = accent_of(snapshot, kTotal);
+  const theme::Rgba amber = accent_of(snapshot, AMBER), teal = accent_of(snapshot, TEAL);
+  const theme::Rgba red = accent_of(snapshot, TUBE_RED), total = accent_of(snapshot, TOTAL);
 
   dynamics::frame(ui, rect, 2);
   const TubeEqLayout l = tubeeq_layout(rect);
   const ImRect& t = l.top;
   const ImRect& g = l.graph;
-  kit::fill(p, t, 4, color::kPanelFill);
+  kit::fill(p, t, 4, color::PANEL_FILL);
   p->PushClipRect(ImVec2(t.Min.x + 1, t.Min.y + 1), ImVec2(t.Max.x - 1, t.Max.y - 1), true);
-  p->AddLine(ImVec2(t.Min.x, t.Min.y + 20.5f), ImVec2(t.Max.x, t.Min.y + 20.5f), theme::to_im(color::kRule), 1.0f);
-  const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, kLo, kHi};
+  p->AddLine(ImVec2(t.Min.x, t.Min.y + 20.5f), ImVec2(t.Max.x, t.Min.y + 20.5f), theme::to_im(color::RULE), 1.0f);
+  const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, LO, HI};
   kit::grid(axis, ui);
 
   const TubeEqScale s = tubeeq_scale(v, g);
   for (const float d : {-s.range, -s.range / 2, s.range / 2, s.range}) {
     const float y = std::round(s.zero_y - d * s.per_db) + 0.5f;
-    p->AddLine(ImVec2(g.Min.x, y), ImVec2(g.Max.x, y), theme::to_im(color::kGrid), 1.0f);
+    p->AddLine(ImVec2(g.Min.x, y), ImVec2(g.Max.x, y), theme::to_im(color::GRID), 1.0f);
     widgets::num(ui.cx, p, ImVec2(g.Min.x + 5, y - 6.5f), {Align::Start, Align::Centre}, fixed("%+.0f", d), 8.5f,
-                 color::kCaption);
+                 color::CAPTION);
   }
-  p->AddLine(ImVec2(g.Min.x, s.zero_y), ImVec2(g.Max.x, s.zero_y), theme::to_im(color::kZeroLine), 1.0f);
+  p->AddLine(ImVec2(g.Min.x, s.zero_y), ImVec2(g.Max.x, s.zero_y), theme::to_im(color::ZERO_LINE), 1.0f);
 
   const dsp::FxTap* tap = view.tap.get();
   if (fx.live && tap && tap->rings().size() >= 2) {
@@ -194,14 +194,14 @@ void tubeeq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   for (size_t i = 0; i < 4; ++i) {
     const TubeEqHandle& h = handles[i];
     const ui::Response r = ui::interact(ui, ImRect(h.at.x - 9, h.at.y - 9, h.at.x + 9, h.at.y + 9),
-                                        ui.make_id("cgrab", snapshot.id, h.name), ui::kDrag);
+                                        ui.make_id("cgrab", snapshot.id, h.name), ui::DRAG);
     const double gain = param::drag_param(host, ui, r, h.name,
-                                          widgets::vertical_map(kinds[i].sign * kinds[i].factor * s.per_db, 0.25));
+                                          param::vertical_map(kinds[i].sign * kinds[i].factor * s.per_db, 0.25));
     const bool hot = r.hovered || r.dragged;
     if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
     const float radius = hot ? 6.5f : 5.5f;
-    const theme::Rgba ring = hot ? color::kWhite : kinds[i].colour;
-    p->AddCircleFilled(h.at, radius, theme::to_im(color::kPanelFill));
+    const theme::Rgba ring = hot ? color::WHITE : kinds[i].colour;
+    p->AddCircleFilled(h.at, radius, theme::to_im(color::PANEL_FILL));
     p->AddCircle(h.at, radius, theme::to_im(ring), 0, 2.0f);
     const bool boost = kinds[i].sign > 0;
     const std::string text = std::abs(gain) < 0.05 ? std::string(kinds[i].label) + " 0"
@@ -218,7 +218,7 @@ void tubeeq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   const dynamics::Item items[] = {{item, amber}};
   const bool tube = v.drive > 0.01;
   dynamics::head(ui, t, "RESPONSE", items, tube ? fixed("TUBE %.0f %%", 100 * v.drive) : std::string("TUBE OFF"),
-                 tube ? red : color::kCaption);
+                 tube ? red : color::CAPTION);
   p->PopClipRect();
   kit::stroke_inside(p, t, 4, 1, rgb(0x0A, 0x0B, 0x0C));
   kit::stroke_inside(p, ImRect(t.Min.x - 1, t.Min.y - 1, t.Max.x + 1, t.Max.y + 1), 5, 1, rgb(0x26, 0x29, 0x2E));
@@ -228,28 +228,28 @@ void tubeeq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   const float split = k.Min.x + 0.36f * k.GetWidth(), wl = split - k.Min.x;
   kit::fill(p, ImRect(k.Min.x + 8, k.Min.y + 4, split - 8, k.Min.y + 6), 1, op(amber, 204));
   color::choice_cap(host, ui, ImRect(k.Min.x + 12, k.Min.y + 22, split - 12, k.Min.y + 44), "low_freq",
-                    "LOW FREQUENCY", kLowText, amber);
+                    "LOW FREQUENCY", LOW_TEXT, amber);
   const float kl = std::min({1.6f * l.knob, 0.3f * wl, k.GetHeight() - 92});
   param::knob(host, ui, "low_boost_db", "BOOST", amber, k.Min.x + 0.3f * wl, k.Min.y + 52 + kl / 2, kl);
   param::knob(host, ui, "low_atten_db", "CUT", amber, k.Min.x + 0.7f * wl, k.Min.y + 52 + kl / 2, kl);
-  p->AddLine(ImVec2(split, k.Min.y + 8), ImVec2(split, k.Max.y - 8), theme::to_im(color::kDivider), 1.0f);
+  p->AddLine(ImVec2(split, k.Min.y + 8), ImVec2(split, k.Max.y - 8), theme::to_im(color::DIVIDER), 1.0f);
 
   const float x0 = split + 10, right = k.Max.x - 6, wh = right - x0;
   const float y1 = k.Min.y + 8, y2 = y1 + l.pitch, kh = 0.82f * l.knob;
   const auto row_y = [&](float y) { return y + 0.41f * l.knob + 2; };
   color::choice_cap(host, ui, ImRect(x0, y1 + 14, x0 + 0.56f * wh - 8, y1 + 36), "high_freq", "HIGH BOOST",
-                    kHighText, teal);
+                    HIGH_TEXT, teal);
   const float free1 = right - x0 - 0.56f * wh;
   const float q1 = std::min(free1 / 2, kh + 62);
   const float start1 = x0 + 0.56f * wh + (free1 - 2 * q1) / 2;
   param::knob(host, ui, "high_boost_db", "BOOST", teal, start1 + q1 * 0.5f, row_y(y1), kh);
   param::knob(host, ui, "high_bw", "WIDTH", teal, start1 + q1 * 1.5f, row_y(y1), kh);
   color::choice_cap(host, ui, ImRect(x0, y2 + 14, x0 + 0.3472f * wh, y2 + 36), "high_atten_freq", "HIGH CUT",
-                    kCutText, teal);
+                    CUT_TEXT, teal);
   const float q2 = (wh - 0.3472f * wh) / 3, start2 = x0 + 0.3472f * wh;
   param::knob(host, ui, "high_atten_db", "CUT", teal, start2 + q2 * 0.5f, row_y(y2), kh);
   param::knob_fmt(host, ui, "drive", "TUBE", red, color::pct, start2 + q2 * 1.5f, row_y(y2), kh);
-  param::knob(host, ui, "output_db", "OUTPUT", color::kReadout, start2 + q2 * 2.5f, row_y(y2), kh);
+  param::knob(host, ui, "output_db", "OUTPUT", color::READOUT, start2 + q2 * 2.5f, row_y(y2), kh);
 }
 
 }  // namespace plenvor::panels::fx

@@ -15,9 +15,9 @@ namespace plenvor::panels::fx::dynamics {
 namespace {
 
 using widgets::Align;
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
-constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
+constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
 // Captions are 9.5-point proportional text with 0.9 points between letters.
 float caps_width(ui::Context& cx, std::string_view text) {
@@ -28,7 +28,7 @@ float caps_width(ui::Context& cx, std::string_view text) {
 
 FrameRects frame_rects(const ImRect& rect, int rows) {
   FrameRects f;
-  f.wide = rect.GetWidth() >= kWideFrom;
+  f.wide = rect.GetWidth() >= WIDE_FROM;
   const float margin = f.wide ? 12.0f : 8.0f;
   f.knob = f.wide ? 44.0f : 30.0f;
   f.pitch = f.knob + 34 + (rows > 1 ? 7.0f : 0.0f);
@@ -41,19 +41,19 @@ FrameRects frame_rects(const ImRect& rect, int rows) {
 
 FrameRects frame(ui::Ui& ui, const ImRect& rect, int rows) {
   const FrameRects f = frame_rects(rect, rows);
-  kit::fill(ui.painter, f.knobs, 4, colours::kKnobWell);
-  kit::stroke_inside(ui.painter, f.knobs, 4, 1, colours::kKnobWellEdge);
+  kit::fill(ui.painter, f.knobs, 4, colours::KNOB_WELL);
+  kit::stroke_inside(ui.painter, f.knobs, 4, 1, colours::KNOB_WELL_EDGE);
   return f;
 }
 
 void title(ui::Ui& ui, const ImRect& rect, std::string_view text) {
-  widgets::caps(ui.cx, ui.painter, ImVec2(rect.Min.x + 8, rect.Min.y + 10), kLeftCentre, text,
-                colours::kCaption);
+  widgets::caps(ui.cx, ui.painter, ImVec2(rect.Min.x + 8, rect.Min.y + 10), LEFT_CENTRE, text,
+                colours::CAPTION);
 }
 
 ImRect under_title(ui::Ui& ui, const ImRect& rect) {
   const float y = rect.Min.y + 20.5f;
-  ui.painter->AddLine(ImVec2(rect.Min.x, y), ImVec2(rect.Max.x, y), theme::to_im(colours::kRule), 1.0f);
+  ui.painter->AddLine(ImVec2(rect.Min.x, y), ImVec2(rect.Max.x, y), theme::to_im(colours::RULE), 1.0f);
   return below_title(rect);
 }
 
@@ -62,16 +62,16 @@ ImRect below_title(const ImRect& rect) { return ImRect(rect.Min.x, rect.Min.y + 
 void head(ui::Ui& ui, const ImRect& rect, std::string_view title, std::span<const Item> items,
           std::string_view value, theme::Rgba value_colour) {
   const float y = rect.Min.y + 10, right = rect.Max.x - 8;
-  float x = widgets::caps(ui.cx, ui.painter, ImVec2(rect.Min.x + 8, y), kLeftCentre, title, colours::kCaption)
+  float x = widgets::caps(ui.cx, ui.painter, ImVec2(rect.Min.x + 8, y), LEFT_CENTRE, title, colours::CAPTION)
                 .Max.x +
             14;
   for (const auto& [text, colour] : items) {
     if (x + caps_width(ui.cx, text) > right) return;  // a caption that does not fit ends the row
-    x = widgets::caps(ui.cx, ui.painter, ImVec2(x, y), kLeftCentre, text, colour).Max.x + 12;
+    x = widgets::caps(ui.cx, ui.painter, ImVec2(x, y), LEFT_CENTRE, text, colour).Max.x + 12;
   }
   if (value.empty()) return;
   if (x + text_w(ui.cx, value, theme::Family::Monospace, 9, 0).first <= right)
-    widgets::num(ui.cx, ui.painter, ImVec2(right, y), kRightCentre, value, 9, value_colour);
+    widgets::num(ui.cx, ui.painter, ImVec2(right, y), RIGHT_CENTRE, value, 9, value_colour);
 }
 
 void head_key(ui::Ui& ui, const ImRect& rect, std::string_view long_title, std::string_view short_title,
@@ -80,7 +80,7 @@ void head_key(ui::Ui& ui, const ImRect& rect, std::string_view long_title, std::
   float x = rect.Max.x - 8;
   for (auto it = legend.rbegin(); it != legend.rend(); ++it) {
     const float c =
-        widgets::caps(ui.cx, ui.painter, ImVec2(x, y), kRightCentre, it->first, colours::kLegend).Min.x;
+        widgets::caps(ui.cx, ui.painter, ImVec2(x, y), RIGHT_CENTRE, it->first, colours::LEGEND).Min.x;
     ui.painter->AddRectFilled(ImVec2(c - 11, rect.Min.y + 8), ImVec2(c - 4, rect.Min.y + 12),
                               theme::to_im(it->second), 1.0f);
     x = c - 20;
@@ -89,7 +89,7 @@ void head_key(ui::Ui& ui, const ImRect& rect, std::string_view long_title, std::
   const float left = rect.Min.x + 8;
   for (const std::string_view t : {long_title, short_title}) {
     if (left + caps_width(ui.cx, t) + 10 <= bound) {
-      widgets::caps(ui.cx, ui.painter, ImVec2(left, y), kLeftCentre, t, colours::kCaption);
+      widgets::caps(ui.cx, ui.painter, ImVec2(left, y), LEFT_CENTRE, t, colours::CAPTION);
       return;
     }
   }
@@ -113,16 +113,16 @@ std::string reduction_text(float reduction_db) {
 
 void gr_column(ui::Ui& ui, const ImRect& rect, float reduction_db, float full_scale_db) {
   const float cx = (rect.Min.x + rect.Max.x) / 2;
-  widgets::caps(ui.cx, ui.painter, ImVec2(cx, rect.Min.y + 6), kCentre, "GR", colours::kCaption);
-  kit::gr_meter(ui.painter, ImRect(cx - 7, rect.Min.y + 16, cx + 7, rect.Max.y - 18), colours::kReduction,
+  widgets::caps(ui.cx, ui.painter, ImVec2(cx, rect.Min.y + 6), CENTRE, "GR", colours::CAPTION);
+  kit::gr_meter(ui.painter, ImRect(cx - 7, rect.Min.y + 16, cx + 7, rect.Max.y - 18), colours::REDUCTION,
                 reduction_db, full_scale_db);
-  widgets::num(ui.cx, ui.painter, ImVec2(cx, rect.Max.y - 7), kCentre, reduction_text(reduction_db), 9.5f,
-               reduction_db > 0.05f ? colours::kReduction : colours::kLegend);
+  widgets::num(ui.cx, ui.painter, ImVec2(cx, rect.Max.y - 7), CENTRE, reduction_text(reduction_db), 9.5f,
+               reduction_db > 0.05f ? colours::REDUCTION : colours::LEGEND);
 }
 
 void handle_dot(ui::Ui& ui, theme::Rgba colour, bool active, ImVec2 centre) {
   const float radius = active ? 6.0f : 5.0f;
-  ui.painter->AddCircleFilled(centre, radius, theme::to_im(colours::kDotCentre));
+  ui.painter->AddCircleFilled(centre, radius, theme::to_im(colours::DOT_CENTRE));
   ui.painter->AddCircle(centre, radius, theme::to_im(active ? theme::rgb(255, 255, 255) : colour), 0, 2.0f);
 }
 

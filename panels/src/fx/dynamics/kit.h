@@ -18,17 +18,17 @@
 namespace plenvor::panels::fx::dynamics {
 
 namespace colours {
-inline constexpr theme::Rgba kCaption = theme::rgb(0x6E, 0x75, 0x7F);
-inline constexpr theme::Rgba kLegend = theme::rgb(0x9A, 0xA0, 0xA9);
-inline constexpr theme::Rgba kReduction = theme::rgb(0xE0, 0x6A, 0x4A);
-inline constexpr theme::Rgba kKnobWell = theme::rgb(0x20, 0x23, 0x27);
-inline constexpr theme::Rgba kKnobWellEdge = theme::rgb(0x0A, 0x0B, 0x0C);
-inline constexpr theme::Rgba kRule = theme::rgb(0x25, 0x28, 0x2D);
-inline constexpr theme::Rgba kDotCentre = theme::rgb(0x0D, 0x0E, 0x10);
+inline constexpr theme::Rgba CAPTION = theme::rgb(0x6E, 0x75, 0x7F);
+inline constexpr theme::Rgba LEGEND = theme::rgb(0x9A, 0xA0, 0xA9);
+inline constexpr theme::Rgba REDUCTION = theme::rgb(0xE0, 0x6A, 0x4A);
+inline constexpr theme::Rgba KNOB_WELL = theme::rgb(0x20, 0x23, 0x27);
+inline constexpr theme::Rgba KNOB_WELL_EDGE = theme::rgb(0x0A, 0x0B, 0x0C);
+inline constexpr theme::Rgba RULE = theme::rgb(0x25, 0x28, 0x2D);
+inline constexpr theme::Rgba DOT_CENTRE = theme::rgb(0x0D, 0x0E, 0x10);
 }  // namespace colours
 
 // Panels switch to their wide layout from this width (points).
-inline constexpr float kWideFrom = 780;
+inline constexpr float WIDE_FROM = 780;
 
 struct FrameRects {
   ImRect top;    // the picture area

@@ -58,7 +58,7 @@ std::optional<size_t> band_of_reply(const json::Value& reply) {
   const json::Value& b = reply.at("band");
   if (!b.is_number()) return std::nullopt;
   const double n = b.get<double>();
-  if (!(n >= 1 && n <= static_cast<double>(kEqBands)) || n != std::floor(n)) return std::nullopt;
+  if (!(n >= 1 && n <= static_cast<double>(EQ_BANDS)) || n != std::floor(n)) return std::nullopt;
   return static_cast<size_t>(n) - 1;
 }
 

@@ -28,17 +28,17 @@ using theme::rgb;
 using widgets::Align;
 using widgets::Anchor;
 
-constexpr theme::Rgba kGraphFill = rgb(0x0D, 0x0E, 0x10);
-constexpr theme::Rgba kGridLine = rgb(0x1A, 0x1C, 0x20);
-constexpr theme::Rgba kZeroLine = rgb(0x3A, 0x3E, 0x45);
-constexpr theme::Rgba kLabel = rgb(0x9A, 0xA0, 0xA9);
-constexpr theme::Rgba kHint = rgb(0x6E, 0x75, 0x7F);
-constexpr theme::Rgba kNumber = rgb(0x12, 0x12, 0x12);
-constexpr theme::Rgba kListen = rgb(0xD9, 0xB8, 0x3C);
-constexpr theme::Rgba kInfoText = rgb(0xD9, 0xDC, 0xE1);
-constexpr theme::Rgba kWhite = rgb(0xFF, 0xFF, 0xFF);
+constexpr theme::Rgba GRAPH_FILL = rgb(0x0D, 0x0E, 0x10);
+constexpr theme::Rgba GRID_LINE = rgb(0x1A, 0x1C, 0x20);
+constexpr theme::Rgba ZERO_LINE = rgb(0x3A, 0x3E, 0x45);
+constexpr theme::Rgba LABEL = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba HINT = rgb(0x6E, 0x75, 0x7F);
+constexpr theme::Rgba NUMBER = rgb(0x12, 0x12, 0x12);
+constexpr theme::Rgba LISTEN = rgb(0xD9, 0xB8, 0x3C);
+constexpr theme::Rgba INFO_TEXT = rgb(0xD9, 0xDC, 0xE1);
+constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
 
-constexpr size_t kMeterAutoGain = 24;
+constexpr size_t METER_AUTO_GAIN = 24;
 
 ImU32 im(theme::Rgba c) { return theme::to_im(c); }
 
@@ -55,27 +55,27 @@ dsp::ParamMap working_map(const Fx& fx, const model::Plugin& snapshot) {
 // skipped in between also within that tenth. Long flat stretches (a cut far below the graph, a
 // bell's shoulders) then cost one segment instead of hundreds; the picture is the same.
 std::vector<bool> needed(std::span<const ImVec2> pts) {
-  constexpr float kTolerance = 0.1f;
-  constexpr size_t kLongest = 64;  // points one segment may stand for
-  constexpr float kAny = std::numeric_limits<float>::infinity();
+  constexpr float TOLERANCE = 0.1f;
+  constexpr size_t LONGEST = 64;  // points one segment may stand for
+  constexpr float ANY = std::numeric_limits<float>::infinity();
   std::vector<bool> keep(pts.size(), false);
   if (pts.empty()) return keep;
   keep.front() = keep.back() = true;
   // The slopes from the last kept point that pass within the tolerance of every point since.
   size_t last = 0;
-  float lo = -kAny, hi = kAny;
+  float lo = -ANY, hi = ANY;
   for (size_t i = 1; i + 1 < pts.size(); ++i) {
     const ImVec2 a = pts[last], p = pts[i], b = pts[i + 1];
     const float dx = p.x - a.x, bx = b.x - a.x;
     if (dx > 0 && bx > 0) {
-      lo = std::max(lo, (p.y - kTolerance - a.y) / dx);
-      hi = std::min(hi, (p.y + kTolerance - a.y) / dx);
+      lo = std::max(lo, (p.y - TOLERANCE - a.y) / dx);
+      hi = std::min(hi, (p.y + TOLERANCE - a.y) / dx);
       const float slope = (b.y - a.y) / bx;
-      if (slope >= lo && slope <= hi && i + 1 - last <= kLongest) continue;
+      if (slope >= lo && slope <= hi && i + 1 - last <= LONGEST) continue;
     }
     keep[i] = true;
     last = i;
-    lo = -kAny, hi = kAny;
+    lo = -ANY, hi = ANY;
   }
   return keep;
 }
@@ -130,20 +130,20 @@ void gain_grid(EqFrame& f) {
   const float step = a.range == 3 ? 1 : a.range == 6 ? 2 : a.range == 12 ? 3 : 10;
   for (float v = -a.range; v <= a.range + 0.01f; v += step) {
     const float y = std::round(a.y0 - v / a.range * a.half) + 0.5f;
-    if (std::fabs(v) > 0.01f) p->AddLine(ImVec2(a.graph.Min.x, y), ImVec2(a.graph.Max.x, y), im(kGridLine), 1);
+    if (std::fabs(v) > 0.01f) p->AddLine(ImVec2(a.graph.Min.x, y), ImVec2(a.graph.Max.x, y), im(GRID_LINE), 1);
     const bool labelled = a.range != 12 || std::fmod(std::fabs(v) + 0.01f, 6.0f) < 0.02f;
     if (!labelled) continue;
     const std::string text = std::fabs(v) < 0.01f ? "0" : kit::fixed(v, 0, true);
     const float ly = y - 13 < a.graph.Min.y ? y + 7.5f : y - 6.5f;
-    widgets::num(f.ui.cx, p, ImVec2(a.graph.Max.x - 5, ly), {Align::End, Align::Centre}, text, 8.5f, kLabel);
+    widgets::num(f.ui.cx, p, ImVec2(a.graph.Max.x - 5, ly), {Align::End, Align::Centre}, text, 8.5f, LABEL);
   }
-  p->AddLine(ImVec2(a.graph.Min.x, a.y0), ImVec2(a.graph.Max.x, a.y0), im(kZeroLine), 1);
+  p->AddLine(ImVec2(a.graph.Min.x, a.y0), ImVec2(a.graph.Max.x, a.y0), im(ZERO_LINE), 1);
 }
 
 void spectra(EqFrame& f, FxView& view) {
   if (!f.tap || f.tap->rings().size() < 2) return;
   const ImRect& g = f.axes.graph;
-  const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, kEqLo, kEqHi};
+  const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, EQ_LO, EQ_HI};
   const auto n = static_cast<size_t>(std::clamp(std::floor(g.GetWidth() / 2), 64.0f, 640.0f));
   const float dt = std::min(ImGui::GetIO().DeltaTime, 0.1f);
   const struct {
@@ -177,7 +177,7 @@ void curves(EqFrame& f) {
   std::vector<float> xs(n + 1);
   for (int i = 0; i <= n; ++i) {
     const double u = static_cast<double>(i) / n;
-    freqs[i] = kEqLo * std::pow(kEqHi / kEqLo, u);
+    freqs[i] = EQ_LO * std::pow(EQ_HI / EQ_LO, u);
     xs[i] = g.Min.x + static_cast<float>(u) * g.GetWidth();
   }
 
@@ -189,7 +189,7 @@ void curves(EqFrame& f) {
   };
   std::vector<Row> rows;
   std::vector<dsp::eq::CurveAsk> asks;
-  for (size_t b = 0; b < kEqBands; ++b) {
+  for (size_t b = 0; b < EQ_BANDS; ++b) {
     const BandCfg& c = f.bands[b];
     if (!c.on) continue;
     Row r{b, c.type.has_gain() ? c.gain * f.scale : 0.0, 0.0};
@@ -267,8 +267,8 @@ void curves(EqFrame& f) {
     return pts;
   };
   const bool dim = f.snapshot.dim;
-  const theme::Rgba sum_colour = dim ? kBandGrey : kSumA;
-  if (split) polyline(p, sum_points(sum_b), at_alpha(kSumB, dim ? 76 : 229), 1.4f);
+  const theme::Rgba sum_colour = dim ? BAND_GREY : SUM_A;
+  if (split) polyline(p, sum_points(sum_b), at_alpha(SUM_B, dim ? 76 : 229), 1.4f);
   const std::vector<ImVec2> a_pts = sum_points(sum_a);
   polyline(p, a_pts, at_alpha(sum_colour, 25), 5.0f);
   polyline(p, a_pts, sum_colour, 2.0f);
@@ -276,14 +276,14 @@ void curves(EqFrame& f) {
     const ImRect first = widgets::caps(f.ui.cx, p, ImVec2(g.Min.x + 8, g.Min.y + 9), {Align::Start, Align::Centre},
                                        "LEFT \xC2\xB7 MID", sum_colour);
     widgets::caps(f.ui.cx, p, ImVec2(first.Max.x + 12, g.Min.y + 9), {Align::Start, Align::Centre},
-                  "RIGHT \xC2\xB7 SIDE", kSumB);
+                  "RIGHT \xC2\xB7 SIDE", SUM_B);
   }
 }
 
 void handles(EqFrame& f) {
   ImDrawList* p = f.ui.painter;
   const auto& drag = f.fx.state.drag;
-  for (size_t b = 0; b < kEqBands; ++b) {
+  for (size_t b = 0; b < EQ_BANDS; ++b) {
     const BandCfg& c = f.bands[b];
     if (!c.on) continue;
     const theme::Rgba col = f.colour(b);
@@ -296,19 +296,19 @@ void handles(EqFrame& f) {
       p->AddLine(h, d, im(at_alpha(col, 178)), 1);
       if (selected) {
         const ImVec2 q[4] = {{d.x, d.y - 4.5f}, {d.x + 4.5f, d.y}, {d.x, d.y + 4.5f}, {d.x - 4.5f, d.y}};
-        p->AddConvexPolyFilled(q, 4, im(kGraphFill));
+        p->AddConvexPolyFilled(q, 4, im(GRAPH_FILL));
         p->AddPolyline(q, 4, im(col), ImDrawFlags_Closed, 1.5f);
       } else {
         p->AddCircleFilled(d, 2.5f, im(col), 12);
       }
     }
     if (!c.bypass && std::fabs(f.live_gain[b]) > 0.05) {
-      const theme::Rgba light = theme::toward(col, kWhite, 0.5f);
+      const theme::Rgba light = theme::toward(col, WHITE, 0.5f);
       p->AddCircleFilled(ImVec2(h.x, f.axes.gain_y(c.gain * f.scale + f.live_gain[b])), 3, im(light), 12);
     }
     if (selected) p->AddCircleFilled(h, r + 5, im(at_alpha(col, 56)), 32);
     if (c.bypass) {
-      p->AddCircleFilled(h, r, im(kGraphFill), 24);
+      p->AddCircleFilled(h, r, im(GRAPH_FILL), 24);
       p->AddCircle(h, r - 0.5f, im(at_alpha(col, 204)), 24, 1.5f);
     } else {
       p->AddCircleFilled(h, r, im(col), 24);
@@ -317,17 +317,17 @@ void handles(EqFrame& f) {
                                    static_cast<uint8_t>(std::lround(col.b * 0.55)));
       p->AddCircle(h, r - 0.5f, im(dark), 24, 1.0f);
     }
-    if (lit) p->AddCircle(h, 10, im(kWhite), 24, 1.5f);
+    if (lit) p->AddCircle(h, 10, im(WHITE), 24, 1.5f);
     const std::string number = std::to_string(b + 1);
     widgets::num(f.ui.cx, p, ImVec2(h.x, h.y + 0.5f), {Align::Centre, Align::Centre}, number,
-                 number.size() > 1 ? 8.0f : 9.5f, c.bypass ? col : kNumber);
+                 number.size() > 1 ? 8.0f : 9.5f, c.bypass ? col : NUMBER);
     if (c.place.kind != dsp::eq::Place::STEREO) {
-      static constexpr const char* kTags[] = {"", "L", "R", "M", "S"};
+      static constexpr const char* TAGS[] = {"", "L", "R", "M", "S"};
       widgets::caps(f.ui.cx, p, ImVec2(h.x + r + 4, h.y - r), {Align::Start, Align::Centre},
-                    kTags[c.place.index()], col);
+                    TAGS[c.place.index()], col);
     }
     if (f.solo == static_cast<int>(b + 1))
-      widgets::caps(f.ui.cx, p, ImVec2(h.x, h.y + r + 8), {Align::Centre, Align::Centre}, "LISTEN", kListen);
+      widgets::caps(f.ui.cx, p, ImVec2(h.x, h.y + r + 8), {Align::Centre, Align::Centre}, "LISTEN", LISTEN);
   }
 }
 
@@ -343,7 +343,7 @@ void info_box(EqFrame& f) {
   theme::TextFormat format;
   format.family = theme::Family::Monospace;
   format.size = 10;
-  format.colour = kInfoText;
+  format.colour = INFO_TEXT;
   const ui::Galley galley = ui::layout(f.ui.cx, text, format);
   const ImRect& g = f.axes.graph;
   const float w = galley.size.x + 14, h = galley.size.y + 8;
@@ -354,7 +354,7 @@ void info_box(EqFrame& f) {
   const ImRect box(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2);
   ImDrawList* p = f.ui.painter;
   p->AddRectFilled(box.Min, box.Max, im(at_alpha(rgb(0x0F, 0x10, 0x12), 235)), 3);
-  p->AddRect(box.Min, box.Max, im(at_alpha(kBandColours[*band % kBandColours.size()], 204)), 3, 0, 1.0f);
+  p->AddRect(box.Min, box.Max, im(at_alpha(BAND_COLOURS[*band % BAND_COLOURS.size()], 204)), 3, 0, 1.0f);
   ui::paint(p, ImVec2(box.Min.x + 7, box.Min.y + 4), galley);
 }
 
@@ -370,21 +370,21 @@ void header(EqFrame& f) {
 
   float x = g.Min.x;
   if (!narrow) {
-    const ImRect cap = widgets::caps(ui.cx, p, ImVec2(x, cy), {Align::Start, Align::Centre}, "RANGE", kHint);
+    const ImRect cap = widgets::caps(ui.cx, p, ImVec2(x, cy), {Align::Start, Align::Centre}, "RANGE", HINT);
     x = cap.Max.x + 7;
   }
   const float range_w = narrow ? 108 : 132;
-  static constexpr std::string_view kRanges[] = {"\xC2\xB1" "3", "\xC2\xB1" "6", "\xC2\xB1" "12", "\xC2\xB1" "30"};
+  static constexpr std::string_view RANGES[] = {"\xC2\xB1" "3", "\xC2\xB1" "6", "\xC2\xB1" "12", "\xC2\xB1" "30"};
   const float range = fx.state.range;
   const size_t chosen = range == 3 ? 0 : range == 6 ? 1 : range == 30 ? 3 : 2;
-  if (const auto pick = kit::segmented(ui, ImRect(x, top, x + range_w, bottom), ui.make_id("eq_range"), kRanges,
+  if (const auto pick = kit::segmented(ui, ImRect(x, top, x + range_w, bottom), ui.make_id("eq_range"), RANGES,
                                        chosen, accent_of(f.snapshot, rgb(0xE3, 0xA5, 0x45)))) {
-    static constexpr float kValues[] = {3, 6, 12, 30};
-    fx.state.range = kValues[*pick];
+    static constexpr float VALUES[] = {3, 6, 12, 30};
+    fx.state.range = VALUES[*pick];
   }
   x += range_w + (narrow ? 8 : 16);
   if (!narrow) {
-    const ImRect cap = widgets::caps(ui.cx, p, ImVec2(x, cy), {Align::Start, Align::Centre}, "ANALYZER", kHint);
+    const ImRect cap = widgets::caps(ui.cx, p, ImVec2(x, cy), {Align::Start, Align::Centre}, "ANALYZER", HINT);
     x = cap.Max.x + 7;
   }
   const float sw = narrow ? 36 : 44;
@@ -394,7 +394,7 @@ void header(EqFrame& f) {
   if (pre.clicked) fx.state.pre = !fx.state.pre;
   x += sw + 3;
   const ui::Response post = kit::toggle(ui, ImRect(x, top, x + sw, bottom), ui.make_id("eq_post"), "Post",
-                                        fx.state.post, kSumB);
+                                        fx.state.post, SUM_B);
   ui::tooltip(ui, post, "Show the spectrum coming out");
   if (post.clicked) fx.state.post = !fx.state.post;
 
@@ -404,18 +404,18 @@ void header(EqFrame& f) {
   const float out_w = narrow ? 62 : 72;
   ImRect out(right - out_w, top, right, bottom);
   param::field_param(fx.host, ui, out, "output_db", "", kit::Fmt::Db);
-  const ImRect out_cap = widgets::caps(ui.cx, p, ImVec2(right - out_w - 6, cy), {Align::End, Align::Centre}, "OUT", kHint);
+  const ImRect out_cap = widgets::caps(ui.cx, p, ImVec2(right - out_w - 6, cy), {Align::End, Align::Centre}, "OUT", HINT);
   right = out_cap.Min.x - gap;
   const float scale_w = narrow ? 52 : 60;
   ImRect scale(right - scale_w, top, right, bottom);
   param::field_param(fx.host, ui, scale, "scale", "", kit::Fmt::Percent);
   const ImRect scale_cap =
-      widgets::caps(ui.cx, p, ImVec2(right - scale_w - 6, cy), {Align::End, Align::Centre}, "SCALE", kHint);
+      widgets::caps(ui.cx, p, ImVec2(right - scale_w - 6, cy), {Align::End, Align::Centre}, "SCALE", HINT);
   right = scale_cap.Min.x - gap;
   const float auto_w = narrow ? 40 : 78;
   std::string label = "Auto";
   if (!narrow && fx.host.model("auto_gain") > 0.5 && f.tap)
-    label = "Auto " + kit::fixed(f.tap->meter(kMeterAutoGain), 1, true);
+    label = "Auto " + kit::fixed(f.tap->meter(METER_AUTO_GAIN), 1, true);
   param::toggle_param(fx.host, ui, ImRect(right - auto_w, top, right, bottom), "auto_gain", label,
                       rgb(0x58, 0xB9, 0x8A));
 }
@@ -430,7 +430,7 @@ theme::Rgba at_alpha(theme::Rgba c, int a) {
 
 EqLayout eq_layout(const ImRect& r) {
   EqLayout l;
-  l.narrow = r.GetWidth() < kEqWideFrom;
+  l.narrow = r.GetWidth() < EQ_WIDE_FROM;
   l.pad = l.narrow ? 8 : 12;
   l.inspector_height = l.narrow ? 88 : 52;
   const float pad = l.pad, h = l.inspector_height;
@@ -451,7 +451,7 @@ EqAxes eq_axes(const ImRect& graph, float range) {
 
 float EqAxes::band_x(double freq) const {
   return graph.Min.x +
-         graph.GetWidth() * static_cast<float>(std::log(std::max(freq, 1.0) / kEqLo) / std::log(kEqHi / kEqLo));
+         graph.GetWidth() * static_cast<float>(std::log(std::max(freq, 1.0) / EQ_LO) / std::log(EQ_HI / EQ_LO));
 }
 
 float EqAxes::gain_y(double gain) const {
@@ -460,7 +460,7 @@ float EqAxes::gain_y(double gain) const {
 }
 
 double EqAxes::freq_at(float x) const {
-  return kEqLo * std::pow(kEqHi / kEqLo, static_cast<double>((x - graph.Min.x) / graph.GetWidth()));
+  return EQ_LO * std::pow(EQ_HI / EQ_LO, static_cast<double>((x - graph.Min.x) / graph.GetWidth()));
 }
 
 double EqAxes::gain_at(float y, double scale) const {
@@ -469,12 +469,12 @@ double EqAxes::gain_at(float y, double scale) const {
 
 double handle_gain(const BandCfg& band, double scale) { return band.type.has_gain() ? band.gain * scale : 0.0; }
 
-std::optional<size_t> nearest_handle(std::span<const BandCfg, kEqBands> bands,
-                                     std::span<const ImVec2, kEqBands> handles, std::optional<size_t> selected,
+std::optional<size_t> nearest_handle(std::span<const BandCfg, EQ_BANDS> bands,
+                                     std::span<const ImVec2, EQ_BANDS> handles, std::optional<size_t> selected,
                                      ImVec2 p) {
   std::optional<size_t> best;
   double best_d = 12;
-  for (size_t b = 0; b < kEqBands; ++b) {
+  for (size_t b = 0; b < EQ_BANDS; ++b) {
     if (!bands[b].on) continue;
     double d = std::hypot(static_cast<double>(p.x - handles[b].x), static_cast<double>(p.y - handles[b].y));
     if (selected == b) d -= 2;
@@ -491,12 +491,12 @@ void eq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, std::string_view tar
   const EqLayout layout = eq_layout(rect);
   EqFrame f{fx, ui, snapshot, target, view.tap.get(), layout, eq_axes(layout.graph, fx.state.range)};
   const dsp::ParamMap map = working_map(fx, snapshot);
-  for (size_t b = 0; b < kEqBands; ++b) f.bands[b] = BandCfg::from_params(map, b);
+  for (size_t b = 0; b < EQ_BANDS; ++b) f.bands[b] = BandCfg::from_params(map, b);
   const auto scale_it = map.find("scale");
   f.scale = scale_it == map.end() ? 1.0 : scale_it->second;
   const double rate = fx.project ? fx.project->sample_rate : 48000.0;
   f.sample_rate = rate >= 8000 ? rate : 8000;
-  for (size_t b = 0; b < kEqBands; ++b) {
+  for (size_t b = 0; b < EQ_BANDS; ++b) {
     f.live_gain[b] = f.tap && fx.live ? f.tap->meter(b) : 0.0;
     if (!std::isfinite(f.live_gain[b])) f.live_gain[b] = 0;
     f.handles[b] = ImVec2(f.axes.band_x(f.bands[b].freq), f.axes.gain_y(handle_gain(f.bands[b], f.scale)));
@@ -506,9 +506,9 @@ void eq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, std::string_view tar
 
   ImDrawList* p = ui.painter;
   const ImRect& g = layout.graph;
-  p->AddRectFilled(g.Min, g.Max, im(kGraphFill), 4);
+  p->AddRectFilled(g.Min, g.Max, im(GRAPH_FILL), 4);
   p->PushClipRect(ImVec2(g.Min.x + 1, g.Min.y + 1), ImVec2(g.Max.x - 1, g.Max.y - 1), true);
-  kit::grid(kit::FreqAxis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, kEqLo, kEqHi}, ui);
+  kit::grid(kit::FreqAxis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, EQ_LO, EQ_HI}, ui);
   gain_grid(f);
   spectra(f, view);
   curves(f);
@@ -524,9 +524,9 @@ void eq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, std::string_view tar
   if (std::none_of(f.bands.begin(), f.bands.end(), [](const BandCfg& c) { return c.on; })) {
     const float cx = g.GetCenter().x;
     widgets::text(ui.cx, p, ImVec2(cx, f.axes.y0 - 22), {Align::Centre, Align::Centre}, "Double-click to add a band",
-                  12.5f, kLabel);
+                  12.5f, LABEL);
     widgets::text(ui.cx, p, ImVec2(cx, f.axes.y0 - 5), {Align::Centre, Align::Centre},
-                  "cuts at the edges, shelves near them, bells in between", 10.5f, kHint);
+                  "cuts at the edges, shelves near them, bells in between", 10.5f, HINT);
   }
   p->PopClipRect();
   kit::well_frame(p, g);

@@ -29,18 +29,18 @@ namespace plenvor::panels::fx {
 using dsp::eq::BandCfg;
 using dsp::eq::BandType;
 
-inline constexpr size_t kEqBands = 24;
-inline constexpr float kEqWideFrom = 780;  // panel width at which the wide layout starts
-inline constexpr double kEqLo = 16, kEqHi = 24000;
+inline constexpr size_t EQ_BANDS = 24;
+inline constexpr float EQ_WIDE_FROM = 780;  // panel width at which the wide layout starts
+inline constexpr double EQ_LO = 16, EQ_HI = 24000;
 
 // Band colours by band index modulo 8, and the grey of bypassed or dimmed bands.
-inline constexpr std::array<theme::Rgba, 8> kBandColours{
+inline constexpr std::array<theme::Rgba, 8> BAND_COLOURS{
     theme::rgb(0xE3, 0xA5, 0x45), theme::rgb(0x57, 0xB8, 0x94), theme::rgb(0x5B, 0x8D, 0xEF),
     theme::rgb(0xD4, 0x6A, 0x6A), theme::rgb(0x9A, 0x7B, 0xD8), theme::rgb(0x4F, 0xB3, 0xC8),
     theme::rgb(0xD9, 0x8A, 0xC0), theme::rgb(0xA8, 0xC2, 0x56)};
-inline constexpr theme::Rgba kBandGrey = theme::rgb(0x6E, 0x75, 0x7F);
-inline constexpr theme::Rgba kSumA = theme::rgb(0xF4, 0xF1, 0xEA);
-inline constexpr theme::Rgba kSumB = theme::rgb(0x4F, 0xB3, 0xC8);
+inline constexpr theme::Rgba BAND_GREY = theme::rgb(0x6E, 0x75, 0x7F);
+inline constexpr theme::Rgba SUM_A = theme::rgb(0xF4, 0xF1, 0xEA);
+inline constexpr theme::Rgba SUM_B = theme::rgb(0x4F, 0xB3, 0xC8);
 
 // Where the panel's three parts lie.
 struct EqLayout {
@@ -80,8 +80,8 @@ BandType type_at(double freq);
 
 // The nearest handle to p among the bands that are on: the distance less 2 points for the
 // selected band, below 12 points, the earlier band on a tie.
-std::optional<size_t> nearest_handle(std::span<const BandCfg, kEqBands> bands,
-                                     std::span<const ImVec2, kEqBands> handles, std::optional<size_t> selected,
+std::optional<size_t> nearest_handle(std::span<const BandCfg, EQ_BANDS> bands,
+                                     std::span<const ImVec2, EQ_BANDS> handles, std::optional<size_t> selected,
                                      ImVec2 p);
 
 // The band a reply of "eq_band_add" selects: "band" n for a whole n in 1..24 gives index n - 1;

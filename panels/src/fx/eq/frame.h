@@ -13,12 +13,12 @@
 
 namespace plenvor::panels::fx {
 
-inline constexpr std::string_view kTypeLabels[] = {"Bell",     "Low Shelf", "High Shelf", "Low Cut",
+inline constexpr std::string_view TYPE_LABELS[] = {"Bell",     "Low Shelf", "High Shelf", "Low Cut",
                                                    "High Cut", "Notch",     "Band Pass",  "Tilt"};
-inline constexpr std::string_view kSlopeLabels[] = {"6 dB/oct",  "12 dB/oct", "18 dB/oct", "24 dB/oct",
+inline constexpr std::string_view SLOPE_LABELS[] = {"6 dB/oct",  "12 dB/oct", "18 dB/oct", "24 dB/oct",
                                                     "36 dB/oct", "48 dB/oct", "72 dB/oct", "96 dB/oct"};
-inline constexpr double kSlopes[] = {6, 12, 18, 24, 36, 48, 72, 96};
-inline constexpr double kDynamicOn = -6;  // the dynamic range a band gets when dynamics are switched on
+inline constexpr double SLOPES[] = {6, 12, 18, 24, 36, 48, 72, 96};
+inline constexpr double DYNAMIC_ON = -6;  // the dynamic range a band gets when dynamics are switched on
 
 struct EqFrame {
   const Fx& fx;
@@ -28,9 +28,9 @@ struct EqFrame {
   const dsp::FxTap* tap;
   EqLayout layout;
   EqAxes axes;
-  std::array<BandCfg, kEqBands> bands{};
-  std::array<double, kEqBands> live_gain{};  // live dynamic offsets, dB
-  std::array<ImVec2, kEqBands> handles{};
+  std::array<BandCfg, EQ_BANDS> bands{};
+  std::array<double, EQ_BANDS> live_gain{};  // live dynamic offsets, dB
+  std::array<ImVec2, EQ_BANDS> handles{};
   double scale = 1;
   double sample_rate = 8000;
   std::optional<size_t> selected{};  // as the frame started (after validation)
@@ -43,7 +43,7 @@ struct EqFrame {
   }
   // The band's colour: grey when bypassed or while the snapshot is dimmed.
   theme::Rgba colour(size_t b) const {
-    return bands[b].bypass || snapshot.dim ? kBandGrey : kBandColours[b % kBandColours.size()];
+    return bands[b].bypass || snapshot.dim ? BAND_GREY : BAND_COLOURS[b % BAND_COLOURS.size()];
   }
 };
 

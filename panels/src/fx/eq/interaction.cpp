@@ -15,8 +15,8 @@ namespace plenvor::panels::fx {
 
 namespace {
 
-constexpr double kSendEvery = 0.033;  // seconds between a drag's batches of values
-constexpr double kWheelGap = 0.5;     // seconds after which wheel steps start a new gesture
+constexpr double SEND_EVERY = 0.033;  // seconds between a drag's batches of values
+constexpr double WHEEL_GAP = 0.5;     // seconds after which wheel steps start a new gesture
 
 // Marks the press of the second click of a double click; its release acts.
 struct DoublePress {};
@@ -95,7 +95,7 @@ void update_drag(EqFrame& f, ImVec2 pointer, const ImGuiIO& io) {
       d.pending["solo_band"] = static_cast<double>(b + 1);
     }
   }
-  if (!d.pending.empty() && f.fx.now - d.sent_at >= kSendEvery) {
+  if (!d.pending.empty() && f.fx.now - d.sent_at >= SEND_EVERY) {
     d.sent_at = f.fx.now;
     send_pending(f.fx, d);
   }
@@ -129,7 +129,7 @@ void wheel(EqFrame& f, float scroll) {
   FxUi& s = f.fx.state;
   const std::optional<size_t> target = f.hovered ? f.hovered : f.selected;
   if (!target) return;
-  if (f.fx.now - s.wheel_at > kWheelGap) s.wheel_tag = widgets::next_gesture();
+  if (f.fx.now - s.wheel_at > WHEEL_GAP) s.wheel_tag = widgets::next_gesture();
   s.wheel_at = f.fx.now;
   const double q = f.bands[*target].q;
   const double next = wheel_q(q, scroll);
@@ -145,7 +145,7 @@ void eq_interact(EqFrame& f) {
   FxUi& s = f.fx.state;
   ui::Ui& ui = f.ui;
   const ImGuiIO& io = ImGui::GetIO();
-  const ui::Response r = ui::interact(ui, f.axes.graph, ui.make_id("eq_graph", f.snapshot.id), ui::kClickAndDrag);
+  const ui::Response r = ui::interact(ui, f.axes.graph, ui.make_id("eq_graph", f.snapshot.id), ui::CLICK_AND_DRAG);
   const bool known = ImGui::IsMousePosValid(&io.MousePos);
   const ImVec2 pointer = io.MousePos;
 

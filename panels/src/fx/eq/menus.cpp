@@ -10,8 +10,8 @@ namespace {
 
 using dsp::eq::Place;
 
-constexpr theme::Rgba kAddHeader = theme::rgb(0x9A, 0xA0, 0xA9);
-constexpr const char* kPlaceLabels[] = {"Stereo", "Left", "Right", "Mid", "Side"};
+constexpr theme::Rgba ADD_HEADER = theme::rgb(0x9A, 0xA0, 0xA9);
+constexpr const char* PLACE_LABELS[] = {"Stereo", "Left", "Right", "Mid", "Side"};
 
 void heading(EqFrame& f, const std::string& text, theme::Rgba colour) {
   ImGui::PushFont(f.ui.cx.fonts.get(theme::Family::Proportional, 11));
@@ -29,23 +29,23 @@ void band_menu(EqFrame& f, size_t b) {
   const BandCfg& c = f.bands[b];
   const Fx& fx = f.fx;
   const size_t n = b + 1;
-  heading(f, "Band " + std::to_string(n) + "  \xC2\xB7  " + kit::fmt_hz(c.freq), kBandColours[b % kBandColours.size()]);
+  heading(f, "Band " + std::to_string(n) + "  \xC2\xB7  " + kit::fmt_hz(c.freq), BAND_COLOURS[b % BAND_COLOURS.size()]);
   if (ImGui::BeginMenu("Type")) {
     for (unsigned t = 0; t < BandType::COUNT; ++t)
-      if (item(kTypeLabels[t], c.type.index() == t)) eq_set_type(fx, b, c, BandType{static_cast<BandType::Kind>(t)});
+      if (item(TYPE_LABELS[t], c.type.index() == t)) eq_set_type(fx, b, c, BandType{static_cast<BandType::Kind>(t)});
     ImGui::EndMenu();
   }
   if (c.type.is_cut() && ImGui::BeginMenu("Slope")) {
-    for (size_t i = 0; i < std::size(kSlopes); ++i)
-      if (item(kSlopeLabels[i], c.slope == kSlopes[i])) {
-        const FieldValue v[] = {{dsp::eq::FIELD_SLOPE, kSlopes[i]}};
+    for (size_t i = 0; i < std::size(SLOPES); ++i)
+      if (item(SLOPE_LABELS[i], c.slope == SLOPES[i])) {
+        const FieldValue v[] = {{dsp::eq::FIELD_SLOPE, SLOPES[i]}};
         eq_set(fx, b, v);
       }
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Placement")) {
     for (unsigned i = 0; i < Place::COUNT; ++i)
-      if (item(kPlaceLabels[i], c.place.index() == i)) {
+      if (item(PLACE_LABELS[i], c.place.index() == i)) {
         const FieldValue v[] = {{dsp::eq::FIELD_PLACE, static_cast<double>(i)}};
         eq_set(fx, b, v);
       }
@@ -54,7 +54,7 @@ void band_menu(EqFrame& f, size_t b) {
   if (c.type.has_gain()) {
     const bool dynamic = std::fabs(c.dyn_range) > 0.05;
     if (item("Dynamic", dynamic)) {
-      const FieldValue v[] = {{dsp::eq::FIELD_DYN_RANGE, dynamic ? 0.0 : kDynamicOn}};
+      const FieldValue v[] = {{dsp::eq::FIELD_DYN_RANGE, dynamic ? 0.0 : DYNAMIC_ON}};
       eq_set(fx, b, v);
     }
   }
@@ -74,9 +74,9 @@ void band_menu(EqFrame& f, size_t b) {
 
 void add_menu(EqFrame& f) {
   const FxUi& s = f.fx.state;
-  heading(f, "Add a band at " + kit::fmt_hz(s.menu_freq), kAddHeader);
+  heading(f, "Add a band at " + kit::fmt_hz(s.menu_freq), ADD_HEADER);
   for (unsigned t = 0; t < BandType::COUNT; ++t)
-    if (item(kTypeLabels[t], false))
+    if (item(TYPE_LABELS[t], false))
       eq_add_band(f.fx, f.target, f.snapshot.id, BandType{static_cast<BandType::Kind>(t)}, s.menu_freq, s.menu_gain);
 }
 
@@ -84,7 +84,7 @@ void add_menu(EqFrame& f) {
 
 void eq_menu(EqFrame& f) {
   const FxUi& s = f.fx.state;
-  ImGui::PushFont(f.ui.cx.fonts.get(theme::Family::Proportional, theme::kButton));
+  ImGui::PushFont(f.ui.cx.fonts.get(theme::Family::Proportional, theme::BUTTON));
   if (s.menu_band && f.bands[*s.menu_band].on)
     band_menu(f, *s.menu_band);
   else

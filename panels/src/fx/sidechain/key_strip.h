@@ -12,7 +12,7 @@
 
 namespace plenvor::panels::fx::sidechain {
 
-inline constexpr theme::Rgba kKeyAccent = theme::rgb(0xA9, 0x8B, 0xE6);
+inline constexpr theme::Rgba KEY_ACCENT = theme::rgb(0xA9, 0x8B, 0xE6);
 
 // Every control spans the strip's height; `has_source` lights the caption; `full` adds the
 // detector controls at the right. Answers the sidechain switch's rectangle.

@@ -137,7 +137,7 @@ const Cached& cached(ImDrawList* painter, uint64_t key, uint64_t s, const Builde
     fresh.mesh = mesh_of(shapes);
     fresh.sig = s;
     ++pics.builds;
-    if (pics.map.size() >= kMaxPictures) pics.map.clear();
+    if (pics.map.size() >= MAX_PICTURES) pics.map.clear();
     it = pics.map.insert_or_assign(key, std::move(fresh)).first;
   }
   add_mesh(painter, *it->second.mesh);

@@ -38,7 +38,7 @@ struct Cached {
 };
 
 // The entries a map holds before a rebuild empties it.
-inline constexpr size_t kMaxPictures = 97;
+inline constexpr size_t MAX_PICTURES = 97;
 
 // SipHash-1-3 with a zero key.
 uint64_t siphash13(std::span<const uint8_t> bytes);

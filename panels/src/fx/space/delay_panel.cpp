@@ -22,18 +22,18 @@ namespace {
 using theme::rgb;
 using widgets::Align;
 
-constexpr theme::Rgba kAccent = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kBarBack = rgb(0x2A, 0x2E, 0x33);
-constexpr theme::Rgba kInput = rgb(0x6F, 0x78, 0x86);
-constexpr theme::Rgba kLabel = rgb(0x6E, 0x75, 0x7F);
-constexpr theme::Rgba kSide = rgb(0x9A, 0xA0, 0xA9);
-constexpr theme::Rgba kDucking = rgb(0xE0, 0x6A, 0x4A);
+constexpr theme::Rgba ACCENT = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba BAR_BACK = rgb(0x2A, 0x2E, 0x33);
+constexpr theme::Rgba INPUT = rgb(0x6F, 0x78, 0x86);
+constexpr theme::Rgba LABEL = rgb(0x6E, 0x75, 0x7F);
+constexpr theme::Rgba SIDE = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba DUCKING = rgb(0xE0, 0x6A, 0x4A);
 
-constexpr size_t kRingIn = 0, kRingOut = 1, kMeterDuck = 1;
+constexpr size_t RING_IN = 0, RING_OUT = 1, METER_DUCK = 1;
 
-constexpr std::string_view kStyles[] = {"Digital", "Tape", "Analog", "Space echo", "Ping-pong"};
-constexpr std::string_view kStylesShort[] = {"Digital", "Tape", "Analog", "Space", "Ping-pong"};
-constexpr std::string_view kHeadOptions[] = {"1", "2", "3", "1+2", "2+3", "1+3", "1+2+3"};
+constexpr std::string_view STYLES[] = {"Digital", "Tape", "Analog", "Space echo", "Ping-pong"};
+constexpr std::string_view STYLES_SHORT[] = {"Digital", "Tape", "Analog", "Space", "Ping-pong"};
+constexpr std::string_view HEAD_OPTIONS[] = {"1", "2", "3", "1+2", "2+3", "1+3", "1+2+3"};
 
 }  // namespace
 
@@ -63,9 +63,9 @@ EchoGeometry echo_geometry(const ImRect& p) {
 void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
   ImDrawList* p = ui.painter;
   const TimeLayout l = lay(p, rect);
-  const theme::Rgba accent = accent_of(snapshot, kAccent);
-  std::array<double, kEchoValues> v{};
-  for (size_t i = 0; i < kEchoValues; ++i) v[i] = fx.host.model(echo_names()[i]);
+  const theme::Rgba accent = accent_of(snapshot, ACCENT);
+  std::array<double, ECHO_VALUES> v{};
+  for (size_t i = 0; i < ECHO_VALUES; ++i) v[i] = fx.host.model(echo_names()[i]);
   const EchoFrame e = echo_frame(v, frame_bpm(fx));
   const ImRect& pic = l.picture;
   const bool low = pic.GetHeight() < 170;
@@ -78,15 +78,15 @@ void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
                                                 : 0;
   const float xe = pic.Max.x - 8 - sw - (sw > 0 ? 8 : 0);
   const bool narrow = xe - pic.Min.x - 8 < 380;
-  const size_t selected = e.style == 0 && v[kPingPong] > 0.5 ? 4 : static_cast<size_t>(e.style);
+  const size_t selected = e.style == 0 && v[PING_PONG] > 0.5 ? 4 : static_cast<size_t>(e.style);
   if (const auto pick = kit::segmented(ui, ImRect(pic.Min.x + 8, ty, xe, ty + 20), ui.make_id("echo_style", snapshot.id),
-                                       narrow ? kStylesShort : kStyles, selected, accent))
+                                       narrow ? STYLES_SHORT : STYLES, selected, accent))
     param::send_json(fx.host, json::Value::object({{"style", static_cast<double>(*pick)}, {"ping_pong", 0.0}}),
                      std::nullopt);
   const ImRect side(xe + 8, ty, pic.Max.x - 8, ty + 20);
   if (e.style == 3) {
-    const auto heads = static_cast<size_t>(std::clamp(kit::round_half_away(v[kHeads]), 0.0, 6.0));
-    if (const auto pick = kit::segmented(ui, side, ui.make_id("echo_heads", snapshot.id), kHeadOptions, heads, accent))
+    const auto heads = static_cast<size_t>(std::clamp(kit::round_half_away(v[HEADS]), 0.0, 6.0));
+    if (const auto pick = kit::segmented(ui, side, ui.make_id("echo_heads", snapshot.id), HEAD_OPTIONS, heads, accent))
       param::send_json(fx.host, json::Value::object({{"heads", static_cast<double>(*pick)}}), std::nullopt);
   } else if (sw > 0) {
     param::toggle_param(fx.host, ui, side, "ping_pong", "Bounce L/R", accent);
@@ -95,25 +95,25 @@ void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const EchoGeometry g = echo_geometry(pic);
   const ImRect& plot = g.plot;
   const uint64_t k = key(editor_of(&ui.cx), snapshot.id, 0);
-  std::array<double, kEchoValues + 1> sv{};
+  std::array<double, ECHO_VALUES + 1> sv{};
   std::copy(v.begin(), v.end(), sv.begin());
-  sv[kEchoValues] = e.bpm;
+  sv[ECHO_VALUES] = e.bpm;
   const uint64_t s = sig(sv, pic, snapshot.dim ? 1 : 0, ImGui::GetIO().DisplayFramebufferScale.x);
   const Cached& c = cached(p, k, s, [&](ImDrawList& d, std::vector<Item>& items, std::vector<ImVec2>&) {
     const auto shown = fx.shown_params(snapshot, echo_names());
     build_echo(d, items, g, e, v, dsp::ParamMap(shown.begin(), shown.end()), accent);
   });
 
-  const float duck = fx.live && tap ? tap->meter(kMeterDuck) : 0.0f;
+  const float duck = fx.live && tap ? tap->meter(METER_DUCK) : 0.0f;
   const bool ducking = duck > 0.2f;
   if (ducking) echo_duck(p, c, g, duck);
   if (fx.live && tap) {
     const float xs[2][2] = {{pic.Max.x - 24, pic.Max.x - 18}, {pic.Max.x - 15, pic.Max.x - 9}};
     for (size_t i = 0; i < 2; ++i) {
-      p->AddRectFilled(ImVec2(xs[i][0], plot.Min.y), ImVec2(xs[i][1], plot.Max.y), theme::to_im(kBarBack), 2);
-      const float lv = ring_db(*tap, i == 0 ? kRingIn : kRingOut);
+      p->AddRectFilled(ImVec2(xs[i][0], plot.Min.y), ImVec2(xs[i][1], plot.Max.y), theme::to_im(BAR_BACK), 2);
+      const float lv = ring_db(*tap, i == 0 ? RING_IN : RING_OUT);
       const float top = plot.Max.y - plot.GetHeight() * std::clamp(lv / 60 + 1, 0.0f, 1.0f);
-      p->AddRectFilled(ImVec2(xs[i][0], top), ImVec2(xs[i][1], plot.Max.y), theme::to_im(i == 0 ? kInput : accent), 2);
+      p->AddRectFilled(ImVec2(xs[i][0], top), ImVec2(xs[i][1], plot.Max.y), theme::to_im(i == 0 ? INPUT : accent), 2);
     }
   }
 
@@ -122,24 +122,24 @@ void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   for (int i = 0; i < beats; i += every) {
     const std::string label = i % 4 == 0 ? "bar " + std::to_string(i / 4 + 1) : std::to_string(i % 4 + 1);
     widgets::num(ui.cx, p, ImVec2(plot.Min.x + plot.GetWidth() * static_cast<float>(i * e.beat / e.span) + 3, pic.Max.y - 8),
-                 {Align::Start, Align::Centre}, label, 8.5f, kLabel);
+                 {Align::Start, Align::Centre}, label, 8.5f, LABEL);
   }
-  widgets::caps(ui.cx, p, ImVec2(pic.Min.x + 8, g.mid - g.half + 6), {Align::Start, Align::Centre}, "L", kSide);
-  widgets::caps(ui.cx, p, ImVec2(pic.Min.x + 8, g.mid + g.half - 6), {Align::Start, Align::Centre}, "R", kSide);
+  widgets::caps(ui.cx, p, ImVec2(pic.Min.x + 8, g.mid - g.half + 6), {Align::Start, Align::Centre}, "L", SIDE);
+  widgets::caps(ui.cx, p, ImVec2(pic.Min.x + 8, g.mid + g.half - 6), {Align::Start, Align::Centre}, "R", SIDE);
 
   const std::string readout = echo_readout(duck, e);
   if (!low) {
-    const HeadChip chips[] = {{echo_time_text(v[kSync], e), accent}};
-    head(ui.cx, p, pic, "REPEATS", chips, readout, ducking ? kDucking : kSide);
+    const HeadChip chips[] = {{echo_time_text(v[SYNC], e), accent}};
+    head(ui.cx, p, pic, "REPEATS", chips, readout, ducking ? DUCKING : SIDE);
   } else if (ducking) {
-    widgets::num(ui.cx, p, ImVec2(plot.Max.x - 4, plot.Min.y + 6), {Align::End, Align::Centre}, readout, 9, kDucking);
+    widgets::num(ui.cx, p, ImVec2(plot.Max.x - 4, plot.Min.y + 6), {Align::End, Align::Centre}, readout, 9, DUCKING);
   }
   p->PopClipRect();
   kit::well_frame(p, pic);
 
   // The knob row: sync picker, then time, feedback and mix.
   const ImRect& r = l.row;
-  widgets::caps(ui.cx, p, ImVec2(r.Min.x + 11, r.Min.y + 7), {Align::Start, Align::Centre}, "TEMPO SYNC", kLabel);
+  widgets::caps(ui.cx, p, ImVec2(r.Min.x + 11, r.Min.y + 7), {Align::Start, Align::Centre}, "TEMPO SYNC", LABEL);
   const float xs = r.Min.x + 10 + std::min((l.wide ? 0.36f : 0.44f) * r.GetWidth(), 330.0f);
   sync_select(4, fx.host, ui, ImRect(r.Min.x + 10, r.Min.y + 16, xs, r.Max.y - 8), snapshot, "sync", SYNC_NOTES, accent,
               std::pair<std::string_view, double>{"time_ms", std::clamp(e.delay * 1000, 1.0, 2000.0)});
@@ -147,7 +147,7 @@ void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const float pitch = std::min(band / 3, l.knob + 90);
   const float cy = r.Min.y + l.knob / 2 + 6;
   const auto at = [&](float f) { return ImVec2(band0 + (band - 3 * pitch) / 2 + pitch * f, cy); };
-  if (v[kSync] > 0)
+  if (v[SYNC] > 0)
     note_knob(fx.host, ui, snapshot, at(0.5f), l.knob, "sync", "TIME", note_values(SYNC_NOTES, 4), accent);
   else
     sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {"time_ms", "TIME", Taper::Log, ms}, accent, true);

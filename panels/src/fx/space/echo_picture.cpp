@@ -14,10 +14,10 @@ namespace {
 
 using theme::rgb;
 
-constexpr theme::Rgba kBarLine = rgb(0x25, 0x28, 0x2D);
-constexpr theme::Rgba kBeatLine = rgb(0x1A, 0x1C, 0x20);
-constexpr theme::Rgba kDry = rgb(0xE8, 0xE6, 0xE0);
-constexpr theme::Rgba kShade = {static_cast<uint8_t>(std::lround(0x0D * 198 / 255.0)),
+constexpr theme::Rgba BAR_LINE = rgb(0x25, 0x28, 0x2D);
+constexpr theme::Rgba BEAT_LINE = rgb(0x1A, 0x1C, 0x20);
+constexpr theme::Rgba DRY = rgb(0xE8, 0xE6, 0xE0);
+constexpr theme::Rgba SHADE = {static_cast<uint8_t>(std::lround(0x0D * 198 / 255.0)),
                                 static_cast<uint8_t>(std::lround(0x0E * 198 / 255.0)),
                                 static_cast<uint8_t>(std::lround(0x10 * 198 / 255.0)), 198};
 
@@ -45,23 +45,23 @@ ImRect bar(ImDrawList& d, const EchoGeometry& g, float x, float db, float wd, th
 
 }  // namespace
 
-const std::array<std::string_view, kEchoValues>& echo_names() {
-  static constexpr std::array<std::string_view, kEchoValues> kNames = {
+const std::array<std::string_view, ECHO_VALUES>& echo_names() {
+  static constexpr std::array<std::string_view, ECHO_VALUES> NAMES = {
       "time_ms", "sync", "feedback", "ping_pong", "low_cut", "high_cut", "mix",
       "style",   "feel", "saturation", "wobble", "duck",     "width",    "heads"};
-  return kNames;
+  return NAMES;
 }
 
-EchoFrame echo_frame(const std::array<double, kEchoValues>& v, double bpm) {
+EchoFrame echo_frame(const std::array<double, ECHO_VALUES>& v, double bpm) {
   EchoFrame e;
   e.bpm = std::isnan(bpm) ? 20.0 : std::max(bpm, 20.0);
   e.beat = 60 / e.bpm;
-  e.style = static_cast<int>(std::clamp(kit::round_half_away(std::isnan(v[kStyle]) ? 0 : v[kStyle]), 0.0, 4.0));
-  e.delay = v[kSync] > 0 ? v[kSync] * e.beat : v[kTimeMs] * 0.001;
-  const double f = v[kFeedback];
+  e.style = static_cast<int>(std::clamp(kit::round_half_away(std::isnan(v[STYLE]) ? 0 : v[STYLE]), 0.0, 4.0));
+  e.delay = v[SYNC] > 0 ? v[SYNC] * e.beat : v[TIME_MS] * 0.001;
+  const double f = v[FEEDBACK];
   const double step = f > 0.001 ? -20 * std::log10(f) : 120;
   e.count = static_cast<int>(std::clamp(std::ceil(60 / step), 1.0, 48.0));
-  e.loop = e.delay * (e.style == 3 ? 3 : std::fabs(v[kFeel]) / 100 + 1);
+  e.loop = e.delay * (e.style == 3 ? 3 : std::fabs(v[FEEL]) / 100 + 1);
   e.bars = static_cast<int>(
       std::clamp(std::ceil(std::max(e.loop * (e.count + 0.6), 3 * e.loop) / (4 * e.beat)), 1.0, 16.0));
   e.span = 4 * e.beat * e.bars;
@@ -80,7 +80,7 @@ theme::Rgba repeat_colour(theme::Rgba accent, double k) {
 }
 
 void build_echo(ImDrawList& d, std::vector<Item>& items, const EchoGeometry& g, const EchoFrame& e,
-                const std::array<double, kEchoValues>& v, const dsp::ParamMap& params, theme::Rgba accent) {
+                const std::array<double, ECHO_VALUES>& v, const dsp::ParamMap& params, theme::Rgba accent) {
   const ImRect& plot = g.plot;
   const auto x = [&](double t) { return plot.Min.x + plot.GetWidth() * static_cast<float>(t / e.span); };
 
@@ -88,13 +88,13 @@ void build_echo(ImDrawList& d, std::vector<Item>& items, const EchoGeometry& g, 
   for (int i = 0; i <= nb; ++i) {
     if (nb > 32 && i % 4 != 0) continue;
     const float xi = px(x(i * e.beat));
-    d.AddLine(ImVec2(xi, plot.Min.y - 4), ImVec2(xi, g.frame.Max.y - 2), theme::to_im(i % 4 == 0 ? kBarLine : kBeatLine),
+    d.AddLine(ImVec2(xi, plot.Min.y - 4), ImVec2(xi, g.frame.Max.y - 2), theme::to_im(i % 4 == 0 ? BAR_LINE : BEAT_LINE),
               1);
   }
   const float h = g.half;
   for (const float y : {g.mid - 2 * h / 3, g.mid + 2 * h / 3, g.mid - h / 3, g.mid + h / 3})
-    d.AddLine(ImVec2(g.frame.Min.x + 1, px(y)), ImVec2(g.frame.Max.x - 1, px(y)), theme::to_im(kBeatLine), 1);
-  d.AddLine(ImVec2(g.frame.Min.x + 1, g.mid), ImVec2(g.frame.Max.x - 1, g.mid), theme::to_im(kBarLine), 1);
+    d.AddLine(ImVec2(g.frame.Min.x + 1, px(y)), ImVec2(g.frame.Max.x - 1, px(y)), theme::to_im(BEAT_LINE), 1);
+  d.AddLine(ImVec2(g.frame.Min.x + 1, g.mid), ImVec2(g.frame.Max.x - 1, g.mid), theme::to_im(BAR_LINE), 1);
 
   const std::vector<dsp::space::Repeat> reps = dsp::space::repeats(params, e.bpm, e.span);
   double gap = e.delay;
@@ -103,13 +103,13 @@ void build_echo(ImDrawList& d, std::vector<Item>& items, const EchoGeometry& g, 
     if (dt > 0.0001) gap = std::min(gap, dt);
   }
   const float w = std::clamp(0.3f * (x(gap) - x(0)), 2.5f, 14.0f);
-  bar(d, g, x(0), 0, std::max(0.7f * w, 2.5f), kDry, true, true);
+  bar(d, g, x(0), 0, std::max(0.7f * w, 2.5f), DRY, true, true);
 
   const double fc0 = e.style == 1   ? 5200
                      : e.style == 2 ? std::clamp(2800 * std::sqrt(0.25 / std::max(e.delay, 0.02)), 1500.0, 6500.0)
                      : e.style == 3 ? 4200
                                     : 20000;
-  const double fc = std::min(fc0, v[kHighCut]), lc = v[kLowCut];
+  const double fc = std::min(fc0, v[HIGH_CUT]), lc = v[LOW_CUT];
   const double l0 = std::log(std::max(fc / std::max(lc, 20.0), 1.0001));
   for (const dsp::space::Repeat& r : reps) {
     const double n = r.pass;
@@ -119,8 +119,8 @@ void build_echo(ImDrawList& d, std::vector<Item>& items, const EchoGeometry& g, 
     const double k = std::pow(1 - std::pow(t, 1.5), 0.8);
     const theme::Rgba c = repeat_colour(accent, k);
     const float xr = x(r.time);
-    if (v[kWobble] > 0.01)
-      bar(d, g, xr, r.level, w + static_cast<float>(v[kWobble] * 10 * (1 + 0.15 * n)), at_alpha(c, 45), r.left,
+    if (v[WOBBLE] > 0.01)
+      bar(d, g, xr, r.level, w + static_cast<float>(v[WOBBLE] * 10 * (1 + 0.15 * n)), at_alpha(c, 45), r.left,
           r.right);
     const ImRect rect = bar(d, g, xr, r.level, w, c, r.left, r.right);
     items.push_back({rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y, r.level});
@@ -133,8 +133,8 @@ void echo_duck(ImDrawList* p, const Cached& c, const EchoGeometry& g, float duck
     const float full = echo_len(g.half, it.value);
     const float ducked = std::max(g.half * std::clamp(1 + (it.value - duck_db) / 60, 0.0f, 1.0f), 0.0f);
     const float band = std::max(full - ducked, 0.0f);
-    if (it.y0 < g.mid - 0.5f) p->AddRectFilled(ImVec2(it.x0, it.y0), ImVec2(it.x1, it.y0 + band), theme::to_im(kShade));
-    if (it.y1 > g.mid + 0.5f) p->AddRectFilled(ImVec2(it.x0, it.y1 - band), ImVec2(it.x1, it.y1), theme::to_im(kShade));
+    if (it.y0 < g.mid - 0.5f) p->AddRectFilled(ImVec2(it.x0, it.y0), ImVec2(it.x1, it.y0 + band), theme::to_im(SHADE));
+    if (it.y1 > g.mid + 0.5f) p->AddRectFilled(ImVec2(it.x0, it.y1 - band), ImVec2(it.x1, it.y1), theme::to_im(SHADE));
   }
 }
 

@@ -19,10 +19,10 @@ namespace plenvor::panels::fx::space {
 
 // The 14 values of the delay in picture order.
 enum EchoValue : size_t {
-  kTimeMs, kSync, kFeedback, kPingPong, kLowCut, kHighCut, kMix, kStyle, kFeel, kSaturation, kWobble, kDuck,
-  kWidth, kHeads, kEchoValues
+  TIME_MS, SYNC, FEEDBACK, PING_PONG, LOW_CUT, HIGH_CUT, MIX, STYLE, FEEL, SATURATION, WOBBLE, DUCK,
+  WIDTH, HEADS, ECHO_VALUES
 };
-const std::array<std::string_view, kEchoValues>& echo_names();
+const std::array<std::string_view, ECHO_VALUES>& echo_names();
 
 // What the delay panel derives from its values and the tempo.
 struct EchoFrame {
@@ -35,7 +35,7 @@ struct EchoFrame {
   double span = 2;
   double decay = 0.35;  // seconds to -60 dB
 };
-EchoFrame echo_frame(const std::array<double, kEchoValues>& v, double bpm);
+EchoFrame echo_frame(const std::array<double, ECHO_VALUES>& v, double bpm);
 
 struct EchoGeometry {
   ImRect plot, frame;
@@ -47,7 +47,7 @@ float echo_len(float half, float db);
 
 // Fills the shapes, the bars' items (rectangle, level) for the picture.
 void build_echo(ImDrawList& d, std::vector<Item>& items, const EchoGeometry& g, const EchoFrame& e,
-                const std::array<double, kEchoValues>& v, const dsp::ParamMap& params, theme::Rgba accent);
+                const std::array<double, ECHO_VALUES>& v, const dsp::ParamMap& params, theme::Rgba accent);
 
 // Shades what ducking of `duck_db` takes off every stored bar; nothing at 0.2 dB or less.
 void echo_duck(ImDrawList* p, const Cached& c, const EchoGeometry& g, float duck_db);

@@ -13,10 +13,10 @@
 #include "kit/fmt.h"
 #include "kit/knob.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "theme/palette.h"
 #include "ui/response.h"
 #include "widgets/drag.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx::space {
@@ -26,18 +26,18 @@ namespace {
 using theme::rgb;
 using widgets::Align;
 
-constexpr theme::Rgba kGrey = rgb(0x6E, 0x75, 0x7F);
-constexpr theme::Rgba kDeep = rgb(0x0D, 0x0E, 0x10);
-constexpr theme::Rgba kGrid = rgb(0x1A, 0x1C, 0x20);
-constexpr theme::Rgba kCycle = rgb(0x25, 0x28, 0x2D);
-constexpr theme::Rgba kRight = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kWhite = rgb(0xFF, 0xFF, 0xFF);
-constexpr std::string_view kKnobHint = "Drag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
-constexpr std::string_view kNoteHint = "Drag up/down to step through the note values";
-constexpr std::string_view kForms[] = {"Straight", "Dotted", "Triplet"};
-constexpr double kFormFactor[] = {1.0, 1.5, 2.0 / 3.0};
+constexpr theme::Rgba GREY = rgb(0x6E, 0x75, 0x7F);
+constexpr theme::Rgba DEEP = rgb(0x0D, 0x0E, 0x10);
+constexpr theme::Rgba GRID = rgb(0x1A, 0x1C, 0x20);
+constexpr theme::Rgba CYCLE = rgb(0x25, 0x28, 0x2D);
+constexpr theme::Rgba RIGHT = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
+constexpr std::string_view KNOB_HINT = "Drag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
+constexpr std::string_view NOTE_HINT = "Drag up/down to step through the note values";
+constexpr std::string_view FORMS[] = {"Straight", "Dotted", "Triplet"};
+constexpr double FORM_FACTOR[] = {1.0, 1.5, 2.0 / 3.0};
 
-const widgets::Anchor kCentred{Align::Centre, Align::Centre};
+const widgets::Anchor CENTRED{Align::Centre, Align::Centre};
 
 std::string rate_text(double hz) { return kit::fixed(hz, hz < 1 ? 2 : 1) + " Hz"; }
 
@@ -45,10 +45,10 @@ std::string rate_text(double hz) { return kit::fixed(hz, hz < 1 ? 2 : 1) + " Hz"
 void knob_texts(ui::Ui& ui, ImVec2 c, float d, std::string_view caption, const std::string& value, bool big,
                 bool hot, theme::Rgba accent) {
   const float half = d / 2;
-  widgets::caps(ui.cx, ui.painter, ImVec2(c.x, c.y + half + (big ? 10 : 9)), kCentred, caption,
-                big || hot ? theme::palette::kText : theme::palette::kTextDim);
-  const theme::Rgba colour = hot ? kWhite : big ? light55(accent) : theme::palette::kText;
-  widgets::num(ui.cx, ui.painter, ImVec2(c.x, c.y + half + (big ? 24 : 21)), kCentred, value, big ? 11 : 9.5f,
+  widgets::caps(ui.cx, ui.painter, ImVec2(c.x, c.y + half + (big ? 10 : 9)), CENTRED, caption,
+                big || hot ? theme::palette::TEXT : theme::palette::TEXT_DIM);
+  const theme::Rgba colour = hot ? WHITE : big ? light55(accent) : theme::palette::TEXT;
+  widgets::num(ui.cx, ui.painter, ImVec2(c.x, c.y + half + (big ? 24 : 21)), CENTRED, value, big ? 11 : 9.5f,
                colour);
 }
 
@@ -60,12 +60,12 @@ void sknob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, ImV
   if (!spec) return;
   const float half = d / 2;
   const ui::Response r = ui::interact(ui, ImRect(c.x - half, c.y - half, c.x + half, c.y + half),
-                                      ui.make_id("sknob", snapshot.id, k.name), ui::kClickAndDrag);
+                                      ui.make_id("sknob", snapshot.id, k.name), ui::CLICK_AND_DRAG);
   const double start = host.model(k.name);
-  const double travel = big ? kBigTravel : kSmallTravel;
+  const double travel = big ? BIG_TRAVEL : SMALL_TRAVEL;
   const dsp::ParamSpec s = *spec;
   const Taper taper = k.taper;
-  const widgets::Mapping map = widgets::offset_mapping(
+  const widgets::Mapping map = param::offset_mapping(
       [s, taper, travel](double v, double, double dy) { return denorm(s, taper, norm(s, taper, v) - dy / travel); },
       0.2);
   const double shown = param::drag_param(host, ui, r, k.name, map);
@@ -86,7 +86,7 @@ void sknob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, ImV
   const float origin = spec->min < 0 && spec->max > 0 ? static_cast<float>(norm(s, taper, 0.0)) : 0.0f;
   kit::knob_draw(ui.painter, accent, hot, c, d, static_cast<float>(norm(s, taper, shown)), origin);
   knob_texts(ui, c, d, k.caption, k.text ? k.text(shown) : kit::fixed(shown, 2), big, hot, accent);
-  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(kKnobHint));
+  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(KNOB_HINT));
 }
 
 void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, ImVec2 c, float d,
@@ -95,7 +95,7 @@ void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot,
   if (!spec || values.empty()) return;
   const float half = d / 2;
   const ui::Response r = ui::interact(ui, ImRect(c.x - half, c.y - half, c.x + half, c.y + half),
-                                      ui.make_id("nknob", snapshot.id, name), ui::kDrag);
+                                      ui.make_id("nknob", snapshot.id, name), ui::DRAG);
   const auto nearest = [&](double v) {
     size_t best = 0;
     for (size_t i = 1; i < values.size(); ++i)
@@ -105,7 +105,7 @@ void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot,
   const double lo = spec->min, hi = spec->max;
   const auto n = static_cast<double>(values.size());
   // The lengths are sent as they are: a triplet stays 2/3 of its note, not a rounded decimal.
-  const widgets::Mapping map = widgets::offset_mapping(
+  const widgets::Mapping map = param::offset_mapping(
       [&](double start, double, double dy) {
         const double i = std::clamp(kit::round_half_away(static_cast<double>(nearest(start)) - dy / 16), 0.0, n - 1);
         return std::clamp(values[static_cast<size_t>(i)], lo, hi);
@@ -121,10 +121,10 @@ void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot,
   const bool hot = r.hovered || r.dragged;
   const float t = static_cast<float>(nearest(shown)) / static_cast<float>(std::max<size_t>(values.size() - 1, 1));
   kit::knob_draw(ui.painter, accent, hot, c, d, t, 0);
-  widgets::caps(ui.cx, ui.painter, ImVec2(c.x, c.y + half + 10), kCentred, caption, theme::palette::kText);
-  widgets::num(ui.cx, ui.painter, ImVec2(c.x, c.y + half + 24), kCentred, dsp::modfx::note_name(shown), 11,
-               hot ? kWhite : light55(accent));
-  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(kNoteHint));
+  widgets::caps(ui.cx, ui.painter, ImVec2(c.x, c.y + half + 10), CENTRED, caption, theme::palette::TEXT);
+  widgets::num(ui.cx, ui.painter, ImVec2(c.x, c.y + half + 24), CENTRED, dsp::modfx::note_name(shown), 11,
+               hot ? WHITE : light55(accent));
+  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(NOTE_HINT));
 }
 
 void sync_select(double max, host::PanelHost& host, ui::Ui& ui, const ImRect& s, const model::Plugin& snapshot,
@@ -134,8 +134,8 @@ void sync_select(double max, host::PanelHost& host, ui::Ui& ui, const ImRect& s,
   const float h = std::min((s.GetHeight() - 6) / 2, 20.0f);
   const ImRect note_row(s.Min.x, s.Min.y, s.Max.x, s.Min.y + h);
   const ImRect form_row(s.Min.x, s.Min.y + h + 5, s.Max.x, s.Min.y + 2 * h + 5);
-  constexpr size_t kNone = std::numeric_limits<size_t>::max();
-  size_t note = kNone, form = kNone;
+  constexpr size_t NONE = std::numeric_limits<size_t>::max();
+  size_t note = NONE, form = NONE;
   const bool free = v <= 0;
   if (free) {
     note = 0;
@@ -152,16 +152,16 @@ void sync_select(double max, host::PanelHost& host, ui::Ui& ui, const ImRect& s,
       out[std::string(name)] = 0.0;
       if (fallback) out[std::string(fallback->first)] = fallback->second;
     } else {
-      double w = b * (form == kNone ? 1.0 : kFormFactor[form]);
+      double w = b * (form == NONE ? 1.0 : FORM_FACTOR[form]);
       if (w > max) w = b;
       out[std::string(name)] = w;
     }
     param::send_json(host, out, std::nullopt);
   }
-  const auto pick = kit::segmented(ui, form_row, ui.make_id("sync_m", snapshot.id, name), kForms,
-                                   free ? kNone : form, free ? kGrey : accent);
-  if (pick && !free && note != kNone) {
-    const double w = notes[note].first * kFormFactor[*pick];
+  const auto pick = kit::segmented(ui, form_row, ui.make_id("sync_m", snapshot.id, name), FORMS,
+                                   free ? NONE : form, free ? GREY : accent);
+  if (pick && !free && note != NONE) {
+    const double w = notes[note].first * FORM_FACTOR[*pick];
     if (w <= max) param::send_json(host, json::Value::object({{std::string(name), w}}), std::nullopt);
   }
 }
@@ -177,7 +177,7 @@ ImRect lfo_display(bool live, ui::Ui& ui, const ImRect& r, const model::Plugin& 
                    theme::Rgba accent, uint8_t slot, const Axis& axis, std::span<const double> values,
                    const Curve& curve) {
   ImDrawList* p = ui.painter;
-  p->AddRectFilled(r.Min, r.Max, theme::to_im(kDeep), 4);
+  p->AddRectFilled(r.Min, r.Max, theme::to_im(DEEP), 4);
   const ImRect plot(r.Min.x + 48, r.Min.y + 32, r.Max.x - 12, r.Max.y - 12);
   const auto y_of = [&](float v) { return axis_y(axis, plot, v); };
   const uint64_t k = key(editor_of(&ui.cx), snapshot.id, slot);
@@ -185,11 +185,11 @@ ImRect lfo_display(bool live, ui::Ui& ui, const ImRect& r, const model::Plugin& 
   cached(p, k, s, [&](ImDrawList& d, std::vector<Item>&, std::vector<ImVec2>& points) {
     for (const float g : axis.grid) {
       const float y = px(y_of(g));
-      d.AddLine(ImVec2(r.Min.x + 1, y), ImVec2(r.Max.x - 1, y), theme::to_im(kGrid), 1);
+      d.AddLine(ImVec2(r.Min.x + 1, y), ImVec2(r.Max.x - 1, y), theme::to_im(GRID), 1);
     }
     for (int i = 0; i < 3; ++i) {
       const float x = px(plot.Min.x + plot.GetWidth() * static_cast<float>(i) / 2);
-      d.AddLine(ImVec2(x, plot.Min.y - 6), ImVec2(x, plot.Max.y), theme::to_im(i == 1 ? kCycle : kGrid), 1);
+      d.AddLine(ImVec2(x, plot.Min.y - 6), ImVec2(x, plot.Max.y), theme::to_im(i == 1 ? CYCLE : GRID), 1);
     }
     const int n = static_cast<int>(std::max(plot.GetWidth() / 2, 8.0f));
     std::vector<ImVec2> curves[2];
@@ -198,7 +198,7 @@ ImRect lfo_display(bool live, ui::Ui& ui, const ImRect& r, const model::Plugin& 
         const float f = static_cast<float>(i) / static_cast<float>(n);
         curves[c].emplace_back(plot.Min.x + plot.GetWidth() * f, y_of(curve(2 * f, c)));
       }
-    d.AddPolyline(curves[1].data(), static_cast<int>(curves[1].size()), theme::to_im(at_alpha(kRight, 229)), 0, 1.5f);
+    d.AddPolyline(curves[1].data(), static_cast<int>(curves[1].size()), theme::to_im(at_alpha(RIGHT, 229)), 0, 1.5f);
     const theme::Rgba top = at_alpha(accent, 40), bottom = at_alpha(accent, 5);
     for (size_t i = 0; i + 1 < curves[0].size(); ++i) {
       const ImVec2 a = curves[0][i], b = curves[0][i + 1];
@@ -214,17 +214,17 @@ ImRect lfo_display(bool live, ui::Ui& ui, const ImRect& r, const model::Plugin& 
     const float y = y_of(g);
     if (last && std::fabs(y - *last) < 13) continue;
     widgets::num(ui.cx, p, ImVec2(r.Min.x + 6, y - 6.5f), {Align::Start, Align::Centre}, axis.label ? axis.label(g) : "",
-                 8.5f, kGrey);
+                 8.5f, GREY);
     last = y;
   }
   if (live && tap) {
     const float phi = tap->meter(0) - std::floor(tap->meter(0));
     const float x = plot.Min.x + 0.5f * (std::isfinite(phi) ? phi : 0) * plot.GetWidth();
     for (const int c : {1, 0}) {
-      p->AddLine(ImVec2(x, plot.Min.y - 6), ImVec2(x, plot.Max.y), theme::to_im(at_alpha(kWhite, 30)), 1);
+      p->AddLine(ImVec2(x, plot.Min.y - 6), ImVec2(x, plot.Max.y), theme::to_im(at_alpha(WHITE, 30)), 1);
       const ImVec2 dot(x, y_of(curve(phi, c)));
-      p->AddCircleFilled(dot, 5, theme::to_im(kDeep));
-      p->AddCircle(dot, 5, theme::to_im(c == 1 ? kRight : accent), 0, 2);
+      p->AddCircleFilled(dot, 5, theme::to_im(DEEP));
+      p->AddCircle(dot, 5, theme::to_im(c == 1 ? RIGHT : accent), 0, 2);
     }
   }
   p->PopClipRect();
@@ -261,7 +261,7 @@ ImRect mod_controls(const Fx& fx, ui::Ui& ui, const TimeLayout& l, const model::
 
   const float w = std::min(row.GetWidth() * (l.wide ? 0.36f : 0.44f), 330.0f);
   widgets::caps(ui.cx, ui.painter, ImVec2(row.Min.x + 11, row.Min.y + 7), {Align::Start, Align::Centre}, "TEMPO SYNC",
-                kGrey);
+                GREY);
   sync_select(16, fx.host, ui, ImRect(row.Min.x + 10, row.Min.y + 16, row.Min.x + 10 + w, row.Max.y - 8), snapshot,
               "sync", notes, accent, std::pair<std::string_view, double>{"rate_hz", rate});
 

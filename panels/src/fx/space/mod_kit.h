@@ -31,7 +31,7 @@ struct ModKnob {
 };
 
 // Points of upward drag over a knob's whole range.
-inline constexpr float kBigTravel = 230, kSmallTravel = 190;
+inline constexpr float BIG_TRAVEL = 230, SMALL_TRAVEL = 190;
 
 // One parameter knob; nothing when the plug-in has no such parameter.
 void sknob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, ImVec2 centre, float d,

@@ -23,11 +23,11 @@ namespace {
 using theme::rgb;
 using widgets::Align;
 
-constexpr theme::Rgba kRight = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kReadout = rgb(0x9A, 0xA0, 0xA9);
-constexpr theme::Rgba kEdge = rgb(0x0A, 0x0B, 0x0C);
-constexpr theme::Rgba kOuter = rgb(0x26, 0x29, 0x2E);
-constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+constexpr theme::Rgba RIGHT = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba READOUT = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba EDGE = rgb(0x0A, 0x0B, 0x0C);
+constexpr theme::Rgba OUTER = rgb(0x26, 0x29, 0x2E);
+constexpr float TWO_PI = 2 * std::numbers::pi_v<float>;
 
 float frac(float v) { return v - std::floor(v); }
 
@@ -53,9 +53,9 @@ struct ModFrame {
 ImRect frame_and_controls(const Fx& fx, ui::Ui& ui, const TimeLayout& l, const model::Plugin& snapshot,
                           theme::Rgba accent, const ModFrame& f) {
   ImDrawList* p = ui.painter;
-  head(ui.cx, p, l.picture, f.title, f.chips, f.readout, kReadout);
-  kit::stroke_inside(p, l.picture, 4, 1, kEdge);
-  kit::stroke_inside(p, kit::inset(l.picture, -1), 5, 1, kOuter);
+  head(ui.cx, p, l.picture, f.title, f.chips, f.readout, READOUT);
+  kit::stroke_inside(p, l.picture, 4, 1, EDGE);
+  kit::stroke_inside(p, kit::inset(l.picture, -1), 5, 1, OUTER);
   return mod_controls(fx, ui, l, snapshot, accent, f.notes, f.first, f.second, f.free_fraction);
 }
 
@@ -87,7 +87,7 @@ std::string_view tremolo_mode(double phase) {
 
 float phaser_curve(float p, int c, double center_hz, double depth, double spread) {
   const float u = frac(p + static_cast<float>(c * spread / 360));
-  return static_cast<float>(center_hz * std::exp2(2.5 * depth * std::sin(kTwoPi * u - std::numbers::pi_v<float> / 2)));
+  return static_cast<float>(center_hz * std::exp2(2.5 * depth * std::sin(TWO_PI * u - std::numbers::pi_v<float> / 2)));
 }
 
 float flanger_curve(float p, int c, double delay_ms, double depth, double spread, bool through_zero) {
@@ -101,7 +101,7 @@ float tremolo_curve(float p, int c, double depth, double shape, double phase, do
   const float u = frac(p + static_cast<float>(c * phase / 360));
   double w = 0;
   switch (shape_index(shape)) {
-    case 0: w = std::sin(kTwoPi * u - std::numbers::pi_v<float> / 2); break;
+    case 0: w = std::sin(TWO_PI * u - std::numbers::pi_v<float> / 2); break;
     case 1: w = 1 - 4 * std::fabs(u - 0.5); break;
     case 2: w = u < 0.5f ? 1 : -1; break;
     default: w = 1 - 2 * u; break;
@@ -110,9 +110,9 @@ float tremolo_curve(float p, int c, double depth, double shape, double phase, do
 }
 
 void phaser_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
-  static constexpr std::array<std::string_view, 8> kNames = {"stages",   "rate_hz", "sync",   "depth",
+  static constexpr std::array<std::string_view, 8> NAMES = {"stages",   "rate_hz", "sync",   "depth",
                                                              "feedback", "center_hz", "spread", "mix"};
-  const auto v = read(fx, kNames);
+  const auto v = read(fx, NAMES);
   const theme::Rgba accent = accent_of(snapshot, rgb(0x57, 0xB8, 0x94));
   const TimeLayout l = lay(ui.painter, rect);
   const Axis axis{50, 16000, true, {100, 1000, 10000}, [](float g) { return kit::fmt_hz(g); }};
@@ -125,14 +125,14 @@ void phaser_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
                             {"center_hz", "CENTER", Taper::Log, hz},
                             {"spread", "STEREO", Taper::Linear, deg}};
   frame_and_controls(fx, ui, l, snapshot, accent,
-                     {"SWEEP", {{"LEFT", accent}, {"RIGHT", kRight}}, phaser_readout(v[2], v[1], v[0]), SWEEP_NOTES,
+                     {"SWEEP", {{"LEFT", accent}, {"RIGHT", RIGHT}}, phaser_readout(v[2], v[1], v[0]), SWEEP_NOTES,
                       first, second, 0});
 }
 
 void flanger_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
-  static constexpr std::array<std::string_view, 8> kNames = {"delay_ms", "rate_hz",      "sync",   "depth",
+  static constexpr std::array<std::string_view, 8> NAMES = {"delay_ms", "rate_hz",      "sync",   "depth",
                                                              "feedback", "through_zero", "spread", "mix"};
-  const auto v = read(fx, kNames);
+  const auto v = read(fx, NAMES);
   const theme::Rgba accent = accent_of(snapshot, rgb(0xD9, 0x8A, 0xC0));
   const TimeLayout l = lay(ui.painter, rect);
   const bool tz = v[5] > 0.5;
@@ -148,7 +148,7 @@ void flanger_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   if (tz) {
     const float y = plot.GetCenter().y;
     for (float x = plot.Min.x; x < plot.Max.x; x += 7)
-      ui.painter->AddLine(ImVec2(x, y), ImVec2(std::min(x + 4, plot.Max.x), y), theme::to_im(kReadout), 1);
+      ui.painter->AddLine(ImVec2(x, y), ImVec2(std::min(x + 4, plot.Max.x), y), theme::to_im(READOUT), 1);
   }
   const ModKnob first[] = {{"depth", "DEPTH", Taper::Linear, pct},
                            {"feedback", "FEEDBACK", Taper::Linear, signed_pct},
@@ -156,7 +156,7 @@ void flanger_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const ModKnob second[] = {{"delay_ms", "DELAY", Taper::Log, ms}, {"spread", "STEREO", Taper::Linear, deg}};
   const ImRect f = frame_and_controls(fx, ui, l, snapshot, accent,
                                       {tz ? "DELAY \xC2\xB7 THROUGH ZERO" : "DELAY",
-                                       {{"LEFT", accent}, {"RIGHT", kRight}},
+                                       {{"LEFT", accent}, {"RIGHT", RIGHT}},
                                        mod_readout(v[2], v[1], " per sweep"),
                                        SWEEP_NOTES,
                                        first,
@@ -166,13 +166,13 @@ void flanger_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const float y = f.Min.y + l.small_knob / 2;
   const float cx = f.GetCenter().x;
   param::toggle_param(fx.host, ui, ImRect(cx - w / 2, y - 11, cx + w / 2, y + 11), "through_zero", "Through zero", accent);
-  widgets::caps(ui.cx, ui.painter, ImVec2(cx, y + 21), {Align::Centre, Align::Centre}, "MODE", kReadout);
+  widgets::caps(ui.cx, ui.painter, ImVec2(cx, y + 21), {Align::Centre, Align::Centre}, "MODE", READOUT);
 }
 
 void tremolo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
-  static constexpr std::array<std::string_view, 7> kNames = {"rate_hz",  "sync",      "depth", "shape",
+  static constexpr std::array<std::string_view, 7> NAMES = {"rate_hz",  "sync",      "depth", "shape",
                                                              "phase",    "smooth_ms", "mix"};
-  const auto v = read(fx, kNames);
+  const auto v = read(fx, NAMES);
   const theme::Rgba accent = accent_of(snapshot, rgb(0xD4, 0x6A, 0x6A));
   const TimeLayout l = lay(ui.painter, rect);
   const Axis axis{0, 1.05f, false, {0.25f, 0.5f, 0.75f, 1}, [](float g) { return kit::fixed(g * 100.0, 0) + " %"; }};
@@ -184,21 +184,21 @@ void tremolo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
                             {"smooth_ms", "SMOOTHING", Taper::Linear, smooth_text}};
   const ImRect f = frame_and_controls(fx, ui, l, snapshot, accent,
                                       {"LEVEL",
-                                       {{std::string(tremolo_mode(v[4])), accent}, {"LEFT", accent}, {"RIGHT", kRight}},
+                                       {{std::string(tremolo_mode(v[4])), accent}, {"LEFT", accent}, {"RIGHT", RIGHT}},
                                        mod_readout(v[1], v[0], " per cycle"),
                                        TREM_NOTES,
                                        first,
                                        second,
                                        0.58f});
   const float h = std::min((f.GetHeight() - 6) / 2, 20.0f);
-  static constexpr std::string_view kShapes[] = {"Sine", "Triangle", "Square", "Saw"};
+  static constexpr std::string_view SHAPES[] = {"Sine", "Triangle", "Square", "Saw"};
   if (const auto pick = kit::segmented(ui, ImRect(f.Min.x, f.Min.y, f.Max.x, f.Min.y + h), ui.make_id("trem_shape", snapshot.id),
-                                       kShapes, static_cast<size_t>(shape_index(v[3])), accent))
+                                       SHAPES, static_cast<size_t>(shape_index(v[3])), accent))
     param::send_json(fx.host, json::Value::object({{"shape", static_cast<double>(*pick)}}), std::nullopt);
-  static constexpr std::string_view kModes[] = {"Tremolo (both sides)", "Auto-pan (side to side)"};
+  static constexpr std::string_view MODES[] = {"Tremolo (both sides)", "Auto-pan (side to side)"};
   const size_t mode = v[4] < 1 ? 0 : std::fabs(v[4] - 180) < 1 ? 1 : std::numeric_limits<size_t>::max();
   if (const auto pick = kit::segmented(ui, ImRect(f.Min.x, f.Min.y + h + 5, f.Max.x, f.Min.y + 2 * h + 5),
-                                       ui.make_id("trem_mode", snapshot.id), kModes, mode, accent))
+                                       ui.make_id("trem_mode", snapshot.id), MODES, mode, accent))
     param::send_json(fx.host, json::Value::object({{"phase", *pick == 0 ? 0.0 : 180.0}}), std::nullopt);
 }
 

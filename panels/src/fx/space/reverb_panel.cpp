@@ -22,18 +22,18 @@ namespace {
 using theme::rgb;
 using widgets::Align;
 
-constexpr theme::Rgba kAccent = rgb(0x9A, 0x7B, 0xD8);
-constexpr theme::Rgba kHighs = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kBarBack = rgb(0x2A, 0x2E, 0x33);
-constexpr theme::Rgba kLabel = rgb(0x6E, 0x75, 0x7F);
-constexpr theme::Rgba kReadout = rgb(0x9A, 0xA0, 0xA9);
-constexpr theme::Rgba kDucking = rgb(0xE0, 0x6A, 0x4A);
+constexpr theme::Rgba ACCENT = rgb(0x9A, 0x7B, 0xD8);
+constexpr theme::Rgba HIGHS = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba BAR_BACK = rgb(0x2A, 0x2E, 0x33);
+constexpr theme::Rgba LABEL = rgb(0x6E, 0x75, 0x7F);
+constexpr theme::Rgba READOUT = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba DUCKING = rgb(0xE0, 0x6A, 0x4A);
 
-constexpr size_t kRingOut = 1, kMeterDuck = 0, kMeterPhase = 1;
+constexpr size_t RING_OUT = 1, METER_DUCK = 0, METER_PHASE = 1;
 
 // Options in the order of the algorithm values 1, 2, 3, 4, 5, 0.
-constexpr std::string_view kAlgos[] = {"Plate", "Hall", "Room", "Chamber", "Space", "Classic"};
-constexpr int kAlgoValue[] = {1, 2, 3, 4, 5, 0};
+constexpr std::string_view ALGOS[] = {"Plate", "Hall", "Room", "Chamber", "Space", "Classic"};
+constexpr int ALGO_VALUE[] = {1, 2, 3, 4, 5, 0};
 
 }  // namespace
 
@@ -51,12 +51,12 @@ std::string verb_readout(float duck_db, float pre) {
 void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
   ImDrawList* p = ui.painter;
   const TimeLayout l = lay(p, rect);
-  const theme::Rgba accent = accent_of(snapshot, kAccent);
-  std::array<double, kVerbValues + 1> v{};
-  for (size_t i = 0; i < kVerbValues; ++i) v[i] = fx.host.model(verb_names()[i]);
-  const int a = static_cast<int>(std::clamp(kit::round_half_away(std::isnan(v[kAlgo]) ? 0 : v[kAlgo]), 0.0, 5.0));
+  const theme::Rgba accent = accent_of(snapshot, ACCENT);
+  std::array<double, VERB_VALUES + 1> v{};
+  for (size_t i = 0; i < VERB_VALUES; ++i) v[i] = fx.host.model(verb_names()[i]);
+  const int a = static_cast<int>(std::clamp(kit::round_half_away(std::isnan(v[ALGO]) ? 0 : v[ALGO]), 0.0, 5.0));
   const double bpm = frame_bpm(fx);
-  v[kVerbValues] = bpm;
+  v[VERB_VALUES] = bpm;
   const ImRect& pic = l.picture;
   const bool low = pic.GetHeight() < 170;
 
@@ -65,8 +65,8 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const float ty = low ? pic.Min.y + 5 : pic.Min.y + 26;
   const size_t selected = a == 0 ? 5 : static_cast<size_t>(a - 1);
   if (const auto pick = kit::segmented(ui, ImRect(pic.Min.x + 8, ty, pic.Max.x - 8, ty + 20),
-                                       ui.make_id("verb_algo", snapshot.id), kAlgos, selected, accent))
-    param::send_json(fx.host, json::Value::object({{"algo", static_cast<double>(kAlgoValue[*pick])}}), std::nullopt);
+                                       ui.make_id("verb_algo", snapshot.id), ALGOS, selected, accent))
+    param::send_json(fx.host, json::Value::object({{"algo", static_cast<double>(ALGO_VALUE[*pick])}}), std::nullopt);
 
   const ImRect plot = verb_plot(pic);
   const uint64_t k = key(editor_of(&ui.cx), snapshot.id, 1);
@@ -90,12 +90,12 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
 
   const bool on = fx.live && tap;
   if (on) {
-    const float lv = ring_db(*tap, kRingOut);
-    p->AddRectFilled(ImVec2(pic.Max.x - 26, plot.Min.y), ImVec2(pic.Max.x - 20, plot.Max.y), theme::to_im(kBarBack), 2);
+    const float lv = ring_db(*tap, RING_OUT);
+    p->AddRectFilled(ImVec2(pic.Max.x - 26, plot.Min.y), ImVec2(pic.Max.x - 20, plot.Max.y), theme::to_im(BAR_BACK), 2);
     const float lc = std::clamp(lv, -60.0f, 0.0f);
     p->AddRectFilled(ImVec2(pic.Max.x - 26, plot.Min.y + plot.GetHeight() * (-lc / 60)), ImVec2(pic.Max.x - 20, plot.Max.y),
                      theme::to_im(accent), 2);
-    verb_live(p, c, g, a == 0 ? 0.0f : static_cast<float>(v[kModDepth]), tap->meter(kMeterPhase), lv);
+    verb_live(p, c, g, a == 0 ? 0.0f : static_cast<float>(v[MOD_DEPTH]), tap->meter(METER_PHASE), lv);
   }
 
   const float step = time_step(g.span);
@@ -103,20 +103,20 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     const float t = static_cast<float>(i) * step;
     if (!(t < g.span - 0.001f)) break;
     widgets::num(ui.cx, p, ImVec2(plot.Min.x + plot.GetWidth() * std::clamp(t / g.span, 0.0f, 1.0f) + 3, pic.Max.y - 8),
-                 {Align::Start, Align::Centre}, kit::fixed(t, step < 1 ? 1 : 0) + " s", 8.5f, kLabel);
+                 {Align::Start, Align::Centre}, kit::fixed(t, step < 1 ? 1 : 0) + " s", 8.5f, LABEL);
   }
-  const float duck = on ? tap->meter(kMeterDuck) : 0.0f;
+  const float duck = on ? tap->meter(METER_DUCK) : 0.0f;
   const bool ducking = duck > 0.3f;
   if (!low) {
     widgets::num(ui.cx, p, ImVec2(plot.Max.x - 2, plot.Min.y + plot.GetHeight() / 3 - 6.5f), {Align::End, Align::Centre},
-                 "-20", 8.5f, kLabel);
+                 "-20", 8.5f, LABEL);
     widgets::num(ui.cx, p, ImVec2(plot.Max.x - 2, plot.Min.y + plot.GetHeight() * 2 / 3 - 6.5f),
-                 {Align::End, Align::Centre}, "-40", 8.5f, kLabel);
-    const HeadChip chips[] = {{"LOWS " + secs(n.decay_low), accent}, {"HIGHS " + secs(n.decay_high), kHighs}};
-    head(ui.cx, p, pic, "DECAY", chips, verb_readout(duck, n.pre), ducking ? kDucking : kReadout);
+                 {Align::End, Align::Centre}, "-40", 8.5f, LABEL);
+    const HeadChip chips[] = {{"LOWS " + secs(n.decay_low), accent}, {"HIGHS " + secs(n.decay_high), HIGHS}};
+    head(ui.cx, p, pic, "DECAY", chips, verb_readout(duck, n.pre), ducking ? DUCKING : READOUT);
   } else {
     const ImRect hi = widgets::num(ui.cx, p, ImVec2(plot.Max.x - 4, plot.Min.y + 6), {Align::End, Align::Centre},
-                                   "highs " + secs(n.decay_high), 9, kHighs);
+                                   "highs " + secs(n.decay_high), 9, HIGHS);
     widgets::num(ui.cx, p, ImVec2(hi.Min.x - 10, plot.Min.y + 6), {Align::End, Align::Centre}, "lows " + secs(n.decay_low),
                  9, accent);
   }
@@ -132,14 +132,14 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {"size", "DECAY (SIZE)", Taper::Linear, pct}, accent, true);
   else
     sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {"decay_s", "DECAY", Taper::Log, secs}, accent, true);
-  if (v[kPredelaySync] > 0)
+  if (v[PREDELAY_SYNC] > 0)
     note_knob(fx.host, ui, snapshot, at(1.5f), l.knob, "predelay_sync", "PRE-DELAY", note_values(PREDELAY_NOTES, 1),
               accent);
   else
     sknob(fx.host, ui, snapshot, at(1.5f), l.knob, {"predelay_ms", "PRE-DELAY", Taper::Square, ms}, accent, true);
   sknob(fx.host, ui, snapshot, at(2.5f), l.knob, {"mix", "MIX", Taper::Linear, pct}, accent, true);
   const float xk = r.Min.x + 10 + 3 * pitch;
-  widgets::caps(ui.cx, p, ImVec2(xk + 11, r.Min.y + 7), {Align::Start, Align::Centre}, "PRE-DELAY SYNC", kLabel);
+  widgets::caps(ui.cx, p, ImVec2(xk + 11, r.Min.y + 7), {Align::Start, Align::Centre}, "PRE-DELAY SYNC", LABEL);
   sync_select(1, fx.host, ui, ImRect(xk + 10, r.Min.y + 16, r.Max.x - 10, r.Max.y - 8), snapshot, "predelay_sync",
               PREDELAY_NOTES, accent, std::pair<std::string_view, double>{"predelay_ms", std::clamp(n.pre * 1000.0, 0.0, 500.0)});
 
@@ -167,7 +167,7 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     if (shorter) knob.caption = small[i].short_caption;
     sknob(fx.host, ui, snapshot,
           ImVec2(sr.GetCenter().x - 4.5f * sp + sp * (static_cast<float>(i) + 0.5f), sr.Min.y + l.small_knob / 2 + 6),
-          l.small_knob, knob, small[i].grey ? kLabel : accent, false);
+          l.small_knob, knob, small[i].grey ? LABEL : accent, false);
   }
 }
 

@@ -15,13 +15,13 @@ namespace {
 
 using theme::rgb;
 
-constexpr theme::Rgba kGrid = rgb(0x1A, 0x1C, 0x20);
-constexpr theme::Rgba kHighs = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kDry = rgb(0xD9, 0xDC, 0xE1);
-constexpr theme::Rgba kBracket = rgb(0x9A, 0xA0, 0xA9);
-constexpr theme::Rgba kDot = rgb(0x0D, 0x0E, 0x10);
-constexpr theme::Rgba kWhite = rgb(0xFF, 0xFF, 0xFF);
-constexpr float kPeak = -3;
+constexpr theme::Rgba GRID = rgb(0x1A, 0x1C, 0x20);
+constexpr theme::Rgba HIGHS = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba DRY = rgb(0xD9, 0xDC, 0xE1);
+constexpr theme::Rgba BRACKET = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba DOT = rgb(0x0D, 0x0E, 0x10);
+constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
+constexpr float PEAK = -3;
 
 float x_of(const VerbGeometry& g, float t) {
   return g.plot.Min.x + g.plot.GetWidth() * std::clamp(t / g.span, 0.0f, 1.0f);
@@ -32,11 +32,11 @@ float y_of(const VerbGeometry& g, float db) {
 
 }  // namespace
 
-const std::array<std::string_view, kVerbValues>& verb_names() {
-  static constexpr std::array<std::string_view, kVerbValues> kNames = {
+const std::array<std::string_view, VERB_VALUES>& verb_names() {
+  static constexpr std::array<std::string_view, VERB_VALUES> NAMES = {
       "size",     "damping",  "predelay_ms", "low_cut",  "width", "mix",   "algo",
       "decay_s", "predelay_sync", "high_cut", "mod_depth", "mod_rate", "early", "duck"};
-  return kNames;
+  return NAMES;
 }
 
 float time_step(float span) {
@@ -49,12 +49,12 @@ std::vector<ImVec2> envelope(const VerbGeometry& g, float decay, float pre, floa
   pts.emplace_back(x_of(g, pre), y_of(g, -60));
   for (int i = 1; i <= 10; ++i) {
     const float f = static_cast<float>(i) / 10;
-    pts.emplace_back(x_of(g, pre + f * build), y_of(g, -60 + (kPeak + 60) * (1 - std::pow(1 - f, 3.0f))));
+    pts.emplace_back(x_of(g, pre + f * build), y_of(g, -60 + (PEAK + 60) * (1 - std::pow(1 - f, 3.0f))));
   }
   const float dd = std::max(decay, 0.02f);
   for (int i = 11; i <= 90; ++i) {
     const float d = dd * static_cast<float>(i - 10) / 80;
-    pts.emplace_back(x_of(g, pre + build + d), y_of(g, kPeak - 60 * d / dd));
+    pts.emplace_back(x_of(g, pre + build + d), y_of(g, PEAK - 60 * d / dd));
   }
   return pts;
 }
@@ -67,11 +67,11 @@ void build_verb(ImDrawList& d, std::vector<ImVec2>& points, const VerbGeometry& 
     const float t = static_cast<float>(i) * step;
     if (!(t < g.span - 0.001f)) break;
     const float x = px(x_of(g, t));
-    d.AddLine(ImVec2(x, plot.Min.y - 4), ImVec2(x, g.frame.Max.y - 2), theme::to_im(kGrid), 1);
+    d.AddLine(ImVec2(x, plot.Min.y - 4), ImVec2(x, g.frame.Max.y - 2), theme::to_im(GRID), 1);
   }
   for (const float k : {1.0f / 3, 2.0f / 3, 1.0f}) {
     const float y = px(plot.Min.y + plot.GetHeight() * k);
-    d.AddLine(ImVec2(g.frame.Min.x + 1, y), ImVec2(g.frame.Max.x - 1, y), theme::to_im(kGrid), 1);
+    d.AddLine(ImVec2(g.frame.Min.x + 1, y), ImVec2(g.frame.Max.x - 1, y), theme::to_im(GRID), 1);
   }
   const float build = dsp::space::build_secs(params);
   const std::vector<ImVec2> low = envelope(g, n.decay_low, n.pre, build);
@@ -86,18 +86,18 @@ void build_verb(ImDrawList& d, std::vector<ImVec2>& points, const VerbGeometry& 
     const ImVec2 a = low[i], b = low[i + 1];
     quad(d, a, b, ImVec2(b.x, bottom), ImVec2(a.x, bottom), alpha_at(a.y), alpha_at(b.y), faint, faint);
   }
-  const theme::Rgba light = theme::toward(accent, kWhite, 0.35f);
+  const theme::Rgba light = theme::toward(accent, WHITE, 0.35f);
   for (const auto& [s, db] : dsp::space::early_taps(params)) {
     const float x = x_of(g, n.pre + s);
     d.AddLine(ImVec2(x, y_of(g, std::max(db, -59.0f))), ImVec2(x, bottom), theme::to_im(light), 2);
   }
-  d.AddPolyline(high.data(), static_cast<int>(high.size()), theme::to_im(kHighs), 0, 1.5f);
+  d.AddPolyline(high.data(), static_cast<int>(high.size()), theme::to_im(HIGHS), 0, 1.5f);
   d.AddPolyline(low.data(), static_cast<int>(low.size()), theme::to_im(accent), 0, 2);
-  d.AddLine(ImVec2(x_of(g, 0), bottom), ImVec2(x_of(g, 0), plot.Min.y), theme::to_im(kDry), 2);
+  d.AddLine(ImVec2(x_of(g, 0), bottom), ImVec2(x_of(g, 0), plot.Min.y), theme::to_im(DRY), 2);
   if (n.pre > 0.002f) {
     const float y = bottom - 6, xp = x_of(g, n.pre);
-    d.AddLine(ImVec2(x_of(g, 0), y), ImVec2(xp, y), theme::to_im(kBracket), 1);
-    d.AddLine(ImVec2(xp, y - 3), ImVec2(xp, y + 3), theme::to_im(kBracket), 1);
+    d.AddLine(ImVec2(x_of(g, 0), y), ImVec2(xp, y), theme::to_im(BRACKET), 1);
+    d.AddLine(ImVec2(xp, y - 3), ImVec2(xp, y + 3), theme::to_im(BRACKET), 1);
   }
   points.clear();
   points.emplace_back(n.decay_low, n.decay_high);
@@ -127,12 +127,12 @@ void verb_live(ImDrawList* p, const Cached& c, const VerbGeometry& g, float dept
     for (size_t i = first; i + 1 < c.points.size(); i += 2) {
       const size_t j = i - first;
       const ImVec2 a = c.points[i], b = c.points[i + 1];
-      p->AddLine(ImVec2(a.x, a.y + shift(j)), ImVec2(b.x, b.y + shift(j + 1)), theme::to_im(at_alpha(kWhite, 89)), 1);
+      p->AddLine(ImVec2(a.x, a.y + shift(j)), ImVec2(b.x, b.y + shift(j + 1)), theme::to_im(at_alpha(WHITE, 89)), 1);
     }
   }
   if (const auto dot = level_dot(c, g, level_db)) {
-    p->AddCircleFilled(*dot, 4.5f, theme::to_im(kDot));
-    p->AddCircle(*dot, 4.5f, theme::to_im(kWhite), 0, 2);
+    p->AddCircleFilled(*dot, 4.5f, theme::to_im(DOT));
+    p->AddCircle(*dot, 4.5f, theme::to_im(WHITE), 0, 2);
   }
 }
 
@@ -147,8 +147,8 @@ std::string early_text(double v) {
 std::string mod_rate_text(double v) { return kit::fixed(v, 2) + " Hz"; }
 
 std::string_view algo_name(int a) {
-  static constexpr std::string_view kNames[] = {"Classic", "Plate", "Hall", "Room", "Chamber", "Space"};
-  return kNames[std::clamp(a, 0, 5)];
+  static constexpr std::string_view NAMES[] = {"Classic", "Plate", "Hall", "Room", "Chamber", "Space"};
+  return NAMES[std::clamp(a, 0, 5)];
 }
 
 }  // namespace plenvor::panels::fx::space

@@ -18,10 +18,10 @@
 namespace plenvor::panels::fx::space {
 
 enum VerbValue : size_t {
-  kSize, kDamping, kPredelayMs, kVerbLowCut, kVerbWidth, kVerbMix, kAlgo, kDecayS, kPredelaySync, kVerbHighCut,
-  kModDepth, kModRate, kEarly, kVerbDuck, kVerbValues
+  SIZE, DAMPING, PREDELAY_MS, VERB_LOW_CUT, VERB_WIDTH, VERB_MIX, ALGO, DECAY_S, PREDELAY_SYNC, VERB_HIGH_CUT,
+  MOD_DEPTH, MOD_RATE, EARLY, VERB_DUCK, VERB_VALUES
 };
-const std::array<std::string_view, kVerbValues>& verb_names();
+const std::array<std::string_view, VERB_VALUES>& verb_names();
 
 // The three numbers the panel's readouts show, kept in the picture's first two points.
 struct VerbNumbers {

@@ -15,11 +15,11 @@ namespace {
 using theme::rgb;
 using widgets::Align;
 
-constexpr theme::Rgba kWellFill = rgb(0x20, 0x23, 0x27);
-constexpr theme::Rgba kWellEdge = rgb(0x0A, 0x0B, 0x0C);
-constexpr theme::Rgba kRule = rgb(0x2C, 0x30, 0x35);
-constexpr theme::Rgba kHeadRule = rgb(0x25, 0x28, 0x2D);
-constexpr theme::Rgba kTitle = rgb(0x6E, 0x75, 0x7F);
+constexpr theme::Rgba WELL_FILL = rgb(0x20, 0x23, 0x27);
+constexpr theme::Rgba WELL_EDGE = rgb(0x0A, 0x0B, 0x0C);
+constexpr theme::Rgba RULE = rgb(0x2C, 0x30, 0x35);
+constexpr theme::Rgba HEAD_RULE = rgb(0x25, 0x28, 0x2D);
+constexpr theme::Rgba TITLE = rgb(0x6E, 0x75, 0x7F);
 
 // The number of decimals chosen from the unrounded value, then fixed notation.
 std::string with_unit(double v, int decimals, std::string_view unit) {
@@ -54,10 +54,10 @@ TimeLayout layout_of(const ImRect& body) {
 TimeLayout lay(ImDrawList* p, const ImRect& body) {
   const TimeLayout l = layout_of(body);
   const ImRect well(l.row.Min.x, l.row.Min.y - 6, l.row.Max.x, l.small.Max.y + 2);
-  kit::fill(p, well, 4, kWellFill);
-  kit::stroke_inside(p, well, 4, 1, kWellEdge);
+  kit::fill(p, well, 4, WELL_FILL);
+  kit::stroke_inside(p, well, 4, 1, WELL_EDGE);
   const float y = l.row.Max.y + 1.5f;
-  p->AddLine(ImVec2(l.row.Min.x + 10, y), ImVec2(l.row.Max.x - 10, y), theme::to_im(kRule), 1);
+  p->AddLine(ImVec2(l.row.Min.x + 10, y), ImVec2(l.row.Max.x - 10, y), theme::to_im(RULE), 1);
   return l;
 }
 
@@ -65,7 +65,7 @@ std::pair<size_t, bool> head(ui::Context& cx, ImDrawList* p, const ImRect& rect,
                              std::span<const HeadChip> chips, std::string_view readout,
                              theme::Rgba readout_colour) {
   const float x0 = rect.Min.x, y0 = rect.Min.y, x1 = rect.Max.x, cy = y0 + 10;
-  const ImRect t = widgets::caps(cx, p, ImVec2(x0 + 8, cy), {Align::Start, Align::Centre}, title, kTitle);
+  const ImRect t = widgets::caps(cx, p, ImVec2(x0 + 8, cy), {Align::Start, Align::Centre}, title, TITLE);
   const float w = readout.empty() ? 0 : text_w(cx, readout, 9, 0);
   const float r = readout.empty() ? 0 : w + 12;
   float pen = t.Max.x + 14;
@@ -78,7 +78,7 @@ std::pair<size_t, bool> head(ui::Context& cx, ImDrawList* p, const ImRect& rect,
   }
   const bool shown = !readout.empty() && pen + w <= x1 - 8;
   if (shown) widgets::num(cx, p, ImVec2(x1 - 8, cy), {Align::End, Align::Centre}, readout, 9, readout_colour);
-  p->AddLine(ImVec2(x0, y0 + 20.5f), ImVec2(x1, y0 + 20.5f), theme::to_im(kHeadRule), 1);
+  p->AddLine(ImVec2(x0, y0 + 20.5f), ImVec2(x1, y0 + 20.5f), theme::to_im(HEAD_RULE), 1);
   return {drawn, shown};
 }
 
@@ -128,9 +128,9 @@ float text_w(ui::Context& cx, std::string_view text, float size, float spacing) 
 }
 
 float nice_span(float s) {
-  static constexpr float kLadder[] = {0.5f, 0.75f, 1,  1.25f, 1.5f, 2,  2.5f, 3,  4,  5,  6,  8,
+  static constexpr float LADDER[] = {0.5f, 0.75f, 1,  1.25f, 1.5f, 2,  2.5f, 3,  4,  5,  6,  8,
                                       10,   12,    15, 20,    25,   30, 40,   50, 60, 80, 100};
-  for (const float v : kLadder)
+  for (const float v : LADDER)
     if (v >= s) return v;
   return 120;
 }

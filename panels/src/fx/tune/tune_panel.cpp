@@ -23,31 +23,31 @@ namespace {
 using theme::rgb;
 using widgets::Align;
 namespace vr = vocal_rhythm;
-constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
+constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
-constexpr theme::Rgba kAccent = rgb(0xE3, 0xA5, 0x45);
-constexpr theme::Rgba kGrey = rgb(0x6E, 0x75, 0x7F);
-constexpr theme::Rgba kLegend = rgb(0x9A, 0xA0, 0xA9);
-constexpr theme::Rgba kWhiteLabel = rgb(0x9A, 0xA0, 0xA8);
-constexpr theme::Rgba kWell = rgb(0x0D, 0x0E, 0x10);
-constexpr theme::Rgba kRule = rgb(0x25, 0x28, 0x2D);
-constexpr theme::Rgba kMinor = rgb(0x1A, 0x1C, 0x20);
-constexpr theme::Rgba kSung = rgb(0x8A, 0x94, 0xA3);
-constexpr theme::Rgba kMidi = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kGreen = rgb(0x58, 0xB9, 0x8A);
-constexpr theme::Rgba kRed = rgb(0xE0, 0x6A, 0x4A);
-constexpr theme::Rgba kYellow = rgb(0xD8, 0xC2, 0x4A);
-constexpr theme::Rgba kWhite = rgb(0xFF, 0xFF, 0xFF);
-constexpr theme::Rgba kEdge = rgb(0x0A, 0x0B, 0x0C);
+constexpr theme::Rgba ACCENT = rgb(0xE3, 0xA5, 0x45);
+constexpr theme::Rgba GREY = rgb(0x6E, 0x75, 0x7F);
+constexpr theme::Rgba LEGEND = rgb(0x9A, 0xA0, 0xA9);
+constexpr theme::Rgba WHITE_LABEL = rgb(0x9A, 0xA0, 0xA8);
+constexpr theme::Rgba WELL = rgb(0x0D, 0x0E, 0x10);
+constexpr theme::Rgba RULE = rgb(0x25, 0x28, 0x2D);
+constexpr theme::Rgba MINOR = rgb(0x1A, 0x1C, 0x20);
+constexpr theme::Rgba SUNG = rgb(0x8A, 0x94, 0xA3);
+constexpr theme::Rgba MIDI = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba GREEN = rgb(0x58, 0xB9, 0x8A);
+constexpr theme::Rgba RED = rgb(0xE0, 0x6A, 0x4A);
+constexpr theme::Rgba YELLOW = rgb(0xD8, 0xC2, 0x4A);
+constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
+constexpr theme::Rgba EDGE = rgb(0x0A, 0x0B, 0x0C);
 
-constexpr std::string_view kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr std::string_view kScales[14] = {"Major",          "Minor",           "Chromatic",        "Dorian",
+constexpr std::string_view NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr std::string_view SCALES[14] = {"Major",          "Minor",           "Chromatic",        "Dorian",
                                           "Phrygian",       "Lydian",          "Mixolydian",       "Locrian",
                                           "Major pentatonic", "Minor pentatonic", "Blues",          "Harmonic minor",
                                           "Melodic minor",  "Custom"};
-constexpr std::string_view kVoices[4] = {"Bass / Baritone", "Alto / Tenor", "Soprano", "Instrument"};
+constexpr std::string_view VOICES[4] = {"Bass / Baritone", "Alto / Tenor", "Soprano", "Instrument"};
 
 bool black(int pc) { return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10; }
 int pclass(int n) { return ((n % 12) + 12) % 12; }
@@ -79,14 +79,14 @@ void note_column(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plu
   const ImRect& D = l.picture;
   const ImRect& S = l.column;
   const float R = S.Max.x;
-  p->AddRectFilled(S.Min, S.Max, theme::to_im(kWell), 4);
-  widgets::caps(ui.cx, p, ImVec2(S.Min.x + 8, D.Min.y + 10), kLeftCentre, "NOTE", kGrey);
+  p->AddRectFilled(S.Min, S.Max, theme::to_im(WELL), 4);
+  widgets::caps(ui.cx, p, ImVec2(S.Min.x + 8, D.Min.y + 10), LEFT_CENTRE, "NOTE", GREY);
   const bool mix = fx.host.model("mode") > 0.5;
   const double sr = fx.project ? fx.project->sample_rate : 48000.0;
   const uint32_t latency = dsp::tune::latency_of(snapshot.params, static_cast<float>(sr));
   const std::string mode_text = std::string(mix ? "MIX" : "LIVE") + " \xC2\xB7 " +
                                 kit::fixed(latency * 1000.0 / std::max(sr, 1.0), 1) + " ms";
-  widgets::num(ui.cx, p, ImVec2(R - 8, D.Min.y + 10), kRightCentre, mode_text, 9, mix ? kLegend : kGreen);
+  widgets::num(ui.cx, p, ImVec2(R - 8, D.Min.y + 10), RIGHT_CENTRE, mode_text, 9, mix ? LEGEND : GREEN);
 
   const bool voiced = tap && tap->meter(3) > 0.5f && tap->meter(0) > 0;
   step_readout(m, voiced, tap ? tap->meter(0) : 0.0f, tap ? tap->meter(1) : 0.0f, tap ? tap->meter(6) : 0.0f, dt);
@@ -95,19 +95,19 @@ void note_column(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plu
   const float cy = D.Min.y + 20 + (D.GetHeight() - 20) * 0.36f;
   const float cx = (S.Min.x + R) / 2;
   if (m.hold > 0 && m.note > 1) {
-    widgets::text(ui.cx, p, ImVec2(cx, cy), kCentre, note_name(rnd(m.note)), F, kWhite);
+    widgets::text(ui.cx, p, ImVec2(cx, cy), CENTRE, note_name(rnd(m.note)), F, WHITE);
     const float ac = std::fabs(m.cents);
-    const theme::Rgba cc = ac > 25 ? kRed : ac > 10 ? kYellow : kGreen;
-    widgets::text(ui.cx, p, ImVec2(cx, cy + 0.62f * F + 0.4f * f), kCentre,
+    const theme::Rgba cc = ac > 25 ? RED : ac > 10 ? YELLOW : GREEN;
+    widgets::text(ui.cx, p, ImVec2(cx, cy + 0.62f * F + 0.4f * f), CENTRE,
                   ac < 0.5f ? std::string("in tune") : signed_tenths(m.cents) + " cents", f, cc);
     kit::bipolar_meter(p, ImRect(S.Min.x + 10, D.Max.y - 26, R - 10, D.Max.y - 18), cc, cc, m.cents / 50);
-    widgets::num(ui.cx, p, ImVec2(S.Min.x + 10, D.Max.y - 10), kLeftCentre, "-50", 8, kGrey);
-    widgets::num(ui.cx, p, ImVec2(R - 10, D.Max.y - 10), kRightCentre, "+50", 8, kGrey);
-    widgets::num(ui.cx, p, ImVec2((S.Min.x + R) / 2, D.Max.y - 10), kCentre,
-                 std::fabs(m.move) < 0.5f ? std::string("as sung") : "moved " + signed_tenths(m.move), 8.5f, kLegend);
+    widgets::num(ui.cx, p, ImVec2(S.Min.x + 10, D.Max.y - 10), LEFT_CENTRE, "-50", 8, GREY);
+    widgets::num(ui.cx, p, ImVec2(R - 10, D.Max.y - 10), RIGHT_CENTRE, "+50", 8, GREY);
+    widgets::num(ui.cx, p, ImVec2((S.Min.x + R) / 2, D.Max.y - 10), CENTRE,
+                 std::fabs(m.move) < 0.5f ? std::string("as sung") : "moved " + signed_tenths(m.move), 8.5f, LEGEND);
   } else {
-    widgets::text(ui.cx, p, ImVec2(cx, cy), kCentre, "\xE2\x80\x93", F, kGrey);
-    widgets::text(ui.cx, p, ImVec2(cx, D.Max.y - 18), kCentre, fx.live ? "no pitch" : "waiting for a voice", 10, kGrey);
+    widgets::text(ui.cx, p, ImVec2(cx, cy), CENTRE, "\xE2\x80\x93", F, GREY);
+    widgets::text(ui.cx, p, ImVec2(cx, D.Max.y - 18), CENTRE, fx.live ? "no pitch" : "waiting for a voice", 10, GREY);
   }
   frame_borders(p, S);
 }
@@ -123,7 +123,7 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
   const auto x_of = [&](size_t i) { return P.Min.x + static_cast<float>(i) / static_cast<float>(n - 1) * P.GetWidth(); };
 
   p->PushClipRect(ImVec2(D.Min.x + 1, D.Min.y + 1), ImVec2(D.Max.x - 1, D.Max.y - 1), true);
-  p->AddRectFilled(D.Min, D.Max, theme::to_im(kWell), 4);
+  p->AddRectFilled(D.Min, D.Max, theme::to_im(WELL), 4);
   float mn = 1e9f, mx = -1e9f;
   for (const auto* buf : {&b.sung, &b.tuned})
     for (float v : *buf)
@@ -145,28 +145,28 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
   const float lo = m.centre - m.span / 2, hi = m.centre + m.span / 2;
   const float pps = P.GetHeight() / (hi - lo);
   const auto y_of = [&](float v) { return P.Max.y - (v - lo) * pps; };
-  const theme::Rgba tonic_fill = theme::toward(kWell, accent, 0.1f);
+  const theme::Rgba tonic_fill = theme::toward(WELL, accent, 0.1f);
 
   for (int note = static_cast<int>(std::floor(lo)); note <= static_cast<int>(std::ceil(hi)); ++note) {
     const int c = pclass(note);
     const uint8_t v = mask[c];
     const float yt = y_of(note + 0.5f), yb = y_of(note - 0.5f);
-    const theme::Rgba fill = v == 0 ? kWell : v == 2 ? rgb(0x12, 0x13, 0x16) : c == static_cast<int>(key) ? tonic_fill
+    const theme::Rgba fill = v == 0 ? WELL : v == 2 ? rgb(0x12, 0x13, 0x16) : c == static_cast<int>(key) ? tonic_fill
                                                                                                : rgb(0x16, 0x18, 0x1C);
     p->AddRectFilled(ImVec2(D.Min.x + 1, yt), ImVec2(P.Max.x, yb), theme::to_im(fill));
     if (v == 2) {
       const float h = yb - yt;
       for (float x = P.Min.x + 1; x < P.Max.x; x += 9)
-        p->AddLine(ImVec2(x, yb), ImVec2(x + h, yt), theme::to_im(kRule), 1);
+        p->AddLine(ImVec2(x, yb), ImVec2(x + h, yt), theme::to_im(RULE), 1);
     }
     const float sep = std::round(yb) + 0.5f;
-    p->AddLine(ImVec2(P.Min.x, sep), ImVec2(P.Max.x, sep), theme::to_im(kMinor), 1);
+    p->AddLine(ImVec2(P.Min.x, sep), ImVec2(P.Max.x, sep), theme::to_im(MINOR), 1);
     p->AddRectFilled(ImVec2(D.Min.x + 1, yt + 0.5f), ImVec2(P.Min.x - 2, yb - 0.5f),
                      theme::to_im(black(c) ? rgb(0x15, 0x16, 0x19) : rgb(0x2A, 0x2D, 0x32)));
     if (v != 0 && pps >= 9 && y_of(static_cast<float>(note)) > D.Min.y + 26)
-      widgets::num(ui.cx, p, ImVec2(P.Min.x - 5, y_of(static_cast<float>(note))), kRightCentre, note_name(note),
+      widgets::num(ui.cx, p, ImVec2(P.Min.x - 5, y_of(static_cast<float>(note))), RIGHT_CENTRE, note_name(note),
                    std::clamp(0.72f * pps, 7.5f, 9.5f),
-                   c == static_cast<int>(key) ? accent : black(c) ? kLegend : kWhiteLabel);
+                   c == static_cast<int>(key) ? accent : black(c) ? LEGEND : WHITE_LABEL);
   }
 
   const float rate = tap && tap->hist_rate() > 1 ? tap->hist_rate() : 120.0f;
@@ -174,8 +174,8 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
   const int whole = static_cast<int>(std::ceil(T));
   for (int k = 1; k <= whole - 1; ++k) {
     const float x = std::round(P.Max.x - P.GetWidth() * static_cast<float>(k) / T) + 0.5f;
-    p->AddLine(ImVec2(x, P.Min.y), ImVec2(x, P.Max.y), theme::to_im(kMinor), 1);
-    widgets::num(ui.cx, p, ImVec2(x + 3, P.Max.y - 6), kLeftCentre, "-" + std::to_string(k) + "s", 8, kGrey);
+    p->AddLine(ImVec2(x, P.Min.y), ImVec2(x, P.Max.y), theme::to_im(MINOR), 1);
+    widgets::num(ui.cx, p, ImVec2(x + 3, P.Max.y - 6), LEFT_CENTRE, "-" + std::to_string(k) + "s", 8, GREY);
   }
 
   // Target blocks.
@@ -201,7 +201,7 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
       t_upper.emplace_back(x_of(i), y_of(b.sung[i]));
       t_lower.emplace_back(x_of(i), y_of(b.tuned[i]));
     }
-    kit::fill_between(p, t_upper, t_lower, theme::alpha(kRed, 56 / 255.0f));
+    kit::fill_between(p, t_upper, t_lower, theme::alpha(RED, 56 / 255.0f));
   }
   const auto trace = [&](const std::vector<float>& v, theme::Rgba colour, float width) {
     runs(n, [&](size_t i) { return v[i] > 1; }, t_runs);
@@ -211,23 +211,23 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
       p->AddPolyline(t_upper.data(), static_cast<int>(t_upper.size()), theme::to_im(colour), 0, width);
     }
   };
-  trace(b.sung, kSung, 1.2f);
+  trace(b.sung, SUNG, 1.2f);
   trace(b.tuned, accent, l.wide ? 2.2f : 1.8f);
   if (b.tuned[n - 1] > 1) {
     const ImVec2 c(P.Max.x - 3, y_of(b.tuned[n - 1]));
-    p->AddCircleFilled(c, 4, theme::to_im(kWhite));
+    p->AddCircleFilled(c, 4, theme::to_im(WHITE));
     p->AddCircle(c, 6.5f, theme::to_im(theme::alpha(accent, 178 / 255.0f)), 0, 1);
   }
-  p->AddRectFilled(D.Min, ImVec2(D.Max.x, D.Min.y + 20), theme::to_im(kWell));
-  p->AddLine(ImVec2(D.Min.x, D.Min.y + 20.5f), ImVec2(D.Max.x, D.Min.y + 20.5f), theme::to_im(kRule), 1);
-  widgets::caps(ui.cx, p, ImVec2(D.Min.x + 8, D.Min.y + 10), kLeftCentre, "PITCH", kGrey);
+  p->AddRectFilled(D.Min, ImVec2(D.Max.x, D.Min.y + 20), theme::to_im(WELL));
+  p->AddLine(ImVec2(D.Min.x, D.Min.y + 20.5f), ImVec2(D.Max.x, D.Min.y + 20.5f), theme::to_im(RULE), 1);
+  widgets::caps(ui.cx, p, ImVec2(D.Min.x + 8, D.Min.y + 10), LEFT_CENTRE, "PITCH", GREY);
   const struct {
     std::string_view label;
     theme::Rgba swatch;
-  } legend[] = {{"TARGET", theme::alpha(accent, 114 / 255.0f)}, {"TUNED", accent}, {"SUNG", kSung}};
+  } legend[] = {{"TARGET", theme::alpha(accent, 114 / 255.0f)}, {"TUNED", accent}, {"SUNG", SUNG}};
   float right = D.Max.x - 8;
   for (const auto& item : legend) {
-    const float left = widgets::caps(ui.cx, p, ImVec2(right, D.Min.y + 10), kRightCentre, item.label, kLegend).Min.x;
+    const float left = widgets::caps(ui.cx, p, ImVec2(right, D.Min.y + 10), RIGHT_CENTRE, item.label, LEGEND).Min.x;
     p->AddRectFilled(ImVec2(left - 11, D.Min.y + 8), ImVec2(left - 4, D.Min.y + 12), theme::to_im(item.swatch), 1);
     right = left - 20;
   }
@@ -277,7 +277,7 @@ void runs(size_t n, const std::function<bool(size_t)>& holds, std::vector<std::p
 
 std::string note_name(int note) {
   const int pc = pclass(note);
-  return std::string(kNames[pc]) + std::to_string(static_cast<int>(std::floor(note / 12.0)) - 1);
+  return std::string(NAMES[pc]) + std::to_string(static_cast<int>(std::floor(note / 12.0)) - 1);
 }
 
 std::string signed_tenths(float v) { return tenths(v); }
@@ -324,41 +324,41 @@ void key_row(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
   for (int i = 0; i < 12; ++i) {
     const float x = B.Min.x + static_cast<float>(i) * l.key_w;
     const ImRect key(x, B.Min.y, x + l.key_w - 3, B.Max.y);
-    const ui::Response r = ui::interact(ui, key, ui.make_id("tune_note", snapshot.id, i), ui::kClick);
+    const ui::Response r = ui::interact(ui, key, ui.make_id("tune_note", snapshot.id, i), ui::CLICK);
     const uint8_t st = mask[i];
     const bool tonic = i == static_cast<int>(k);
     const theme::Rgba base = black(i) ? rgb(0x1A, 0x1C, 0x20) : rgb(0x2A, 0x2E, 0x33);
-    theme::Rgba fill = st == 0 ? kWell : st == 2 ? base : theme::toward(base, accent, tonic ? 0.42f : 0.26f);
-    if (r.hovered) fill = theme::toward(fill, kWhite, 0.07f);
+    theme::Rgba fill = st == 0 ? WELL : st == 2 ? base : theme::toward(base, accent, tonic ? 0.42f : 0.26f);
+    if (r.hovered) fill = theme::toward(fill, WHITE, 0.07f);
     p->AddRectFilled(key.Min, key.Max, theme::to_im(fill), 3);
     if (st == 2) {
       p->PushClipRect(ImVec2(key.Min.x + 1, key.Min.y + 1), ImVec2(key.Max.x - 1, key.Max.y - 1), true);
       const float h = key.GetHeight();
       for (float hx = key.Min.x - h; hx < key.Max.x; hx += 7)
-        p->AddLine(ImVec2(hx, key.Max.y), ImVec2(hx + h, key.Min.y), theme::to_im(theme::alpha(kGrey, 127 / 255.0f)), 1);
+        p->AddLine(ImVec2(hx, key.Max.y), ImVec2(hx + h, key.Min.y), theme::to_im(theme::alpha(GREY, 127 / 255.0f)), 1);
       p->PopClipRect();
     }
     if (i == target)
-      p->AddRect(ImVec2(key.Min.x + 1, key.Min.y + 1), ImVec2(key.Max.x - 1, key.Max.y - 1), theme::to_im(kWhite), 2, 0, 2);
+      p->AddRect(ImVec2(key.Min.x + 1, key.Min.y + 1), ImVec2(key.Max.x - 1, key.Max.y - 1), theme::to_im(WHITE), 2, 0, 2);
     else
       p->AddRect(ImVec2(key.Min.x + 0.5f, key.Min.y + 0.5f), ImVec2(key.Max.x - 0.5f, key.Max.y - 0.5f),
-                 theme::to_im(st == 1 ? theme::toward(kEdge, accent, 0.6f) : kEdge), 2.5f, 0, 1);
-    const theme::Rgba label = st == 1 ? theme::toward(accent, kWhite, 0.45f) : st == 2 ? kLegend : kGrey;
+                 theme::to_im(st == 1 ? theme::toward(EDGE, accent, 0.6f) : EDGE), 2.5f, 0, 1);
+    const theme::Rgba label = st == 1 ? theme::toward(accent, WHITE, 0.45f) : st == 2 ? LEGEND : GREY;
     const float kcx = key.GetCenter().x;
     const std::string_view word = st == 2 ? "BYPASS" : st == 1 ? (tonic ? "ROOT" : "ON") : "OFF";
     if (l.wide) {
-      widgets::text(ui.cx, p, ImVec2(kcx, key.GetCenter().y - 5), kCentre, kNames[i], 12.5f, label);
-      widgets::caps(ui.cx, p, ImVec2(kcx, key.Max.y - 9), kCentre, word, theme::alpha(label, 191 / 255.0f));
+      widgets::text(ui.cx, p, ImVec2(kcx, key.GetCenter().y - 5), CENTRE, NAMES[i], 12.5f, label);
+      widgets::caps(ui.cx, p, ImVec2(kcx, key.Max.y - 9), CENTRE, word, theme::alpha(label, 191 / 255.0f));
     } else {
-      widgets::text(ui.cx, p, key.GetCenter(), kCentre, kNames[i], 10.5f, label);
+      widgets::text(ui.cx, p, key.GetCenter(), CENTRE, NAMES[i], 10.5f, label);
       if (st == 1 && tonic) p->AddCircleFilled(ImVec2(kcx, key.Max.y - 4.5f), 1.5f, theme::to_im(label));
     }
     if (i == sung)
-      p->AddRectFilled(ImVec2(key.Min.x + 3, key.Min.y + 2), ImVec2(key.Max.x - 3, key.Min.y + 4.5f), theme::to_im(kSung), 1);
+      p->AddRectFilled(ImVec2(key.Min.x + 3, key.Min.y + 2), ImVec2(key.Max.x - 3, key.Min.y + 4.5f), theme::to_im(SUNG), 1);
     if ((held >> i) & 1u)
-      p->AddRectFilled(ImVec2(key.Min.x + 3, key.Max.y - 4.5f), ImVec2(key.Max.x - 3, key.Max.y - 2), theme::to_im(kMidi), 1);
+      p->AddRectFilled(ImVec2(key.Min.x + 3, key.Max.y - 4.5f), ImVec2(key.Max.x - 3, key.Max.y - 2), theme::to_im(MIDI), 1);
     ui::tooltip(ui, r,
-                std::string(kNames[i]) + ": " + (st == 0 ? "off" : st == 1 ? "on" : "bypass") +
+                std::string(NAMES[i]) + ": " + (st == 0 ? "off" : st == 1 ? "on" : "bypass") +
                     ". Click to switch between on (a target), off, and bypass (left as sung).");
     if (r.clicked) {
       dsp::tune::NoteMask next = mask;
@@ -367,9 +367,9 @@ void key_row(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
     }
   }
   param::toggle_param(fx.host, ui, ImRect(l.keys_end + 9, B.Min.y, l.keys_end + 9 + l.button, B.Max.y), "hard_tune",
-                      l.wide ? "HARD TUNE" : "HARD", kRed);
+                      l.wide ? "HARD TUNE" : "HARD", RED);
   param::toggle_param(fx.host, ui, ImRect(l.keys_end + 12 + l.button, B.Min.y, B.Max.x, B.Max.y), "midi_target",
-                      l.wide ? "MIDI TARGET" : "MIDI", kMidi);
+                      l.wide ? "MIDI TARGET" : "MIDI", MIDI);
 }
 
 // The well: the knobs and, in the wide form, the fields.
@@ -378,11 +378,11 @@ void well(const Fx& fx, ui::Ui& ui, const TuneLayout& l, theme::Rgba accent) {
   const bool hard = fx.host.model("hard_tune") > 0.5;
   const ImRect& W = l.well;
   p->AddRectFilled(W.Min, W.Max, theme::to_im(rgb(0x20, 0x23, 0x27)), 4);
-  p->AddRect(ImVec2(W.Min.x + 0.5f, W.Min.y + 0.5f), ImVec2(W.Max.x - 0.5f, W.Max.y - 0.5f), theme::to_im(kEdge), 3.5f, 0, 1);
+  p->AddRect(ImVec2(W.Min.x + 0.5f, W.Min.y + 0.5f), ImVec2(W.Max.x - 0.5f, W.Max.y - 0.5f), theme::to_im(EDGE), 3.5f, 0, 1);
   const float pitch = std::min(W.GetWidth() / 5, l.knob + 96);
   const float ky = W.Min.y + 10 + l.knob / 2;
   const auto kx = [&](int j) { return W.GetCenter().x - 2.5f * pitch + (static_cast<float>(j) + 0.5f) * pitch; };
-  const theme::Rgba kc = hard ? kGrey : accent;
+  const theme::Rgba kc = hard ? GREY : accent;
   param::knob_fmt(fx.host, ui, "speed_ms", "RETUNE SPEED", kc,
                   [hard](double v) { return hard || v < 0.05 ? std::string("0 ms") : kit::show(kit::Fmt::Ms, v); },
                   kx(0), ky, l.knob);
@@ -429,7 +429,7 @@ void well(const Fx& fx, ui::Ui& ui, const TuneLayout& l, theme::Rgba accent) {
 void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view) {
   const dsp::FxTap* tap = view.tap.get();
   const TuneLayout l = tune_layout(rect);
-  const theme::Rgba accent = accent_of(snapshot, kAccent);
+  const theme::Rgba accent = accent_of(snapshot, ACCENT);
   const std::string_view pk = fx.project ? std::string_view(fx.project->key) : std::string_view();
   const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : std::string_view();
   const dsp::tune::NoteMask mask = dsp::tune::resolve_mask(snapshot.params, pk, ps);
@@ -464,17 +464,17 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     x += width + 5;
     return r;
   };
-  constexpr std::string_view kModes[] = {"Live", "Mix"};
-  if (const auto pick = kit::segmented(ui, next(2 * u), ui.make_id("seg", "plugin", "mode"), kModes,
-                                       static_cast<size_t>(std::max(rnd(fx.host.model("mode")), 0)), kGreen))
+  constexpr std::string_view MODES[] = {"Live", "Mix"};
+  if (const auto pick = kit::segmented(ui, next(2 * u), ui.make_id("seg", "plugin", "mode"), MODES,
+                                       static_cast<size_t>(std::max(rnd(fx.host.model("mode")), 0)), GREEN))
     fx.host.send("mode", static_cast<double>(*pick), std::nullopt);
-  if (const auto pick = kit::dropdown(ui, next(1.2f * u), ui.make_id("tune_key", snapshot.id), kNames, k)) {
+  if (const auto pick = kit::dropdown(ui, next(1.2f * u), ui.make_id("tune_key", snapshot.id), NAMES, k)) {
     json::Value v = json::Value::object();
     v["follow_project"] = 0, v["key"] = *pick, v["scale"] = sc;
     param::send_json(fx.host, v, std::nullopt);
   }
   if (const auto pick = kit::dropdown(ui, next((l.wide ? 2.6f : 2.2f) * u), ui.make_id("tune_scale", snapshot.id),
-                                      kScales, sc)) {
+                                      SCALES, sc)) {
     if (*pick == dsp::tune::CUSTOM) {
       send_mask(fx, mask, k, dsp::tune::CUSTOM);
     } else {
@@ -493,7 +493,7 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     param::send_json(fx.host, v, std::nullopt);
   }
   if (const auto pick = kit::dropdown(ui, next((l.wide ? 2.4f : 2.0f) * u), ui.make_id("tune_voice", snapshot.id),
-                                      kVoices, static_cast<size_t>(std::clamp(rnd(fx.host.model("voice")), 0, 3)))) {
+                                      VOICES, static_cast<size_t>(std::clamp(rnd(fx.host.model("voice")), 0, 3)))) {
     json::Value v = json::Value::object();
     v["voice"] = *pick;
     param::send_json(fx.host, v, std::nullopt);

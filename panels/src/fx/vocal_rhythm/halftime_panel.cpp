@@ -22,28 +22,28 @@ namespace {
 
 using theme::rgb;
 using widgets::Align;
-constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
+constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
-constexpr theme::Rgba kHistory{0x32, 0x36, 0x3C, 114};
-constexpr theme::Rgba kPlayhead{0x99, 0x99, 0x99, 153};
-constexpr theme::Rgba kCapped = rgb(0xE0, 0x6A, 0x5E);
-constexpr theme::Rgba kCellOff = rgb(0x2A, 0x2E, 0x33);
-constexpr theme::Rgba kCellHover = rgb(0x36, 0x3B, 0x42);
-constexpr theme::Rgba kPlaceholder = rgb(0x4A, 0x4F, 0x57);
+constexpr theme::Rgba HISTORY{0x32, 0x36, 0x3C, 114};
+constexpr theme::Rgba PLAYHEAD{0x99, 0x99, 0x99, 153};
+constexpr theme::Rgba CAPPED = rgb(0xE0, 0x6A, 0x5E);
+constexpr theme::Rgba CELL_OFF = rgb(0x2A, 0x2E, 0x33);
+constexpr theme::Rgba CELL_HOVER = rgb(0x36, 0x3B, 0x42);
+constexpr theme::Rgba PLACEHOLDER = rgb(0x4A, 0x4F, 0x57);
 
 struct ModeText {
   std::string_view title, short_title, label;
 };
-constexpr ModeText kModes[4] = {
+constexpr ModeText MODES[4] = {
     {"HALFTIME \xC2\xB7 HALF SPEED, AN OCTAVE DOWN", "HALFTIME", "HALFTIME"},
     {"STUTTER \xC2\xB7 THE FIRST SLICE REPEATS", "STUTTER", "STUTTER"},
     {"REVERSE \xC2\xB7 EACH SLICE BACKWARDS", "REVERSE", "REVERSE"},
     {"TAPE STOP \xC2\xB7 SLOWS TO A HALT", "TAPE STOP", "TAPE STOP"},
 };
-constexpr double kWindows[] = {0.25, 0.5, 1, 1.5, 2, 3, 4, 6, 8};
-constexpr double kSlices[] = {0.0625, 0.125, 0.1875, 0.25, 0.375, 0.5, 1, 2};
+constexpr double WINDOWS[] = {0.25, 0.5, 1, 1.5, 2, 3, 4, 6, 8};
+constexpr double SLICES[] = {0.0625, 0.125, 0.1875, 0.25, 0.375, 0.5, 1, 2};
 
 float meter(const dsp::FxTap* tap, size_t i) { return tap ? tap->meter(i) : 0.0f; }
 
@@ -81,26 +81,26 @@ void pattern_row(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Pl
                  int bits, double length, theme::Rgba accent, float band_top) {
   ImDrawList* p = ui.painter;
   const float c = (band_top + l.main.Max.y) / 2;
-  widgets::caps(ui.cx, p, ImVec2(l.main.Min.x + 2, c), kLeftCentre, "PATTERN", colours::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(l.main.Min.x + 2, c), LEFT_CENTRE, "PATTERN", colours::CAPTION);
   const float q = std::max((l.main.GetWidth() - 64) / 8, 10.0f);
   const int playing = fx.live ? static_cast<int>(meter(tap, 2)) : -1;
   for (int i = 0; i < 8; ++i) {
     const float x = l.main.Min.x + 64 + static_cast<float>(i) * q;
     const ImRect cell(x, band_top, x + q - 4, l.main.Max.y);
-    const ui::Response resp = ui::interact(ui, cell, ui.make_id("pat", snapshot.id, i), ui::kClick);
+    const ui::Response resp = ui::interact(ui, cell, ui.make_id("pat", snapshot.id, i), ui::CLICK);
     const bool on = (bits >> i) & 1;
     const bool play = i == playing;
-    const theme::Rgba fill = on ? theme::toward(kCellOff, accent, play ? 0.75f : 0.38f)
-                                : (resp.hovered ? kCellHover : kCellOff);
+    const theme::Rgba fill = on ? theme::toward(CELL_OFF, accent, play ? 0.75f : 0.38f)
+                                : (resp.hovered ? CELL_HOVER : CELL_OFF);
     p->AddRectFilled(cell.Min, cell.Max, theme::to_im(fill), 2);
     if (play)
       p->AddRect(ImVec2(cell.Min.x + 0.75f, cell.Min.y + 0.75f), ImVec2(cell.Max.x - 0.75f, cell.Max.y - 0.75f),
-                 theme::to_im(colours::kWhite), 2, 0, 1.5f);
+                 theme::to_im(colours::WHITE), 2, 0, 1.5f);
     else
       p->AddRect(ImVec2(cell.Min.x + 0.5f, cell.Min.y + 0.5f), ImVec2(cell.Max.x - 0.5f, cell.Max.y - 0.5f),
-                 theme::to_im(colours::kWellEdge), 2, 0, 1);
-    widgets::num(ui.cx, p, cell.GetCenter(), kCentre, std::to_string(i + 1), 10,
-                 on ? colours::kWhite : colours::kCaption);
+                 theme::to_im(colours::WELL_EDGE), 2, 0, 1);
+    widgets::num(ui.cx, p, cell.GetCenter(), CENTRE, std::to_string(i + 1), 10,
+                 on ? colours::WHITE : colours::CAPTION);
     ui::tooltip(ui, resp,
                 "Window " + std::to_string(i + 1) + " of every 8 (" + beats_label(length) +
                     " each): click to switch the effect on or off there");
@@ -119,12 +119,12 @@ void side_column(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Pl
   const double length = fx.host.model("length_beats"), slice = fx.host.model("slice_beats");
   const bool sliced = m == 1 || m == 2;
   const ImRect& s = l.side;
-  widgets::caps(ui.cx, p, ImVec2(s.GetCenter().x, s.Min.y + 12), kCentre, "EFFECT", colours::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(s.GetCenter().x, s.Min.y + 12), CENTRE, "EFFECT", colours::CAPTION);
   const float hb = std::clamp(((s.Max.y - 8) - (s.Min.y + 8) - 16) / 4 - 6, 20.0f, 44.0f);
   for (int j = 0; j < 4; ++j) {
     const float y = s.Min.y + 22 + static_cast<float>(j) * (hb + 6);
     const ui::Response resp = kit::toggle(ui, ImRect(s.Min.x + 8, y, s.Max.x - 8, y + hb),
-                                          ui.make_id("htmode", snapshot.id, j), kModes[j].label, j == m, accent);
+                                          ui.make_id("htmode", snapshot.id, j), MODES[j].label, j == m, accent);
     if (resp.clicked && j != m) {
       json::Value v = json::Value::object();
       v["mode"] = j;
@@ -134,15 +134,15 @@ void side_column(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Pl
   const float yb = s.Min.y + 22 + 4 * (hb + 6) + 10;
   if ((s.Max.y - 8) - yb > 70) {
     const auto pair = [&](float y, std::string_view caption, const std::string& value) {
-      widgets::caps(ui.cx, p, ImVec2(s.Min.x + 12, y), kLeftCentre, caption, colours::kCaption);
-      widgets::num(ui.cx, p, ImVec2(s.Min.x + 12, y + 18), kLeftCentre, value, 16, colours::kValue);
+      widgets::caps(ui.cx, p, ImVec2(s.Min.x + 12, y), LEFT_CENTRE, caption, colours::CAPTION);
+      widgets::num(ui.cx, p, ImVec2(s.Min.x + 12, y + 18), LEFT_CENTRE, value, 16, colours::VALUE);
     };
     pair(yb + 14, "WINDOW", beats_label(length));
     pair(yb + 54, sliced ? "SLICE" : "SPEED", sliced ? beats_label(slice) : (m == 0 ? "HALF" : "TO A STOP"));
     const bool acting = meter(tap, 3) > 0.02f;
-    widgets::caps(ui.cx, p, ImVec2(s.Min.x + 12, s.Max.y - 16), kLeftCentre,
+    widgets::caps(ui.cx, p, ImVec2(s.Min.x + 12, s.Max.y - 16), LEFT_CENTRE,
                   !fx.live ? "STOPPED" : (acting ? "AFFECTING NOW" : "PASSING THROUGH"),
-                  fx.live && acting ? accent : colours::kCaption);
+                  fx.live && acting ? accent : colours::CAPTION);
   }
 }
 
@@ -152,7 +152,7 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
                     const dsp::FxTap* tap) {
   ImDrawList* p = ui.painter;
   const VocalLayout l = layout(ui, rect, 170);
-  const theme::Rgba accent = accent_of(snapshot, colours::kAccent);
+  const theme::Rgba accent = accent_of(snapshot, colours::ACCENT);
   const int m = std::clamp(round_int(fx.host.model("mode")), 0, 3);
   const int bits = std::clamp(round_int(fx.host.model("pattern")), 0, 255);
   const double length = fx.host.model("length_beats"), slice = fx.host.model("slice_beats");
@@ -185,7 +185,7 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
         const float x = plot.Min.x + plot.GetWidth() * meter(tap, 0) * static_cast<float>(i / span);
         const float db = 20 * std::log10(std::max(s.a[i], 1e-7f));
         const float h = 0.22f * plot.GetHeight() * std::clamp((db + 60) / 60, 0.0f, 1.0f);
-        p->AddLine(ImVec2(x, plot.Max.y), ImVec2(x, plot.Max.y - h), theme::to_im(kHistory), bar);
+        p->AddLine(ImVec2(x, plot.Max.y), ImVec2(x, plot.Max.y - h), theme::to_im(HISTORY), bar);
       }
     }
     scratch_put(ui.cx, sid, std::move(s));
@@ -195,19 +195,19 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
   for (int k = 0; k <= d; ++k) {
     const float x = std::floor(x_of(static_cast<double>(k) / d) + 0.5f) + 0.5f;
     p->AddLine(ImVec2(x, plot.Min.y), ImVec2(x, plot.Max.y),
-               theme::to_im(k == 0 || k == d ? colours::kRule : colours::kMinor), 1);
+               theme::to_im(k == 0 || k == d ? colours::RULE : colours::MINOR), 1);
   }
   for (const double v : {0.0, 0.5, 1.0}) {
     const float y = std::floor(y_of(v) + 0.5f) + 0.5f;
-    p->AddLine(ImVec2(plot.Min.x, y), ImVec2(plot.Max.x, y), theme::to_im(colours::kMinor), 1);
+    p->AddLine(ImVec2(plot.Min.x, y), ImVec2(plot.Max.x, y), theme::to_im(colours::MINOR), 1);
   }
-  widgets::num(ui.cx, p, ImVec2(plot.Min.x - 4, y_of(0)), kRightCentre, "start", 8, colours::kCaption);
-  widgets::num(ui.cx, p, ImVec2(plot.Min.x - 4, y_of(1)), kRightCentre, "end", 8, colours::kCaption);
-  widgets::num(ui.cx, p, ImVec2(plot.Min.x, plot.Max.y + 9), kLeftCentre, "0", 8, colours::kCaption);
-  widgets::num(ui.cx, p, ImVec2(plot.Max.x, plot.Max.y + 9), kRightCentre, beats_label(length), 8,
-               colours::kCaption);
+  widgets::num(ui.cx, p, ImVec2(plot.Min.x - 4, y_of(0)), RIGHT_CENTRE, "start", 8, colours::CAPTION);
+  widgets::num(ui.cx, p, ImVec2(plot.Min.x - 4, y_of(1)), RIGHT_CENTRE, "end", 8, colours::CAPTION);
+  widgets::num(ui.cx, p, ImVec2(plot.Min.x, plot.Max.y + 9), LEFT_CENTRE, "0", 8, colours::CAPTION);
+  widgets::num(ui.cx, p, ImVec2(plot.Max.x, plot.Max.y + 9), RIGHT_CENTRE, beats_label(length), 8,
+               colours::CAPTION);
   const ImVec2 diagonal[2] = {ImVec2(plot.Min.x, y_of(0)), ImVec2(plot.Max.x, y_of(1))};
-  kit::dashed(p, diagonal, 1, colours::kCaption, 4, 4);
+  kit::dashed(p, diagonal, 1, colours::CAPTION, 4, 4);
 
   for (const auto& line : halftime_curve(m, r)) {
     std::array<ImVec2, 241> pts;
@@ -218,19 +218,19 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
 
   if (fx.live) {
     const float xp = plot.Min.x + plot.GetWidth() * meter(tap, 0);
-    p->AddLine(ImVec2(xp, plot.Min.y), ImVec2(xp, plot.Max.y), theme::to_im(kPlayhead), 1);
+    p->AddLine(ImVec2(xp, plot.Min.y), ImVec2(xp, plot.Max.y), theme::to_im(PLAYHEAD), 1);
     if (meter(tap, 3) > 0.02f) {
       const ImVec2 c(xp, y_of(std::clamp<double>(meter(tap, 1), lo, 1)));
-      p->AddCircleFilled(c, 5, theme::to_im(colours::kWhite));
+      p->AddCircleFilled(c, 5, theme::to_im(colours::WHITE));
       p->AddCircle(c, 5, theme::to_im(accent), 0, 2);
     } else {
-      p->AddCircleFilled(ImVec2(xp, y_of(meter(tap, 0))), 3.5f, theme::to_im(colours::kLegend));
+      p->AddCircleFilled(ImVec2(xp, y_of(meter(tap, 0))), 3.5f, theme::to_im(colours::LEGEND));
     }
   }
   const LegendItem legend[] = {{"READS FROM", accent}};
-  title_key(ui, w, kModes[m].title, kModes[m].short_title, legend);
+  title_key(ui, w, MODES[m].title, MODES[m].short_title, legend);
   if (tap && meter(tap, 5) > 0.5f)
-    widgets::caps(ui.cx, p, ImVec2(w.Max.x - 8, w.Max.y - 10), kRightCentre, "WINDOW CAPPED AT 10 S", kCapped);
+    widgets::caps(ui.cx, p, ImVec2(w.Max.x - 8, w.Max.y - 10), RIGHT_CENTRE, "WINDOW CAPPED AT 10 S", CAPPED);
   p->PopClipRect();
   kit::well_frame(p, w);
 
@@ -247,19 +247,19 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
   const float f = std::clamp((sw + 18) / t.GetWidth(), 0.26f, 0.4f);
   const float xb = t.Min.x + f * t.GetWidth(), pitch = (1 - f) * t.GetWidth() / 4;
   const auto centre = [&](int j) { return ImVec2(xb + pitch * (static_cast<float>(j) + 0.5f), cy + 2); };
-  step_knob(fx, ui, snapshot, "length_beats", "WINDOW", kWindows, accent, centre(0), l.row_h);
+  step_knob(fx, ui, snapshot, "length_beats", "WINDOW", WINDOWS, accent, centre(0), l.row_h);
   if (sliced) {
-    step_knob(fx, ui, snapshot, "slice_beats", "SLICE", kSlices, accent, centre(1), l.row_h);
+    step_knob(fx, ui, snapshot, "slice_beats", "SLICE", SLICES, accent, centre(1), l.row_h);
   } else {
     const ImVec2 k = centre(1);
-    kit::knob_draw(p, kPlaceholder, false, k, l.row_h, 0, 0);
-    widgets::caps(ui.cx, p, ImVec2(k.x, k.y + l.row_h / 2 + 9), kCentre, "SLICE", kPlaceholder);
-    widgets::num(ui.cx, p, ImVec2(k.x, k.y + l.row_h / 2 + 22), kCentre, "\xE2\x80\x94", 9.5f, kPlaceholder);
+    kit::knob_draw(p, PLACEHOLDER, false, k, l.row_h, 0, 0);
+    widgets::caps(ui.cx, p, ImVec2(k.x, k.y + l.row_h / 2 + 9), CENTRE, "SLICE", PLACEHOLDER);
+    widgets::num(ui.cx, p, ImVec2(k.x, k.y + l.row_h / 2 + 22), CENTRE, "\xE2\x80\x94", 9.5f, PLACEHOLDER);
   }
   param::knob(fx.host, ui, "mix", "MIX", accent, centre(2).x, centre(2).y, l.row_h);
   param::knob(fx.host, ui, "smooth_ms", "SMOOTH", accent, centre(3).x, centre(3).y, l.row_h);
-  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), kLeftCentre,
-                "ON THE BEAT \xC2\xB7 NO LATENCY", colours::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE,
+                "ON THE BEAT \xC2\xB7 NO LATENCY", colours::CAPTION);
 }
 
 }  // namespace plenvor::panels::fx::vocal_rhythm

@@ -8,9 +8,9 @@
 #include "fx/dynamics/kit.h"
 #include "kit/fmt.h"
 #include "kit/knob.h"
+#include "param/drag_maps.h"
 #include "param/position.h"
 #include "ui/response.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx::vocal_rhythm {
@@ -18,11 +18,11 @@ namespace plenvor::panels::fx::vocal_rhythm {
 namespace {
 
 using widgets::Align;
-constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
+constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
-constexpr std::string_view kPitchClasses[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+constexpr std::string_view PITCH_CLASSES[12] = {"C",  "C#", "D",  "D#", "E",  "F",
                                                 "F#", "G",  "G#", "A",  "A#", "B"};
 
 float caption_w(ui::Context& cx, std::string_view text) {
@@ -44,7 +44,7 @@ std::string signed1(double v, std::string_view unit) {
 
 VocalLayout layout_of(const ImRect& rect, float side_width) {
   VocalLayout l;
-  l.wide = rect.GetWidth() >= dynamics::kWideFrom;
+  l.wide = rect.GetWidth() >= dynamics::WIDE_FROM;
   const float p = l.wide ? 12.0f : 8.0f;
   l.row_h = l.wide ? 40.0f : 30.0f;
   const float s = l.wide ? side_width : 0.72f * side_width;
@@ -59,9 +59,9 @@ VocalLayout layout_of(const ImRect& rect, float side_width) {
 VocalLayout layout(ui::Ui& ui, const ImRect& rect, float side_width) {
   const VocalLayout l = layout_of(rect, side_width);
   for (const ImRect& r : {l.strip, l.side}) {
-    ui.painter->AddRectFilled(r.Min, r.Max, theme::to_im(colours::kWellFill), 4);
+    ui.painter->AddRectFilled(r.Min, r.Max, theme::to_im(colours::WELL_FILL), 4);
     ui.painter->AddRect(ImVec2(r.Min.x + 0.5f, r.Min.y + 0.5f), ImVec2(r.Max.x - 0.5f, r.Max.y - 0.5f),
-                        theme::to_im(colours::kWellEdge), 3.5f, 0, 1);
+                        theme::to_im(colours::WELL_EDGE), 3.5f, 0, 1);
   }
   return l;
 }
@@ -80,11 +80,11 @@ void title_key(ui::Ui& ui, const ImRect& well, std::string_view title, std::stri
   else if (caption_w(ui.cx, short_title) + 10 <= title_room)
     shown = short_title;
   if (!shown.empty())
-    widgets::caps(ui.cx, ui.painter, ImVec2(well.Min.x + 8, y), kLeftCentre, shown, colours::kCaption);
+    widgets::caps(ui.cx, ui.painter, ImVec2(well.Min.x + 8, y), LEFT_CENTRE, shown, colours::CAPTION);
   if (!fits) return;
   float x = well.Max.x - 8;
   for (auto it = legend.rbegin(); it != legend.rend(); ++it) {
-    const float l = widgets::caps(ui.cx, ui.painter, ImVec2(x, y), kRightCentre, it->first, colours::kLegend).Min.x;
+    const float l = widgets::caps(ui.cx, ui.painter, ImVec2(x, y), RIGHT_CENTRE, it->first, colours::LEGEND).Min.x;
     const float cx = l - 7;
     ui.painter->AddRectFilled(ImVec2(cx - 4, y - 1.5f), ImVec2(cx + 4, y + 1.5f), theme::to_im(it->second), 1);
     x = l - 18;
@@ -93,19 +93,19 @@ void title_key(ui::Ui& ui, const ImRect& well, std::string_view title, std::stri
 
 ImRect under_title(ui::Ui& ui, const ImRect& well) {
   const float y = well.Min.y + 20.5f;
-  ui.painter->AddLine(ImVec2(well.Min.x, y), ImVec2(well.Max.x, y), theme::to_im(colours::kRule), 1);
+  ui.painter->AddLine(ImVec2(well.Min.x, y), ImVec2(well.Max.x, y), theme::to_im(colours::RULE), 1);
   return ImRect(well.Min.x, well.Min.y + 21, well.Max.x, well.Max.y);
 }
 
 void graph_well(ImDrawList* p, const ImRect& well) {
-  p->AddRectFilled(well.Min, well.Max, theme::to_im(colours::kGraph), 4);
+  p->AddRectFilled(well.Min, well.Max, theme::to_im(colours::GRAPH), 4);
 }
 
 void graph_frame(ImDrawList* p, const ImRect& well) {
   p->AddRect(ImVec2(well.Min.x + 0.5f, well.Min.y + 0.5f), ImVec2(well.Max.x - 0.5f, well.Max.y - 0.5f),
-             theme::to_im(colours::kWellEdge), 3.5f, 0, 1);
+             theme::to_im(colours::WELL_EDGE), 3.5f, 0, 1);
   p->AddRect(ImVec2(well.Min.x - 1.5f, well.Min.y - 1.5f), ImVec2(well.Max.x + 1.5f, well.Max.y + 1.5f),
-             theme::to_im(colours::kRing), 5.5f, 0, 1);
+             theme::to_im(colours::RING), 5.5f, 0, 1);
 }
 
 void hist_into(const dsp::TapRing& ring, size_t n, std::vector<float>& out) {
@@ -135,7 +135,7 @@ std::string note_name(float note) {
   const int n = round_int(note);
   const int pc = ((n % 12) + 12) % 12;
   const int octave = static_cast<int>(std::floor(n / 12.0)) - 1;
-  return std::string(kPitchClasses[pc]) + std::to_string(octave);
+  return std::string(PITCH_CLASSES[pc]) + std::to_string(octave);
 }
 
 int self_robot_note(const model::Plugin& snapshot) {
@@ -169,12 +169,12 @@ float hero_knob(const Fx& fx, ui::Ui& ui, const ImRect& cell, const model::Plugi
                 const param::Formatter& formatter, theme::Rgba accent) {
   const double v = fx.host.model(name);
   const float cx = cell.GetCenter().x;
-  widgets::caps(ui.cx, ui.painter, ImVec2(cx, cell.Min.y + 10), kCentre, caption, colours::kCaption);
+  widgets::caps(ui.cx, ui.painter, ImVec2(cx, cell.Min.y + 10), CENTRE, caption, colours::CAPTION);
   const float bottom = cell.Min.y + 46 + diameter;
   const dsp::ParamSpec* spec = spec_of(snapshot, name);
   const auto value_text = [&](double shown) {
-    widgets::num(ui.cx, ui.painter, ImVec2(cx, cell.Min.y + 30), kCentre, formatter ? formatter(shown) : "",
-                 diameter > 60 ? 18.0f : 14.0f, snapshot.dim ? colours::kCaption : colours::kValue);
+    widgets::num(ui.cx, ui.painter, ImVec2(cx, cell.Min.y + 30), CENTRE, formatter ? formatter(shown) : "",
+                 diameter > 60 ? 18.0f : 14.0f, snapshot.dim ? colours::CAPTION : colours::VALUE);
   };
   if (!spec) {
     value_text(v);
@@ -183,8 +183,8 @@ float hero_knob(const Fx& fx, ui::Ui& ui, const ImRect& cell, const model::Plugi
   const ImRect square(cx - diameter / 2, cell.Min.y + 46, cx + diameter / 2, bottom);
   ImRect area = square;
   area.ClipWith(ImRect(ui.painter->GetClipRectMin(), ui.painter->GetClipRectMax()));
-  const ui::Response r = ui::interact(ui, area, ui.make_id("hero", snapshot.id, name), ui::kClickAndDrag);
-  const double shown = param::drag_param(fx.host, ui, r, name, widgets::knob_map(*spec, 260, 1200));
+  const ui::Response r = ui::interact(ui, area, ui.make_id("hero", snapshot.id, name), ui::CLICK_AND_DRAG);
+  const double shown = param::drag_param(fx.host, ui, r, name, param::knob_map(*spec, 260, 1200));
   // A double click resets: the second press is marked, its release sends the default.
   const ImGuiID double_press = ui::combine(r.id, "double-press");
   if (r.drag_started) {
@@ -201,7 +201,7 @@ float hero_knob(const Fx& fx, ui::Ui& ui, const ImRect& cell, const model::Plugi
   }
   value_text(shown);
   const float origin = spec->min < 0 && spec->max > 0 ? static_cast<float>(param::norm_of(*spec, 0.0)) : 0.0f;
-  kit::knob_draw(ui.painter, snapshot.dim ? colours::kCaption : accent, r.hovered || r.dragged,
+  kit::knob_draw(ui.painter, snapshot.dim ? colours::CAPTION : accent, r.hovered || r.dragged,
                  square.GetCenter(), diameter, static_cast<float>(param::norm_of(*spec, shown)), origin);
   ui::tooltip(ui, r,
               std::string(spec->help) + "\nDrag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset");
@@ -223,17 +223,17 @@ void step_knob(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, std::str
   const float h = diameter / 2;
   ImRect area(centre.x - h, centre.y - h, centre.x + h, centre.y + h);
   area.ClipWith(ImRect(ui.painter->GetClipRectMin(), ui.painter->GetClipRectMax()));
-  const ui::Response r = ui::interact(ui, area, ui.make_id("sknob", snapshot.id, name), ui::kClickAndDrag);
-  const double shown = param::drag_param(fx.host, ui, r, name, widgets::list_map(values, 22));
+  const ui::Response r = ui::interact(ui, area, ui.make_id("sknob", snapshot.id, name), ui::CLICK_AND_DRAG);
+  const double shown = param::drag_param(fx.host, ui, r, name, param::list_map(values, 22));
   const float pos = values.size() > 1 ? static_cast<float>(nearest(values, shown)) /
                                             static_cast<float>(values.size() - 1)
                                       : 0.0f;
   const bool hot = r.hovered || r.dragged;
-  kit::knob_draw(ui.painter, snapshot.dim ? colours::kCaption : accent, hot, centre, diameter, pos, 0);
-  widgets::caps(ui.cx, ui.painter, ImVec2(centre.x, centre.y + h + 9), kCentre, caption,
-                hot ? colours::kValue : colours::kLegend);
-  widgets::num(ui.cx, ui.painter, ImVec2(centre.x, centre.y + h + 22), kCentre, beats_label(shown), 9.5f,
-               hot ? colours::kWhite : colours::kValue);
+  kit::knob_draw(ui.painter, snapshot.dim ? colours::CAPTION : accent, hot, centre, diameter, pos, 0);
+  widgets::caps(ui.cx, ui.painter, ImVec2(centre.x, centre.y + h + 9), CENTRE, caption,
+                hot ? colours::VALUE : colours::LEGEND);
+  widgets::num(ui.cx, ui.painter, ImVec2(centre.x, centre.y + h + 22), CENTRE, beats_label(shown), 9.5f,
+               hot ? colours::WHITE : colours::VALUE);
   if (const dsp::ParamSpec* spec = spec_of(snapshot, name))
     ui::tooltip(ui, r, std::string(spec->help) + "\nDrag up/down to step");
 }

@@ -23,17 +23,17 @@
 namespace plenvor::panels::fx::vocal_rhythm {
 
 namespace colours {
-inline constexpr theme::Rgba kCaption = theme::rgb(0x6E, 0x75, 0x7F);
-inline constexpr theme::Rgba kValue = theme::rgb(0xD9, 0xDC, 0xE1);
-inline constexpr theme::Rgba kLegend = theme::rgb(0x9A, 0xA0, 0xA9);
-inline constexpr theme::Rgba kWellFill = theme::rgb(0x20, 0x23, 0x27);
-inline constexpr theme::Rgba kWellEdge = theme::rgb(0x0A, 0x0B, 0x0C);
-inline constexpr theme::Rgba kRule = theme::rgb(0x25, 0x28, 0x2D);
-inline constexpr theme::Rgba kGraph = theme::rgb(0x0D, 0x0E, 0x10);
-inline constexpr theme::Rgba kRing = theme::rgb(0x26, 0x29, 0x2E);
-inline constexpr theme::Rgba kMinor = theme::rgb(0x1A, 0x1C, 0x20);
-inline constexpr theme::Rgba kWhite = theme::rgb(0xFF, 0xFF, 0xFF);
-inline constexpr theme::Rgba kAccent = theme::rgb(0xE3, 0xA5, 0x45);
+inline constexpr theme::Rgba CAPTION = theme::rgb(0x6E, 0x75, 0x7F);
+inline constexpr theme::Rgba VALUE = theme::rgb(0xD9, 0xDC, 0xE1);
+inline constexpr theme::Rgba LEGEND = theme::rgb(0x9A, 0xA0, 0xA9);
+inline constexpr theme::Rgba WELL_FILL = theme::rgb(0x20, 0x23, 0x27);
+inline constexpr theme::Rgba WELL_EDGE = theme::rgb(0x0A, 0x0B, 0x0C);
+inline constexpr theme::Rgba RULE = theme::rgb(0x25, 0x28, 0x2D);
+inline constexpr theme::Rgba GRAPH = theme::rgb(0x0D, 0x0E, 0x10);
+inline constexpr theme::Rgba RING = theme::rgb(0x26, 0x29, 0x2E);
+inline constexpr theme::Rgba MINOR = theme::rgb(0x1A, 0x1C, 0x20);
+inline constexpr theme::Rgba WHITE = theme::rgb(0xFF, 0xFF, 0xFF);
+inline constexpr theme::Rgba ACCENT = theme::rgb(0xE3, 0xA5, 0x45);
 }  // namespace colours
 
 struct VocalLayout {

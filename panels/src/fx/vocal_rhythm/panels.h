@@ -50,6 +50,6 @@ std::string voice_latency_caption(const dsp::ParamMap& params, float sample_rate
 std::string resonance_latency_caption(double sample_rate);
 
 // The rider's link: a fixed page of the project's site.
-inline constexpr std::string_view kRiderLink = "https://plenvor.org/daw/volume-lanes";
+inline constexpr std::string_view RIDER_LINK = "https://plenvor.org/daw/volume-lanes";
 
 }  // namespace plenvor::panels::fx::vocal_rhythm

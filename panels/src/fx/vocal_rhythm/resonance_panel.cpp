@@ -12,8 +12,8 @@
 #include "kit/grids.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "ui/response.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx::vocal_rhythm {
@@ -22,14 +22,14 @@ namespace {
 
 using theme::rgb;
 using widgets::Align;
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
-constexpr theme::Rgba kCut = rgb(0xE0, 0x6A, 0x4A);
-constexpr theme::Rgba kInputKey = rgb(0x6F, 0x78, 0x86);
-constexpr theme::Rgba kOutputKey = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kOutput = rgb(0x4B, 0xAA, 0xBE);
-constexpr size_t kBands = 128;
+constexpr theme::Rgba CUT = rgb(0xE0, 0x6A, 0x4A);
+constexpr theme::Rgba INPUT_KEY = rgb(0x6F, 0x78, 0x86);
+constexpr theme::Rgba OUTPUT_KEY = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba OUTPUT = rgb(0x4B, 0xAA, 0xBE);
+constexpr size_t BANDS = 128;
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -60,8 +60,8 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   ImDrawList* p = ui.painter;
   const dsp::FxTap* tap = view.tap.get();
   const VocalLayout l = layout(ui, rect, 170);
-  const theme::Rgba accent = accent_of(snapshot, colours::kAccent);
-  const theme::Rgba cut = accent_of(snapshot, kCut);
+  const theme::Rgba accent = accent_of(snapshot, colours::ACCENT);
+  const theme::Rgba cut = accent_of(snapshot, CUT);
   const double depth = fx.host.model("depth_db"), low = fx.host.model("low_hz"), high = fx.host.model("high_hz");
   const bool delta = fx.host.model("delta") > 0.5;
   const float dt = std::min(ImGui::GetIO().DeltaTime, 0.1f);
@@ -69,7 +69,7 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const ImRect& w = l.main;
   graph_well(p, w);
   p->PushClipRect(ImVec2(w.Min.x + 1, w.Min.y + 1), ImVec2(w.Max.x - 1, w.Max.y - 1), true);
-  p->AddLine(ImVec2(w.Min.x, w.Min.y + 20.5f), ImVec2(w.Max.x, w.Min.y + 20.5f), theme::to_im(colours::kRule));
+  p->AddLine(ImVec2(w.Min.x, w.Min.y + 20.5f), ImVec2(w.Max.x, w.Min.y + 20.5f), theme::to_im(colours::RULE));
   const float top = w.Min.y + 21;
   const ImRect plot(w.Min.x, top, w.Max.x, w.Max.y);
   const kit::FreqAxis axis{plot.Min.x, plot.Min.y, plot.Max.x, plot.Max.y, 20, 20000};
@@ -93,7 +93,7 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
     }
     if (!view.spectra[1].silent()) {
       const std::vector<ImVec2> out = view.spectra[1].points(plot, -90, -6);
-      p->AddPolyline(out.data(), static_cast<int>(out.size()), theme::to_im(theme::alpha(kOutput, 242 / 255.0f)), 0,
+      p->AddPolyline(out.data(), static_cast<int>(out.size()), theme::to_im(theme::alpha(OUTPUT, 242 / 255.0f)), 0,
                      1.4f);
     }
   }
@@ -101,13 +101,13 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   // Cut per band, smoothed in the scratch buffer from frame to frame.
   const ImGuiID sid = ui.make_id("res_scr", snapshot.id);
   Scratch s = scratch_take(ui.cx, sid);
-  s.b.resize(kBands, 0.0f);
+  s.b.resize(BANDS, 0.0f);
   float now = 0;
   if (tap && tap->rings().size() >= 3 && fx.live && tap->meter(3) > 0.5f) {
     const dsp::TapRing& ring = tap->ring(2);
-    hist_into(ring, 2 * kBands, s.a);
-    const size_t start = kBands - static_cast<size_t>(ring.written() % kBands);
-    smooth_cuts(s.b, std::span<const float>(s.a).subspan(start, kBands), dt);
+    hist_into(ring, 2 * BANDS, s.a);
+    const size_t start = BANDS - static_cast<size_t>(ring.written() % BANDS);
+    smooth_cuts(s.b, std::span<const float>(s.a).subspan(start, BANDS), dt);
     now = tap->meter(0);
   } else {
     smooth_cuts(s.b, {}, dt);
@@ -115,20 +115,20 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const float scale = plot.GetHeight() * 0.42f / static_cast<float>(std::max(std::max(depth, 6.0) * 1.25, 1.0));
   const double top_hz = std::max<double>(tap ? tap->meter(1) : 0.0f, 1000.0);
   if (std::any_of(s.b.begin(), s.b.end(), [](float v) { return v > 0.05f; })) {
-    std::array<ImVec2, kBands> curve;
-    for (size_t i = 0; i < kBands; ++i) {
+    std::array<ImVec2, BANDS> curve;
+    for (size_t i = 0; i < BANDS; ++i) {
       const double f = 20 * std::pow(top_hz / 20, static_cast<double>(i) / 127);
       curve[i] = ImVec2(axis.x_of(f), top + s.b[i] * scale);
     }
     // Filled from the curve up to the plot's top: the gradient runs from the curve to its base.
     kit::fill_grad(p, curve, theme::alpha(cut, 140 / 255.0f), theme::alpha(cut, 63 / 255.0f), top);
-    p->AddPolyline(curve.data(), static_cast<int>(kBands), theme::to_im(cut), 0, 1.6f);
+    p->AddPolyline(curve.data(), static_cast<int>(BANDS), theme::to_im(cut), 0, 1.6f);
   }
   scratch_put(ui.cx, sid, std::move(s));
   const float yd = top + static_cast<float>(depth) * scale;
   const ImVec2 depth_line[2] = {ImVec2(x_lo, yd), ImVec2(x_hi, yd)};
   kit::dashed(p, depth_line, 1, theme::alpha(cut, 153 / 255.0f), 4, 3);
-  widgets::num(ui.cx, p, ImVec2(x_hi - 6, yd + 8), kRightCentre, "-" + kit::fixed(depth, 1) + " dB", 9,
+  widgets::num(ui.cx, p, ImVec2(x_hi - 6, yd + 8), RIGHT_CENTRE, "-" + kit::fixed(depth, 1) + " dB", 9,
                theme::alpha(cut, 229 / 255.0f));
 
   struct Handle {
@@ -141,15 +141,15 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   for (const Handle& h : handles) {
     ImRect area(h.x - 6, top, h.x + 6, w.Max.y);
     area.ClipWith(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
-    const ui::Response r = ui::interact(ui, area, ui.make_id("focus", snapshot.id, h.name), ui::kDrag);
-    param::drag_param(fx.host, ui, r, h.name, widgets::freq_axis_map(axis));
+    const ui::Response r = ui::interact(ui, area, ui.make_id("focus", snapshot.id, h.name), ui::DRAG);
+    param::drag_param(fx.host, ui, r, h.name, param::freq_axis_map(axis));
     const bool hot = r.hovered || r.dragged;
     if (hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
-    p->AddLine(ImVec2(h.x, top), ImVec2(h.x, w.Max.y), theme::to_im(hot ? colours::kWhite : accent), hot ? 2.0f : 1.2f);
-    widgets::caps(ui.cx, p, ImVec2(h.left ? h.x + 5 : h.x - 5, w.Max.y - 34), h.left ? kLeftCentre : kRightCentre,
+    p->AddLine(ImVec2(h.x, top), ImVec2(h.x, w.Max.y), theme::to_im(hot ? colours::WHITE : accent), hot ? 2.0f : 1.2f);
+    widgets::caps(ui.cx, p, ImVec2(h.left ? h.x + 5 : h.x - 5, w.Max.y - 34), h.left ? LEFT_CENTRE : RIGHT_CENTRE,
                   std::string(h.word) + upper(kit::fmt_hz(h.value)), accent);
   }
-  const LegendItem legend[] = {{"IN", kInputKey}, {"OUT", kOutputKey}, {"CUT", cut}};
+  const LegendItem legend[] = {{"IN", INPUT_KEY}, {"OUT", OUTPUT_KEY}, {"CUT", cut}};
   if (delta)
     title_key(ui, w, "SPECTRUM \xC2\xB7 LISTENING TO WHAT IS REMOVED", "DELTA", legend);
   else
@@ -162,39 +162,39 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const ImRect cell(sc.Min.x, sc.Min.y, sc.Max.x, sc.Max.y - 54);
   const float d = std::max(std::min(l.knob, cell.GetHeight() - 60), 36.0f);
   hero_knob(fx, ui, cell, snapshot, "depth_db", "DEPTH", d, [](double v) { return kit::fixed(v, 1) + " dB"; }, cut);
-  widgets::caps(ui.cx, p, ImVec2(sc.Min.x + 12, sc.Max.y - 40), kLeftCentre, "CUTTING NOW", colours::kCaption);
-  widgets::num(ui.cx, p, ImVec2(sc.Max.x - 12, sc.Max.y - 40), kRightCentre,
+  widgets::caps(ui.cx, p, ImVec2(sc.Min.x + 12, sc.Max.y - 40), LEFT_CENTRE, "CUTTING NOW", colours::CAPTION);
+  widgets::num(ui.cx, p, ImVec2(sc.Max.x - 12, sc.Max.y - 40), RIGHT_CENTRE,
                now >= 0.05f ? "-" + kit::fixed(now, 1) + " dB" : std::string("0.0 dB"), 10,
-               now > 0.05f ? cut : colours::kLegend);
+               now > 0.05f ? cut : colours::LEGEND);
   const ImRect bar(sc.Min.x + 12, sc.Max.y - 30, sc.Max.x - 12, sc.Max.y - 22);
-  p->AddRectFilled(bar.Min, bar.Max, theme::to_im(colours::kGraph), 2);
+  p->AddRectFilled(bar.Min, bar.Max, theme::to_im(colours::GRAPH), 2);
   const float frac = std::clamp(now / static_cast<float>(std::max(depth, 1.0)), 0.0f, 1.0f);
   if (frac > 0)
     p->AddRectFilled(bar.Min, ImVec2(bar.Min.x + bar.GetWidth() * frac, bar.Max.y), theme::to_im(cut), 2);
   p->AddRect(ImVec2(bar.Min.x + 0.5f, bar.Min.y + 0.5f), ImVec2(bar.Max.x - 0.5f, bar.Max.y - 0.5f),
-             theme::to_im(colours::kWellEdge), 1.5f, 0, 1);
+             theme::to_im(colours::WELL_EDGE), 1.5f, 0, 1);
 
   // Strip.
   const ImRect& t = l.strip;
   const float x0 = t.Min.x + 10, yc = t.Min.y + 8 + l.row_h / 2;
   const float segw = l.wide ? 220.0f : 160.0f;
-  constexpr std::string_view kStereo[] = {"STEREO", "M/S", "MID", "SIDE"};
+  constexpr std::string_view STEREO[] = {"STEREO", "M/S", "MID", "SIDE"};
   const size_t selected = static_cast<size_t>(std::max(round_int(fx.host.model("stereo")), 0));
   if (const auto pick = kit::segmented(ui, ImRect(x0, yc - 10, x0 + segw, yc + 12),
-                                       ui.make_id("seg", "plugin", "stereo"), kStereo, selected, accent))
+                                       ui.make_id("seg", "plugin", "stereo"), STEREO, selected, accent))
     fx.host.send("stereo", static_cast<double>(*pick), std::nullopt);
   const float dx = x0 + segw + 8, dw = l.wide ? 70.0f : 56.0f;
   param::toggle_param(fx.host, ui, ImRect(dx, yc - 10, dx + dw, yc + 12), "delta", "DELTA", cut);
   const float f = std::min((dx + dw + 8 - t.Min.x) / t.GetWidth(), 0.6f);
   const float start = t.Min.x + t.GetWidth() * f, step = t.GetWidth() * (1 - f) / 6;
-  constexpr std::pair<std::string_view, std::string_view> kKnobs[] = {
+  constexpr std::pair<std::string_view, std::string_view> KNOBS[] = {
       {"sharpness", "SHARPNESS"}, {"selectivity", "SELECTIVITY"}, {"attack_ms", "ATTACK"},
       {"release_ms", "RELEASE"},  {"mix", "MIX"},                 {"output_db", "OUTPUT"}};
   for (int j = 0; j < 6; ++j)
-    param::knob(fx.host, ui, kKnobs[j].first, kKnobs[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
+    param::knob(fx.host, ui, KNOBS[j].first, KNOBS[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
                 yc + 2, l.row_h);
-  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), kLeftCentre,
-                resonance_latency_caption(fx.project ? fx.project->sample_rate : 48000.0), colours::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE,
+                resonance_latency_caption(fx.project ? fx.project->sample_rate : 48000.0), colours::CAPTION);
 }
 
 }  // namespace plenvor::panels::fx::vocal_rhythm

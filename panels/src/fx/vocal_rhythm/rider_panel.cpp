@@ -12,8 +12,8 @@
 #include "kit/shapes.h"
 #include "kit/trace.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "ui/response.h"
-#include "widgets/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx::vocal_rhythm {
@@ -22,17 +22,17 @@ namespace {
 
 using theme::rgb;
 using widgets::Align;
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
-constexpr widgets::Anchor kRightCentre{Align::End, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
+constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
-constexpr theme::Rgba kRide = rgb(0x58, 0xB9, 0x8A);
-constexpr theme::Rgba kInputLine = rgb(0x4D, 0x54, 0x5E);
-constexpr theme::Rgba kOutput = rgb(0x4F, 0xB3, 0xC8);
-constexpr theme::Rgba kInputKey = rgb(0x6F, 0x78, 0x86);
-constexpr theme::Rgba kLaneZero = rgb(0x3A, 0x3E, 0x45);
-constexpr float kFloorDb = -66;
+constexpr theme::Rgba RIDE = rgb(0x58, 0xB9, 0x8A);
+constexpr theme::Rgba INPUT_LINE = rgb(0x4D, 0x54, 0x5E);
+constexpr theme::Rgba OUTPUT = rgb(0x4F, 0xB3, 0xC8);
+constexpr theme::Rgba INPUT_KEY = rgb(0x6F, 0x78, 0x86);
+constexpr theme::Rgba LANE_ZERO = rgb(0x3A, 0x3E, 0x45);
+constexpr float FLOOR_DB = -66;
 
-float level_map(float v) { return std::clamp((20 * std::log10(std::max(v, 1e-7f)) - kFloorDb) / -kFloorDb, 0.0f, 1.0f); }
+float level_map(float v) { return std::clamp((20 * std::log10(std::max(v, 1e-7f)) - FLOOR_DB) / -FLOOR_DB, 0.0f, 1.0f); }
 
 }  // namespace
 
@@ -40,8 +40,8 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
                  const dsp::FxTap* tap) {
   ImDrawList* p = ui.painter;
   const VocalLayout l = layout(ui, rect, 170);
-  const theme::Rgba accent = accent_of(snapshot, colours::kAccent);
-  const theme::Rgba ride = accent_of(snapshot, kRide);
+  const theme::Rgba accent = accent_of(snapshot, colours::ACCENT);
+  const theme::Rgba ride = accent_of(snapshot, RIDE);
   const double target = fx.host.model("target_db"), range = fx.host.model("range_db"),
                gate = fx.host.model("gate_db");
   const float gain = fx.live && tap ? tap->meter(0) : 0.0f;
@@ -50,16 +50,16 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const ImRect& w = l.main;
   graph_well(p, w);
   p->PushClipRect(ImVec2(w.Min.x + 1, w.Min.y + 1), ImVec2(w.Max.x - 1, w.Max.y - 1), true);
-  p->AddLine(ImVec2(w.Min.x, w.Min.y + 20.5f), ImVec2(w.Max.x, w.Min.y + 20.5f), theme::to_im(colours::kRule));
+  p->AddLine(ImVec2(w.Min.x, w.Min.y + 20.5f), ImVec2(w.Max.x, w.Min.y + 20.5f), theme::to_im(colours::RULE));
   const float top = w.Min.y + 21;
   const float h = std::max((w.Max.y - top) * 0.34f, 40.0f);
   const float split = w.Max.y - h;
-  p->AddLine(ImVec2(w.Min.x, split - 0.5f), ImVec2(w.Max.x, split - 0.5f), theme::to_im(colours::kRule));
+  p->AddLine(ImVec2(w.Min.x, split - 0.5f), ImVec2(w.Max.x, split - 0.5f), theme::to_im(colours::RULE));
   const ImRect level(w.Min.x, top, w.Max.x, split - 1);
   const auto y_db = [&](double db) {
     return level.Max.y - static_cast<float>(std::clamp((db + 66) / 66, 0.0, 1.0)) * level.GetHeight();
   };
-  kit::db_grid(ui, level, kFloorDb, 0, 12);
+  kit::db_grid(ui, level, FLOOR_DB, 0, 12);
   p->AddRectFilled(ImVec2(level.Min.x, y_db(gate)), level.Max, theme::to_im(theme::alpha(rgb(0, 0, 0), 70 / 255.0f)));
 
   const float lane_mid = (split + w.Max.y) / 2;
@@ -78,8 +78,8 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
     const std::vector<ImVec2> out = kit::trace_points(level, s.b, level_map);
     kit::fill_grad(p, in, theme::alpha(rgb(0x21, 0x24, 0x28), 76 / 255.0f), theme::alpha(rgb(0x07, 0x07, 0x08), 15 / 255.0f),
                    level.Max.y);
-    p->AddPolyline(in.data(), static_cast<int>(in.size()), theme::to_im(theme::alpha(kInputLine, 178 / 255.0f)), 0, 1);
-    p->AddPolyline(out.data(), static_cast<int>(out.size()), theme::to_im(kOutput), 0, 1.6f);
+    p->AddPolyline(in.data(), static_cast<int>(in.size()), theme::to_im(theme::alpha(INPUT_LINE, 178 / 255.0f)), 0, 1);
+    p->AddPolyline(out.data(), static_cast<int>(out.size()), theme::to_im(OUTPUT), 0, 1.6f);
     std::vector<ImVec2> gains(n), zero(n);
     for (size_t i = 0; i < n; ++i) {
       const float x = w.Min.x + static_cast<float>(i) / static_cast<float>(std::max<size_t>(n, 2) - 1) * w.GetWidth();
@@ -92,11 +92,11 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   }
   for (const double g : {-range, 0.0, range}) {
     const float y = std::floor(y_gain(g) + 0.5f) + 0.5f;
-    p->AddLine(ImVec2(w.Min.x, y), ImVec2(w.Max.x, y), theme::to_im(g == 0 || range == 0 ? kLaneZero : colours::kMinor));
-    widgets::num(ui.cx, p, ImVec2(w.Max.x - 4, y - 6), kRightCentre,
-                 g == 0 || range == 0 ? std::string("0") : kit::fixed(g, 0, true), 8, colours::kCaption);
+    p->AddLine(ImVec2(w.Min.x, y), ImVec2(w.Max.x, y), theme::to_im(g == 0 || range == 0 ? LANE_ZERO : colours::MINOR));
+    widgets::num(ui.cx, p, ImVec2(w.Max.x - 4, y - 6), RIGHT_CENTRE,
+                 g == 0 || range == 0 ? std::string("0") : kit::fixed(g, 0, true), 8, colours::CAPTION);
   }
-  widgets::caps(ui.cx, p, ImVec2(w.Min.x + 8, split + 9), kLeftCentre, "RIDE", theme::alpha(ride, 229 / 255.0f));
+  widgets::caps(ui.cx, p, ImVec2(w.Min.x + 8, split + 9), LEFT_CENTRE, "RIDE", theme::alpha(ride, 229 / 255.0f));
 
   struct Line {
     std::string_view name, caption;
@@ -105,27 +105,27 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
     double value;
   };
   const Line lines[] = {{"target_db", "TARGET", accent, false, target},
-                        {"gate_db", "GATE", colours::kCaption, true, gate}};
+                        {"gate_db", "GATE", colours::CAPTION, true, gate}};
   for (const Line& line : lines) {
     const float y = y_db(line.value);
     ImRect strip(w.Min.x, y - 6, w.Max.x, y + 6);
     strip.ClipWith(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
-    const ui::Response r = ui::interact(ui, strip, ui.make_id("rline", snapshot.id, line.name), ui::kDrag);
+    const ui::Response r = ui::interact(ui, strip, ui.make_id("rline", snapshot.id, line.name), ui::DRAG);
     // The line follows the pointer: the level region spans 66 dB; Shift makes it four times finer.
-    param::drag_param(fx.host, ui, r, line.name, widgets::vertical_map(level.GetHeight() / 66.0, 0.25));
+    param::drag_param(fx.host, ui, r, line.name, param::vertical_map(level.GetHeight() / 66.0, 0.25));
     const bool hot = r.hovered || r.dragged;
     if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
     const ImVec2 ends[2] = {ImVec2(w.Min.x, y), ImVec2(w.Max.x, y)};
-    const theme::Rgba c = hot ? colours::kWhite : line.colour;
+    const theme::Rgba c = hot ? colours::WHITE : line.colour;
     const float width = hot ? 2.0f : (line.dashed ? 1.0f : 1.6f);
     if (line.dashed)
       kit::dashed(p, ends, width, c, 4, 3);
     else
       p->AddLine(ends[0], ends[1], theme::to_im(c), width);
-    widgets::caps(ui.cx, p, ImVec2(w.Min.x + 8, y - 8), kLeftCentre,
+    widgets::caps(ui.cx, p, ImVec2(w.Min.x + 8, y - 8), LEFT_CENTRE,
                   std::string(line.caption) + " " + kit::fixed(line.value, 0) + " DB", line.colour);
   }
-  const LegendItem legend[] = {{"IN", kInputKey}, {"OUT", kOutput}, {"RIDE", ride}};
+  const LegendItem legend[] = {{"IN", INPUT_KEY}, {"OUT", OUTPUT}, {"RIDE", ride}};
   title_key(ui, w, "LEVEL \xC2\xB7 RIDE", "LEVEL", legend);
   p->PopClipRect();
   graph_frame(p, w);
@@ -136,18 +136,18 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const float d = std::max(std::min(l.knob, cell.GetHeight() - 60), 36.0f);
   hero_knob(fx, ui, cell, snapshot, "target_db", "TARGET LEVEL", d,
             [](double v) { return kit::fixed(v, 0) + " dB"; }, accent);
-  widgets::caps(ui.cx, p, ImVec2(sc.Min.x + 12, sc.Max.y - 50), kLeftCentre,
-                holding ? "HOLDING \xC2\xB7 NO VOICE" : "RIDING", colours::kCaption);
-  widgets::num(ui.cx, p, ImVec2(sc.Max.x - 12, sc.Max.y - 50), kRightCentre,
+  widgets::caps(ui.cx, p, ImVec2(sc.Min.x + 12, sc.Max.y - 50), LEFT_CENTRE,
+                holding ? "HOLDING \xC2\xB7 NO VOICE" : "RIDING", colours::CAPTION);
+  widgets::num(ui.cx, p, ImVec2(sc.Max.x - 12, sc.Max.y - 50), RIGHT_CENTRE,
                std::fabs(gain) >= 0.05f ? kit::fixed(gain, 1, true) + " dB" : std::string("0.0 dB"), 11,
-               std::fabs(gain) > 0.05f ? ride : colours::kLegend);
+               std::fabs(gain) > 0.05f ? ride : colours::LEGEND);
   kit::bipolar_meter(p, ImRect(sc.Min.x + 12, sc.Max.y - 38, sc.Max.x - 12, sc.Max.y - 28), ride, ride,
                      range > 0 ? static_cast<float>(gain / range) : 0.0f);
   const ImRect link(sc.Min.x + 12, sc.Max.y - 26, sc.Max.x - 12, sc.Max.y - 6);
-  const ui::Response lr = ui::interact(ui, link, ui.make_id("rider_write", snapshot.id), ui::kClick);
+  const ui::Response lr = ui::interact(ui, link, ui.make_id("rider_write", snapshot.id), ui::CLICK);
   kit::tbtn_at(ui, link, lr, "Write lane in Plenvor \xE2\x86\x97", false, accent);
   ui::tooltip(ui, lr, "Writing the rides into a volume lane happens in Plenvor's free DAW; this opens its page.");
-  if (lr.clicked) host::open_url(kRiderLink);
+  if (lr.clicked) host::open_url(RIDER_LINK);
 
   // Strip.
   const ImRect& t = l.strip;
@@ -156,12 +156,12 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   param::toggle_param(fx.host, ui, ImRect(x0, yc - 10, x0 + tw, yc + 12), "voice_only", "IGNORE LOWS", accent);
   const float f = std::min(std::max((x0 + tw + 8 - t.Min.x) / t.GetWidth(), 0.26f), 0.5f);
   const float start = t.Min.x + t.GetWidth() * f, step = t.GetWidth() * (1 - f) / 4;
-  constexpr std::pair<std::string_view, std::string_view> kKnobs[] = {
+  constexpr std::pair<std::string_view, std::string_view> KNOBS[] = {
       {"range_db", "RANGE"}, {"speed_ms", "SPEED"}, {"gate_db", "GATE"}, {"output_db", "OUTPUT"}};
   for (int j = 0; j < 4; ++j)
-    param::knob(fx.host, ui, kKnobs[j].first, kKnobs[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
+    param::knob(fx.host, ui, KNOBS[j].first, KNOBS[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
                 yc + 2, l.row_h);
-  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), kLeftCentre, "NO LATENCY", colours::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE, "NO LATENCY", colours::CAPTION);
 }
 
 }  // namespace plenvor::panels::fx::vocal_rhythm

@@ -23,14 +23,14 @@ namespace {
 
 using theme::rgb;
 using widgets::Align;
-constexpr widgets::Anchor kCentre{Align::Centre, Align::Centre};
-constexpr widgets::Anchor kLeftCentre{Align::Start, Align::Centre};
+constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
+constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 
-constexpr theme::Rgba kSecond = rgb(0x9A, 0x7B, 0xD8);
-constexpr theme::Rgba kSung = rgb(0x8A, 0x94, 0xA3);
-constexpr theme::Rgba kSeparator = rgb(0x2C, 0x30, 0x35);
-constexpr std::string_view kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr size_t kViewCentre = 0, kViewSpan = 1;  // slots of the effect-panel view
+constexpr theme::Rgba SECOND = rgb(0x9A, 0x7B, 0xD8);
+constexpr theme::Rgba SUNG = rgb(0x8A, 0x94, 0xA3);
+constexpr theme::Rgba SEPARATOR = rgb(0x2C, 0x30, 0x35);
+constexpr std::string_view NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr size_t VIEW_CENTRE = 0, VIEW_SPAN = 1;  // slots of the effect-panel view
 
 float dt_of() { return std::min(ImGui::GetIO().DeltaTime, 0.1f); }
 
@@ -90,7 +90,7 @@ void voice_segments(std::span<const float> v, float lo, float hi, std::vector<st
 }
 
 std::string voice_pitch_text(double pitch, bool robot, int robot_note) {
-  if (robot) return "ROBOT " + std::string(kNames[std::clamp(robot_note, 0, 11)]);
+  if (robot) return "ROBOT " + std::string(NAMES[std::clamp(robot_note, 0, 11)]);
   return st_text(pitch);
 }
 
@@ -99,7 +99,7 @@ std::string voice_key_caption(double key_value, double scale_value, double follo
   if (follow > 0.5) return "KEY " + upper(project_key) + " " + upper(project_scale);
   const int key = std::clamp(round_int(key_value), 0, 11);
   const int scale = std::clamp(round_int(scale_value), 0, 12);
-  return "KEY " + std::string(kNames[key]) + " " + upper(dsp::tune::SCALES[scale].label);
+  return "KEY " + std::string(NAMES[key]) + " " + upper(dsp::tune::SCALES[scale].label);
 }
 
 std::string voice_latency_caption(const dsp::ParamMap& params, float sample_rate) {
@@ -118,7 +118,7 @@ void envelope_well(ui::Ui& ui, const ImRect& ew, const dsp::FxTap* tap, double p
   const bool live = tap != nullptr;
   graph_well(p, ew);
   p->PushClipRect(ImVec2(ew.Min.x + 1, ew.Min.y + 1), ImVec2(ew.Max.x - 1, ew.Max.y - 1), true);
-  p->AddLine(ImVec2(ew.Min.x, ew.Min.y + 20.5f), ImVec2(ew.Max.x, ew.Min.y + 20.5f), theme::to_im(colours::kRule));
+  p->AddLine(ImVec2(ew.Min.x, ew.Min.y + 20.5f), ImVec2(ew.Max.x, ew.Min.y + 20.5f), theme::to_im(colours::RULE));
   const ImRect ep(ew.Min.x + 6, ew.Min.y + 25, ew.Max.x - 6, ew.Max.y - 12);
   const kit::FreqAxis axis{ep.Min.x, ep.Min.y, ep.Max.x, ep.Max.y, 80, 8000};
   kit::grid(axis, ui);
@@ -147,7 +147,7 @@ void envelope_well(ui::Ui& ui, const ImRect& ew, const dsp::FxTap* tap, double p
   p->AddPolyline(natural.data(), 121, theme::to_im(theme::alpha(rgb(0x6E, 0x76, 0x82), 204 / 255.0f)), 0, 1.2f);
   kit::fill_grad(p, shifted, theme::alpha(second, 45 / 255.0f), theme::alpha(second, 5 / 255.0f), ep.Max.y);
   p->AddPolyline(shifted.data(), 121, theme::to_im(second), 0, 2);
-  const LegendItem env_legend[] = {{"SUNG", kSung}, {"SHIFTED", second}, {"HARMONICS", accent}};
+  const LegendItem env_legend[] = {{"SUNG", SUNG}, {"SHIFTED", second}, {"HARMONICS", accent}};
   title_key(ui, ew, "VOICE ENVELOPE \xC2\xB7 FORMANTS", "FORMANTS", env_legend);
   p->PopClipRect();
   graph_frame(p, ew);
@@ -169,12 +169,12 @@ void strip(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& 
     const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : "major";
     const std::string caption = voice_key_caption(fx.host.model("key"), fx.host.model("scale"),
                                                   fx.host.model("follow_project"), pk, ps);
-    x = widgets::caps(ui.cx, p, ImVec2(x, yc + 1), kLeftCentre, caption, colours::kLegend).Max.x + 10;
+    x = widgets::caps(ui.cx, p, ImVec2(x, yc + 1), LEFT_CENTRE, caption, colours::LEGEND).Max.x + 10;
   }
   if (robot) {
     const float dw = l.wide ? 64.0f : 52.0f;
     if (const auto pick = kit::dropdown(ui, ImRect(x, yc - 10, x + dw, yc + 12), ui.make_id("robot_note", snapshot.id),
-                                        kNames, static_cast<size_t>(robot_note))) {
+                                        NAMES, static_cast<size_t>(robot_note))) {
       json::Value v = json::Value::object();
       v["robot_note"] = static_cast<int>(*pick);
       param::send_json(fx.host, v, std::nullopt);
@@ -182,22 +182,22 @@ void strip(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& 
     x += dw + 6;
   }
   const float segw = l.wide ? 110.0f : 86.0f;
-  constexpr std::string_view kModes[] = {"LIVE", "MIX"};
+  constexpr std::string_view MODES[] = {"LIVE", "MIX"};
   const size_t selected = static_cast<size_t>(std::max(round_int(fx.host.model("mode")), 0));
   if (const auto pick = kit::segmented(ui, ImRect(x, yc - 10, x + segw, yc + 12), ui.make_id("seg", "plugin", "mode"),
-                                       kModes, selected, accent))
+                                       MODES, selected, accent))
     fx.host.send("mode", static_cast<double>(*pick), std::nullopt);
   const float e = x + segw;
   const float tw = std::min((e + 8 - t.Min.x) / t.GetWidth(), 0.75f);
   const float start = t.Min.x + t.GetWidth() * tw, step = t.GetWidth() * (1 - tw) / 3;
-  constexpr std::pair<std::string_view, std::string_view> kKnobs[] = {
+  constexpr std::pair<std::string_view, std::string_view> KNOBS[] = {
       {"drive_db", "DRIVE"}, {"mix", "MIX"}, {"output_db", "OUTPUT"}};
   for (int j = 0; j < 3; ++j)
-    param::knob(fx.host, ui, kKnobs[j].first, kKnobs[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
+    param::knob(fx.host, ui, KNOBS[j].first, KNOBS[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
                 yc + 2, l.row_h);
   const float sr = fx.project ? static_cast<float>(fx.project->sample_rate) : 48000.0f;
-  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), kLeftCentre, voice_latency_caption(snapshot.params, sr),
-                colours::kCaption);
+  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE, voice_latency_caption(snapshot.params, sr),
+                colours::CAPTION);
 }
 
 }  // namespace
@@ -206,8 +206,8 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   ImDrawList* p = ui.painter;
   const dsp::FxTap* tap = view.tap.get();
   const VocalLayout l = layout(ui, rect, 250);
-  const theme::Rgba accent = accent_of(snapshot, colours::kAccent);
-  const theme::Rgba second = accent_of(snapshot, kSecond);
+  const theme::Rgba accent = accent_of(snapshot, colours::ACCENT);
+  const theme::Rgba second = accent_of(snapshot, SECOND);
   const double pitch = fx.host.model("pitch"), formant = fx.host.model("formant");
   const bool robot = fx.host.model("robot") > 0.5;
   const bool live = fx.live && tap && tap->meter(3) > 0.5f && tap->meter(0) > 0;
@@ -232,8 +232,8 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   for (const auto* buf : {&s.a, &s.b})
     for (float v : *buf)
       if (v > 1) mn = std::min(mn, v), mx = std::max(mx, v);
-  float& centre = view.slots[kViewCentre];
-  float& span = view.slots[kViewSpan];
+  float& centre = view.slots[VIEW_CENTRE];
+  float& span = view.slots[VIEW_SPAN];
   if (mx >= mn) {
     const float tc = (mn + mx) / 2, ts = std::max(mx - mn + 6, 14.0f);
     if (span > 0) {
@@ -251,30 +251,30 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
 
   graph_well(p, pw);
   p->PushClipRect(ImVec2(pw.Min.x + 1, pw.Min.y + 1), ImVec2(pw.Max.x - 1, pw.Max.y - 1), true);
-  p->AddLine(ImVec2(pw.Min.x, pw.Min.y + 20.5f), ImVec2(pw.Max.x, pw.Min.y + 20.5f), theme::to_im(colours::kRule));
+  p->AddLine(ImVec2(pw.Min.x, pw.Min.y + 20.5f), ImVec2(pw.Max.x, pw.Min.y + 20.5f), theme::to_im(colours::RULE));
   const ImRect plot(l.main.Min.x + 32, pw.Min.y + 21, l.main.Max.x, pw.Max.y);
   const auto y_of = [&](float v) { return plot.Max.y - (v - lo) / (hi - lo) * plot.GetHeight(); };
   for (int note = static_cast<int>(std::ceil(lo)); note <= static_cast<int>(std::floor(hi)); ++note) {
     const int pc = ((note % 12) + 12) % 12;
     const float y = std::floor(y_of(static_cast<float>(note)) + 0.5f) + 0.5f;
     p->AddLine(ImVec2(plot.Min.x, y), ImVec2(l.main.Max.x, y),
-               theme::to_im(pc == 0 ? colours::kRule : colours::kMinor), 1);
+               theme::to_im(pc == 0 ? colours::RULE : colours::MINOR), 1);
     if (pc == 0 || (span < 20 && (pc == 2 || pc == 4)))
-      widgets::num(ui.cx, p, ImVec2(l.main.Min.x + 4, y), kLeftCentre, note_name(static_cast<float>(note)), 8,
-                   pc == 0 ? colours::kLegend : colours::kCaption);
+      widgets::num(ui.cx, p, ImVec2(l.main.Min.x + 4, y), LEFT_CENTRE, note_name(static_cast<float>(note)), 8,
+                   pc == 0 ? colours::LEGEND : colours::CAPTION);
   }
   thread_local std::vector<ImVec2> pts;  // reused by every frame on the GUI thread
   thread_local std::vector<std::pair<size_t, size_t>> segments;
-  pitch_trace(p, s.a, plot, lo, hi, kSung, 1.4f, pts, segments);
+  pitch_trace(p, s.a, plot, lo, hi, SUNG, 1.4f, pts, segments);
   pitch_trace(p, s.b, plot, lo, hi, accent, 2.2f, pts, segments);
   if (live) {
     const float x = l.main.Max.x - 10;
     const float ys = y_of(tap->meter(0)), yo = y_of(tap->meter(7));
     p->AddLine(ImVec2(x, ys), ImVec2(x, yo), theme::to_im(theme::alpha(accent, 178 / 255.0f)), 2);
-    p->AddCircleFilled(ImVec2(x, ys), 3.5f, theme::to_im(kSung));
+    p->AddCircleFilled(ImVec2(x, ys), 3.5f, theme::to_im(SUNG));
     p->AddCircleFilled(ImVec2(x, yo), 4.5f, theme::to_im(accent));
   }
-  const LegendItem pitch_legend[] = {{"SUNG", kSung}, {"OUT", accent}};
+  const LegendItem pitch_legend[] = {{"SUNG", SUNG}, {"OUT", accent}};
   title_key(ui, pw, "PITCH \xC2\xB7 SUNG \xE2\x86\x92 OUT", "PITCH", pitch_legend);
   p->PopClipRect();
   graph_frame(p, pw);
@@ -291,14 +291,14 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
                              [&](double v) { return voice_pitch_text(v, robot, robot_note); }, accent);
   const float fb = hero_knob(fx, ui, ImRect(sc.Min.x, mid, sc.Max.x, sc.Max.y), snapshot, "formant", "FORMANT", d,
                              st_text, second);
-  p->AddLine(ImVec2(sc.Min.x + 10, mid), ImVec2(sc.Max.x - 10, mid), theme::to_im(kSeparator), 1);
-  widgets::caps(ui.cx, p, ImVec2(sc.GetCenter().x, std::min(pb + 14, mid - 9)), kCentre,
-                pitch > 0.05 ? "HIGHER" : pitch < -0.05 ? "LOWER" : "AS SUNG", colours::kLegend);
-  widgets::caps(ui.cx, p, ImVec2(sc.GetCenter().x, std::min(fb + 14, sc.Max.y - 9)), kCentre,
+  p->AddLine(ImVec2(sc.Min.x + 10, mid), ImVec2(sc.Max.x - 10, mid), theme::to_im(SEPARATOR), 1);
+  widgets::caps(ui.cx, p, ImVec2(sc.GetCenter().x, std::min(pb + 14, mid - 9)), CENTRE,
+                pitch > 0.05 ? "HIGHER" : pitch < -0.05 ? "LOWER" : "AS SUNG", colours::LEGEND);
+  widgets::caps(ui.cx, p, ImVec2(sc.GetCenter().x, std::min(fb + 14, sc.Max.y - 9)), CENTRE,
                 formant > 0.05   ? "SMALLER \xC2\xB7 BRIGHTER"
                 : formant < -0.05 ? "BIGGER \xC2\xB7 DARKER"
                                   : "NATURAL",
-                colours::kLegend);
+                colours::LEGEND);
 
   strip(fx, ui, l, snapshot, robot_note, accent);
 }
