@@ -27,7 +27,10 @@ KitFolder::~KitFolder() {
 
 void KitFolder::manifest(std::string_view text, int64_t seconds) const {
   const fs::path file = path_ / "kit.json";
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  ASSERT_TRUE(out.good()) << "could not write " << file;
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
