@@ -278,6 +278,44 @@ TEST(Limiter, TracesAndMeters) {
   EXPECT_EQ(meter(l, Limiter::METER_SHORT_TERM), -120.0f);
 }
 
+// Limiting hard at blocks that do not divide the trace period, the audio is the same to the bit
+// whether a reader holds the tap or not; and a reader that arrives later sees meters that start
+// with it, not with what passed unread before.
+TEST(Limiter, SoundsTheSameReadOrNotAndMetersStartWithTheReader) {
+  const ParamMap loud_in = {{"gain_db", 18.0}};
+  const Stereo input = stereo(mix(sine(300.0, SR, 24000, 0.5), pink_noise(3, 24000, 0.3)));
+  for (const size_t block : {size_t{1}, size_t{37}, size_t{1000}}) {
+    Stereo out[2] = {input, input};
+    for (int read = 0; read < 2; ++read) {
+      Limiter l;
+      l.prepare(SR, 1024);
+      l.set_params(loud_in);
+      if (!read) l.tap()->drop_reader();  // the standing reader reads the other
+      run(l, out[read], SR, block);
+    }
+    EXPECT_EQ(out[0].left, out[1].left) << block;
+    EXPECT_EQ(out[0].right, out[1].right) << block;
+    EXPECT_LT(largest_magnitude(out[0]), ceiling_of(-1.0) * 1.0001f);
+  }
+
+  Limiter l;
+  l.prepare(SR, 1024);
+  l.set_params({});
+  l.tap()->drop_reader();
+  Stereo loud = stereo(steady(9600, 1.0f));
+  run(l, loud, SR, 256);
+  Stereo silence = stereo(std::vector<float>(4800, 0.0f));
+  run(l, silence, SR, 256);  // the look-ahead empties
+  EXPECT_EQ(meter(l, Limiter::METER_TRUE_PEAK_MAX), 0.0f) << "unread meters stay as they were";
+  plenvor::dsp::TapReader reader(l.tap());
+  Stereo tone = stereo(sine(1000.0, SR, 48000, 0.1));
+  run(l, tone, SR, 256);
+  EXPECT_NEAR(meter(l, Limiter::METER_TRUE_PEAK_MAX), -20.0f, 0.1f);
+  EXPECT_NEAR(meter(l, Limiter::METER_MOMENTARY), -20.0f, 0.1f);
+  EXPECT_NEAR(meter(l, Limiter::METER_SHORT_TERM), -20.0f, 0.1f);
+  EXPECT_NEAR(meter(l, Limiter::METER_REDUCTION), 0.0f, 1e-3f);  // the gain has recovered
+}
+
 // An empty block changes no sample, lets no time pass for the live peak and refreshes the meters.
 TEST(Limiter, EmptyBlockRefreshesTheMeters) {
   Limiter l;

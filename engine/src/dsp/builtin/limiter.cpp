@@ -5,7 +5,6 @@
 
 #include "dsp/builtin/limiter_params.h"
 #include "dsp/envelope.h"
-#include "dsp/follow_step.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
 
@@ -81,67 +80,52 @@ void Limiter::reset() {
   meter_.reset();
 }
 
-// The block in runs, each in passes: the input gain, needed gains and window minimum; the gain's
-// recursion; the delay, gains and clamp. The meter's K-weighting of a run's output, the other
-// recursion, runs in one loop with the gain recursion of the next run, so that the two overlap.
+// The block in runs of RUN frames, each in passes: the input gain, needed gains and window minimum;
+// the gain's recursion; the delay, gains and clamp. The runs and the passes are the same whether or
+// not a reader holds the tap, so the audio is too; the traces and the loudness meter, which only the
+// display sees, take the limited runs only while it is read, and the meter starts afresh when a
+// reader arrives.
 void Limiter::process(std::span<float> left, std::span<float> right, const ProcessCtx& /*ctx*/) {
   if (latency_ == 0 || delay_l_.size() != latency_) return;  // under 200 Hz, or never prepared
   const size_t n = std::min(left.size(), right.size());
-  const float attack = attack_coef_, release = release_coef_;
+  const bool reading = traces_.reading();
+  if (traces_.began()) meter_.reset();
   float gain = gain_;
-  // The gain falls toward a lower target with the attack and rises with the release.
-  const AffineFollow follower(release, attack);
-  auto step = [&](float t) {
-    gain = follower.step(gain, t);
-    return smaller(gain, t);
-  };
-  size_t done = 0, finished = 0;  // frames limited, and of those the frames measured
-  const float* last_applied = applied_[0];
-  for (size_t run = 0; done < n; ++run) {
-    // Runs never cross a trace period, so each run reaches the traces as one summary.
-    const size_t m = std::min({RUN, n - done, size_t{traces_.period_left(TRACE_INPUT)}});
+  float* targets = targets_;
+  float* applied = applied_;
+  for (size_t done = 0; done < n;) {
+    const size_t m = std::min(RUN, n - done);
     float* l = left.data() + done;
     float* r = right.data() + done;
-    float* targets = targets_[run % 2];
-    float* applied = applied_[run % 2];
-    prepare_run(l, r, targets, m);
-    size_t k = 0;
-    if (finished < done) {
-      const size_t last = done - finished;
-      meter_.measure_alongside({left.data() + finished, last}, {right.data() + finished, last},
-                               [&](size_t j) {
-                                 if (j < m) applied[j] = step(targets[j]);
-                               });
-      finish_run(left.data() + finished, right.data() + finished, last_applied, last);
-      finished = done;
-      k = std::min(last, m);
-    }
-    if (k < m) {
-      // Nothing to overlap with: the follower's run kernel (two frames per step where it is fused).
-      gain = follow_run(gain, targets + k, applied + k, m - k, release, attack);
-      for (; k < m; ++k) applied[k] = smaller(applied[k], targets[k]);
-    }
+    prepare_run(l, r, targets, m, reading);
+    // The gain falls toward a lower target with the attack and rises with the release.
+    gain = follow_run(gain, targets, applied, m, release_coef_, attack_coef_);
+    for (size_t k = 0; k < m; ++k) applied[k] = smaller(applied[k], targets[k]);
     delay_and_apply(l, r, applied, m);
-    last_applied = applied;
+    if (reading) {
+      meter_.measure({l, m}, {r, m});
+      finish_run(l, r, applied, m);
+    }
     done += m;
   }
-  if (finished < n) {
-    const size_t last = n - finished;
-    meter_.measure({left.data() + finished, last}, {right.data() + finished, last});
-    finish_run(left.data() + finished, right.data() + finished, last_applied, last);
-  }
   gain_ = gain;
+  if (reading) publish(n);
+}
+
+// The meters after a block of `frames` frames.
+void Limiter::publish(size_t frames) {
   traces_.set_meter(METER_REDUCTION, -linear_to_db(gain_));
-  const Loudness::Readings readings = meter_.publish(n);
+  const Loudness::Readings readings = meter_.publish(frames);
   traces_.set_meter(METER_TRUE_PEAK, readings.hold_db);
   traces_.set_meter(METER_MOMENTARY, readings.momentary);
   traces_.set_meter(METER_SHORT_TERM, readings.short_term);
   traces_.set_meter(METER_TRUE_PEAK_MAX, readings.max_db);
 }
 
-// The passes that need only the input: the input gain, the needed gains and the input trace, and
-// the smallest need of the window for each frame.
-void Limiter::prepare_run(float* left, float* right, float* targets, size_t m) {
+// The passes that need only the input: the input gain, the needed gains (and, while read, the input
+// trace, one summary per stretch within a trace period), and the smallest need of the window for
+// each frame.
+void Limiter::prepare_run(float* left, float* right, float* targets, size_t m, bool reading) {
   {
     float gains[RUN];
     input_gain_.fill(gains, m);
@@ -150,12 +134,33 @@ void Limiter::prepare_run(float* left, float* right, float* targets, size_t m) {
       right[k] *= gains[k];
     }
   }
-  traces_.push_summary(TRACE_INPUT, static_cast<uint32_t>(m), find_needs(left, right, needs_, m));
+  if (!reading) {
+    find_needs(left, right, needs_, m);
+  } else {
+    for (size_t k = 0; k < m;) {
+      const size_t span = std::min(m - k, size_t{traces_.period_left(TRACE_INPUT)});
+      const float peak = find_needs(left + k, right + k, needs_ + k, span);
+      traces_.push_summary(TRACE_INPUT, static_cast<uint32_t>(span), peak);
+      k += span;
+    }
+  }
   window_targets(needs_, targets, m);
 }
 
-// The output and gain-reduction traces of a limited and measured run.
+// The output and gain-reduction traces of a limited run, one summary per stretch within a trace
+// period.
 void Limiter::finish_run(const float* left, const float* right, const float* applied, size_t m) {
+  for (size_t k = 0; k < m;) {
+    const size_t span = std::min(m - k, size_t{traces_.period_left(TRACE_OUTPUT)});
+    const auto frames = static_cast<uint32_t>(span);
+    traces_.push_summary(TRACE_OUTPUT, frames, output_peak(left + k, right + k, span));
+    traces_.push_summary(TRACE_REDUCTION, frames, -linear_to_db(least_of(applied + k, span)));
+    k += span;
+  }
+}
+
+// The smallest of the gains of a stretch, 1 at most.
+float Limiter::least_of(const float* applied, size_t m) {
   Lanes least_lanes = splat(1.0f);
   size_t k = 0;
   for (; k + 4 <= m; k += 4) {
@@ -164,9 +169,7 @@ void Limiter::finish_run(const float* left, const float* right, const float* app
   }
   float least = smaller(smaller(least_lanes[0], least_lanes[1]), smaller(least_lanes[2], least_lanes[3]));
   for (; k < m; ++k) least = smaller(least, applied[k]);
-  const auto frames = static_cast<uint32_t>(m);
-  traces_.push_summary(TRACE_OUTPUT, frames, output_peak(left, right, m));
-  traces_.push_summary(TRACE_REDUCTION, frames, -linear_to_db(least));
+  return least;
 }
 
 // Swaps the run into the delay lines (the samples of `latency` frames ago come out), applies the

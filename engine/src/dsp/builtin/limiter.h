@@ -1,6 +1,7 @@
 // Stereo-linked look-ahead brickwall limiter: raises the input by a gain, delays it by 5 ms, turns
 // the delayed audio down so that its peaks stay under the ceiling and clips whatever would still
-// pass it. The look-ahead is its latency. It meters the loudness and true peak of its output.
+// pass it. The look-ahead is its latency. While its tap is read it meters the loudness and true
+// peak of its output.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@ class Limiter final : public Processor {
   // History traces of the tap: input peak after the gain, output peak, gain reduction in dB.
   static constexpr size_t TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_REDUCTION = 2;
   // Meters: gain reduction of the smoothed gain (dB), live true peak (dBTP, before this block's
-  // fall), momentary and short-term loudness (LUFS), highest true peak since prepare or reset.
+  // fall), momentary and short-term loudness (LUFS), highest true peak since the reader arrived
+  // (or since prepare or reset, while it stays).
   static constexpr size_t METER_REDUCTION = 0, METER_TRUE_PEAK = 1, METER_MOMENTARY = 2, METER_SHORT_TERM = 3,
                           METER_TRUE_PEAK_MAX = 4;
 
@@ -32,14 +34,16 @@ class Limiter final : public Processor {
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
-  void prepare_run(float* left, float* right, float* targets, size_t frames);
+  void prepare_run(float* left, float* right, float* targets, size_t frames, bool reading);
   float find_needs(const float* left, const float* right, float* needs, size_t frames) const;
   void window_targets(const float* needs, float* targets, size_t frames);
   void delay_and_apply(float* left, float* right, const float* applied, size_t frames);
   void finish_run(const float* left, const float* right, const float* applied, size_t frames);
+  void publish(size_t frames);
   static float output_peak(const float* left, const float* right, size_t frames);
+  static float least_of(const float* applied, size_t frames);
 
-  // Frames processed pass by pass before the traces and the meter take them.
+  // Frames processed pass by pass.
   static constexpr size_t RUN = 64;
 
   std::vector<float> delay_l_, delay_r_;
@@ -58,9 +62,8 @@ class Limiter final : public Processor {
   float attack_coef_ = 0.0f;
   float gain_ = 1.0f;
   float cycle_min_ = 1.0f;  // the smallest need since the position last passed 0
-  // Scratch of the passes: needs of one run, targets and applied gains of two (the run being
-  // limited and the run being measured).
-  float needs_[RUN], targets_[2][RUN], applied_[2][RUN];
+  // Scratch of the passes: the needs, targets and applied gains of one run.
+  float needs_[RUN], targets_[RUN], applied_[RUN];
 };
 
 }  // namespace plenvor::dsp::builtin
