@@ -98,8 +98,9 @@ TEST(Idle, EffectsSleepThroughSilenceAndWakeAtOnceWithoutChangingWhatIsHeard) {
     // The first block of sound is processed.
     e.run(true);
     EXPECT_FALSE(e.driver.rt().idle.asleep) << id;
-    if (std::max(peak(e.l, BLOCK), peak(e.r, BLOCK)) > 1e-3f)
+    if (std::max(peak(e.l, BLOCK), peak(e.r, BLOCK)) > 1e-3f) {
       EXPECT_GT(std::max(peak(e.driver.out_left, BLOCK), peak(e.driver.out_right, BLOCK)), 1e-6f) << id;
+    }
   }
 }
 

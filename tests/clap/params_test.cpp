@@ -61,8 +61,9 @@ TEST(ParamTable, GateEntries) {
     EXPECT_FALSE(d.value_names) << w.name;
     EXPECT_EQ(t.index_of(w.id), pos) << w.name;
     EXPECT_EQ(t.index_by_name(w.name), pos) << w.name;
-    if (pos < 5)
+    if (pos < 5) {
       EXPECT_EQ(d.processor_index, pos) << w.name;
+    }
     else
       EXPECT_FALSE(d.processor_index);
   }

@@ -65,8 +65,9 @@ TEST(Validate, ReportsEachFaultOfATestPlugin) {
   for (const auto& [fault, report] : cases) {
     auto o = run("PLENVOR_FAULT=" + fault + " " + PLENVOR_HOST_EXE + " validate " + PLENVOR_FAULTY_BUNDLE);
     EXPECT_EQ(o.status, fault.empty() ? 0 : 1) << fault << "\n" << o.out;
-    if (fault.empty())
+    if (fault.empty()) {
       EXPECT_EQ(o.out.find("FAIL"), std::string::npos) << o.out;
+    }
     else
       EXPECT_NE(o.out.find(report), std::string::npos) << fault << "\n" << o.out;
   }

@@ -355,9 +355,10 @@ TEST(EqDesign, CurveLoudness) {
     busy.push_back(c);
   }
   for (double scale : {0.0, 0.5, 1.0, 2.0})
-    for (double sr : {44100.0, 96000.0})
+    for (double sr : {44100.0, 96000.0}) {
       EXPECT_NEAR(curve_loudness_db(busy, sr, scale), loudness_by_definition(busy, sr, scale), 1e-9)
           << scale << " " << sr;
+    }
 }
 
 }  // namespace

@@ -147,8 +147,9 @@ TEST(Resonance, StereoModesLeaveTheOtherSignalAlone) {
     Stereo out = *c.in;
     run(r, out, SR);
     const double change = tone_change_db(*c.in, out, 3000, r.latency());
-    if (c.cut)
+    if (c.cut) {
       EXPECT_LT(change, -3.0) << "mode " << c.mode;
+    }
     else
       EXPECT_NEAR(change, 0.0, 0.01) << "mode " << c.mode;
   }

@@ -87,8 +87,9 @@ TEST(UlvoModulation, EnvelopeCorners) {
     Env a;
     a.enter(ATTACK, 0.0f);
     a.advance({100, 0, 100, 1, 100, c, 0, 0}, 25.0f);
-    if (c == 0.0f)
+    if (c == 0.0f) {
       EXPECT_FLOAT_EQ(a.level, 0.25f);
+    }
     else
       EXPECT_GT(a.level, 0.25f);
   }

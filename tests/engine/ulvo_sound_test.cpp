@@ -309,8 +309,9 @@ TEST(UlvoOutput, SoftClip) {
   // Rising until it reaches full scale at 0.708 + 3 x 0.292, then held there.
   for (float x = 0.71f; x < 4.0f; x += 0.01f) {
     EXPECT_LE(synth::soft_clip(x), 1.0f);
-    if (x < 1.58f)
+    if (x < 1.58f) {
       EXPECT_GT(synth::soft_clip(x), synth::soft_clip(x - 0.01f)) << x;
+    }
     else
       EXPECT_EQ(synth::soft_clip(x), 1.0f) << x;
   }

@@ -196,8 +196,9 @@ TEST(VocoderCarrier, ReleaseAndGlideTimes) {
     c.voices[0].target_pitch = 72.0f;
     c.update_voices(s, SR);
     // MIDI ignores the glide; the other sources move toward the target.
-    if (notes == MIDI)
+    if (notes == MIDI) {
       EXPECT_EQ(c.voices[0].sounding_pitch, 72.0f);
+    }
     else
       EXPECT_LT(c.voices[0].sounding_pitch, 60.1f);
     c.voices[0].target_level = 0.0f;

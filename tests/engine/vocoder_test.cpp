@@ -225,8 +225,9 @@ TEST(Vocoder, SidechainCarrierAndItsFallback) {
     ctx.sidechain = Sidechain{carrier, carrier};
     process(v, l, r, 0, l.size(), ctx);
     EXPECT_EQ(meter(v), 1.0f);
-    if (level == 0.0f)
+    if (level == 0.0f) {
       EXPECT_LT(rms(std::span(l).subspan(12000)), 1e-6);
+    }
     else
       EXPECT_GT(rms(std::span(l).subspan(12000)), 0.01);
   }
