@@ -90,6 +90,8 @@ TEST(TonnellKitCache, MissKeepsTheTwoNewestIdleKits) {
     ASSERT_TRUE(finish(specs[i]));  // each kit dropped at once: idle
   }
   ASSERT_TRUE(ready(request(specs[0])));  // a hit makes A the newest: B is now the oldest idle kit
+  // A loader thread lets go of its kit just after offering it; until then that kit is held.
+  ASSERT_TRUE(wait_for_loaders(std::chrono::seconds(30)));
   request(specs[3]);
   EXPECT_TRUE(std::holds_alternative<Ready>(status(specs[0].key())));
   EXPECT_TRUE(std::holds_alternative<Absent>(status(specs[1].key()))) << "the oldest idle kit goes";
@@ -99,6 +101,7 @@ TEST(TonnellKitCache, MissKeepsTheTwoNewestIdleKits) {
   ASSERT_TRUE(finish(specs[3]));
   request(specs[1]);
   ASSERT_TRUE(finish(specs[1]));
+  ASSERT_TRUE(wait_for_loaders(std::chrono::seconds(30)));
   request(LoadSpec{folders[0]->path(), {}, {}, 44100.0});  // a miss: A, B, D idle; A the oldest
   EXPECT_TRUE(std::holds_alternative<Ready>(status(specs[2].key()))) << "held";
   EXPECT_TRUE(std::holds_alternative<Absent>(status(specs[0].key())));
