@@ -1,13 +1,11 @@
 #include "clap/param_text.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "text/case.h"
+#include "text/decimal.h"
 #include "text/trim.h"
 #include "text/utf8.h"
 
@@ -93,37 +91,6 @@ bool is_number_char(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
-// Whether s is a decimal number: optional sign, digits with an optional point (at least one
-// digit), optional exponent with optional sign and at least one digit.
-bool is_decimal_number(std::string_view s) {
-  size_t i = 0;
-  auto digits = [&] {
-    size_t start = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    return i - start;
-  };
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  size_t mantissa = digits();
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == s.size();
-}
-
-// A checked decimal number, correctly rounded; too large gives an infinity, too small zero.
-double parse_decimal(std::string_view s) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});  // never the user's comma
-  std::string z(s);
-  return strtod_l(z.c_str(), nullptr, c_locale);
-}
-
 }  // namespace
 
 std::string value_text(const ParamDef& d, double v) {
@@ -158,8 +125,9 @@ std::optional<TypedValue> read_typed(const ParamDef& d, std::string_view text) {
   size_t n = 0;
   while (n < trimmed.size() && is_number_char(trimmed[n])) ++n;
   std::string_view number = trimmed.substr(0, n);
-  if (!is_decimal_number(number)) return std::nullopt;
-  double v = parse_decimal(number);
+  const std::optional<double> read = text::decimal(number);
+  if (!read) return std::nullopt;
+  double v = *read;
   // The prefix is ASCII, so it has the same length in the lower-case text.
   std::string_view rest = text::trim(std::string_view(lower).substr(n));
   if (d.unit == "Hz" && rest.starts_with("khz")) v *= 1000.0;

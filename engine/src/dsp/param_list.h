@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "dsp/params.h"
 #include "dsp/registry.h"
@@ -20,6 +23,21 @@ consteval size_t param_index(const ParamSpec (&list)[N], std::string_view name) 
   for (size_t i = 0; i < N; ++i)
     if (list[i].name == name) return i;
   throw "the parameter list has no entry of that name";
+}
+
+// The position of `name` in a long parameter list, at run time: a hash map built once per list, on
+// first use (static initialisation is thread-safe).
+template <const auto& LIST>
+std::optional<size_t> position_by_name(std::string_view name) {
+  static const std::unordered_map<std::string_view, size_t> positions = [] {
+    std::unordered_map<std::string_view, size_t> map;
+    map.reserve(std::size(LIST));
+    for (size_t i = 0; i < std::size(LIST); ++i) map.emplace(LIST[i].name, i);
+    return map;
+  }();
+  const auto it = positions.find(name);
+  if (it == positions.end()) return std::nullopt;
+  return it->second;
 }
 
 // Every entry of a list at its declared default.

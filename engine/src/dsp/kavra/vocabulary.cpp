@@ -1,10 +1,9 @@
 #include "dsp/kavra/vocabulary.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <unordered_map>
 
+#include "text/decimal.h"
 #include "text/trim.h"
 
 namespace plenvor::dsp::kavra {
@@ -193,40 +192,6 @@ std::string joined(std::span<const std::string_view> names) {
   return out;
 }
 
-// An optional sign, digits with an optional fraction (or a fraction alone), an optional exponent.
-bool is_decimal(std::string_view s) {
-  size_t i = 0;
-  auto digits = [&] {
-    const size_t from = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    return i - from;
-  };
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  size_t mantissa = digits();
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == s.size();
-}
-
-std::optional<double> decimal(std::string_view s) {
-  if (!is_decimal(s)) return std::nullopt;
-  if (s.front() == '+') s.remove_prefix(1);
-  double v = 0.0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  // Out of range: the sign of the text with an infinite or zero size, as a reader of decimals gives.
-  if (ec == std::errc::result_out_of_range) return std::strtod(std::string(s).c_str(), nullptr);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 std::string no_such_parameter(std::string_view name) {
   std::vector<std::string_view> close = similar(name);
   std::string message = "Kavra has no parameter '" + std::string(name) + "'. ";
@@ -249,17 +214,7 @@ Kind kind(size_t position) {
   return CONTINUOUS;
 }
 
-std::optional<size_t> index(std::string_view name) {
-  static const std::unordered_map<std::string_view, size_t> positions = [] {
-    std::unordered_map<std::string_view, size_t> map;
-    map.reserve(PARAM_COUNT);
-    for (size_t i = 0; i < PARAM_COUNT; ++i) map.emplace(KAVRA_PARAMS[i].name, i);
-    return map;
-  }();
-  auto it = positions.find(name);
-  if (it == positions.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<size_t> index(std::string_view name) { return position_by_name<KAVRA_PARAMS>(name); }
 
 std::optional<Names> enum_names(size_t position) {
   if (kind(position) != CHOICE) return std::nullopt;
@@ -318,7 +273,7 @@ std::optional<Result<double>> string_value(std::string_view name, std::string_vi
     case CHOICE: return enum_value(*position, text);
     default: break;
   }
-  if (const auto v = decimal(text::trim_end_letters(text::trim(text)))) return Result<double>(*v);
+  if (const auto v = text::decimal(text::trim_end_letters(text::trim(text)))) return Result<double>(*v);
   return Result<double>(Error{std::string(name) + " needs a number"});
 }
 

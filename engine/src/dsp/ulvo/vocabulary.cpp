@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <unordered_map>
 
 #include "dsp/ulvo/tables.h"
 #include "text/case.h"
@@ -388,17 +387,7 @@ std::string key(std::string_view text) {
   return out;
 }
 
-std::optional<size_t> index(std::string_view name) {
-  static const std::unordered_map<std::string_view, size_t> rows = [] {
-    std::unordered_map<std::string_view, size_t> map;
-    map.reserve(PARAM_COUNT);
-    for (size_t i = 0; i < PARAM_COUNT; ++i) map.emplace(ULVO_PARAMS[i].name, i);
-    return map;
-  }();
-  auto it = rows.find(name);
-  if (it == rows.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<size_t> index(std::string_view name) { return position_by_name<ULVO_PARAMS>(name); }
 
 Result<double> enum_value(size_t row, std::string_view text) {
   const std::string name(spec(row).name);
