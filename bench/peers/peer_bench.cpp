@@ -10,6 +10,8 @@
 // and shows ns per frame per voice. (Calf Wavetable is left out: its first run with notes crashes
 // inside the plug-in under this host.)
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -515,6 +517,22 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
               named[best - 1]->name);
 }
 
+// Runs one row in a child process of its own: some peers leave library state behind when they go
+// (FFTW's thread hooks among them) that makes a later peer crash as it is made in the same process.
+void run_isolated(const std::function<void()>& job) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) return job();
+  if (pid == 0) {
+    job();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  (a plug-in of this row stopped the run)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -542,7 +560,7 @@ int main(int argc, char** argv) {
   std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
   for (const size_t block : {size_t(256), size_t(16)})
     for (const Row& row : rows())
-      if (wanted(row)) run_row(world, row, material, block);
+      if (wanted(row)) run_isolated([&] { run_row(world, row, material, block); });
   lilv_world_free(world);
   return 0;
 }
