@@ -6,6 +6,7 @@
 
 #include "text/case.h"
 #include "text/decimal.h"
+#include "text/switch_word.h"
 #include "text/trim.h"
 #include "text/utf8.h"
 
@@ -67,14 +68,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<double> switch_word(std::string_view lower) {
-  for (std::string_view w : {"on", "yes", "true", "1"})
-    if (lower == w) return 1.0;
-  for (std::string_view w : {"off", "no", "false", "0"})
-    if (lower == w) return 0.0;
-  return std::nullopt;
-}
-
 std::optional<double> choice_name(const ParamDef& d, std::string_view trimmed) {
   if (!d.value_names) return std::nullopt;
   const auto& names = *d.value_names;
@@ -117,7 +110,7 @@ std::optional<TypedValue> read_typed(const ParamDef& d, std::string_view text) {
   std::string_view trimmed = text::trim(text);
   std::string lower = text::to_lower(trimmed);
   if (d.kind == ParamKind::Switch) {
-    if (auto v = switch_word(lower)) return TypedValue{*v, true};
+    if (auto v = text::switch_word(lower)) return TypedValue{*v, true};
   }
   if (d.kind == ParamKind::Choice) {
     if (auto v = choice_name(d, trimmed)) return TypedValue{*v, true};

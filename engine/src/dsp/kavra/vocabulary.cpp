@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "text/decimal.h"
+#include "text/switch_word.h"
 #include "text/trim.h"
 
 namespace plenvor::dsp::kavra {
@@ -264,12 +265,9 @@ std::optional<Result<double>> string_value(std::string_view name, std::string_vi
   const auto position = index(name);
   if (!position) return std::nullopt;
   switch (kind(*position)) {
-    case SWITCH: {
-      const std::string k = key(text);
-      if (k == "0" || k == "no" || k == "off" || k == "false") return Result<double>(0.0);
-      if (k == "1" || k == "on" || k == "yes" || k == "true") return Result<double>(1.0);
+    case SWITCH:
+      if (const auto v = text::switch_word(key(text))) return Result<double>(*v);
       return Result<double>(Error{std::string(name) + " is on/off"});
-    }
     case CHOICE: return enum_value(*position, text);
     default: break;
   }

@@ -9,6 +9,7 @@
 
 #include "dsp/ulvo/tables.h"
 #include "text/case.h"
+#include "text/switch_word.h"
 #include "text/trim.h"
 
 namespace plenvor::dsp::ulvo {
@@ -418,12 +419,9 @@ std::optional<Result<double>> string_value(std::string_view name, std::string_vi
   const auto row = index(name);
   if (!row) return std::nullopt;
   switch (kind(*row)) {
-    case SWITCH: {
-      const std::string k = key(text);
-      if (k == "1" || k == "on" || k == "yes" || k == "true") return Result<double>(1.0);
-      if (k == "0" || k == "off" || k == "no" || k == "false") return Result<double>(0.0);
+    case SWITCH:
+      if (const auto v = text::switch_word(key(text))) return Result<double>(*v);
       return Result<double>(Error{std::string(name) + " is on/off"});
-    }
     case CHOICE: return enum_value(*row, text);
     default: break;
   }
