@@ -99,6 +99,7 @@ void hold_voices(benchmark::State& state, const ParamMap& params) {
   const auto voices = static_cast<uint8_t>(state.range(0));
   synth::Ulvo u;
   u.prepare(SR, 256);
+  u.tap()->drop_reader();  // as in the plug-in while no editor is open
   u.set_params(params);
   std::vector<float> l(256), r(256);
   start_notes(u, 36, voices, l, r);

@@ -157,10 +157,9 @@ CoreBox Instance::build() {
   dsp::ProcessorBox processor = dsp::create(row.id);
   if (!processor) fatal("every plugin row names a built-in");
   processor->prepare(static_cast<float>(sample_rate), MAX_SUB_BLOCK);
-  // An effect keeps its meters only while an editor reads them: the tap's standing reader goes,
+  // A plug-in keeps its meters only while an editor reads them: the tap's standing reader goes,
   // and an open editor holds one of its own.
-  if (row.kind == KIND_AUDIO_EFFECT)
-    if (const auto tap = processor->tap()) tap->drop_reader();
+  if (const auto tap = processor->tap()) tap->drop_reader();
   // The editor's meters switch to the new tap; the old one is released here.
   shared->tap.exchange(processor->tap());
   processor->set_state(state ? std::optional<std::string_view>(*state) : std::nullopt);

@@ -132,15 +132,34 @@ void Filter::process(const Settings& s, float* left, float* right, size_t n) {
   } else if (type == LADDER) {
     for (size_t ch = 0; ch < 2; ++ch) process_ladder(glide, io[ch], ch, n);
   } else {
-    for (size_t ch = 0; ch < 2; ++ch) process_svf(type, glide, io[ch], ch, n);
+    run_svf(type, glide, left, right, n);
   }
 }
 
-void Filter::process_svf(uint64_t type, const Glide& glide, float* x, size_t ch, size_t n) {
-  auto& st = svf_[ch];
+// The state-variable types run both channels in one pass: the two chains are independent, so
+// their steps overlap, and a gliding setting's divisions are made once per frame for both.
+template <uint64_t TYPE>
+void Filter::process_svf(const Glide& glide, float* left, float* right, size_t n) {
+  auto& sl = svf_[0];
+  auto& sr = svf_[1];
   // Steady g and k (no setting changed) need the divisions once per block.
   const bool steady = glide.step.g == 0.0f && glide.step.k == 0.0f;
   Coefs c1 = coefs(glide.from.g, glide.from.k), c2 = coefs(glide.from.g, SQRT2);
+  const auto out = [&](float e, const Svf& a, float k, float& s3, float& s4) {
+    switch (TYPE) {
+      case LP12: return a.low;
+      case LP24: return svf_step(a.low, c2, s3, s4).low;
+      case HP12: return e - k * a.band - a.low;
+      case HP24: {
+        const float h = e - k * a.band - a.low;
+        const Svf b = svf_step(h, c2, s3, s4);
+        return h - SQRT2 * b.band - b.low;
+      }
+      case BP: return k * a.band;
+      case NOTCH: return e - k * a.band;
+      default: return k * a.band + 2.0f * a.low - e;  // peak
+    }
+  };
   for (size_t i = 0; i < n; ++i) {
     const Ramp v = glide.at(i);
     const float k = v.k, w = v.w;
@@ -148,23 +167,23 @@ void Filter::process_svf(uint64_t type, const Glide& glide, float* x, size_t ch,
       c1 = coefs(v.g, k);
       c2 = coefs(v.g, SQRT2);
     }
-    const float e = driven(x[i], v.d, glide.drive);
-    const Svf a = svf_step(e, c1, st[0], st[1]);
-    float y;
-    switch (type) {
-      case LP12: y = a.low; break;
-      case LP24: y = svf_step(a.low, c2, st[2], st[3]).low; break;
-      case HP12: y = e - k * a.band - a.low; break;
-      case HP24: {
-        const Svf b = svf_step(e - k * a.band - a.low, c2, st[2], st[3]);
-        y = (e - k * a.band - a.low) - SQRT2 * b.band - b.low;
-        break;
-      }
-      case BP: y = k * a.band; break;
-      case NOTCH: y = e - k * a.band; break;
-      default: y = k * a.band + 2.0f * a.low - e; break;  // peak
-    }
-    x[i] += w * (y - x[i]);
+    const float el = driven(left[i], v.d, glide.drive), er = driven(right[i], v.d, glide.drive);
+    const Svf al = svf_step(el, c1, sl[0], sl[1]), ar = svf_step(er, c1, sr[0], sr[1]);
+    const float yl = out(el, al, k, sl[2], sl[3]), yr = out(er, ar, k, sr[2], sr[3]);
+    left[i] += w * (yl - left[i]);
+    right[i] += w * (yr - right[i]);
+  }
+}
+
+void Filter::run_svf(uint64_t type, const Glide& glide, float* left, float* right, size_t n) {
+  switch (type) {
+    case LP12: return process_svf<LP12>(glide, left, right, n);
+    case LP24: return process_svf<LP24>(glide, left, right, n);
+    case HP12: return process_svf<HP12>(glide, left, right, n);
+    case HP24: return process_svf<HP24>(glide, left, right, n);
+    case BP: return process_svf<BP>(glide, left, right, n);
+    case NOTCH: return process_svf<NOTCH>(glide, left, right, n);
+    default: return process_svf<PEAK>(glide, left, right, n);
   }
 }
 

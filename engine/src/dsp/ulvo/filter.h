@@ -49,7 +49,9 @@ class Filter {
     Ramp from, step;
     bool drive;  // the drive is or was above 0
   };
-  void process_svf(uint64_t type, const Glide& glide, float* x, size_t ch, size_t n);
+  void run_svf(uint64_t type, const Glide& glide, float* left, float* right, size_t n);
+  template <uint64_t TYPE>
+  void process_svf(const Glide& glide, float* left, float* right, size_t n);
   void process_ladder(const Glide& glide, float* x, size_t ch, size_t n);
   void process_comb(const Glide& glide, float morph, float* x, size_t ch, size_t n);
   void process_formant(const Glide& glide, const std::array<float, 3>& g, float* x, size_t ch, size_t n);

@@ -6,6 +6,7 @@
 
 #include "dsp/channel_messages.h"
 #include "dsp/denormals.h"
+#include "dsp/run_largest.h"
 #include "dsp/ulvo/patch.h"
 #include "tempo/tempo_map.h"
 
@@ -513,7 +514,11 @@ void Ulvo::global_sources() {
     else
       fx_offsets_[row.dest - FX_FIRST] += v;
   }
-  std::copy(params_.working.begin() + FX_FIRST, params_.working.end(), fx_.begin());
+  // Four at a time: as a block copy the compiler chose a string move, several times slower here.
+  const float* working = params_.working.data() + FX_FIRST;
+  size_t k = 0;
+  for (; k + 4 <= fx_.size(); k += 4) store_lanes(fx_.data() + k, load_lanes(working + k));
+  for (; k < fx_.size(); ++k) fx_[k] = working[k];
   for (const voice::Row& row : global_rows_.list()) {
     if (row.dest == LEVEL_DB) continue;
     const size_t k = row.dest - FX_FIRST;
@@ -563,7 +568,8 @@ void Ulvo::output(float* left, float* right, size_t n) {
     right[i] *= g;
   }
   gain_ = gain_target_;
-  if (!(params_.raw[SOFT_CLIP] > 0.5f)) return;
+  // Nothing above the knee leaves nothing for the clip to change.
+  if (!(params_.raw[SOFT_CLIP] > 0.5f) || !(largest_magnitude(left, right, n) > 0.708f)) return;
   for (size_t i = 0; i < n; ++i) {
     left[i] = soft_clip(left[i]);
     right[i] = soft_clip(right[i]);
@@ -620,8 +626,7 @@ void Ulvo::control_block(float* left, float* right, size_t n, const ProcessCtx& 
     rendered = true;
   }
 
-  float peak = 0.0f;
-  for (size_t i = 0; i < n; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+  const float peak = largest_magnitude(left, right, n);
   const float target = std::min(3.0f * peak, 1.0f);
   const float T = target > follower_ ? 4.0f : 160.0f;
   follower_ += (target - follower_) * (1.0f - std::exp(-block_ms / T));
@@ -635,8 +640,7 @@ void Ulvo::control_block(float* left, float* right, size_t n, const ProcessCtx& 
   }
   output(left, right, n);
 
-  float out_peak = 0.0f;
-  for (size_t i = 0; i < n; ++i) out_peak = std::max({out_peak, std::fabs(left[i]), std::fabs(right[i])});
+  const float out_peak = largest_magnitude(left, right, n);
   if (rendered || out_peak > 0.000001f) {
     silence_ = 0;
     return;
@@ -675,7 +679,8 @@ void Ulvo::process(std::span<float> left, std::span<float> right, const ProcessC
       },
       [&](const ChannelMessage& m) { apply(m); });
 
-  if (!idle_) {
+  // The scope trace and the peak meters are for an open editor only.
+  if (!idle_ && traces_.reading()) {
     float mid[64];
     float peak_l = 0.0f, peak_r = 0.0f;
     for (size_t at = 0; at < frames; at += 64) {
