@@ -15,6 +15,7 @@
 #include "host/wav.h"
 #include "support/process.h"
 #include "support/signal.h"
+#include "support/scratch_file.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ Audio render(const std::string& row, const Audio& input, const std::string& name
              const std::string& options = "") {
   // Named by row: a parameterised test's own name holds a slash.
   const std::string stem =
-      testing::TempDir() + "bad_samples_" + std::to_string(getpid()) + "_" + row + "_" + name;
+      plenvor::test::scratch_folder() + "bad_samples-" + row + "_" + name;
   const std::string in = stem + "_in.wav", out = stem + "_out.wav";
   EXPECT_TRUE(plenvor::host::write_wav(in, input).ok());
   const std::string command = std::string(PLENVOR_HOST_EXE) + " render " + bundle_path(row) + " --in " + in +

@@ -20,6 +20,7 @@
 #include "support/golden.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::test {
 namespace {
@@ -31,7 +32,7 @@ using panels::theme::rgb;
 const ImRect PANEL(0, 0, 1040, 618);  // the default editor less its footer, at scale 1
 
 std::string temp(const std::string& name) {
-  return testing::TempDir() + "plenvor-classic-" + std::to_string(getpid()) + "-" + name;
+  return plenvor::test::scratch_folder() + "plenvor-classic-" + name;
 }
 
 Output gui(const std::string& kind, const std::string& options) {

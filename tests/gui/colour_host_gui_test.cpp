@@ -17,6 +17,7 @@
 #include "kit/paint.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::test {
 namespace {
@@ -95,7 +96,7 @@ TEST(ColourHostGui, ScriptedClickPicksTheSaturatorsTapeMode) {
   PLENVOR_NEED_XVFB(server);
   const fx::SatLayout l = fx::sat_layout(PANEL);
   const float x = l.top.Min.x + (l.x_e - l.top.Min.x) * 2.5f / 5, y = l.top.Min.y + 13;
-  const std::string script = testing::TempDir() + "plenvor-tape-" + std::to_string(getpid()) + ".txt";
+  const std::string script = plenvor::test::scratch_folder() + "plenvor-tape.txt";
   std::ofstream(script) << "move " << x << " " << y << "\nwait 0.3\npress left\nrelease left\nwait 0.3\n";
   const Output o = gui("saturator", "--input " + script + " --print-param mode");
   ASSERT_EQ(o.status, 0) << o.out;

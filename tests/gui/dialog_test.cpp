@@ -12,13 +12,14 @@
 #include "gui/editor/plug_host.h"
 #include "gui/fake_instance.h"
 #include "host/file_dialog.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::clap::gui {
 namespace {
 
 // A file name of this test process's own: ctest runs the cases of one program side by side.
 std::string temp_path(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  return plenvor::test::scratch_folder() + name;
 }
 
 using panels::host::set_dialog_program;

@@ -15,6 +15,7 @@
 #include "harness/png_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::test {
 namespace {
@@ -26,7 +27,7 @@ using Rgb = std::array<uint8_t, 3>;
 const EqAxes AXES = panels::fx::eq_axes(panels::fx::eq_layout(ImRect(0, 0, 1040, 618)).graph, 12);
 
 std::string temp(const std::string& name) {
-  return testing::TempDir() + "plenvor-eq-gui-" + std::to_string(getpid()) + "-" + name;
+  return plenvor::test::scratch_folder() + "plenvor-eq-gui-" + name;
 }
 
 Output gui(const std::string& options) {

@@ -10,6 +10,7 @@
 #include "harness/png_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::test {
 namespace {
@@ -20,7 +21,7 @@ constexpr Rgb SEPARATOR{0x2C, 0x30, 0x35};
 constexpr int FOOTER_TOP = 640 - 22;  // the gate's editor is 1040 x 640 at scale 1
 
 std::string temp(const std::string& name) {
-  return testing::TempDir() + "plenvor-gui-" + std::to_string(getpid()) + "-" + name;
+  return plenvor::test::scratch_folder() + "plenvor-gui-" + name;
 }
 
 Output gui(const std::string& options) {

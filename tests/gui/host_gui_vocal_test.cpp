@@ -18,6 +18,7 @@
 #include "harness/png_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::test {
 namespace {
@@ -26,7 +27,7 @@ using Rgb = std::array<uint8_t, 3>;
 const ImRect PANEL(0, 0, 1040, 618);  // the 1040 x 640 editor less its footer
 
 std::string temp(const std::string& name) {
-  return testing::TempDir() + "plenvor-vocal-" + std::to_string(getpid()) + "-" + name;
+  return plenvor::test::scratch_folder() + "plenvor-vocal-" + name;
 }
 
 Output gui(const std::string& bundle, const std::string& options) {

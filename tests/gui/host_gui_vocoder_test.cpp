@@ -15,6 +15,7 @@
 #include "keela/keela_panel.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::test {
 namespace {
@@ -25,7 +26,7 @@ using Rgb = std::array<uint8_t, 3>;
 const panels::keela::Layout LAYOUT = panels::keela::layout_of(ImRect(0, 0, 1040, 618));
 
 std::string temp(const std::string& name) {
-  return testing::TempDir() + "plenvor-vocoder-gui-" + std::to_string(getpid()) + "-" + name;
+  return plenvor::test::scratch_folder() + "plenvor-vocoder-gui-" + name;
 }
 
 Output gui(const std::string& options) {

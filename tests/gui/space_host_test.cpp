@@ -13,6 +13,7 @@
 #include "kit/paint.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::test {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using Rgb = std::array<uint8_t, 3>;
 
 std::string temp(const std::string& name) {
-  return testing::TempDir() + "plenvor-space-" + std::to_string(getpid()) + "-" + name;
+  return plenvor::test::scratch_folder() + "plenvor-space-" + name;
 }
 
 Output gui(const std::string& bundle, const std::string& options) {

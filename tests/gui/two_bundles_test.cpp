@@ -12,6 +12,7 @@
 #include "clap_abi/clap_abi.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "support/scratch_file.h"
 
 // Xlib's macros after everything else.
 #include <X11/Xlib.h>
@@ -72,7 +73,7 @@ unsigned long pixel(Display* d, Window w, int x, int y) {
 
 TEST(TwoBundles, EditorsOfTwoBundlesDrawSideBySide) {
   PLENVOR_NEED_XVFB(server);
-  const std::string dir = testing::TempDir() + "plenvor-two-" + std::to_string(getpid());
+  const std::string dir = plenvor::test::scratch_folder() + "plenvor-two";
   std::filesystem::create_directories(dir);
   const std::string a = dir + "/first.clap", b = dir + "/second.clap";
   std::filesystem::copy_file(bundle_path("gate"), a, std::filesystem::copy_options::overwrite_existing);

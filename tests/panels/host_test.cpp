@@ -15,13 +15,14 @@
 #include "host/song.h"
 #include "host/spawn.h"
 #include "theme/palette.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::panels::host {
 namespace {
 
 // A file name of this test process's own: ctest runs the cases of one program side by side.
 std::string temp_path(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  return plenvor::test::scratch_folder() + name;
 }
 
 TEST(OpenUrl, OnlyWebAddressesPass) {

@@ -23,6 +23,7 @@
 #include "keela/routines.h"
 #include "panels/fake_host.h"
 #include "panels/vec_eq.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::panels::keela {
 namespace {
@@ -252,7 +253,7 @@ TEST(KeelaPanel, SidechainAndMidiModesHideTheHarmonyControls) {
 }
 
 TEST(KeelaPanel, MidiLinkRunsTheOpenerOnceWithOneHttpsAddress) {
-  const std::string dir = testing::TempDir() + "keela-opener-" + std::to_string(getpid());
+  const std::string dir = plenvor::test::scratch_folder() + "keela-opener";
   std::filesystem::create_directories(dir);
   const std::string script = dir + "/opener.sh", record = dir + "/calls.txt";
   std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$*\" >> '" << record << "'\n";
@@ -299,7 +300,7 @@ std::vector<float> made_with(const std::string& command, const std::string& file
 }
 
 std::string scratch(const std::string& name) {
-  return testing::TempDir() + "keela-" + std::to_string(getpid()) + "-" + name;
+  return plenvor::test::scratch_folder() + "keela-" + name;
 }
 
 // A real vocoder at 48 kHz fed the samples 800 at a time (one 60 Hz frame each); `each` runs

@@ -26,6 +26,7 @@
 #include "panels/fake_host.h"
 #include "panels/vec_eq.h"
 #include "param/position.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::panels::fx {
 namespace {
@@ -62,7 +63,7 @@ struct Panel {
 };
 
 std::string temp_file(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("plenvor_" + std::to_string(getpid()) + "_" + name)).string();
+  return plenvor::test::scratch_folder() + "plenvor_" + name;
 }
 
 TEST(VocalKit, LayoutSwitchesToTheWideFormAt780Points) {
