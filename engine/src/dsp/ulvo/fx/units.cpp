@@ -2,11 +2,14 @@
 
 #include <string_view>
 
+#include "dsp/ulvo/fx/comp.h"
 #include "dsp/ulvo/fx/dimension.h"
 #include "dsp/ulvo/fx/dist.h"
+#include "dsp/ulvo/fx/eq3.h"
 #include "dsp/ulvo/fx/mod_delay.h"
 #include "dsp/ulvo/fx/phaser.h"
 #include "dsp/ulvo/fx/rack_filter.h"
+#include "dsp/ulvo/fx/shifter.h"
 #include "dsp/ulvo/fx/through.h"
 #include "dsp/ulvo/ulvo_params.h"
 
@@ -35,13 +38,13 @@ std::unique_ptr<Unit> make_unit(size_t index) {
     case CHORUS: return std::make_unique<ModDelay>(2);
     case PHASER: return std::make_unique<Phaser>();
     case FLANGER: return std::make_unique<ModDelay>(1);
-    case EQ: return std::make_unique<Through>();
-    case COMP: return std::make_unique<Through>();
+    case EQ: return std::make_unique<Eq3>();
+    case COMP: return std::make_unique<Comp>();
     case DELAY: return std::make_unique<Through>();
     case REVERB: return std::make_unique<Through>();
     case SHIMMER: return std::make_unique<Through>();
     case DIMENSION: return std::make_unique<Dimension>();
-    case SHIFTER: return std::make_unique<Through>();
+    case SHIFTER: return std::make_unique<Shifter>();
     case RESONATOR: return std::make_unique<Through>();
     case GATE: return std::make_unique<Through>();
     case TAPE: return std::make_unique<Through>();
