@@ -39,7 +39,7 @@ void ModDelay::run(std::span<const float> rows, std::span<float> left, std::span
   const float inc = rows[0] / sr, base = sr * rows[2] / 1000.0f, depth = sr * rows[1] / 1000.0f;
   const float feedback = rows[3], mix = rows[4];
   const float dmax = static_cast<float>(line_[0].length()) - 4.0f;
-  float phase = phase_;
+  float phase = phase_, written = 0.0f;
   for (size_t k = 0; k < n; ++k) {
     phase += inc;
     phase = phase >= 1.0f ? phase - 1.0f : phase;
@@ -47,13 +47,14 @@ void ModDelay::run(std::span<const float> rows, std::span<float> left, std::span
     const float wr = wet(line_[1], phase + 0.25f, base, depth, dmax);
     line_[0].data[write_] = left[k] + feedback * wl + 1e-20f;
     line_[1].data[write_] = right[k] + feedback * wr + 1e-20f;
+    written += line_[0].data[write_] + line_[1].data[write_];
     write_ = (write_ + 1) & line_[0].mask;
     left[k] += mix * (wl - left[k]);
     right[k] += mix * (wr - right[k]);
   }
   // A NaN rate or an input fault must not stay in the phase or the lines for good.
   phase_ = phase >= 0.0f && phase < 1.0f ? phase : 0.0f;
-  if (!is_finite(line_[0].data[(write_ - 1) & line_[0].mask] + line_[1].data[(write_ - 1) & line_[1].mask])) reset();
+  if (!is_finite(written)) reset();
 }
 
 }  // namespace plenvor::dsp::ulvo::fx
