@@ -212,4 +212,39 @@ TEST(UlvoRack, SynthesizerRunsItsSumThroughTheRack) {
   EXPECT_LT(plenvor::test::to_db(a_wet / a_dry), -20.0);
 }
 
+// Every unit built so far on, its rows at their minimum or maximum, at 44.1 to 192 kHz in host
+// blocks of 1 to 4096 frames: finite output, and no allocation once prepared.
+TEST(UlvoRack, SynthesizerWithUnitsAtTheirLimitsStaysFiniteWithoutAllocating) {
+  const size_t units[] = {fx::DIST, fx::FILTER, fx::CHORUS, fx::PHASER, fx::FLANGER,
+                          fx::EQ,   fx::COMP,   fx::DIMENSION, fx::SHIFTER};
+  for (bool maximum : {false, true}) {
+    ParamMap params = {{"voices", 8.0}};
+    for (size_t unit : units) {
+      for (size_t r = FX_FIRST + fx::OFFSETS[unit]; r < FX_FIRST + fx::OFFSETS[unit + 1]; ++r) {
+        const ParamSpec& p = ULVO_PARAMS[r];
+        params[std::string(p.name)] = maximum ? p.max : p.min;
+      }
+      params[std::string(ULVO_PARAMS[FX_FIRST + fx::OFFSETS[unit]].name)] = 1.0;
+    }
+    for (float sr : {44100.0f, 96000.0f, 192000.0f}) {
+      for (size_t frames : {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{4096}}) {
+        synth::Ulvo u;
+        u.prepare(sr, 4096);
+        EXPECT_NO_ALLOC(u.set_params(params));
+        std::vector<float> l(frames), r(frames);
+        const MidiEvent chord[3] = {{0, {0x90, 48, 127}, 3}, {0, {0x90, 55, 127}, 3}, {0, {0x90, 64, 127}, 3}};
+        ProcessCtx ctx;
+        ctx.midi = chord;
+        bool finite = true;
+        for (size_t done = 0; done < static_cast<size_t>(0.1f * sr); done += frames) {
+          EXPECT_NO_ALLOC(u.process(l, r, ctx));
+          ctx.midi = {};
+          finite = finite && plenvor::test::all_finite(l) && plenvor::test::all_finite(r);
+        }
+        EXPECT_TRUE(finite) << (maximum ? "maximum" : "minimum") << " at " << sr << " Hz, blocks of " << frames;
+      }
+    }
+  }
+}
+
 }  // namespace
