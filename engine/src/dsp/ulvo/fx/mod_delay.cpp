@@ -20,12 +20,11 @@ void ModDelay::reset() {
   phase_ = 0.0f;
 }
 
-// The mean of the voices' reads, voice i half a cycle after voice i - 1.
-float ModDelay::wet(const DelayLine& line, float phase, float base, float depth, float dmax) const {
+// The mean of the voices' reads; `sines` holds voice i's sweep at lane `first + i`.
+float ModDelay::wet(const DelayLine& line, Lanes sines, size_t first, float base, float depth, float dmax) const {
   float sum = 0.0f;
   for (size_t i = 0; i < voices_; ++i) {
-    const float s = sin_turns(phase + 0.5f * static_cast<float>(i));
-    const float d = std::clamp(base + depth * (0.5f * s + 0.5f), 1.0f, dmax);
+    const float d = std::clamp(base + depth * (0.5f * sines[first + i] + 0.5f), 1.0f, dmax);
     sum += line.read(write_, d);
   }
   return sum / static_cast<float>(voices_);
@@ -43,8 +42,10 @@ void ModDelay::run(std::span<const float> rows, std::span<float> left, std::span
   for (size_t k = 0; k < n; ++k) {
     phase += inc;
     phase = phase >= 1.0f ? phase - 1.0f : phase;
-    const float wl = wet(line_[0], phase, base, depth, dmax);
-    const float wr = wet(line_[1], phase + 0.25f, base, depth, dmax);
+    // Left voices half a cycle apart in lanes 0 and 1, the right ones a quarter behind in 2 and 3.
+    const Lanes sines = sin_turns(phase + Lanes{0.0f, 0.5f, 0.25f, 0.75f});
+    const float wl = wet(line_[0], sines, 0, base, depth, dmax);
+    const float wr = wet(line_[1], sines, 2, base, depth, dmax);
     line_[0].data[write_] = left[k] + feedback * wl + 1e-20f;
     line_[1].data[write_] = right[k] + feedback * wr + 1e-20f;
     written += line_[0].data[write_] + line_[1].data[write_];
