@@ -8,10 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "dsp/ulvo/fx/dimension.h"
 #include "dsp/ulvo/fx/dist.h"
 #include "dsp/ulvo/fx/eq3.h"
 #include "dsp/ulvo/fx/mod_delay.h"
 #include "dsp/ulvo/fx/ott.h"
+#include "dsp/ulvo/fx/phaser.h"
 #include "dsp/ulvo/fx/shifter.h"
 #include "dsp/ulvo/fx/units.h"
 #include "dsp/ulvo/ulvo_params.h"
@@ -191,6 +193,47 @@ TEST(UlvoRackUnits, ChorusWithoutDepthIsAPlainDelay) {
   Stereo s = plenvor::test::stereo(in);
   run_unit(u, {0.6f, 0.0f, 12.0f, 0.0f, 1.0f}, s, sr);
   for (size_t k = 576; k < in.size(); k += 7) ASSERT_NEAR(s.left[k], in[k - 576], 1e-6f) << k;
+}
+
+// Held still (depth 0), the phaser is half the input plus half of it through its all-passes:
+// notches where the chain turns the phase by an odd multiple of 180 degrees.
+TEST(UlvoRackUnits, StillPhaserMatchesItsAllPassChain) {
+  const auto rows = plenvor::test::golden_rows("ulvo_rack_phaser.csv");
+  ASSERT_EQ(rows.size(), 27u);
+  const float sr = 48000.0f;
+  for (const auto& r : rows) {
+    auto u = prepared<fx::Phaser>(sr);
+    Stereo s = plenvor::test::stereo(plenvor::test::sine(r[1], sr, 24000, 0.5));
+    run_unit(u, {0.4f, 0.0f, 900.0f, 0.0f, 1.0f, static_cast<float>(r[0])}, s, sr);
+    const double db = to_db(tone_amplitude(last(s.right, 0.25, sr), r[1], sr) / 0.5);
+    if (r[2] > -40.0) {
+      EXPECT_NEAR(db, r[2], 0.05) << r[0] << " stages, " << r[1] << " Hz";
+    } else {
+      EXPECT_LT(db, -40.0) << r[0] << " stages, " << r[1] << " Hz";
+    }
+  }
+}
+
+// Without movement (amount 0) the dimension's taps sit at 6, 10, 14 and 18 ms, weighted
+// 1, -0.6, 1, -0.6 on the left and -0.6, 1, -0.6, 1 on the right.
+TEST(UlvoRackUnits, StillDimensionAddsItsFourTaps) {
+  const float sr = 48000.0f;
+  auto u = prepared<fx::Dimension>(sr);
+  const auto in = plenvor::test::pink_noise(17, 4800, 0.5);
+  Stereo s = plenvor::test::stereo(in);
+  const float mix = 0.6f;
+  run_unit(u, {0.0f, 0.35f, mix}, s, sr);
+  const size_t taps[4] = {288, 480, 672, 864};
+  const float left_w[4] = {1.0f, -0.6f, 1.0f, -0.6f}, right_w[4] = {-0.6f, 1.0f, -0.6f, 1.0f};
+  for (size_t k = 864; k < in.size(); k += 5) {
+    float wl = 0.0f, wr = 0.0f;
+    for (size_t t = 0; t < 4; ++t) {
+      wl += left_w[t] * in[k - taps[t]];
+      wr += right_w[t] * in[k - taps[t]];
+    }
+    ASSERT_NEAR(s.left[k], in[k] + mix * 0.5f * wl, 1e-5f) << k;
+    ASSERT_NEAR(s.right[k], in[k] + mix * 0.5f * wr, 1e-5f) << k;
+  }
 }
 
 TEST(UlvoRackUnits, EqAtZeroGainPassesTheSignal) {

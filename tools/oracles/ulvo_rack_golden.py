@@ -14,6 +14,9 @@ Writes into tests/data:
   all-pass chains' responses (scipy.signal.freqz, chain A one sample late): the output is
   A' cos(theta) + B sin(theta), so for a tone whose chain outputs carry phases alpha and beta the
   two sidebands have magnitudes |e^(i alpha) -/+ i e^(i beta)| / 2 (wanted / image).
+- ulvo_rack_phaser.csv: (stages, frequency, dB) of the phaser held still (depth 0, centre 900 Hz,
+  no feedback, mix 1): half the input plus half of it through `stages` first-order all-passes
+  (a + z^-1) / (1 + a z^-1), a = (t - 1) / (t + 1), t = tan(pi 900 / fs), by scipy.signal.freqz.
 Run from anywhere: /usr/bin/python3 tools/oracles/ulvo_rack_golden.py
 """
 import math
@@ -130,7 +133,20 @@ def write(name, header, rows):
         out.write("\n".join(rows) + "\n")
 
 
+def phaser():
+    t = math.tan(math.pi * 900.0 / FS)
+    a = (t - 1.0) / (t + 1.0)
+    freqs = np.array([100.0, 300.0, 500.0, 700.0, 900.0, 1200.0, 2000.0, 4000.0, 9000.0])
+    ap = signal.freqz([a, 1.0], [1.0, a], worN=freqs, fs=FS)[1]
+    rows = []
+    for stages in (2, 4, 8):
+        h = 0.5 + 0.5 * ap**stages
+        rows += [f"{stages},{f:.1f},{20.0 * math.log10(max(abs(v), 1e-9)):.5f}" for f, v in zip(freqs, h)]
+    write("ulvo_rack_phaser.csv", "stages,frequency,dB of the still phaser at mix 1", rows)
+
+
 if __name__ == "__main__":
+    phaser()
     shapes()
     squash()
     shifter()
