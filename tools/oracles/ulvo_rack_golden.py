@@ -5,7 +5,7 @@ Writes into tests/data:
 - ulvo_rack_shapes.csv: (type, x, drive_db, y) of the distortion's ten static curves, each curve
   written out here from its formula in float64.
 - ulvo_rack_squash.csv: rows "law, level_db, gain_db" of the squash's gain law on a 1 dB grid
-  (it is piecewise linear with corners on whole dB, so linear interpolation between rows is
+  (it is linear between its corners, which all fall on whole dB, so linear interpolation between rows is
   exact), and rows "sum, frequency, dB" of the three bands' sum at amount 0: low-pass 120 Hz
   twice, plus high-pass 120 Hz twice times (low-pass 2500 Hz twice + high-pass 2500 Hz twice),
   cookbook sections (Q 0.707) read by scipy.signal.freqz at 48 kHz.
