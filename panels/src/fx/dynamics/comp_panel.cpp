@@ -57,9 +57,7 @@ struct CompValues {
   float thr, ratio, knee, makeup;
 };
 
-float out_db(const CompValues& v, float in_db) {
-  return in_db - dsp::builtin::compressor_reduction_db(in_db, v.thr, v.ratio, v.knee) + v.makeup;
-}
+float out_db(const CompValues& v, float in_db) { return comp_transfer_db(in_db, v.thr, v.ratio, v.knee, v.makeup); }
 
 void dashed_line(ImDrawList* p, ImVec2 a, ImVec2 b, bool hot, theme::Rgba accent) {
   const ImVec2 ends[] = {a, b};
@@ -121,7 +119,7 @@ void graph_handles(const Fx& fx, ui::Ui& ui, const ImRect& g, const CompValues& 
   const ui::Response ratio =
       ui::interact(ui, ImRect(ratio_at.x - 9, ratio_at.y - 9, ratio_at.x + 9, ratio_at.y + 9),
                    ui.make_id("grab", slot, "ratio"), ui::DRAG);
-  // The rise above the threshold at +3 dB in: dragging up flattens it (a higher ratio).
+  // The rise above the threshold at +3 dB in: dragging up steepens it (a lower ratio).
   const double rise_span = std::max(3.0 - static_cast<double>(v.thr), 1.0);
   param::drag_param(fx.host, ui, ratio, "ratio", param::comp_ratio_map(rise_span, per_db_y));
   const bool ratio_hot = ratio.hovered || ratio.dragged;
@@ -212,6 +210,10 @@ CompLayout comp_layout(const ImRect& rect) {
   l.column = ImRect(t.Max.x - 34, t.Min.y, t.Max.x, t.Min.y + h);
   l.strip = ImRect(t.Min.x, t.Max.y - 22, t.Max.x, t.Max.y);
   return l;
+}
+
+float comp_transfer_db(float in_db, float threshold, float ratio, float knee, float makeup) {
+  return in_db - dsp::builtin::compressor_reduction_db(in_db, threshold, ratio, knee) + makeup;
 }
 
 ImVec2 comp_point(const ImRect& g, float in_db, float out_db) {

@@ -36,6 +36,8 @@ struct CompLayout {
   ImRect strip;    // the sidechain key strip
 };
 CompLayout comp_layout(const ImRect& rect);
+// The output level of the transfer curve: the input less the compressor's reduction, plus make-up.
+float comp_transfer_db(float in_db, float threshold, float ratio, float knee, float makeup);
 // The graph's position of an input (x) or output (y) level in dB.
 ImVec2 comp_point(const ImRect& graph, float in_db, float out_db);
 // The static curve: 161 inputs from -60 to +6 dB, outputs clamped to 20 points beyond the graph.
