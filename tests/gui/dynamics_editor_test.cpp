@@ -70,11 +70,18 @@ TEST(DynamicsEditor, TwoCompressorEditorsDrawTheirOwnCurveAndLine) {
     const panels::theme::Rgba p = gl.pixel(x, y);
     return std::max({std::abs(p.r - accent.r), std::abs(p.g - accent.g), std::abs(p.b - accent.b)}) < 90;
   };
-  // Accent pixels along a history row (the dashed line covers 4 of every 7 points).
+  // Columns along a history row where the dashed line's amber shows (it covers 4 of every 7
+  // points; a 1-point line between two pixel rows lights both dimly, so any warm pixel counts).
+  const auto warm = [&](int x, int y) {
+    const panels::theme::Rgba p = gl.pixel(x, y);
+    return p.r > 60 && p.r > p.b + 30 && p.g > p.b;
+  };
   const auto row_share = [&](float y) {
     int n = 0, total = 0;
-    for (int x = static_cast<int>(l.plot.Min.x + 60); x < static_cast<int>(l.plot.Max.x - 10); ++x, ++total)
-      n += near_accent(x, static_cast<int>(y));
+    for (int x = static_cast<int>(l.plot.Min.x + 60); x < static_cast<int>(l.plot.Max.x - 10); ++x, ++total) {
+      const int row = static_cast<int>(std::floor(y));
+      n += warm(x, row - 1) || warm(x, row) || warm(x, row + 1);
+    }
     return static_cast<double>(n) / total;
   };
   for (int round = 0; round < 3; ++round) {

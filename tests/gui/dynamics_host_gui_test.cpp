@@ -84,6 +84,7 @@ double run_centre(const png::Picture& p, int x, float top, float bottom, Rgba c,
 }
 
 constexpr Rgba WELL = rgb(0x0D, 0x0E, 0x10);
+constexpr double COMP_LO_DB = -60;  // the compressor graph's left edge
 
 TEST(DynamicsHostGui, CompressorCurveMatchesTheNumpyModel) {
   PLENVOR_NEED_XVFB(server);
@@ -105,12 +106,14 @@ TEST(DynamicsHostGui, CompressorCurveMatchesTheNumpyModel) {
     size_t checked = 0;
     for (const auto& r : rows) {
       if (r[0] != -18 || r[1] != c.ratio || r[2] != c.knee || r[3] != 0 || checked == 3) continue;
-      // The three first rows of each setting are -60, -18 and 0 dB in; -60 is read a pixel inside
-      // the graph, where the model's value differs from its own by under 0.2 dB.
-      const float x = std::clamp(dyn::comp_point(g, static_cast<float>(r[4]), 0).x, g.Min.x + 2, g.Max.x - 2);
-      const double expected = g.Max.y - (r[5] + 60) / 66 * g.GetHeight();
-      EXPECT_NEAR(run_centre(p, static_cast<int>(x), g.Min.y + 1, g.Max.y - 1, accent, 60), std::min(expected, g.Max.y - 1.5), 1.0)
-          << c.file << " in " << r[4];
+      // The three first rows of each setting are -60, -18 and 0 dB in. -60 lies on the graph's
+      // edge: it is read two pixels inside, where the curve still runs at a slope of 1 below the
+      // knee, so the model there is its value at -60 plus the step in input.
+      const int x = static_cast<int>(std::clamp(dyn::comp_point(g, static_cast<float>(r[4]), 0).x, g.Min.x + 2, g.Max.x - 2));
+      const double in = COMP_LO_DB + (x + 0.5 - g.Min.x) / g.GetWidth() * 66;
+      const double out = r[4] == -60 ? r[5] + (in - r[4]) : r[5];
+      const double expected = g.Max.y - (out + 60) / 66 * g.GetHeight();
+      EXPECT_NEAR(run_centre(p, x, g.Min.y + 1, g.Max.y - 1, accent, 60), expected, 1.0) << c.file << " in " << r[4];
       ++checked;
     }
     EXPECT_EQ(checked, 3u);

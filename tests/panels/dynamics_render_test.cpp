@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/factory.h"
@@ -18,10 +19,14 @@
 #include "harness/gl_target.h"
 #include "harness/gui_session.h"
 #include "panels/fake_host.h"
+#include "panels/gl_pixels.h"
 #include "support/golden.h"
 
 namespace plenvor::panels::fx {
 namespace {
+
+using test::count_near;
+using test::gl_target;
 
 using theme::rgb;
 
@@ -56,23 +61,12 @@ std::shared_ptr<dsp::FxTap> live_tap(const std::vector<float>& meters) {
   return tap;
 }
 
-// Pixels within `tolerance` per channel of a colour in a rectangle of the last rendering.
-int count_near(harness::GlTarget& gl, const ImRect& r, theme::Rgba c, int tolerance) {
-  int n = 0;
-  for (int y = static_cast<int>(r.Min.y); y < static_cast<int>(r.Max.y); ++y)
-    for (int x = static_cast<int>(r.Min.x); x < static_cast<int>(r.Max.x); ++x) {
-      const theme::Rgba p = gl.pixel(x, y);
-      n += std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance;
-    }
-  return n;
-}
-
 TEST(DynamicsGallery, EachPanelAtBothWidthsWithoutATapLiveAndDim) {
   harness::Session s(ImVec2(1040, 618));
-  auto opened = harness::GlTarget::open(1040, 618);
-  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
-  harness::GlTarget& gl = **opened;
-  gl.attach(s.cx());
+  std::string why;
+  const auto target = gl_target(s, why);
+  if (!target) GTEST_SKIP() << "no headless OpenGL here: " << why;
+  harness::GlTarget& gl = *target;
   const std::filesystem::path dir = PLENVOR_ARTIFACTS;
   std::filesystem::create_directories(dir);
   const struct {
@@ -126,10 +120,10 @@ TEST(DynamicsGallery, EachPanelAtBothWidthsWithoutATapLiveAndDim) {
 
 TEST(DynamicsGallery, LimiterTruePeakOverTheCeilingIsRed) {
   harness::Session s(ImVec2(1040, 618));
-  auto opened = harness::GlTarget::open(1040, 618);
-  if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
-  harness::GlTarget& gl = **opened;
-  gl.attach(s.cx());
+  std::string why;
+  const auto target = gl_target(s, why);
+  if (!target) GTEST_SKIP() << "no headless OpenGL here: " << why;
+  harness::GlTarget& gl = *target;
   const LimiterLayout l = limiter_layout(ImRect(0, 0, 1040, 618));
   const float h = std::min((l.top.GetHeight() - 18) / 4, 64.0f);
   const ImRect first(l.readouts.Min.x, l.top.Min.y, l.readouts.Max.x, l.top.Min.y + h);

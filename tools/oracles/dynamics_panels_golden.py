@@ -18,10 +18,13 @@ Writes three files into tests/data:
 Run from anywhere: python3 tools/oracles/dynamics_panels_golden.py (needs libebur128-dev).
 """
 import ctypes
-import ctypes.util
 import os
+import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loudness_golden import load_ebur128  # noqa: E402
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data")
 
@@ -63,13 +66,7 @@ def hit_rows():
 
 
 def limiter_rows():
-    lib = ctypes.CDLL(ctypes.util.find_library("ebur128"))
-    lib.ebur128_init.restype = ctypes.c_void_p
-    lib.ebur128_init.argtypes = [ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    lib.ebur128_add_frames_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_size_t]
-    lib.ebur128_loudness_momentary.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
-    lib.ebur128_loudness_shortterm.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
-    lib.ebur128_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+    lib = load_ebur128()
     rate, delay, seconds = 48000, 240, 3.0
     frames = int(rate * seconds)
     n = np.arange(frames)
