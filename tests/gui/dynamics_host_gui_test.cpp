@@ -17,6 +17,7 @@
 #include "fx/dynamics/panels.h"
 #include "fx/limiter_panel.h"
 #include "fx/multiband_panel.h"
+#include "gui/host_shots.h"
 #include "harness/png_file.h"
 #include "kit/fmt.h"
 #include "param/controls.h"
@@ -30,23 +31,13 @@ namespace {
 namespace dyn = panels::fx::dynamics;
 using panels::theme::Rgba;
 using panels::theme::rgb;
+using shots::at;
+using shots::distance;
+using shots::gui;
+using shots::printed;
+using shots::temp;
 
 const ImRect PANEL(0, 0, 1040, 618);  // the default editor less its footer, at scale 1
-
-std::string temp(const std::string& name) {
-  return testing::TempDir() + "plenvor-dynamics-" + std::to_string(getpid()) + "-" + name;
-}
-
-Output gui(const std::string& kind, const std::string& options) {
-  return run(std::string(PLENVOR_HOST_EXE) + " gui " + bundle_path(kind) + " " + options + " 2>&1");
-}
-
-Rgba at(const png::Picture& p, int x, int y) {
-  const uint8_t* px = p.rgba.data() + (static_cast<size_t>(y) * p.width + x) * 4;
-  return rgb(px[0], px[1], px[2]);
-}
-
-int distance(Rgba a, Rgba b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
 int count_near(const png::Picture& p, const ImRect& r, Rgba c, int tolerance) {
   int n = 0;
@@ -55,19 +46,9 @@ int count_near(const png::Picture& p, const ImRect& r, Rgba c, int tolerance) {
   return n;
 }
 
-// The screenshot, also kept in the artifacts folder.
+// The editor after 0.3 s of the host's test tone.
 png::Picture screenshot(const std::string& kind, const std::string& options, const std::string& name) {
-  const std::string file = temp(name);
-  const Output o = gui(kind, "--seconds 0.3 --screenshot " + file + " " + options);
-  EXPECT_EQ(o.status, 0) << o.out;
-  auto picture = png::read_rgba(file);
-  EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
-  if (picture) {
-    const std::filesystem::path dir = PLENVOR_ARTIFACTS;
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(file, dir / name, std::filesystem::copy_options::overwrite_existing);
-  }
-  return picture ? *picture : png::Picture{};
+  return shots::screenshot(kind, "--seconds 0.3 " + options, name);
 }
 
 // The centre of the topmost run of pixels near a colour in a column, from `top` to `bottom`; -1 for none.
@@ -195,13 +176,6 @@ TEST(DynamicsHostGui, EditorsShowWhatTheirPanelsFix) {
     EXPECT_GT(count_near(p, l.hit, rgb(0x57, 0xB8, 0x94), 6), 100);
     EXPECT_GT(count_near(p, l.history, WELL, 0), 2000);
   }
-}
-
-double printed(const Output& o, const std::string& name) {
-  std::smatch m;
-  const std::regex value(name + R"(=(-?[0-9.e+-]+))");
-  if (!std::regex_search(o.out, m, value)) return std::nan("");
-  return std::stod(m[1].str());
 }
 
 std::string point(ImVec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
