@@ -167,6 +167,14 @@ BENCHMARK_CAPTURE(BM_PanelFrames, saturator, "saturator", DEFAULTS)->Iterations(
 BENCHMARK_CAPTURE(BM_PanelFrames, retro, "retro", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq, "tubeeq", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, bassenh, "bassenh", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, compressor, "compressor", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, limiter, "limiter", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, amp, "amp", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, multiband, "multiband", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, deesser, "deesser", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, transient, "transient", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, imager, "imager", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, chorus, "chorus", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Frames where a pictured value changes every frame (the saturator's curve and harmonics rebuilt).
 BENCHMARK_CAPTURE(BM_PanelFrames, saturator_changing, "saturator", DEFAULTS, Moving{"drive_db", 0, 30})
     ->Iterations(1)

@@ -14,13 +14,13 @@
 #include "fx/classic/kit.h"
 #include "fx/classic/panels.h"
 #include "fx/dynamics/kit.h"
+#include "gui/host_shots.h"
 #include "harness/png_file.h"
 #include "kit/knob.h"
 #include "kit/paint.h"
 #include "support/golden.h"
 #include "support/process.h"
 #include "support/xvfb.h"
-#include "support/scratch_file.h"
 
 namespace plenvor::test {
 namespace {
@@ -28,47 +28,14 @@ namespace {
 namespace classic = panels::fx::classic;
 using panels::theme::Rgba;
 using panels::theme::rgb;
+using shots::at;
+using shots::distance;
+using shots::gui;
+using shots::printed;
+using shots::screenshot;
+using shots::temp;
 
 const ImRect PANEL(0, 0, 1040, 618);  // the default editor less its footer, at scale 1
-
-std::string temp(const std::string& name) {
-  return plenvor::test::scratch_folder() + "plenvor-classic-" + name;
-}
-
-Output gui(const std::string& kind, const std::string& options) {
-  return run(std::string(PLENVOR_HOST_EXE) + " gui " + bundle_path(kind) + " " + options + " 2>&1");
-}
-
-Rgba at(const png::Picture& p, int x, int y) {
-  const uint8_t* px = p.rgba.data() + (static_cast<size_t>(y) * p.width + x) * 4;
-  return rgb(px[0], px[1], px[2]);
-}
-
-int distance(Rgba a, Rgba b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
-// The screenshot, also kept in the artifacts folder.
-png::Picture screenshot(const std::string& kind, const std::string& options, const std::string& name) {
-  const std::string file = temp(name);
-  const Output o = gui(kind, "--screenshot " + file + " " + options);
-  EXPECT_EQ(o.status, 0) << o.out;
-  auto picture = png::read_rgba(file);
-  EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
-  if (picture) {
-    const std::filesystem::path dir = PLENVOR_ARTIFACTS;
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(file, dir / name, std::filesystem::copy_options::overwrite_existing);
-  }
-  return picture ? *picture : png::Picture{};
-}
-
-double printed(const Output& o, const std::string& name) {
-  std::smatch m;
-  const std::regex value(name + R"(=(-?[0-9.e+-]+))");
-  if (!std::regex_search(o.out, m, value)) return std::nan("");
-  return std::stod(m[1].str());
-}
 
 TEST(ClassicHostGui, EditorsShowTheirAccentsAndTheBarTrack) {
   PLENVOR_NEED_XVFB(server);

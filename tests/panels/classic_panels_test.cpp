@@ -15,10 +15,14 @@
 #include "harness/gl_target.h"
 #include "harness/gui_session.h"
 #include "panels/fake_host.h"
+#include "panels/gl_pixels.h"
 #include "panels/vec_eq.h"
 
 namespace plenvor::panels::fx {
 namespace {
+
+using test::count_near;
+using test::gl_target;
 
 using test::FakeHost;
 using theme::rgb;
@@ -65,17 +69,6 @@ std::shared_ptr<dsp::FxTap> tap_of(size_t rings, std::vector<float> levels, std:
     for (size_t r = 0; r < rings; ++r) tap->ring(r).write(r < levels.size() ? levels[r] : 0.0f);
   for (size_t m = 0; m < meters.size(); ++m) tap->set_meter(m, meters[m]);
   return tap;
-}
-
-// The headless GL target drawing the session's frames; none, with the reason, without OpenGL.
-std::unique_ptr<harness::GlTarget> gl_target(harness::Session& s, std::string& why) {
-  auto opened = harness::GlTarget::open(static_cast<int>(s.size().x), static_cast<int>(s.size().y));
-  if (!opened) {
-    why = opened.error().message;
-    return nullptr;
-  }
-  (*opened)->attach(s.cx());
-  return std::move(*opened);
 }
 
 TEST(ClassicKit, HeroWellsFollowThePictureHeight) {
@@ -419,17 +412,6 @@ TEST(ClassicPanels, GalleriesShowAccentsTracksAndMeters) {
       }
     }
   }
-}
-
-// Pixels of a colour (within `tolerance` per channel) in a rectangle of the last rendering.
-int count_near(harness::GlTarget& gl, const ImRect& r, theme::Rgba c, int tolerance) {
-  int n = 0;
-  for (int y = static_cast<int>(r.Min.y); y < static_cast<int>(r.Max.y); ++y)
-    for (int x = static_cast<int>(r.Min.x); x < static_cast<int>(r.Max.x); ++x) {
-      const theme::Rgba p = gl.pixel(x, y);
-      n += std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance;
-    }
-  return n;
 }
 
 TEST(ClassicKit, CrowdedSubLabelIsLeftOutAndTheKeyLegendNeedsNoKeyRing) {

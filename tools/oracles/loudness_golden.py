@@ -100,7 +100,8 @@ def measure(lib, rate, left, right):
     return readings, 20 * np.log10(max(max(peaks), 1e-9))
 
 
-def main():
+def load_ebur128():
+    """libebur128 through ctypes, with the signatures of the calls the oracles make."""
     lib = ctypes.CDLL(ctypes.util.find_library("ebur128"))
     lib.ebur128_init.restype = ctypes.c_void_p
     lib.ebur128_init.argtypes = [ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
@@ -109,6 +110,11 @@ def main():
     lib.ebur128_loudness_shortterm.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
     lib.ebur128_true_peak.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(ctypes.c_double)]
     lib.ebur128_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+    return lib
+
+
+def main():
+    lib = load_ebur128()
     with open(os.path.join(DATA, "loudness_ebur128.csv"), "w") as out:
         out.write("# Momentary and short-term loudness and true peak from libebur128 (see loudness_golden.py).\n")
         out.write("# kind,rate,freq_hz,amplitude,phase_or_seed,layout,seconds,frame,momentary,short_term,true_peak_db\n")

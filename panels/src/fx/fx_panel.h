@@ -36,6 +36,8 @@ struct FxView {
   std::array<kit::Analyzer, 2> spectra;  // input, output
   std::array<float, 32> slots{};         // smoothed meter values and display positions
   float clip_peak = 0;                   // the clipper's peak display value
+  float amp_drive = 0;                   // the amp's smoothed drive, eased per drawn frame
+  float scope_peak = 0;                  // the imager's smoothed vectorscope peak, eased per drawn frame
   std::shared_ptr<classic::ClipCurve> clip_curve;  // the clipper's curve, built on first use
 };
 

@@ -1,9 +1,13 @@
 #include "fx/panel_table.h"
 
+#include "fx/amp_panel.h"
 #include "fx/classic/panels.h"
 #include "fx/color/entries.h"
+#include "fx/dynamics/panels.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/gate_panel.h"
+#include "fx/limiter_panel.h"
+#include "fx/multiband_panel.h"
 #include "fx/space/delay_panel.h"
 #include "fx/space/mod_panels.h"
 #include "fx/space/reverb_panel.h"
@@ -17,6 +21,46 @@ namespace {
 void draw_gate(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
                std::string_view) {
   gate_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_limiter(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  limiter_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_amp(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+              std::string_view) {
+  amp_panel(fx, ui, rect, snapshot, view);
+}
+
+void draw_multiband(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                    std::string_view) {
+  multiband_panel(fx, ui, rect, snapshot, view);
+}
+
+void draw_compressor(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                     std::string_view) {
+  dynamics::comp_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_deesser(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view) {
+  dynamics::deesser_panel(fx, ui, rect, snapshot, view);
+}
+
+void draw_transient(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                    std::string_view) {
+  dynamics::transient_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_imager(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view) {
+  dynamics::imager_panel(fx, ui, rect, snapshot, view);
+}
+
+void draw_chorus(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view) {
+  dynamics::chorus_panel(fx, ui, rect, snapshot, view.tap.get());
 }
 
 // The editor passes "plugin" both as the widget id and as the target of the EQ's band requests.
@@ -94,9 +138,9 @@ void draw_tremolo(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow ROWS[] = {
     {"gate", draw_gate},
-    {"limiter", nullptr},
-    {"amp", nullptr},
-    {"multiband", nullptr},
+    {"limiter", draw_limiter},
+    {"amp", draw_amp},
+    {"multiband", draw_multiband},
     {"delay", draw_delay},
     {"reverb", draw_reverb},
     {"halftime", draw_halftime},
@@ -111,11 +155,11 @@ constexpr PanelRow ROWS[] = {
     {"distortion", nullptr},
     {"synth", nullptr},
     {"drums", nullptr},
-    {"compressor", nullptr},
-    {"deesser", nullptr},
-    {"transient", nullptr},
-    {"imager", nullptr},
-    {"chorus", nullptr},
+    {"compressor", draw_compressor},
+    {"deesser", draw_deesser},
+    {"transient", draw_transient},
+    {"imager", draw_imager},
+    {"chorus", draw_chorus},
     {"fet", draw_fet},
     {"opto", draw_opto},
     {"buscomp", draw_buscomp},

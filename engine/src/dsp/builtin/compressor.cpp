@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dsp/builtin/compressor_curve.h"
 #include "dsp/builtin/compressor_params.h"
 #include "dsp/envelope.h"
 #include "dsp/lanes.h"
@@ -32,6 +33,12 @@ Lanes reduction_db(Lanes over, float slope, float knee, float half_knee, float k
 }
 
 }  // namespace
+
+float compressor_reduction_db(float level_db, float threshold_db, float ratio, float knee_db) {
+  const float slope = 1.0f - 1.0f / (ratio > 1.0f ? ratio : 1.0f);
+  const float knee_scale = knee_db > 0.0f ? slope / (knee_db * 2.0f) : 0.0f;
+  return reduction_db(splat(level_db - threshold_db), slope, knee_db, knee_db * 0.5f, knee_scale)[0];
+}
 
 Compressor::Compressor() { set_params({}); }
 

@@ -9,6 +9,7 @@
 
 #include "dsp/biquad.h"
 #include "dsp/biquad_lanes.h"
+#include "dsp/more/amp_display.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -23,9 +24,6 @@ struct AmpFilter {
 // The tone stack, then the cabinet when `cab` is on: four or ten sections, in signal order.
 // Allocates its list (editor side).
 std::vector<AmpFilter> amp_filters(bool cab, float bass, float mid, float treble, float presence);
-
-// The preamp curve: tanh(x + bias) - tanh(bias), zero at zero and asymmetric by the bias.
-float amp_tube(float x, float bias);
 
 class Amp final : public Processor {
  public:

@@ -1,19 +1,17 @@
 // The summed magnitude response of a list of filter sections, in dB, at the x positions of a
-// logarithmic frequency axis: the curves of the panels that draw their processor's filters.
+// logarithmic frequency axis: the curves of the panels that draw their processor's filters. The
+// sections are evaluated by the engine's section display, as the processors design them.
 #pragma once
 
 #include <span>
 #include <vector>
 
-#include "dsp/biquad.h"
+#include "dsp/filter_display.h"
 #include "kit/freq_axis.h"
 
 namespace plenvor::panels::fx::dynamics {
 
-struct FilterSection {
-  dsp::FilterKind kind;
-  float freq_hz, q, gain_db;
-};
+using FilterSection = dsp::SectionSpec;
 
 // One value per x position; 0 dB everywhere for an empty list. Frequencies above 0.49 of the
 // sample rate are evaluated there.
