@@ -49,10 +49,23 @@ std::optional<size_t> find_end(std::string_view a) {
   }
 }
 
+constexpr uint16_t ZIP64_EXTRA = 0x0001;
+
+// Whether an extra field (blocks of id, length, data) holds a ZIP64 block.
+bool has_zip64_extra(std::string_view a, uint64_t at, uint64_t length) {
+  const uint64_t end = at + length;
+  while (at + 4 <= end && fits(a, at, 4)) {
+    if (u16(a, at) == ZIP64_EXTRA) return true;
+    at += 4 + u16(a, at + 2);
+  }
+  return false;
+}
+
 // One central-directory record and where its entry's bytes lie in the archive.
 struct Record {
   Item item;
   bool folder = false;
+  bool zip64 = false;
   uint16_t flags = 0;
   uint64_t start = 0;  // the local header
   uint64_t end = 0;    // past the data and any data descriptor
@@ -77,7 +90,9 @@ Result<Record> central_record(std::string_view a, uint64_t at) {
   r.start = u32(a, at + 42);
   const auto host = static_cast<uint8_t>(a[at + 5]);
   r.item.link = host == UNIX_HOST && ((u32(a, at + 38) >> 16) & MODE_TYPE) == MODE_LINK;
-  r.next = at + CENTRAL_SIZE + name_length + u16(a, at + 30) + u16(a, at + 32);
+  const uint16_t extra_length = u16(a, at + 30);
+  r.zip64 = has_zip64_extra(a, at + CENTRAL_SIZE + name_length, extra_length);
+  r.next = at + CENTRAL_SIZE + name_length + extra_length + u16(a, at + 32);
   return r;
 }
 
@@ -103,14 +118,17 @@ Status check_local_sizes(std::string_view a, Record& r) {
 // inflating it.
 Status locate(std::string_view a, Record& r, const Limits& limits) {
   Item& it = r.item;
-  if (it.packed == ALL_ONES || it.size == ALL_ONES || r.start == ALL_ONES)
+  if (r.zip64 || it.packed == ALL_ONES || it.size == ALL_ONES || r.start == ALL_ONES)
     return Error{"zip64 archives are not supported"};
   if (it.method != 0 && it.method != 8)
     return Error{it.name + ": zip compression method " + std::to_string(it.method) + " is not supported"};
   if (!fits(a, r.start, 4)) return truncated();
   if (u32(a, r.start) != LOCAL_SIGNATURE) return Error{"broken zip entry " + it.name};
   if (!fits(a, r.start, LOCAL_SIZE)) return truncated();
-  it.offset = r.start + LOCAL_SIZE + u16(a, r.start + 26) + u16(a, r.start + 28);
+  const uint16_t name_length = u16(a, r.start + 26), extra_length = u16(a, r.start + 28);
+  if (has_zip64_extra(a, r.start + LOCAL_SIZE + name_length, extra_length))
+    return Error{"zip64 archives are not supported"};
+  it.offset = r.start + LOCAL_SIZE + name_length + extra_length;
   if (!fits(a, it.offset, it.packed)) return truncated();
   r.end = it.offset + it.packed;
   if (Status s = check_local_sizes(a, r); !s) return s;
@@ -150,8 +168,10 @@ Result<std::vector<Item>> directory(std::string_view a, const Limits& limits) {
   std::vector<Item> items;
   std::vector<Record> files;
   uint64_t total = 0;
+  // The directory lies before its end record: a record that runs into it is cut short.
+  const std::string_view before_end = a.substr(0, *end);
   for (uint16_t i = 0; i < count; ++i) {
-    auto record = central_record(a, at);
+    auto record = central_record(before_end, at);
     if (!record) return record.error();
     Record& r = *record;
     at = r.next;
