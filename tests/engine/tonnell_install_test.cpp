@@ -244,9 +244,13 @@ TEST(TonnellInstall, TwoConcurrentInstallsOfOnePackLeaveOneIntactKit) {
   std::vector<ZipItem> items = oak_items();
   for (int i = 0; i < 40; ++i) items.push_back({"Oak/samples/s" + std::to_string(i) + ".wav", std::string(20000, 'a' + i % 26)});
   f.service.add("oak", "Oak Kit", plenvor::test::make_zip(items));
+  const uint64_t before = lib::generation();
   lib::install_async(f.root, f.base, "oak");
   lib::install_async(f.root, f.base, "Oak Kit");
   lib::install_async(f.root, f.base, "oak");
+  // Every request announces its success (by name: twice), so the counter tells when all three
+  // threads are through, whether the third joined the first or ran after it.
+  wait_for_generation(before + 4);
   EXPECT_EQ(final_status("oak").stage, "done");
   EXPECT_EQ(final_status("Oak Kit").stage, "done");
   const auto kit = snapshot(f.root / "oak");

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cctype>
 #include <future>
 #include <map>
 #include <mutex>
