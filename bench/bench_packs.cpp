@@ -42,8 +42,11 @@ void write_noise(const fs::path& path, size_t bytes, uint64_t seed) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(words.data()), std::streamsize(bytes));
 }
 
+// A folder of its own for each run: the packs index of a base is remembered for the process.
 struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("plenvor_bench_packs_" + std::to_string(::getpid()));
+  static inline int runs = 0;
+  fs::path dir = fs::temp_directory_path() /
+                 ("plenvor_bench_packs_" + std::to_string(::getpid()) + "_" + std::to_string(runs++));
   Scratch() { fs::create_directories(dir); }
   ~Scratch() { fs::remove_all(dir); }
 };
@@ -63,7 +66,7 @@ void BM_InstallPack300MB(benchmark::State& state) {
   fs::remove_all(s.dir / "source");
   const uint64_t archive = fs::file_size(s.dir / "packs" / "big.zip");
   const std::string base = "file://" + (s.dir / "packs").string() + "/";
-  double peak_over = 0;
+  double peak_rise = 0;
   for (auto _ : state) {
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the present size
     const long before = status_kib("VmRSS:");
@@ -72,11 +75,13 @@ void BM_InstallPack300MB(benchmark::State& state) {
       state.SkipWithError(done.error().message.c_str());
       return;
     }
-    peak_over = std::max(peak_over, double(status_kib("VmHWM:") - before) * 1024.0 - double(archive));
+    peak_rise = std::max(peak_rise, double(status_kib("VmHWM:") - before) * 1024.0);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archive));
   state.counters["archive_MiB"] = double(archive) / double(1 << 20);
-  state.counters["peak_over_archive_MiB"] = peak_over / double(1 << 20);
+  // The budget: the archive held whole plus at most 64 MiB.
+  state.counters["peak_rise_MiB"] = peak_rise / double(1 << 20);
+  state.counters["peak_over_archive_MiB"] = (peak_rise - double(archive)) / double(1 << 20);
 }
 BENCHMARK(BM_InstallPack300MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 

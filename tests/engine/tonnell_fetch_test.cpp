@@ -24,7 +24,7 @@ struct Calls {
 lib::FetchOptions trusting(const plenvor::test::PackServer& server) {
   lib::FetchOptions o;
   o.ca_file = server.ca_file();
-  o.connect_timeout = 5s;
+  o.connect_timeout = 1s;  // connecting to this machine is immediate
   o.response_timeout = 2s;
   return o;
 }
