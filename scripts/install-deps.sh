@@ -10,6 +10,8 @@ packages=(
   g++ cmake ninja-build ccache make pkg-config binutils
   # engine
   nlohmann-json3-dev libutf8proc-dev libfftw3-dev libavformat-dev libavcodec-dev libavutil-dev
+  # kit packs: HTTPS downloads, SHA-256, deflate
+  libcurl4-openssl-dev libssl-dev zlib1g-dev
   # panel toolkit: Dear ImGui with its OpenGL3 and FreeType back ends, fonts
   libimgui-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   # headless drawing of panels: EGL on Mesa without a window, PNG files
@@ -28,6 +30,9 @@ packages=(
   python3-mido
   # audio file fixtures made at test time, and the reference decoder they are checked against
   ffmpeg sox flac lame vorbis-tools
+  # kit pack archives made and checked by the tests and scripts/make_pack.py (unzip -p is the
+  # reference the ZIP reader is held to); the throwaway certificates of the download tests
+  unzip zip openssl
 )
 bench_peers=(
   liblilv-dev lv2-dev x42-plugins lsp-plugins-lv2 zam-plugins calf-plugins dragonfly-reverb-lv2

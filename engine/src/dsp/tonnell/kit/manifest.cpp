@@ -20,6 +20,7 @@
 #include "json/document.h"
 #include "json/parse.h"
 #include "json/read.h"
+#include "json/record.h"
 #include "json/write.h"
 #include "text/utf8.h"
 
@@ -29,21 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Fault = std::optional<json::Error>;
-
-// The value of a reader's result into `target`, or the reader's error.
-template <class T, class R>
-Fault put(T& target, R&& result) {
-  if (!result) return result.error();
-  target = std::move(*std::forward<R>(result));
-  return std::nullopt;
-}
-
-json::Result<std::string> text_of(const json::Node& v) {
-  auto s = json::string_of(v);
-  if (!s) return s.error();
-  return std::string(*s);
-}
+using json::Fault;
+using json::put;
+using json::read_record;
+using json::Shape;
+using json::text_of;
+using json::texts_of;
 
 // A number within the range of 32-bit floats: a larger one would turn infinite, which no manifest
 // could then be written back with.
@@ -65,17 +57,6 @@ Fault put_optional(std::optional<T>& target, const json::Node& v, Read&& read) {
   if (Fault f = put(value, read(v))) return f;
   target = std::move(value);
   return std::nullopt;
-}
-
-json::Result<std::vector<std::string>> texts_of(const json::Node& v) {
-  if (!v.value().is_array()) return json::type_error(v, "a sequence");
-  std::vector<std::string> out;
-  for (size_t i = 0; i < v.size(); ++i) {
-    auto s = text_of(v.item(i));
-    if (!s) return s.error();
-    out.push_back(std::move(*s));
-  }
-  return out;
 }
 
 // A JSON object into an ordered map, each value read by `read`. A key given twice keeps the later
@@ -106,41 +87,6 @@ json::Result<VelRange> vel_of(const json::Node& v) {
   auto hi = json::integer_of<uint8_t>(v.item(1));
   if (!hi) return hi.error();
   return VelRange{*lo, *hi};
-}
-
-// What a record's reader knows of its JSON form.
-struct Shape {
-  std::string_view name;           // "struct PadDef"
-  std::string_view with_elements;  // "struct PadDef with 6 elements"
-  std::span<const std::string_view> keys;
-  size_t required;  // the leading keys that must be present
-};
-
-// A record from an object (keys in any order, unknown ones skipped) or from an array of its values
-// in key order. `take(i, value)` reads the value of key i.
-template <class Take>
-Fault read_record(const json::Node& node, const Shape& shape, Take&& take) {
-  const json::Value& v = node.value();
-  if (v.is_array()) {
-    if (node.size() < shape.required || node.size() > shape.keys.size())
-      return json::invalid_length(node, shape.with_elements);
-    for (size_t i = 0; i < node.size(); ++i)
-      if (Fault f = take(i, node.item(i))) return f;
-    return std::nullopt;
-  }
-  if (!v.is_object()) return json::type_error(node, shape.name);
-  if (const json::Duplicate* twice = node.duplicate()) return json::duplicate_field(*twice);
-  std::array<bool, 16> seen{};
-  for (size_t m = 0; m < node.size(); ++m) {
-    const auto key = std::find(shape.keys.begin(), shape.keys.end(), node.key(m));
-    if (key == shape.keys.end()) continue;
-    const auto i = static_cast<size_t>(key - shape.keys.begin());
-    if (Fault f = take(i, node.item(m))) return f;
-    seen[i] = true;
-  }
-  for (size_t i = 0; i < shape.required; ++i)
-    if (!seen[i]) return json::missing_field(node, shape.keys[i]);
-  return std::nullopt;
 }
 
 // A JSON array of at most `limit` records, each read by `read`.
