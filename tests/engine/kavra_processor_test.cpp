@@ -193,6 +193,22 @@ TEST(KavraProcessor, StoppedTransportRunsTheGridFromTheKey) {
   expect_grid(false, 0.33, 777, {777, 6777 + 1980, 12777, 18777 + 1980, 24777});
 }
 
+TEST(KavraProcessor, ArpeggiatorKeepsPlayingWhenTheTransportLoops) {
+  auto k = synth(arp_params(0.0));
+  std::vector<float> left(256), right(256);
+  const MidiEvent key[] = {note_on(10, 60)};
+  ProcessCtx ctx;
+  ctx.playing = true;
+  float after_loop = 0.0f;
+  for (size_t b = 0; b < 125; ++b) {
+    ctx.position = (b % 100) * 256;  // back to 0 after 100 blocks, as a looping host does
+    ctx.midi = b == 0 ? std::span<const MidiEvent>(key) : std::span<const MidiEvent>();
+    k->process(left, right, ctx);
+    if (b >= 100) after_loop = std::max(after_loop, peak(left));
+  }
+  EXPECT_GT(after_loop, 0.01f);  // the step at the loop's start plays
+}
+
 TEST(KavraProcessor, PhraseIsTheSameInAnyBlockSize) {
   const ParamMap params = with({{"seq_on", 1}, {"seq_s2_on", 0}, {"seq_s3_tie", 1}, {"seq_s5_glide", 1},
                                 {"seq_s6_note", 7}, {"seq_s7_accent", 1}, {"lfo1_sync", 9}, {"mod1_src", 1},

@@ -15,6 +15,8 @@ namespace {
 // Beats per step for the rate choices 1/4, 1/8d, 1/8, 1/8t, 1/16, 1/16t, 1/32.
 constexpr double STEP_BEATS[7] = {1.0, 0.75, 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125};
 constexpr size_t STEP_FIELDS = 5;  // note, on, tie, accent, glide
+// A playing transport whose position moves by more than this between blocks has jumped.
+constexpr uint64_t JUMP_FRAMES = 64;
 
 // Held to its range (NaN gives the minimum); stepped, switch and choice values rounded.
 float cleaned(size_t i, double v) {
@@ -153,12 +155,14 @@ void Kavra::align_to_meter(const ProcessCtx& ctx) {
 
 void Kavra::follow_transport(const ProcessCtx& ctx) {
   if (gen_.running) {
-    // A start, or a jump of a playing transport (a loop or a seek), takes the next grid step.
-    const bool jumped = ctx.playing && playing_seen_ && ctx.position != expected_position_;
+    // A start, or a jump of a playing transport (a loop or a seek; a host's rounding of a frame
+    // or two is none), takes the next grid step: else the grid would wait for the old position.
+    const uint64_t drift = ctx.position > expected_position_ ? ctx.position - expected_position_
+                                                             : expected_position_ - ctx.position;
+    const bool jumped = ctx.playing && playing_seen_ && drift > JUMP_FRAMES;
     if (ctx.playing && (!playing_seen_ || jumped) && (gen_.origin != 0.0 || jumped)) {
       gen_.origin = 0.0;
       gen_.next_step = static_cast<int64_t>(std::ceil(static_cast<double>(ctx.position) / gen_.step_len));
-      gen_.queued.reset();
     } else if (!ctx.playing && playing_seen_) {
       gen_.origin = static_cast<double>(free_samples_);
       gen_.next_step = 0;
