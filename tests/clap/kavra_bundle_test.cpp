@@ -5,7 +5,9 @@
 // the step grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -87,6 +89,7 @@ std::string render(const std::string& name, const std::string& notes, const std:
   const std::string command =
       HOST + "render " + bundle_path("kavra") + " --notes " + list + " --out " + out + " " + options;
   EXPECT_EQ(run(command).status, 0) << command;
+  std::filesystem::remove(list);
   return out;
 }
 
@@ -110,6 +113,7 @@ TEST(KavraBundle, SilentUntilTheFirstNoteAndNeverPastFullScale) {
                           "--param level_db=12 --param drive=1 --param resonance=1 --param mix_osc3=1 "
                           "--param mix_sub=1 --param out_drive=1 --param delay_on=1 --param delay_mix=1 --tail 1");
   auto read = plenvor::host::read_wav(wav);
+  std::filesystem::remove(wav);
   ASSERT_TRUE(read) << read.error().message;
   float before = 0.0f, after = 0.0f;  // the peaks before and after the first note at 1 s
   for (const auto& ch : read->channels) {
@@ -132,6 +136,7 @@ TEST(KavraBundle, OscillatorOneIsInTuneByAubiopitch) {
                           "--param mix_osc2=0 --param osc1_wave=0 --param age=0 --param cutoff=20000 "
                           "--param keytrack=0 --param env_amount=0 --param filter_velocity=0 --tail 0.1");
   const auto track = rows("aubiopitch -i " + wav + " -p mcomb -B 4096 -H 512");
+  std::filesystem::remove(wav);
   for (size_t i = 0; i < std::size(keys); ++i) {
     std::vector<double> hz;
     for (const auto& r : track)
@@ -143,45 +148,62 @@ TEST(KavraBundle, OscillatorOneIsInTuneByAubiopitch) {
   }
 }
 
-// Onsets found by aubioonset (spectral flux, 1024-frame window, hop 128) against the grid's times
-// up to `until` seconds: each within 2 ms of one found, and nothing found away from the grid.
+// Onsets found by aubioonset (phase deviation, 512-frame window, hop 32) against the grid's times
+// before `until` seconds: each step within 2 ms of one found, and nothing found away from the grid
+// but near where a note ends (half a step later: a release is a change of spectrum too).
 void expect_onsets(const std::string& wav, const std::vector<double>& grid, double until) {
   std::vector<double> found;
-  for (const auto& r : rows("aubioonset -i " + wav + " -O specflux -B 1024 -H 128"))
+  for (const auto& r : rows("aubioonset -i " + wav + " -O phase -B 512 -H 32"))
     if (r[0] < until) found.push_back(r[0]);
+  std::filesystem::remove(wav);
   for (const double t : grid) {
     double nearest = 1.0;
     for (const double f : found) nearest = std::min(nearest, std::abs(f - t));
     EXPECT_LT(nearest, 0.002) << "step at " << t;
   }
   for (const double f : found) {
-    double nearest = 1.0;
-    for (const double t : grid) nearest = std::min(nearest, std::abs(f - t));
-    EXPECT_LT(nearest, 0.002) << "onset at " << f;
+    double nearest = 1.0, from_end = 1.0;
+    for (const double t : grid) {
+      nearest = std::min(nearest, std::abs(f - t));
+      from_end = std::min(from_end, std::abs(f - t - 0.0625));
+    }
+    if (from_end > 0.015) {
+      EXPECT_LT(nearest, 0.002) << "onset at " << f;
+    }
   }
 }
 
+// Steps of 0.125 s (1/16 at 120 BPM) from `first`, every second one late by `swing` of a step,
+// those before `until` whose place in a pattern of 8 is not a rest.
+std::vector<double> grid(double first, int k0, double swing, double until, std::vector<int> rests = {}) {
+  std::vector<double> out;
+  for (int k = k0;; ++k) {
+    const double t = first + 0.125 * (k - k0) + (k % 2 ? swing * 0.125 : 0.0);
+    if (t >= until) return out;
+    if (std::find(rests.begin(), rests.end(), k % 8) == rests.end()) out.push_back(t);
+  }
+}
+
+// A bright, clicky patch (filter open, no attack, a short release) gives onsets a detector can place.
+const std::string BRIGHT =
+    "--param aenv_release_ms=5 --param aenv_attack_ms=0 --param cutoff=20000 --param env_amount=0 "
+    "--param age=0 --tail 0.1 ";
+
 TEST(KavraBundle, ArpeggiatorOnsetsFollowTheGridWithSwing) {
-  // 1/16 at 120 BPM: 0.125 s steps, every second one late by a third of a step.
-  const std::string patch = "--param arp_on=1 --param arp_swing=0.33 --param aenv_release_ms=5 --tail 0.1";
-  std::vector<double> playing, stopped;
-  for (int k = 1; k <= 14; ++k) playing.push_back(0.125 * k + (k % 2 ? 0.33 * 0.125 : 0.0));
-  // A playing transport from song position 0: the key at 0.01 s waits for the next step.
-  expect_onsets(render("arp_playing", "0.01 2.0 60 100\n", patch + " --tempo 120"), playing, 1.9);
+  const std::string patch = BRIGHT + "--param arp_on=1 --param arp_swing=0.33";
+  // A playing transport from song position 0: the key at 0.01 s waits for step 1 (0.125 s).
+  expect_onsets(render("arp_playing", "0.01 2.0 60 100\n", patch + " --tempo 120"), grid(0.125, 1, 0.33, 1.9), 1.9);
   // Stopped, in blocks of 100 frames: the grid starts at the key and keeps its time across blocks.
-  for (int k = 0; k <= 12; ++k) stopped.push_back(0.3 + 0.125 * k + (k % 2 ? 0.33 * 0.125 : 0.0));
-  expect_onsets(render("arp_stopped", "0.3 2.0 60 100\n", patch + " --stopped --block 100"), stopped, 1.9);
+  expect_onsets(render("arp_stopped", "0.3 2.0 60 100\n", patch + " --stopped --block 100"), grid(0.3, 0, 0.33, 1.9),
+                1.9);
 }
 
 TEST(KavraBundle, SequencerOnsetsFollowTheGrid) {
-  // Steps 3 and 7 are rests; the pattern of 8 steps wraps.
-  const std::string patch =
-      "--param seq_on=1 --param seq_length=8 --param seq_s3_on=0 --param seq_s7_on=0 --param seq_s2_note=7 "
-      "--param seq_s5_note=12 --param aenv_release_ms=5 --tempo 120 --tail 0.1";
-  std::vector<double> grid;
-  for (int k = 1; k <= 14; ++k)
-    if (k % 8 != 2 && k % 8 != 6) grid.push_back(0.125 * k);
-  expect_onsets(render("seq_playing", "0.01 2.0 48 100\n", patch), grid, 1.9);
+  // A pattern of 8 steps with rests on its third and seventh.
+  const std::string patch = BRIGHT +
+                            "--param seq_on=1 --param seq_length=8 --param seq_s3_on=0 --param seq_s7_on=0 "
+                            "--param seq_s2_note=7 --param seq_s5_note=12 --tempo 120";
+  expect_onsets(render("seq_playing", "0.01 2.0 48 100\n", patch), grid(0.125, 1, 0.0, 1.9, {2, 6}), 1.9);
 }
 
 TEST(KavraBundle, PassesTheValidator) {
