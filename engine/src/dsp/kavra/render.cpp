@@ -120,15 +120,16 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
   const float played = c.tt + m.pitch + c.bend;
   const float pitch1 = p1 + played + c.offset1 + c.age * drift_.output(0) * 0.09f;
   const float pitch2 = p2 + played + c.offset2 + m.osc2_pitch + c.age * drift_.output(1) * 0.09f;
-  f.dt1 = increment(pitch1, c.rate);
-  f.dt2 = increment(pitch2, c.rate);
-  f.dt_sub = increment(pitch1 - c.sub_offset, c.rate);
+  const auto inc = [&](float pitch) { return increment(pitch, c.rate); };
+  f.dt1 = dt1_memo_.get(pitch1, inc);
+  f.dt2 = dt2_memo_.get(pitch2, inc);
+  f.dt_sub = sub_memo_.get(pitch1 - c.sub_offset, inc);
   if (c.osc3_lfo) {
     const float k = c.osc3_keytrack ? (p1 - 60.0f) / 12.0f : 0.0f;
     f.dt3 = 2.0f * exp2_fast(k + c.osc3_low_octaves) / c.rate;
   } else {
     const float key = c.osc3_keytrack ? p1 + played : 60.0f + c.tt;
-    f.dt3 = increment(c.offset3 + c.age * drift_.output(2) * 0.09f + key, c.rate);
+    f.dt3 = dt3_memo_.get(c.offset3 + c.age * drift_.output(2) * 0.09f + key, inc);
   }
   f.m1 = osc::shape_of(c.wave1, std::clamp(stage2_[S_SHAPE1] + m.wave, 0.0f, 1.0f), m.pwm);
   f.m2 = osc::shape_of(c.wave2, std::clamp(stage2_[S_SHAPE2] + m.wave, 0.0f, 1.0f), m.pwm);
@@ -142,14 +143,14 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
   f.resonance = std::clamp(stage2_[S_RESONANCE] + m.resonance, 0.0f, 1.0f);
   f.k = 4.5f * f.resonance;
   f.drive = std::clamp(stage2_[S_DRIVE] + m.drive, 0.0f, 1.0f);
-  f.drive_gain = 0.5f * exp2_fast(2.9f * f.drive);
+  f.drive_gain = drive_memo_.get(f.drive, [](float d) { return 0.5f * exp2_fast(2.9f * d); });
   f.make_up = 1.0f / std::sqrt(f.drive_gain);
   f.bass_comp = stage2_[S_BASS_COMP];
   f.amp_scale = m.amp * (c.aenv_velocity * velocity + (1.0f - c.aenv_velocity));
   f.loop_gain = 2.2f * stage2_[S_FEEDBACK] * stage2_[S_FEEDBACK];
   f.out_drive = stage2_[S_OUT_DRIVE];
   f.pre_gain = 1.0f + 7.0f * f.out_drive * f.out_drive;
-  f.out_make_up = exp2_fast(-0.6f * log2_fast(f.pre_gain));
+  f.out_make_up = out_memo_.get(f.pre_gain, [](float pre) { return exp2_fast(-0.6f * log2_fast(pre)); });
   f.blend = std::min(8.0f * f.out_drive, 1.0f);
 }
 
@@ -178,8 +179,15 @@ float Kavra::sub_sample(const CallTerms& c, const FrameTerms& f) {
   x = osc::soft_sat(f.drive_gain * x);
   const float filter_level = filter_env_.next();
   const float amp_level = amp_env_.next();
-  const float cutoff = std::clamp(MIDDLE_C * exp2_fast(f.base + f.env_scale * filter_level * f.depth), 8.0f, 0.45f * c.rate);
-  const std::array<float, 4> taps = ladder_.tick(x, cutoff, c.rate, f.k, f.bass_comp);
+  const float exponent = f.base + f.env_scale * filter_level * f.depth;
+  if (!(exponent == tuned_exponent_ && f.k == tuned_k_ && f.bass_comp == tuned_comp_)) {
+    tuned_exponent_ = exponent;
+    tuned_k_ = f.k;
+    tuned_comp_ = f.bass_comp;
+    cutoff_hz_ = std::clamp(MIDDLE_C * exp2_fast(exponent), 8.0f, 0.45f * c.rate);
+    tuned_ = ladder::Ladder::tune(ladder::warped(cutoff_hz_, c.rate), f.k, f.bass_comp);
+  }
+  const std::array<float, 4> taps = ladder_.tick_tuned(x, tuned_);
   feedback_ = taps[3];
   float y = f.amp_scale * amp_level * f.make_up * taps[static_cast<size_t>(c.slope)] * 4.5f;
   if (f.out_drive > 0.00001f) y += f.blend * (f.out_make_up * osc::soft_sat(f.pre_gain * y) - y);
@@ -277,8 +285,7 @@ void Kavra::publish_render(const CallTerms& c, const FrameTerms& f, float peak) 
   if (!traces_.reading()) return;
   FxTap& tap = *traces_.tap();
   tap.set_meter(SLOT_PEAK, std::max(tap.meter(SLOT_PEAK), peak));
-  const float last = std::clamp(MIDDLE_C * exp2_fast(f.base + f.env_scale * filter_env_.level * f.depth), 8.0f, 0.45f * c.rate);
-  tap.set_meter(SLOT_CUTOFF, last);
+  tap.set_meter(SLOT_CUTOFF, cutoff_hz_);
   tap.set_meter(SLOT_PITCH1, notes_.voice1.pitch + c.tt);
   tap.set_meter(SLOT_PITCH2, notes_.voice2.pitch + c.tt);
   tap.set_meter(SLOT_LFO1, f.lfo1);

@@ -34,6 +34,9 @@ Kavra::Kavra() : traces_(0, 1) {
 
 void Kavra::prepare(float sample_rate, uint32_t /*max_block*/) {
   sr_ = std::max(sample_rate, 1.0f);
+  // What was worked out for the old rate is made afresh.
+  tuned_exponent_ = NAN_VALUE;
+  dt1_memo_ = dt2_memo_ = sub_memo_ = dt3_memo_ = drive_memo_ = out_memo_ = Memo{};
   delay_.prepare(sr_);
   spring_.prepare(sr_);
   traces_.prepare(sr_);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -63,6 +64,21 @@ inline constexpr uint32_t LATENCY = 24;
 
 struct CallTerms;
 struct FrameTerms;
+
+inline constexpr float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
+
+// A function's last argument and result: computed again only for a new argument.
+struct Memo {
+  float in = NAN_VALUE, out = 0.0f;
+  template <class F>
+  float get(float x, F f) {
+    if (!(x == in)) {
+      in = x;
+      out = f(x);
+    }
+    return out;
+  }
+};
 
 class Kavra final : public Processor {
  public:
@@ -134,6 +150,12 @@ class Kavra final : public Processor {
   uint32_t mod_seed_ = 0x0BAD5EEDu;
   ladder::Ladder ladder_;
   float feedback_ = 0.0f;
+  // The ladder's coefficients and the cutoff for the exponent, feedback and compensation they were
+  // made for (NaN: none yet).
+  ladder::Ladder::Tuned tuned_;
+  float tuned_exponent_ = NAN_VALUE, tuned_k_ = NAN_VALUE, tuned_comp_ = NAN_VALUE, cutoff_hz_ = 0.0f;
+  // The last pitches and gains turned into increments and factors, kept while they hold.
+  Memo dt1_memo_, dt2_memo_, sub_memo_, dt3_memo_, drive_memo_, out_memo_;
 
   notes::Notes notes_;
   float bend_ = 0.0f, wheel_cc_ = 0.0f, aftertouch_ = 0.0f;
