@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/approx.h"
 #include "dsp/kavra/kavra_params.h"
 #include "dsp/kavra/vocabulary.h"
 
@@ -34,7 +35,7 @@ float Lfo::next(double increment, int shape) {
     case SQUARE: value = p < 0.5f ? 1.0f : -1.0f; break;
     case SAW_UP: value = 2.0f * p - 1.0f; break;
     case SAW_DOWN: value = 1.0f - 2.0f * p; break;
-    case SINE: value = std::sin(6.2831853f * p); break;
+    case SINE: value = sin_turns(p); break;
     case SAMPLE_HOLD: value = newest; break;
     default:
       value = previous + (0.5f - 0.5f * std::cos(3.1415927f * p)) * (newest - previous);
