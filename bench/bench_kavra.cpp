@@ -1,14 +1,19 @@
 // The analog synthesizer's sound parts at the voice's rate (4 x 48 kHz): ns per sub-sample for an
 // oscillator (saw, and square), the ladder with its per-sample tan (a moving cutoff), an
-// envelope, and ns per input sample for a half-band stage.
+// envelope, and ns per input sample for a half-band stage. Then the whole processor at 48 kHz,
+// stereo, blocks of 256: one held note at the defaults, everything on (three oscillators, sync,
+// drive, delay, spring), duo with two notes, and asleep (ns per frame, "s/frame").
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/block_run.h"
 #include "dsp/kavra/env.h"
 #include "dsp/kavra/fx.h"
 #include "dsp/kavra/ladder.h"
 #include "dsp/kavra/osc.h"
+#include "dsp/kavra/synth.h"
+#include "dsp/kavra/vocabulary.h"
 
 namespace {
 
@@ -79,8 +84,49 @@ void BM_KavraHalfBand(benchmark::State& state) {
   per_sample(state, RUN);  // per input sample
 }
 
+// The processor with `params`, holding `notes` (none: asleep) through blocks of 256 frames.
+void voice_bench(benchmark::State& state, const plenvor::dsp::ParamMap& params, std::vector<uint8_t> notes) {
+  using namespace plenvor::dsp;
+  synth::Kavra k;
+  k.prepare(48000.0f, 256);
+  k.set_params(params);
+  std::vector<MidiEvent> on;
+  for (uint8_t n : notes) on.push_back({0, {0x90, n, 100}, 3});
+  std::vector<float> l(256), r(256);
+  ProcessCtx ctx;
+  ctx.midi = on;
+  k.process(l, r, ctx);
+  const std::vector<float> silence(256 * 4, 0.0f);
+  plenvor::bench::run_blocks(state, k, silence, silence, 256);
+}
+
+plenvor::dsp::ParamMap with(std::initializer_list<std::pair<const std::string, double>> changes) {
+  plenvor::dsp::ParamMap m = defaults();
+  for (const auto& [name, value] : changes) m[name] = value;
+  return m;
+}
+
+void BM_KavraVoiceDefaults(benchmark::State& state) { voice_bench(state, defaults(), {48}); }
+
+void BM_KavraVoiceEverythingOn(benchmark::State& state) {
+  voice_bench(state,
+              with({{"mix_osc3", 0.6}, {"mix_sub", 0.5}, {"mix_noise", 0.2}, {"osc2_sync", 1}, {"drive", 0.7},
+                    {"feedback", 0.4}, {"out_drive", 0.3}, {"delay_on", 1}, {"spring_on", 1}, {"mod1_src", 1},
+                    {"mod1_dst", 3}, {"mod1_amount", 0.3}, {"mod1_wheel", 0}, {"mod2_src", 2}, {"mod2_dst", 1},
+                    {"mod2_amount", 0.01}, {"mod2_wheel", 0}}),
+              {48});
+}
+
+void BM_KavraVoiceDuo(benchmark::State& state) { voice_bench(state, with({{"voicing", 1}}), {48, 55}); }
+
+void BM_KavraAsleep(benchmark::State& state) { voice_bench(state, defaults(), {}); }
+
 }  // namespace
 
+BENCHMARK(BM_KavraVoiceDefaults);
+BENCHMARK(BM_KavraVoiceEverythingOn);
+BENCHMARK(BM_KavraVoiceDuo);
+BENCHMARK(BM_KavraAsleep);
 BENCHMARK(BM_KavraOscSaw);
 BENCHMARK(BM_KavraOscSquare);
 BENCHMARK(BM_KavraLadder);

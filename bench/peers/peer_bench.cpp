@@ -5,9 +5,9 @@
 // by the thread's CPU time, and the contestants of a row take turns batch by batch, so a busy machine
 // weighs on all of them alike. The table shows our median ns per frame, the fastest peer's, and the
 // ratio. Peers that are not installed are skipped; the program then reports that and succeeds.
-// The wavetable synth's row holds the same eight notes on ours (CLAP note events) and on the LV2
-// instruments at their default patches (an LV2 MIDI event sequence), all sent in the first block,
-// and shows ns per frame per voice. (Calf Wavetable is left out: its first run with notes crashes
+// An instrument row holds the same notes on ours (CLAP note events) and on the LV2 instruments at
+// their default patches (an LV2 MIDI event sequence), all sent in the first block, and shows ns per
+// frame per voice: eight notes for the wavetable synth, one for the mono analog synth. (Calf Wavetable is left out: its first run with notes crashes
 // inside the plug-in under this host.)
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -29,6 +29,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,8 @@ const clap_host* bench_host() {
 
 // One plug-in of a built bundle, opened as a host opens it (dlopen, clap_entry, the factory),
 // activated for blocks of up to MAX_BLOCK frames and processing. Empty when it cannot be loaded.
-// An instrument (`chord`) gets no audio input and the chord's note-ons with its first block.
+// An instrument (`held` > 0) gets no audio input and the note-ons of the first `held` notes of
+// CHORD with its first block.
 struct Ours {
   void* handle = nullptr;
   const clap_plugin_entry* entry = nullptr;
@@ -133,7 +135,7 @@ struct Ours {
   clap_input_events in_events{};
   clap_output_events out_events{};
 
-  Ours(const std::string& id, const std::vector<std::pair<const char*, double>>& values, bool chord) {
+  Ours(const std::string& id, const std::vector<std::pair<const char*, double>>& values, size_t held) {
     const std::string path = std::string(PLENVOR_BUNDLE_DIR) + "/plenvor-" + id + ".clap";
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return;
@@ -161,9 +163,9 @@ struct Ours {
       e.value = value;
       settings.push_back(e);
     }
-    if (chord) {
+    if (held > 0) {
       input_buses = 0;
-      for (const uint8_t key : CHORD) {
+      for (const uint8_t key : std::span(CHORD).first(held)) {
         clap_event_note n{};
         n.header = {sizeof n, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
         n.note_id = -1;
@@ -370,14 +372,14 @@ struct Peer {
     lilv_instance_activate(instance);
   }
 
-  // The chord's note-ons, as MIDI events at the start of the next block.
-  void hold_chord() {
+  // The note-ons of the first `held` notes of CHORD, as MIDI events at the start of the next block.
+  void hold_chord(size_t held) {
     struct Midi {
       LV2_Atom_Event event;
       uint8_t data[8];
     };
     const LV2_URID midi_type = map_uri(nullptr, LV2_MIDI__MidiEvent);
-    for (const uint8_t key : CHORD) {
+    for (const uint8_t key : std::span(CHORD).first(held)) {
       Midi m{};
       m.event.body = {3, midi_type};
       m.data[0] = 0x90;
@@ -412,7 +414,7 @@ struct Row {
   const char* ours;
   std::vector<std::pair<const char*, double>> settings;
   std::vector<PeerRow> peers;
-  bool chord = false;  // an instrument holding CHORD; the figures are per voice
+  size_t held = 0;  // an instrument holding the first `held` notes of CHORD; the figures are per voice
 };
 
 // Eight bells spread over the range, alternately up and down, on ours and on the peer.
@@ -480,13 +482,18 @@ std::vector<Row> rows() {
        {},
        {{"http://synthv1.sourceforge.net/lv2", "synthv1"},
         {"http://zynaddsubfx.sourceforge.net", "ZynAddSubFX"}},
-       true},
+       std::size(CHORD)},
+      {"kavra/voice",
+       "kavra",
+       {},
+       {{"http://synthv1.sourceforge.net/lv2", "synthv1"}, {"http://code.google.com/p/amsynth/amsynth", "amsynth"}},
+       1},
   };
 }
 
 // Times one row at one block length; prints its line, or why it was skipped.
 void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) {
-  Ours ours(row.ours, row.settings, row.chord);
+  Ours ours(row.ours, row.settings, row.held);
   if (!ours.plugin) {
     std::printf("%-13s %5zu   bundle plenvor-%s.clap not built, skipped\n", row.label, block, row.ours);
     return;
@@ -496,8 +503,8 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
   std::vector<Run> runs = {[&](size_t at, size_t n) { ours.run(m, at, n); }};
   for (const PeerRow& p : row.peers) {
     auto peer = std::make_unique<Peer>(world, p.uri, p.settings);
-    if (!peer->instance || (row.chord && !peer->events)) continue;
-    if (row.chord) peer->hold_chord();
+    if (!peer->instance || (row.held > 0 && !peer->events)) continue;
+    if (row.held > 0) peer->hold_chord(row.held);
     Peer* raw = peer.get();
     runs.push_back([raw, &m](size_t at, size_t n) { raw->run(m, at, n); });
     peers.push_back(std::move(peer));
@@ -508,8 +515,8 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
     return;
   }
   std::vector<double> ns = time_interleaved(runs, block);
-  if (row.chord)
-    for (double& x : ns) x /= double(std::size(CHORD));
+  if (row.held > 0)
+    for (double& x : ns) x /= double(row.held);
   size_t best = 1;
   for (size_t c = 2; c < ns.size(); ++c)
     if (ns[c] < ns[best]) best = c;
@@ -555,7 +562,7 @@ int main(int argc, char** argv) {
   std::printf(
       "ns per stereo frame at 48 kHz, -25 dBFS noise; ours through the CLAP boundary, the fastest "
       "installed peer through LV2; medians of %zu interleaved batches of %zu frames (thread CPU time); "
-      "the instrument row holds eight notes and is per voice\n",
+      "the instrument rows are per voice\n",
       ROUNDS, BATCH_FRAMES);
   std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
   for (const size_t block : {size_t(256), size_t(16)})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/approx.h"
 #include "dsp/kavra/modulation.h"
 #include "dsp/kavra/osc.h"
 
@@ -94,7 +95,7 @@ std::pair<float, float> TapeDelay::step(float x, float target, float feedback, f
   time_ = time_ <= 0.0f ? target : time_ + (target - time_) * (8.0f / r);
   wow_phase_ += 0.55 / r;
   if (wow_phase_ > 1.0) wow_phase_ -= 1.0;
-  const auto wow = static_cast<float>(std::sin(2.0 * PI * wow_phase_) * 0.0009 * r);
+  const float wow = sin_turns(static_cast<float>(wow_phase_)) * 0.0009f * r;
   const float a = read(static_cast<double>(time_) + wow);
   const float b = read(static_cast<double>(time_) * 1.012 + 0.8 * wow + 0.0007 * r);
   tone_ += tone * (a - tone_);

@@ -210,6 +210,9 @@ inline constexpr ParamSpec KAVRA_PARAMS[] = {
 inline constexpr size_t PARAM_COUNT = std::size(KAVRA_PARAMS);
 static_assert(PARAM_COUNT == 195);
 
+// The position of a parameter by name, found while compiling.
+consteval size_t param_at(std::string_view name) { return param_index(KAVRA_PARAMS, name); }
+
 // Positions of the first row of each section (families follow in the order of their rows).
 inline constexpr size_t KAVRA_LEVEL_DB = param_index(KAVRA_PARAMS, "level_db");
 inline constexpr size_t KAVRA_MODWHEEL = param_index(KAVRA_PARAMS, "modwheel");

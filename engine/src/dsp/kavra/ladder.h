@@ -39,21 +39,42 @@ struct Ladder {
     return tick_warped(x, warped(cutoff, rate), k, comp);
   }
 
-  // The same with g = warped(cutoff, rate) already known. Arranged for a short dependency chain
-  // from one sample to the next: each stage's output is its state's part plus G^i times the
-  // saturated input, so only the loop's solve, the saturator and one multiply-add per stage lie on
-  // the path from one sample's state to the next; everything else runs beside it.
-  std::array<float, 4> tick_warped(float x, float g_f, float k, float comp) {
-    const double g = g_f, kd = k;
+  // What one cutoff, feedback and compensation make of the loop; computed again only when one of
+  // them changes (a held envelope level leaves them alone).
+  struct Tuned {
+    double G = 0.0, G2 = 0.0, G3 = 0.0, G4 = 0.0, keep = 1.0, kd = 0.0, scale = 1.0, inv = 1.0, pull = 0.0;
+  };
+  static Tuned tune(float g_f, float k, float comp) {
+    Tuned t;
+    const double g = g_f;
+    t.kd = k;
     const double h = 1.0 / (1.0 + g);
-    const double G = g * h, G2 = G * G, G3 = G2 * G, G4 = G2 * G2;
-    const double inv = 1.0 / (1.0 + kd * G4);
+    t.G = g * h;
+    t.G2 = t.G * t.G;
+    t.G3 = t.G2 * t.G;
+    t.G4 = t.G2 * t.G2;
+    t.inv = 1.0 / (1.0 + t.kd * t.G4);
+    t.scale = 1.0 + t.kd * comp;
+    t.pull = t.kd * h * t.inv;
+    t.keep = 1.0 - t.G;
+    return t;
+  }
+
+  // The same with g = warped(cutoff, rate) already known.
+  std::array<float, 4> tick_warped(float x, float g_f, float k, float comp) { return tick_tuned(x, tune(g_f, k, comp)); }
+
+  // Arranged for a short dependency chain from one sample to the next: each stage's output is its
+  // state's part plus G^i times the saturated input, so only the loop's solve, the saturator and one
+  // multiply-add per stage lie on the path from one sample's state to the next; everything else runs
+  // beside it.
+  std::array<float, 4> tick_tuned(float x, const Tuned& t) {
+    const double G = t.G, G2 = t.G2, G3 = t.G3, G4 = t.G4;
     // The loop solved for the input: u = ((1 + k comp) x - k h S) / (1 + k G^4), with S the
     // state's contribution to the fourth stage.
-    const double drive = (1.0 + kd * comp) * static_cast<double>(x) * inv, pull = kd * h * inv;
+    const double drive = t.scale * static_cast<double>(x) * t.inv, pull = t.pull;
     const double S = (G3 * s1 + G2 * s2) + (G * s3 + s4);
     // Four trapezoidal one-poles: d = G (in - s), y = s + d = (1 - G) s + G in, s = y + d = 2y - s.
-    const double keep = 1.0 - G;
+    const double keep = t.keep;
     const double a1 = keep * s1;
     const double a2 = keep * s2 + G * a1;
     const double a3 = keep * s3 + G * a2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/approx.h"
 #include "dsp/kavra/kavra_params.h"
 #include "dsp/kavra/vocabulary.h"
 
@@ -34,7 +35,7 @@ float Lfo::next(double increment, int shape) {
     case SQUARE: value = p < 0.5f ? 1.0f : -1.0f; break;
     case SAW_UP: value = 2.0f * p - 1.0f; break;
     case SAW_DOWN: value = 1.0f - 2.0f * p; break;
-    case SINE: value = std::sin(6.2831853f * p); break;
+    case SINE: value = sin_turns(p); break;
     case SAMPLE_HOLD: value = newest; break;
     default:
       value = previous + (0.5f - 0.5f * std::cos(3.1415927f * p)) * (newest - previous);
@@ -66,18 +67,27 @@ void Drift::step(float sample_rate) {
   tick = static_cast<uint8_t>((tick + 1) % 32);
 }
 
-Rows collect(const ParamMap& params, float wheel_cc) {
+// The rows from any reader of the parameter values by table position.
+template <class Get>
+Rows collect_from(Get get, float wheel_cc) {
   Rows out;
-  const float wheel = std::min(static_cast<float>(value(params, KAVRA_MODWHEEL)) + wheel_cc, 1.0f);
+  const float wheel = std::min(static_cast<float>(get(KAVRA_MODWHEEL)) + wheel_cc, 1.0f);
   auto choice = [](double v) { return static_cast<uint64_t>(std::max(std::round(v), 0.0)); };
   for (size_t r = 0; r < 6; ++r) {
     const size_t at = KAVRA_MOD1_SRC + 4 * r;
-    Row row{choice(value(params, at)), choice(value(params, at + 1)),
-            static_cast<float>(value(params, at + 2))};
-    if (value(params, at + 3) > 0.5) row.amount *= wheel;
+    Row row{choice(get(at)), choice(get(at + 1)), static_cast<float>(get(at + 2))};
+    if (get(at + 3) > 0.5) row.amount *= wheel;
     if (row.src != 0 && row.dst != 0 && row.amount != 0.0f) out.rows[out.count++] = row;
   }
   return out;
+}
+
+Rows collect(const ParamMap& params, float wheel_cc) {
+  return collect_from([&](size_t at) { return value(params, at); }, wheel_cc);
+}
+
+Rows collect_values(std::span<const float> values, float wheel_cc) {
+  return collect_from([&](size_t at) { return static_cast<double>(values[at]); }, wheel_cc);
 }
 
 Sums apply(const Rows& rows, const std::array<float, SOURCE_COUNT>& sources) {

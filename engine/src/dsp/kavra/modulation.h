@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "dsp/params.h"
 
@@ -75,6 +76,8 @@ struct Rows {
 // Rows 1 to 6 from the synthesizer's parameter map: a row counts when its source, destination and
 // amount (scaled by min(modwheel + wheel_cc, 1) when its wheel switch is on) are all non-zero.
 Rows collect(const ParamMap& params, float wheel_cc);
+// The same from the voice's values in table order.
+Rows collect_values(std::span<const float> values, float wheel_cc);
 
 struct Sums {
   float pitch = 0.0f;       // semitones

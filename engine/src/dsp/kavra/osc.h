@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/approx.h"
+
 namespace plenvor::dsp::kavra::osc {
 
 inline float frac(float x) { return x - std::floor(x); }
@@ -120,7 +122,7 @@ struct SubOsc {
   // Square (band-limited) or sine; then the phase advances.
   float next(bool sine, float dt) {
     const float p = phase;
-    const float v = sine ? std::sin(6.2831853f * p)
+    const float v = sine ? sin_turns(p)
                          : (p < 0.5f ? 1.0f : -1.0f) + blep(p, dt) - blep(wrap1(p + 0.5f), dt);
     Osc::wrap(phase, dt);
     return v;

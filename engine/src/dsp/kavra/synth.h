@@ -1,15 +1,84 @@
-// The analog-style synthesizer as a processor. It holds its 195 parameter values (stepped,
-// switch and choice values rounded) and takes notes; its voice is not built yet, so it plays
-// silence.
+// The analog-style synthesizer as a processor: one monophonic voice playing one note (mono) or two
+// notes through one filter (duo). Sources, mixer, drive, ladder and amplifier run at 4x the host
+// rate and come down through two half-band stages (24 frames of latency); modulation, glide and
+// smoothing run once per output frame, the tape delay, spring and output clip at the host rate.
+// The block is cut at every host event and every event of the note generator, which follows the
+// transport while it plays and a free-running clock while it is stopped. Idle, the voice sleeps
+// and costs next to nothing.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <span>
 
+#include "dsp/kavra/env.h"
+#include "dsp/kavra/fx.h"
 #include "dsp/kavra/kavra_params.h"
+#include "dsp/kavra/ladder.h"
+#include "dsp/kavra/modulation.h"
+#include "dsp/kavra/notes.h"
+#include "dsp/kavra/osc.h"
+#include "dsp/kavra/seq.h"
 #include "dsp/processor.h"
+#include "dsp/tap.h"
+
+namespace plenvor::dsp {
+struct ChannelMessage;
+}
 
 namespace plenvor::dsp::kavra::synth {
+
+// Tap value slots.
+enum Slot : size_t {
+  SLOT_CPU = 0,
+  SLOT_PEAK = 1,
+  SLOT_AMP_ENV = 2,
+  SLOT_FILTER_ENV = 3,
+  SLOT_CUTOFF = 4,
+  SLOT_STEP = 5,
+  SLOT_NOTES_STARTED = 6,
+  SLOT_LAST_KEY = 7,
+  SLOT_HELD = 8,
+  SLOT_PITCH1 = 9,
+  SLOT_PITCH2 = 10,
+  SLOT_LFO1 = 11,
+  SLOT_LFO2 = 12,
+  SLOT_OSC3 = 13,
+  SLOT_ASLEEP = 14,
+  SLOT_VOICES = 15,
+  SLOT_GENERATOR = 16,
+  SLOT_RESONANCE = 17,
+  SLOT_DRIVE = 18,
+};
+
+// The smoothed values, in this order.
+enum Smooth : size_t {
+  S_CUTOFF, S_RESONANCE, S_MIX1, S_MIX2, S_MIX3, S_MIX_SUB, S_MIX_NOISE, S_FEEDBACK, S_DRIVE,
+  S_OUT_DRIVE, S_SHAPE1, S_SHAPE2, S_SHAPE3, S_LEVEL, S_ENV_AMOUNT, S_DELAY_WET, S_DELAY_FEEDBACK,
+  S_SPRING_WET, S_BASS_COMP, SMOOTHED
+};
+
+inline constexpr uint32_t LATENCY = 24;
+
+struct CallTerms;
+struct FrameTerms;
+
+inline constexpr float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
+
+// A function's last argument and result: computed again only for a new argument.
+struct Memo {
+  float in = NAN_VALUE, out = 0.0f;
+  template <class F>
+  float get(float x, F f) {
+    if (!(x == in)) {
+      in = x;
+      out = f(x);
+    }
+    return out;
+  }
+};
 
 class Kavra final : public Processor {
  public:
@@ -17,18 +86,87 @@ class Kavra final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
-  void reset() override {}
-  std::shared_ptr<FxTap> tap() const override { return tap_; }
+  void reset() override;
+  uint32_t latency() const override { return LATENCY; }
+  // The tape delay holds up to 2 s and repeats with feedback.
+  double reach_seconds() const override { return 4.0; }
+  std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
-  // The values in table order, as the sound will read them.
+  // Fills both slices (of equal length) with the voice between two events.
+  void render(std::span<float> left, std::span<float> right, float bpm);
+
+  // The values in table order, as the sound reads them.
   const std::array<float, PARAM_COUNT>& values() const { return values_; }
-  float sample_rate() const { return sample_rate_; }
+  float sample_rate() const { return sr_; }
+  const seq::Gen& generator() const { return gen_; }
+  const notes::Notes& note_state() const { return notes_; }
+  bool asleep() const { return asleep_; }
 
  private:
+  float v(size_t i) const { return values_[i]; }
+  bool on(size_t i) const { return values_[i] > 0.5f; }
+  std::array<float, SMOOTHED> smoothing_targets() const;
+  void prime();
+  notes::Settings note_settings() const;
+  void apply_envelopes(notes::Envelopes e);
+  void wake() {
+    asleep_ = false;
+    idle_samples_ = 0;
+  }
+  void fall_asleep();
+  // render, by stage
+  void smooth_and_modulate(const CallTerms& c, FrameTerms& f);
+  void frame_terms(const CallTerms& c, FrameTerms& f);
+  float sub_sample(const CallTerms& c, const FrameTerms& f);
+  void back_end(const CallTerms& c, float y, float& left, float& right);
+  void publish_render(const CallTerms& c, const FrameTerms& f, float peak);
+  void stop_generator();
+  void all_notes_off();
+
+  // process, by stage
+  void configure_generator();
+  void align_to_meter(const ProcessCtx& ctx);
+  void follow_transport(const ProcessCtx& ctx);
+  void apply_generated(const seq::GenEvent& e);
+  void apply_host(const ChannelMessage& m, uint64_t time, bool playing);
+  void publish_block(std::span<const float> left, std::span<const float> right);
+
   std::array<float, PARAM_COUNT> values_{};
-  std::shared_ptr<FxTap> tap_;
-  float sample_rate_ = 48000.0f;
+  float sr_ = 48000.0f;
+  seq::Gen gen_;
+  fx::TapeDelay delay_;
+  fx::Spring spring_;
+  fx::HalfBand first_, second_;
+  Traces traces_;
+
+  osc::Osc osc1_, osc2_, osc3_;
+  osc::SubOsc sub_;
+  osc::Noise noise_;
+  env::Env filter_env_, amp_env_;
+  mod::Lfo lfo1_, lfo2_;
+  mod::Drift drift_;
+  uint32_t mod_seed_ = 0x0BAD5EEDu;
+  ladder::Ladder ladder_;
+  float feedback_ = 0.0f;
+  // The ladder's coefficients and the cutoff for the exponent, feedback and compensation they were
+  // made for (NaN: none yet).
+  ladder::Ladder::Tuned tuned_;
+  float tuned_exponent_ = NAN_VALUE, tuned_k_ = NAN_VALUE, tuned_comp_ = NAN_VALUE, cutoff_hz_ = 0.0f;
+  // The last pitches and gains turned into increments and factors, kept while they hold.
+  Memo dt1_memo_, dt2_memo_, sub_memo_, dt3_memo_, drive_memo_, out_memo_;
+
+  notes::Notes notes_;
+  float bend_ = 0.0f, wheel_cc_ = 0.0f, aftertouch_ = 0.0f;
+  uint64_t free_samples_ = 0, idle_samples_ = 0;
+  bool asleep_ = true, primed_ = false, playing_seen_ = false, generator_was_on_ = false;
+  uint64_t notes_started_ = 0;
+  uint8_t last_key_ = 60;
+  float cpu_load_ = 0.0f;
+  uint64_t expected_position_ = 0;
+
+  std::array<float, SMOOTHED> stage1_{}, stage2_{};
 };
 
 }  // namespace plenvor::dsp::kavra::synth

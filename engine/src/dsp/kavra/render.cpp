@@ -1,0 +1,308 @@
+// The voice between two events: per call the constants, per output frame smoothing, modulation,
+// glide, pitch and filter terms, four sub-samples of sources, mixer, drive, ladder and amplifier,
+// then decimation, delay, spring and the output clip.
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/approx.h"
+#include "dsp/kavra/synth.h"
+
+namespace plenvor::dsp::kavra::synth {
+
+constexpr size_t OVERSAMPLING = 4;
+constexpr float MIDDLE_C = 261.6256f;
+constexpr float CLIP_KNEE = 0.708f;
+
+struct CallTerms {
+  float rate = 0.0f;  // the voice's rate, 4x the host's
+  float smoothing = 0.0f;
+  std::array<float, SMOOTHED> targets{};
+  mod::Rows rows;
+  double lfo1_inc = 0.0, lfo2_inc = 0.0;
+  int lfo1_shape = 0, lfo2_shape = 0;
+  float delay_target = 0.0f, delay_tone = 0.0f;
+  bool delay_runs = false, spring_runs = false;
+  float keytrack = 0.0f, sub_offset = 12.0f;
+  float tt = 0.0f, bend = 0.0f, age = 0.0f;
+  int wave1 = 0, wave2 = 0, wave3 = 0, slope = 3;
+  float offset1 = 0.0f, offset2 = 0.0f, offset3 = 0.0f;  // octave, semi and fine in semitones
+  float osc3_low_octaves = 0.0f;                         // the low range's rate exponent
+  bool sync = false, osc3_lfo = false, osc3_keytrack = true, sub_sine = false, pink = false;
+  float filter_velocity = 0.0f, fenv_velocity = 0.0f, aenv_velocity = 0.0f;
+  float spring_decay = 0.0f, spring_tone = 0.0f;
+};
+
+struct FrameTerms {
+  float lfo1 = 0.0f, lfo2 = 0.0f, osc3_source = 0.0f;
+  mod::Sums sums;
+  osc::WaveMix osc3_source_mix;
+  osc::WaveMix m1, m2, m3;
+  float dt1 = 0.0f, dt2 = 0.0f, dt3 = 0.0f, dt_sub = 0.0f;
+  float base = 0.0f, depth = 0.0f, env_scale = 0.0f;
+  float k = 0.0f, bass_comp = 0.0f, drive_gain = 1.0f, make_up = 1.0f, amp_scale = 1.0f, loop_gain = 0.0f;
+  float out_drive = 0.0f, pre_gain = 1.0f, out_make_up = 1.0f, blend = 0.0f;
+  float resonance = 0.0f, drive = 0.0f, cutoff_hz = 0.0f;
+};
+
+namespace {
+
+float increment(float pitch, float rate) {
+  return std::min(440.0f * exp2_fast((pitch - 69.0f) * (1.0f / 12.0f)) / rate, 0.45f);
+}
+
+// Identity up to the knee, then eased into full scale.
+float clip(float v) {
+  const float a = std::abs(v);
+  if (a <= CLIP_KNEE) return v;
+  const float y = CLIP_KNEE + (1.0f - CLIP_KNEE) * osc::soft_sat((a - CLIP_KNEE) / (1.0f - CLIP_KNEE));
+  return v < 0.0f ? -y : y;
+}
+
+float semis(float octave, float semi, float fine) { return (octave - 2.0f) * 12.0f + semi + fine / 100.0f; }
+
+}  // namespace
+
+std::array<float, SMOOTHED> Kavra::smoothing_targets() const {
+  std::array<float, SMOOTHED> t{};
+  t[S_CUTOFF] = std::log2(std::max(v(KAVRA_CUTOFF), 10.0f) / MIDDLE_C);
+  t[S_RESONANCE] = v(KAVRA_RESONANCE);
+  for (size_t i = 0; i < 5; ++i) t[S_MIX1 + i] = v(param_at("mix_osc1") + i);
+  t[S_FEEDBACK] = v(param_at("feedback"));
+  t[S_DRIVE] = v(param_at("drive"));
+  t[S_OUT_DRIVE] = v(KAVRA_OUT_DRIVE);
+  t[S_SHAPE1] = v(param_at("osc1_shape"));
+  t[S_SHAPE2] = v(param_at("osc2_shape"));
+  t[S_SHAPE3] = v(param_at("osc3_shape"));
+  t[S_LEVEL] = std::pow(10.0f, v(KAVRA_LEVEL_DB) / 20.0f);
+  t[S_ENV_AMOUNT] = v(param_at("env_amount"));
+  t[S_DELAY_WET] = on(KAVRA_DELAY_ON) ? v(param_at("delay_mix")) : 0.0f;
+  t[S_DELAY_FEEDBACK] = v(param_at("delay_feedback"));
+  t[S_SPRING_WET] = on(param_at("spring_on")) ? v(param_at("spring_mix")) : 0.0f;
+  t[S_BASS_COMP] = v(KAVRA_BASS_COMP);
+  return t;
+}
+
+void Kavra::smooth_and_modulate(const CallTerms& c, FrameTerms& f) {
+  for (size_t j = 0; j < SMOOTHED; ++j) {
+    stage1_[j] += (c.targets[j] - stage1_[j]) * c.smoothing;
+    stage2_[j] += (stage1_[j] - stage2_[j]) * c.smoothing;
+  }
+  drift_.step(sr_);
+  f.lfo1 = lfo1_.next(c.lfo1_inc, c.lfo1_shape);
+  f.lfo2 = lfo2_.next(c.lfo2_inc, c.lfo2_shape);
+  notes_.voice1.step();
+  notes_.voice2.step();
+  f.osc3_source_mix = osc::shape_of(c.wave3, stage2_[S_SHAPE3], 0.0f);
+  f.osc3_source = osc::naive(f.osc3_source_mix, osc3_.phase);
+  const float noise = mod::random(mod_seed_);
+  if (c.rows.count == 0) {
+    f.sums = mod::Sums{};
+    return;
+  }
+  const std::array<float, mod::SOURCE_COUNT> sources = {
+      0.0f,
+      f.lfo1,
+      f.lfo2,
+      f.osc3_source,
+      filter_env_.level,
+      amp_env_.level,
+      noise,
+      notes_.velocity,
+      std::clamp((notes_.key_note - 60.0f) / 24.0f, -1.0f, 1.0f),
+      std::min(v(KAVRA_MODWHEEL) + wheel_cc_, 1.0f),
+      aftertouch_};
+  f.sums = mod::apply(c.rows, sources);
+}
+
+void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
+  const mod::Sums& m = f.sums;
+  const float p1 = notes_.voice1.pitch, p2 = notes_.voice2.pitch;
+  const float played = c.tt + m.pitch + c.bend;
+  const float pitch1 = p1 + played + c.offset1 + c.age * drift_.output(0) * 0.09f;
+  const float pitch2 = p2 + played + c.offset2 + m.osc2_pitch + c.age * drift_.output(1) * 0.09f;
+  const auto inc = [&](float pitch) { return increment(pitch, c.rate); };
+  f.dt1 = dt1_memo_.get(pitch1, inc);
+  f.dt2 = dt2_memo_.get(pitch2, inc);
+  f.dt_sub = sub_memo_.get(pitch1 - c.sub_offset, inc);
+  if (c.osc3_lfo) {
+    const float k = c.osc3_keytrack ? (p1 - 60.0f) / 12.0f : 0.0f;
+    f.dt3 = 2.0f * exp2_fast(k + c.osc3_low_octaves) / c.rate;
+  } else {
+    const float key = c.osc3_keytrack ? p1 + played : 60.0f + c.tt;
+    f.dt3 = dt3_memo_.get(c.offset3 + c.age * drift_.output(2) * 0.09f + key, inc);
+  }
+  f.m1 = osc::shape_of(c.wave1, std::clamp(stage2_[S_SHAPE1] + m.wave, 0.0f, 1.0f), m.pwm);
+  f.m2 = osc::shape_of(c.wave2, std::clamp(stage2_[S_SHAPE2] + m.wave, 0.0f, 1.0f), m.pwm);
+  f.m3 = c.osc3_lfo ? f.osc3_source_mix : osc::shape_of(c.wave3, std::clamp(stage2_[S_SHAPE3] + m.wave, 0.0f, 1.0f), m.pwm);
+
+  const float velocity = notes_.velocity;
+  f.base = stage2_[S_CUTOFF] + m.cutoff + c.filter_velocity * (velocity - 0.5f) * 2.0f +
+           (notes_.key_note + c.tt - 60.0f) * c.keytrack / 12.0f + c.age * drift_.output(3) * 0.12f;
+  f.depth = stage2_[S_ENV_AMOUNT] * 6.0f;
+  f.env_scale = c.fenv_velocity * velocity + (1.0f - c.fenv_velocity) + 0.45f * notes_.accent;
+  f.resonance = std::clamp(stage2_[S_RESONANCE] + m.resonance, 0.0f, 1.0f);
+  f.k = 4.5f * f.resonance;
+  f.drive = std::clamp(stage2_[S_DRIVE] + m.drive, 0.0f, 1.0f);
+  f.drive_gain = drive_memo_.get(f.drive, [](float d) { return 0.5f * exp2_fast(2.9f * d); });
+  f.make_up = 1.0f / std::sqrt(f.drive_gain);
+  f.bass_comp = stage2_[S_BASS_COMP];
+  f.amp_scale = m.amp * (c.aenv_velocity * velocity + (1.0f - c.aenv_velocity));
+  f.loop_gain = 2.2f * stage2_[S_FEEDBACK] * stage2_[S_FEEDBACK];
+  f.out_drive = stage2_[S_OUT_DRIVE];
+  f.pre_gain = 1.0f + 7.0f * f.out_drive * f.out_drive;
+  f.out_make_up = out_memo_.get(f.pre_gain, [](float pre) { return exp2_fast(-0.6f * log2_fast(pre)); });
+  f.blend = std::min(8.0f * f.out_drive, 1.0f);
+}
+
+float Kavra::sub_sample(const CallTerms& c, const FrameTerms& f) {
+  const float mix1 = stage2_[S_MIX1], mix2 = stage2_[S_MIX2], mix3 = stage2_[S_MIX3];
+  const float mix_sub = stage2_[S_MIX_SUB], mix_noise = stage2_[S_MIX_NOISE];
+  // An oscillator out of the mix is not evaluated; its phase still runs.
+  const float a1 = mix1 != 0.0f ? osc1_.value(f.m1, f.dt1) : 0.0f;
+  const float a2 = mix2 != 0.0f ? osc2_.value(f.m2, f.dt2) : 0.0f;
+  const float a3 = mix3 != 0.0f ? osc3_.value(f.m3, f.dt3) : 0.0f;
+  osc1_.pending = osc2_.pending = osc3_.pending = false;
+  const bool wrapped = osc1_.advance(f.dt1);
+  osc2_.advance(f.dt2);
+  if (c.sync && wrapped) osc::hard_sync(osc2_, f.m2, f.dt2, osc1_.phase, f.dt1);
+  osc3_.advance(f.dt3);
+  float sub = 0.0f;
+  if (mix_sub != 0.0f) {
+    sub = sub_.next(c.sub_sine, f.dt_sub);
+  } else {
+    osc::Osc::wrap(sub_.phase, f.dt_sub);
+  }
+  const float noise = mix_noise != 0.0f ? noise_.next(c.pink) : 0.0f;
+
+  float x = 0.45f * (mix1 * a1 + mix2 * a2 + mix3 * a3 + mix_sub * sub + mix_noise * noise);
+  if (f.loop_gain != 0.0f) x += f.loop_gain * osc::soft_sat(1.6f * feedback_);
+  x = osc::soft_sat(f.drive_gain * x);
+  const float filter_level = filter_env_.next();
+  const float amp_level = amp_env_.next();
+  const float exponent = f.base + f.env_scale * filter_level * f.depth;
+  if (!(exponent == tuned_exponent_ && f.k == tuned_k_ && f.bass_comp == tuned_comp_)) {
+    tuned_exponent_ = exponent;
+    tuned_k_ = f.k;
+    tuned_comp_ = f.bass_comp;
+    cutoff_hz_ = std::clamp(MIDDLE_C * exp2_fast(exponent), 8.0f, 0.45f * c.rate);
+    tuned_ = ladder::Ladder::tune(ladder::warped(cutoff_hz_, c.rate), f.k, f.bass_comp);
+  }
+  const std::array<float, 4> taps = ladder_.tick_tuned(x, tuned_);
+  feedback_ = taps[3];
+  float y = f.amp_scale * amp_level * f.make_up * taps[static_cast<size_t>(c.slope)] * 4.5f;
+  if (f.out_drive > 0.00001f) y += f.blend * (f.out_make_up * osc::soft_sat(f.pre_gain * y) - y);
+  return y;
+}
+
+void Kavra::back_end(const CallTerms& c, float y, float& left, float& right) {
+  left = right = y;
+  if (c.delay_runs) {
+    const auto [l, r] = delay_.step(y, c.delay_target, stage2_[S_DELAY_FEEDBACK], stage2_[S_DELAY_WET], c.delay_tone);
+    left = l;
+    right = r;
+  }
+  if (c.spring_runs) spring_.step(left, right, c.spring_decay, c.spring_tone, stage2_[S_SPRING_WET]);
+  left = clip(left * stage2_[S_LEVEL]);
+  right = clip(right * stage2_[S_LEVEL]);
+}
+
+void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
+  const size_t n = std::min(left.size(), right.size());
+  if (asleep_) {
+    std::fill(left.begin(), left.begin() + static_cast<ptrdiff_t>(n), 0.0f);
+    std::fill(right.begin(), right.begin() + static_cast<ptrdiff_t>(n), 0.0f);
+    return;
+  }
+  CallTerms c;
+  c.rate = OVERSAMPLING * sr_;
+  filter_env_.set({v(KAVRA_FENV_ATTACK_MS), v(KAVRA_FENV_ATTACK_MS + 1), v(KAVRA_FENV_ATTACK_MS + 2),
+                   v(KAVRA_FENV_ATTACK_MS + 3), on(KAVRA_FENV_ATTACK_MS + 4)},
+                  c.rate);
+  amp_env_.set({v(KAVRA_AENV_ATTACK_MS), v(KAVRA_AENV_ATTACK_MS + 1), v(KAVRA_AENV_ATTACK_MS + 2),
+                v(KAVRA_AENV_ATTACK_MS + 3), on(KAVRA_AENV_ATTACK_MS + 4)},
+               c.rate);
+  c.smoothing = 1.0f - std::exp(-1.0f / (sr_ * 0.003f));
+  c.targets = smoothing_targets();
+  c.rows = mod::collect_values(values_, wheel_cc_);
+  const auto choice = [&](size_t i) { return static_cast<int>(std::max(v(i), 0.0f)); };
+  c.lfo1_shape = choice(KAVRA_LFO1_SHAPE);
+  c.lfo2_shape = choice(KAVRA_LFO2_SHAPE);
+  c.lfo1_inc = mod::lfo_rate(v(KAVRA_LFO1_SHAPE + 1), choice(KAVRA_LFO1_SHAPE + 2), bpm) / sr_;
+  c.lfo2_inc = mod::lfo_rate(v(KAVRA_LFO2_SHAPE + 1), choice(KAVRA_LFO2_SHAPE + 2), bpm) / sr_;
+  c.delay_target = fx::delay_target_frames(choice(KAVRA_DELAY_ON + 1), v(KAVRA_DELAY_ON + 2), bpm, sr_);
+  c.delay_tone = fx::tone_coef(v(param_at("delay_tone")), sr_);
+  c.delay_runs = delay_.prepared() && (on(KAVRA_DELAY_ON) || stage2_[S_DELAY_WET] > 0.0001f);
+  c.spring_runs = spring_.prepared() && (on(param_at("spring_on")) || stage2_[S_SPRING_WET] > 0.0001f);
+  c.spring_decay = v(param_at("spring_decay"));
+  c.spring_tone = v(KAVRA_SPRING_TONE);
+  c.keytrack = static_cast<float>(std::min(choice(param_at("keytrack")), 3)) / 3.0f;
+  c.sub_offset = choice(param_at("sub_octave")) == 1 ? 24.0f : 12.0f;
+  c.tt = v(param_at("tune")) / 100.0f + v(param_at("transpose"));
+  c.bend = v(param_at("bend_range")) * bend_;
+  c.age = v(KAVRA_AGE);
+  c.wave1 = choice(KAVRA_OSC1_WAVE);
+  c.wave2 = choice(param_at("osc2_wave"));
+  c.wave3 = choice(param_at("osc3_wave"));
+  c.slope = std::min(choice(KAVRA_SLOPE), 3);
+  c.offset1 = semis(v(param_at("osc1_octave")), v(param_at("osc1_semi")), v(param_at("osc1_fine")));
+  c.offset2 = semis(v(param_at("osc2_octave")), v(param_at("osc2_semi")), v(param_at("osc2_fine")));
+  c.offset3 = semis(v(param_at("osc3_octave")), v(param_at("osc3_semi")), v(param_at("osc3_fine")));
+  c.osc3_low_octaves = (v(param_at("osc3_octave")) - 2.0f) * 1.4f + v(param_at("osc3_semi")) / 12.0f +
+                       v(param_at("osc3_fine")) / 1200.0f;
+  c.sync = on(KAVRA_OSC2_SYNC);
+  c.osc3_lfo = on(param_at("osc3_lfo"));
+  c.osc3_keytrack = on(param_at("osc3_keytrack"));
+  c.sub_sine = choice(param_at("sub_wave")) == 1;
+  c.pink = choice(param_at("noise_type")) == 1;
+  c.filter_velocity = v(param_at("filter_velocity"));
+  c.fenv_velocity = v(KAVRA_FENV_ATTACK_MS + 5);
+  c.aenv_velocity = v(KAVRA_AENV_ATTACK_MS + 5);
+
+  FrameTerms f;
+  float peak = 0.0f;
+  for (size_t i = 0; i < n; ++i) {
+    smooth_and_modulate(c, f);
+    frame_terms(c, f);
+    float y[OVERSAMPLING];
+    for (float& s : y) s = sub_sample(c, f);
+    const float down = second_.process(first_.process(y[0], y[1]), first_.process(y[2], y[3]));
+    back_end(c, down, left[i], right[i]);
+    peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
+  }
+  publish_render(c, f, peak);
+
+  const bool quiet = amp_env_.stage == env::IDLE && peak < 0.00001f && notes_.held.empty() && !gen_.running;
+  if (!quiet) {
+    idle_samples_ = 0;
+    return;
+  }
+  idle_samples_ += n;
+  const float hold = c.delay_runs || c.spring_runs ? 4.0f : 0.05f;
+  if (static_cast<float>(idle_samples_) > sr_ * hold) fall_asleep();
+}
+
+void Kavra::publish_render(const CallTerms& c, const FrameTerms& f, float peak) {
+  if (!traces_.reading()) return;
+  FxTap& tap = *traces_.tap();
+  tap.set_meter(SLOT_PEAK, std::max(tap.meter(SLOT_PEAK), peak));
+  tap.set_meter(SLOT_CUTOFF, cutoff_hz_);
+  tap.set_meter(SLOT_PITCH1, notes_.voice1.pitch + c.tt);
+  tap.set_meter(SLOT_PITCH2, notes_.voice2.pitch + c.tt);
+  tap.set_meter(SLOT_LFO1, f.lfo1);
+  tap.set_meter(SLOT_LFO2, f.lfo2);
+  tap.set_meter(SLOT_OSC3, f.osc3_source);
+  tap.set_meter(SLOT_RESONANCE, f.resonance);
+  tap.set_meter(SLOT_DRIVE, f.drive);
+}
+
+void Kavra::fall_asleep() {
+  asleep_ = true;
+  delay_.reset();
+  spring_.reset();
+  ladder_.reset();
+  feedback_ = 0.0f;
+  first_.reset();
+  second_.reset();
+}
+
+}  // namespace plenvor::dsp::kavra::synth
