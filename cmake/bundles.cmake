@@ -35,4 +35,8 @@ set(PLENVOR_BUNDLE_ROWS
   kavra
   lindell
   ulvo
+  pump
+  gater
+  shimmer
+  autowah
 )
