@@ -78,12 +78,14 @@ size_t Ulvo::sounding() const {
   return n;
 }
 
-void Ulvo::prepare(float sample_rate, uint32_t /*max_block*/) {
+void Ulvo::prepare(float sample_rate, uint32_t max_block) {
   sample_rate_ = sample_rate > 1.0f ? sample_rate : 48000.0f;
   const double n = std::max(1.0, std::round(sample_rate_ / 48000.0));
   block_ = static_cast<uint64_t>(std::min(64.0, 16.0 * n));
   traces_.prepare(sample_rate_);
   for (Voice& v : voices_) v.prepare(sample_rate_);
+  rack_.prepare(sample_rate_, max_block);
+  rack_.configure(params_.raw, fx::fx_order(params_.raw), false);
   mono_ = MonoBelow{};
   reset();
 }
@@ -144,6 +146,7 @@ void Ulvo::set_params(const ParamMap& map) {
     if (v[r] != params_.raw[r] || !seen_) apply_raw(r, v[r]);
   if (std::all_of(voices_.begin(), voices_.end(), [](const Voice& x) { return x.state() == voice::FREE; })) snap();
   compile();
+  rack_.configure(params_.raw, fx::fx_order(params_.raw), !idle_);
   seen_ = true;
 }
 
@@ -295,6 +298,7 @@ void Ulvo::reset() {
   silence_ = 0;
   idle_ = true;
   mono_.reset();
+  rack_.reset();
   snap();
 }
 
@@ -627,7 +631,7 @@ void Ulvo::control_block(float* left, float* right, size_t n, const ProcessCtx& 
   follower_ += (target - follower_) * (1.0f - std::exp(-block_ms / T));
 
   global_sources();
-  // The effects rack's place in the chain: it passes the voices' sum through for now.
+  rack_.process(fx_, {left, n}, {right, n}, fx::slice_context(ctx, position - ctx.position, n), key_hz_);
   const float mono_hz = params_.raw[MONO_BELOW];
   if (mono_hz > 1.0f) {
     mono_.set(mono_hz, sample_rate_);
@@ -666,7 +670,10 @@ void Ulvo::process(std::span<float> left, std::span<float> right, const ProcessC
   std::fill(left.begin(), left.end(), 0.0f);
   std::fill(right.begin(), right.end(), 0.0f);
   tempo_ = ctx.bpm;
-  if (structure_) compile();
+  if (structure_) {
+    compile();
+    rack_.set_order(fx::fx_order(params_.raw), !idle_);
+  }
 
   play_block(
       ctx.midi, frames,

@@ -10,7 +10,8 @@
 //
 // Per control block the voices are summed into the output, then the low end is folded to mono
 // (mono_below), the output level glides to its target and the soft clip eases peaks into full
-// scale. The effects rack is not in the chain yet: its place passes the sum through.
+// scale. The effects rack runs on the sum before mono_below; its units are prepared with the
+// synthesizer and configured from its parameter updates.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 #include "dsp/handover.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
+#include "dsp/ulvo/fx/rack.h"
 #include "dsp/ulvo/kept.h"
 #include "dsp/ulvo/voice.h"
 
@@ -86,6 +88,7 @@ class Ulvo final : public Processor {
   std::span<const float, SOURCE_COUNT> global_sources() const { return sources_; }
   float level_offset() const { return level_offset_; }
   float fx_value(size_t row) const { return fx_[row - FX_FIRST]; }
+  const fx::Rack& rack() const { return rack_; }
   const tables::Table* osc_table(size_t osc) const { return osc_table_[osc]; }
   // Oscillators whose table row names a table the main thread has not handed over yet.
   bool wants_tables() const { return wants_tables_; }
@@ -146,6 +149,7 @@ class Ulvo final : public Processor {
   float chaos_x_ = 0.1f, chaos_y_ = 0.0f, chaos_z_ = 20.0f;
   float level_offset_ = 0.0f, gain_ = 0.0f, gain_target_ = 0.0f, load_ = 0.0f;
   MonoBelow mono_;
+  fx::Rack rack_;
   float last_note_ = 60.0f, key_hz_ = 220.0f;
   float sample_rate_ = 48000.0f;
   double tempo_ = 120.0;

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "dsp/ulvo/filter.h"
+#include "dsp/ulvo/fx/divisions.h"
 #include "dsp/ulvo/osc.h"
 #include "dsp/ulvo/tables.h"
 #include "dsp/ulvo/ulvo_params.h"
@@ -99,8 +100,7 @@ struct Env {
 enum LfoShape : uint8_t { SINE = 0, TRIANGLE, SAW_UP, SAW_DOWN, SQUARE, SAMPLE_HOLD, SMOOTH_RANDOM, STEPS };
 
 // Beats per cycle by sync index (0 off).
-inline constexpr float BEATS[16] = {0.0f,  16.0f,        8.0f, 4.0f,  2.0f,  4.0f / 3.0f, 1.5f,   1.0f,
-                                    2.0f / 3.0f, 0.75f, 0.5f, 1.0f / 3.0f, 0.375f, 0.25f, 1.0f / 6.0f, 0.125f};
+using fx::BEATS;
 
 struct LfoSettings {
   uint32_t shape = SINE;

@@ -1,0 +1,58 @@
+// The three-band squash: fixed fourth-order crossovers at 120 Hz and 2500 Hz, each band lifted
+// when quiet and lowered when loud by one gain law, scaled by one amount. `OttUnit` offers it as
+// a unit of its own, with its band levels and gains as meters.
+#pragma once
+
+#include <array>
+
+#include "dsp/biquad.h"
+#include "dsp/ulvo/fx/unit.h"
+
+namespace plenvor::dsp::ulvo::fx {
+
+class Ott {
+ public:
+  static constexpr size_t BANDS = 3;
+  static constexpr float FLOOR_DB = -90.0f;
+
+  // The gain law in dB at a band level in dB: up to 18 dB of lift below -34 dB, fading out
+  // between -60 and -80 dB; 0.75 dB less per dB above -16 dB.
+  static float law(float level_db);
+  static float gain_db(float level_db, float amount) { return amount * law(level_db); }
+
+  // Stores the rate and designs the crossovers (keeps the running states).
+  void set(float sample_rate);
+  // Clears the crossovers; band envelopes back to FLOOR_DB.
+  void reset();
+  // In place; times in ms, make-up linear.
+  void process(float* left, float* right, size_t n, float amount, float attack_ms, float release_ms, float makeup,
+               float mix);
+
+  // Band envelopes in dB: low, mid, high.
+  const std::array<float, BANDS>& envelopes() const { return env_; }
+
+ private:
+  // Per channel, in order: low-pass ×2 and high-pass ×2 at 120 Hz, low-pass ×2 and high-pass ×2
+  // at 2500 Hz.
+  std::array<std::array<Biquad, 8>, 2> sections_{};
+  std::array<float, BANDS> env_{FLOOR_DB, FLOOR_DB, FLOOR_DB};
+  float sample_rate_ = 48000.0f;
+};
+
+class OttUnit final : public Unit {
+ public:
+  // Rows: amount, attack_ms, release_ms, makeup_db, mix.
+  static constexpr size_t ROWS = 5;
+
+  void prepare(float sample_rate, uint32_t /*max_block*/) override { ott_.set(sample_rate); }
+  void reset() override { ott_.reset(); }
+  void run(std::span<const float> rows, std::span<float> left, std::span<float> right, const UnitCtx& ctx) override;
+  // out[0 … 2] the band envelopes (dB), out[3 … 5] the gain each band receives (dB).
+  void meters(std::span<float, 8> out) const override;
+
+ private:
+  Ott ott_;
+  float amount_ = 0.0f;
+};
+
+}  // namespace plenvor::dsp::ulvo::fx
