@@ -39,4 +39,7 @@ set(PLENVOR_BUNDLE_ROWS
   gater
   shimmer
   autowah
+  ott
+  shifter
+  distortion
 )

@@ -12,6 +12,7 @@
 #include "dsp/ulvo/fx/delay.h"
 #include "dsp/ulvo/fx/hall.h"
 #include "dsp/ulvo/fx/shimmer.h"
+#include "dsp/ulvo/synth.h"
 #include "support/decay.h"
 #include "support/fft_power.h"
 #include "support/rack_unit.h"
@@ -78,15 +79,15 @@ TEST(RackDelay, EchoFallsAtTheSyncedOrClampedTime) {
 // 250 ms release once the input stops.
 TEST(RackDelay, DuckSilencesRepeatsUnderALoudInput) {
   Delay d = prepared_unit<Delay>(SR);
-  const size_t loud = size_t(SR);
-  Stereo s = stereo(steady(2 * loud, 0.5f));
+  const size_t loud = size_t(2 * SR);
+  Stereo s = stereo(steady(loud + size_t(SR), 0.5f));
   std::fill(s.left.begin() + loud, s.left.end(), 0.0f);
   std::fill(s.right.begin() + loud, s.right.end(), 0.0f);
-  run_unit(d, s, {delay_rows(100.0f, 0.0f, 1.0f)});
-  // Fully wet: while the input plays the output is the ducked echo.
-  EXPECT_LT(rms(std::span(s.left).subspan(loud / 2, loud / 4)), 1e-4);
-  // 100 ms after the input stops the echo of its last moments sounds again, partly recovered.
-  EXPECT_GT(rms(std::span(s.left).subspan(loud + 4000, 400)), 0.05);
+  run_unit(d, s, {delay_rows(500.0f, 0.0f, 1.0f)});
+  // Fully wet: while the input plays the output is its echo, ducked away.
+  EXPECT_LT(rms(std::span(s.left).subspan(size_t(SR), size_t(SR))), 1e-4);
+  // 400 ms after the input stops the envelope is down to 0.1: the echo plays at 40 % (0.2).
+  EXPECT_NEAR(rms(std::span(s.left).subspan(loud + size_t(0.4 * SR), 480)), 0.2, 0.03);
 }
 
 // Decay times by Schroeder backward integration in two octave bands: the shimmer (damping 0,
@@ -163,6 +164,44 @@ TEST(RackShimmer, PitchIndexOnePutsTheHaloAFifthUp) {
   const auto [fifth_0, octave_0] = halo_db(0.0f);
   EXPECT_GT(fifth_1 - octave_1, 10.0);
   EXPECT_GT(octave_0 - fifth_0, 10.0);
+}
+
+// The synthesizer with a space unit on waits 6 s of silence before it goes idle (the tail may
+// still be on its way); with a frozen shimmer it never does.
+TEST(RackInSynth, IdlesSixSecondsAfterSilenceWithASpaceUnitNeverWithAFrozenShimmer) {
+  using plenvor::dsp::MidiEvent;
+  using plenvor::dsp::ulvo::synth::Ulvo;
+  const MidiEvent note_on{0, {0x90, 60, 100}, 3}, note_off{0, {0x80, 60, 0}, 3};
+  struct Case {
+    ParamMap params;
+    bool idles;
+  };
+  const Case cases[] = {
+      {{{"fx_reverb_on", 1}, {"fx_reverb_mix", 0.5}}, true},
+      {{{"fx_shimmer_on", 1}, {"fx_shimmer_freeze", 1}}, false},
+  };
+  for (const Case& c : cases) {
+    Ulvo u;
+    u.prepare(SR, 1024);
+    u.set_params(c.params);
+    std::vector<float> l(64), r(64);
+    size_t last_sound = 0, idle_at = 0;
+    for (size_t b = 0; b < size_t(14 * SR) / 64 && idle_at == 0; ++b) {
+      std::fill(l.begin(), l.end(), 0.0f);
+      std::fill(r.begin(), r.end(), 0.0f);
+      plenvor::dsp::ProcessCtx ctx;
+      if (b == 0) ctx.midi = std::span(&note_on, 1);
+      if (b == 100) ctx.midi = std::span(&note_off, 1);
+      u.process(l, r, ctx);
+      if (std::any_of(l.begin(), l.end(), [](float v) { return std::fabs(v) > 1e-6f; })) last_sound = b;
+      if (b > 100 && u.idle()) idle_at = b;
+    }
+    if (c.idles) {
+      EXPECT_NEAR(double(idle_at - last_sound) * 64 / SR, 6.0, 0.01);
+    } else {
+      EXPECT_EQ(idle_at, 0u);
+    }
+  }
 }
 
 }  // namespace

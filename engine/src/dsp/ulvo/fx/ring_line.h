@@ -1,31 +1,23 @@
-// A delay line of power-of-two length with the masked, linearly interpolated read the space and
-// time units share. Sized in prepare (main thread); reads and writes never allocate.
+// The space and time units' delay lines and all-pass diffusers. Sized in prepare (main thread);
+// reads and writes never allocate.
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "dsp/ulvo/fx/delay_line.h"
+
 namespace plenvor::dsp::ulvo::fx {
 
-struct RingLine {
-  std::vector<float> data;
-  size_t mask = 0;
-
-  // At least `min_length` samples, rounded up to a power of two; zeroed.
-  void size_for(size_t min_length) {
-    data.assign(std::bit_ceil(std::max<size_t>(min_length, 2)), 0.0f);
-    mask = data.size() - 1;
-  }
-  void clear() { std::fill(data.begin(), data.end(), 0.0f); }
+// The lines of several seconds (echo, tape) read with the whole and fractional parts of the delay
+// kept apart, so the fraction keeps its precision far along the line.
+struct RingLine : DelayLine {
   bool ready() const { return !data.empty(); }
-  size_t length() const { return data.size(); }
 
   // The value `delay` samples behind write position `w` (delay >= 0, below the length).
   float read(size_t w, float delay) const {
-    // Whole and fractional parts apart, so that long lines keep the fraction's precision.
     const auto whole = static_cast<size_t>(delay);
     const float f = 1.0f - (delay - static_cast<float>(whole));
     const size_t i = data.size() + w - whole - 1;

@@ -7,16 +7,6 @@ namespace plenvor::dsp::ulvo::fx {
 namespace {
 constexpr size_t RING = 8192;
 constexpr size_t METERS = 8;
-
-// The sidechain's frames [at, at + n), cut to what the host really gave: a short or empty
-// sidechain yields short or empty slices, whose missing frames the units read as silence.
-Sidechain slice(const Sidechain& key, size_t at, size_t n) {
-  auto cut = [&](std::span<const float> s) {
-    const size_t from = std::min(at, s.size());
-    return s.subspan(from, std::min(n, s.size() - from));
-  };
-  return {cut(key.left), cut(key.right)};
-}
 }  // namespace
 
 Standalone::Standalone(std::unique_ptr<Unit> unit, std::span<const ParamSpec> params)
@@ -58,12 +48,11 @@ void Standalone::process(std::span<float> left, std::span<float> right, const Pr
   const bool shown = tap_->readers() > 0;
   if (shown) publish(left.data(), right.data(), n, 0);
   const std::span<const float> values(values_.data(), params_.size());
-  ProcessCtx chunk = ctx;
-  chunk.midi = {};
   for (size_t at = 0; at < n; at += CHUNK) {
     const size_t m = std::min(CHUNK, n - at);
-    chunk.position = ctx.position + at;
-    if (ctx.sidechain) chunk.sidechain = slice(*ctx.sidechain, at, m);
+    // Each slice's sidechain is cut to the frames the host really gave: a short or empty one
+    // yields short or empty slices, whose missing frames the units read as silence.
+    const ProcessCtx chunk = slice_context(ctx, at, m);
     unit_->run(values, left.subspan(at, m), right.subspan(at, m), UnitCtx{chunk, sample_rate_, KEY_HZ});
   }
   if (shown) publish(left.data(), right.data(), n, 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/biquad.h"
 #include "dsp/envelope.h"
 
 namespace plenvor::dsp::ulvo::fx {
@@ -30,6 +31,8 @@ void Wah::run(std::span<const float> p, std::span<float> left, std::span<float> 
   cutoff_ = p[0] * std::exp2(p[1] * amount);
   const filter::Settings s{p[5] > 0.5f ? filter::LP12 : filter::BP, cutoff_, p[3], 0.0f, 0.0f, p[7]};
   filter_.process(s, left.data(), right.data(), n);
+  // A bad sample leaves the filter's states not finite: start it again, so it costs one call only.
+  if (n > 0 && !(is_finite(left[n - 1]) && is_finite(right[n - 1]))) filter_.reset();
 }
 
 void Wah::meters(std::span<float, 8> out) const {
