@@ -14,7 +14,7 @@ void Gate::reset() {
 }
 
 void Gate::run(std::span<const float> p, std::span<float> left, std::span<float> right, const UnitCtx& ctx) {
-  if (p.size() < 5) return;
+  if (p.size() < 5 || resting(ctx.process, left, right)) return;
   const float sr = ctx.sample_rate;
   const double step_beats = BEATS[std::max<size_t>(division(p[0]), 1)];
   const std::string_view pattern = GATE_PATTERNS[row_index(p[1], 7)];

@@ -70,6 +70,7 @@ float pump_shape(size_t shape, float x) {
 
 void Pump::reset() {
   gain_ = 1.0f;
+  key_ = 0.0f;
   clock_.reset();
 }
 
@@ -78,6 +79,7 @@ void Pump::run(std::span<const float> p, std::span<float> left, std::span<float>
   const size_t n = std::min(left.size(), right.size());
   const SongClock::Span span = clock_.begin(ctx.process, ctx.sample_rate);
   keyed_ = ctx.process.sidechain && p.size() >= 6 && p[5] > 0.5f;
+  if (!keyed_ && resting(ctx.process, left, right)) return;
   gain_ = recovered(gain_);
   if (keyed_) {
     run_keyed(p, *ctx.process.sidechain, left.data(), right.data(), n, ctx.sample_rate);

@@ -69,6 +69,8 @@ void Shimmer::reset() {
   high_pass_[1].reset();
   shifted_ = 0.0f;
   freeze_ = 0.0f;
+  // A reset instance sounds as a fresh one: the phases start again too.
+  shift_phase_ = mod_phase_ = level_ = 0.0f;
 }
 
 Shimmer::Setting Shimmer::setting(std::span<const float> p) const {

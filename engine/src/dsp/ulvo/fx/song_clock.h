@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "dsp/processor.h"
 
@@ -23,6 +24,11 @@ struct SongClock {
   void end(const ProcessCtx& ctx, const Span& span, size_t frames);
   void reset() { free = 0.0; }
 };
+
+// A stopped transport and a silent slice: a gate or pump has nothing to shape, and its clock and
+// gain stand still, as they do while the plug-in skips it for silence, so that skipping it changes
+// nothing that is heard when sound returns.
+bool resting(const ProcessCtx& ctx, std::span<const float> left, std::span<const float> right);
 
 // Beat of frame k of a span. Positions meant to land on a grid line are not let fall a rounding
 // error short of it, so edges fall on the same frames however the calls are cut.
