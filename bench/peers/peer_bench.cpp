@@ -479,7 +479,7 @@ std::vector<Row> rows() {
       {"ott", "ott", {}, {{"http://lsp-plug.in/plugins/lv2/mb_dyna_processor_stereo", "LSP MB Dyna Processor"},
                           {"urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"}}},
       {"pump", "pump", {}, {pulsator}},
-      {"pump/keyed", "pump", {{"trigger", 1}},
+      {"pump/keyed", "pump", {{"trigger", 1}, {"sc_external", 1}},
        {{"http://lsp-plug.in/plugins/lv2/sc_compressor_stereo", "LSP SC Compressor", {{"sct", 1.0f}}}}},
       {"gater", "gater", {}, {pulsator}},
       {"shimmer", "shimmer", {}, {{"https://github.com/michaelwillis/dragonfly-reverb", "Dragonfly Hall"},

@@ -27,7 +27,7 @@ void Gate::run(std::span<const float> p, std::span<float> left, std::span<float>
   float gain = gain_;
   for (size_t k = 0; k < n; ++k) {
     const double u = std::max(beat_at(span, k) * per_beat, 0.0);
-    const auto whole = static_cast<uint64_t>(u);
+    const auto whole = static_cast<int64_t>(u);
     const bool open = pattern[whole % 16] == 'x' && u - static_cast<double>(whole) < 0.8;
     gain += (1.0f - a) * ((open ? 1.0f : 1.0f - depth) - gain);
     const float g = 1.0f + mix * (gain - 1.0f);

@@ -5,6 +5,7 @@
 
 #include "dsp/approx.h"
 #include "dsp/envelope.h"
+#include "dsp/lanes.h"
 #include "dsp/ulvo/fx/divisions.h"
 #include "dsp/ulvo/fx/row_index.h"
 
@@ -13,23 +14,33 @@ namespace plenvor::dsp::ulvo::fx {
 namespace {
 constexpr size_t TREMOLO = 6;
 
-// pump_shape without library calls, for the per-frame loop (agrees to about 1e-6).
-float shape_fast(size_t shape, float x) {
+// y^p for y in [0, 1], four at a time (0 stays 0).
+Lanes power(Lanes y, float p) {
+  const Lanes r = exp2_lanes(p * log2_lanes(y));
+  return y > 0.0f ? r : splat(0.0f);
+}
+
+// pump_shape four phases at a time without library calls, for the per-frame loop (agrees to
+// about 1e-6).
+Lanes shape_lanes(size_t shape, Lanes x) {
+  const Lanes zero = splat(0.0f), one = splat(1.0f);
   switch (shape) {
     case 0: {
-      const float y = std::min(1.6f * x, 1.0f);
-      return y > 0.0f ? exp2_fast(1.6f * log2_fast(y)) : 0.0f;
+      const Lanes y = 1.6f * x;
+      return power(y < 1.0f ? y : one, 1.6f);
     }
-    case 1:
-      return std::clamp((x - 0.3f) * 4.0f, 0.0f, 1.0f);
+    case 1: {
+      const Lanes y = (x - 0.3f) * 4.0f;
+      return y < 0.0f ? zero : (y > 1.0f ? one : y);
+    }
     case 2:
       return x * x;
     case 3:
-      return (1.0f - x) * std::sqrt(1.0f - x);
+      return power(1.0f - x, 1.5f);
     case 4:
       return 0.5f - 0.5f * sin_turns(x + 0.25f);
     case 5:
-      return x < 0.5f ? 1.0f : 0.0f;
+      return x < 0.5f ? one : zero;
     default:
       return 0.5f + 0.5f * sin_turns(x + 0.25f);
   }
@@ -111,13 +122,16 @@ void Pump::run_tempo(std::span<const float> p, const SongClock::Span& span, floa
   const double per_cycle = 1.0 / BEATS[std::max<size_t>(division(p[0]), 1)];
   const size_t shape = std::min(row_index(p[1], TREMOLO), TREMOLO);
   const float depth = p[2], mix = p[4];
-  float gain = gain_;
+  // The cycle phases first, then their levels four at a time, then the gain's glide frame by frame.
+  float levels[UNIT_BLOCK + 4] = {};
+  n = std::min(n, UNIT_BLOCK);
   for (size_t k = 0; k < n; ++k) {
     const double u = std::max(beat_at(span, k) * per_cycle, 0.0);
-    const auto x = static_cast<float>(u - static_cast<double>(static_cast<uint64_t>(u)));
-    gain = apply(gain, 1.0f - depth * (1.0f - shape_fast(shape, std::clamp(x, 0.0f, 1.0f))), glide, mix, left[k],
-                 right[k]);
+    levels[k] = std::clamp(static_cast<float>(u - static_cast<double>(static_cast<int64_t>(u))), 0.0f, 1.0f);
   }
+  for (size_t k = 0; k < n; k += 4) store_lanes(levels + k, shape_lanes(shape, load_lanes(levels + k)));
+  float gain = gain_;
+  for (size_t k = 0; k < n; ++k) gain = apply(gain, 1.0f - depth * (1.0f - levels[k]), glide, mix, left[k], right[k]);
   gain_ = gain;
 }
 

@@ -18,9 +18,11 @@ struct RingLine : DelayLine {
 
   // The value `delay` samples behind write position `w` (delay >= 0, below the length).
   float read(size_t w, float delay) const {
-    const auto whole = static_cast<size_t>(delay);
+    // Through a signed 32-bit integer: one instruction, where a float to size_t conversion is a
+    // branchy sequence (delays are far below 2^31).
+    const auto whole = static_cast<int32_t>(delay);
     const float f = 1.0f - (delay - static_cast<float>(whole));
-    const size_t i = data.size() + w - whole - 1;
+    const size_t i = data.size() + w - static_cast<size_t>(whole) - 1;
     const float a = data[i & mask];
     return a + f * (data[(i + 1) & mask] - a);
   }
