@@ -30,10 +30,9 @@ void Dimension::run(std::span<const float> rows, std::span<float> left, std::spa
     phase = phase >= 1.0f ? phase - 1.0f : phase;
     line_[0].data[write_] = left[k];
     line_[1].data[write_] = right[k];
-    const float d1 = m * sin_turns(phase) + 0.006f * sr;
-    const float d2 = m * sin_turns(1.37f * phase + 0.25f) + 0.010f * sr;
-    const float d3 = m * sin_turns(0.71f * phase + 0.5f) + 0.014f * sr;
-    const float d4 = m * sin_turns(1.93f * phase + 0.75f) + 0.018f * sr;
+    const Lanes d = m * sin_turns(Lanes{1.0f, 1.37f, 0.71f, 1.93f} * phase + Lanes{0.0f, 0.25f, 0.5f, 0.75f}) +
+                    Lanes{0.006f, 0.010f, 0.014f, 0.018f} * sr;
+    const float d1 = d[0], d2 = d[1], d3 = d[2], d4 = d[3];
     const DelayLine &l = line_[0], &r = line_[1];
     const float wl = l.read(write_, d1) - 0.6f * l.read(write_, d2) + l.read(write_, d3) - 0.6f * l.read(write_, d4);
     const float wr = -0.6f * r.read(write_, d1) + r.read(write_, d2) - 0.6f * r.read(write_, d3) + r.read(write_, d4);

@@ -26,55 +26,68 @@ float Ott::law(float x) {
 
 void Ott::set(float sample_rate) {
   sample_rate_ = sample_rate;
-  for (auto& s : sections_) {
-    for (size_t i = 0; i < 2; ++i) {
-      s[i].set(FilterKind::LowPass, sample_rate, 120.0f, 0.707f, 0.0f);
-      s[2 + i].set(FilterKind::HighPass, sample_rate, 120.0f, 0.707f, 0.0f);
-      s[4 + i].set(FilterKind::LowPass, sample_rate, 2500.0f, 0.707f, 0.0f);
-      s[6 + i].set(FilterKind::HighPass, sample_rate, 2500.0f, 0.707f, 0.0f);
-    }
-  }
+  low_split_.set(sample_rate, 120.0f, 0.707f);
+  high_split_.set(sample_rate, 2500.0f, 0.707f);
 }
 
 void Ott::reset() {
-  for (auto& s : sections_)
-    for (Biquad& b : s) b.reset();
-  env_.fill(FLOOR_DB);
+  low_split_.reset();
+  high_split_.reset();
+  env_ = splat(FLOOR_DB);
+  shown_.fill(FLOOR_DB);
 }
+
+namespace {
+
+// The gain law over the three bands' envelopes at once.
+Lanes law_lanes(Lanes x) {
+  Lanes up = -34.0f - x;
+  up = up > 0.0f ? up * 0.6f : splat(0.0f);
+  up = up < 18.0f ? up : splat(18.0f);
+  Lanes fade = (x + 80.0f) / 20.0f;
+  fade = fade > 0.0f ? fade : splat(0.0f);
+  fade = fade < 1.0f ? fade : splat(1.0f);
+  const Lanes over = x + 16.0f;
+  return up * fade + (over > 0.0f ? over : splat(0.0f)) * -0.75f;
+}
+
+}  // namespace
 
 void Ott::process(float* left, float* right, size_t n, float amount, float attack_ms, float release_ms, float makeup,
                   float mix) {
-  std::array<float, BANDS> attack, release;
+  for (size_t at = 0; at < n; at += UNIT_BLOCK)
+    chunk(left + at, right + at, std::min(n - at, UNIT_BLOCK), amount, attack_ms, release_ms, makeup, mix);
+}
+
+void Ott::chunk(float* left, float* right, size_t n, float amount, float attack_ms, float release_ms, float makeup,
+                float mix) {
+  Lanes attack, release;
   for (size_t b = 0; b < BANDS; ++b) {
     attack[b] = coefficient(BAND_SPEED[b], attack_ms, sample_rate_);
     release[b] = coefficient(BAND_SPEED[b], release_ms, sample_rate_);
   }
-  float* io[2] = {left, right};
+  attack[3] = release[3] = 0.0f;
+  Lanes first[UNIT_BLOCK], upper[UNIT_BLOCK];
+  three_band_run(low_split_, nullptr, high_split_, left, right, n, first, nullptr, upper);
+  Lanes env = env_;
   for (size_t k = 0; k < n; ++k) {
-    float band[2][BANDS];
-    for (size_t c = 0; c < 2; ++c) {
-      auto& s = sections_[c];
-      const float x = io[c][k];
-      const float above = s[3].tick(s[2].tick(x));
-      band[c][0] = s[1].tick(s[0].tick(x));
-      band[c][1] = s[5].tick(s[4].tick(above));
-      band[c][2] = s[7].tick(s[6].tick(above));
-    }
-    float sum[2] = {0.0f, 0.0f};
-    for (size_t b = 0; b < BANDS; ++b) {
-      const float peak = std::max({std::fabs(band[0][b]), std::fabs(band[1][b]), 1e-9f});
-      const float level = DB_PER_LOG2 * log2_fast(peak);
-      const float c = level > env_[b] ? attack[b] : release[b];
-      env_[b] = level + (env_[b] - level) * c;
-      const float g = exp2_fast(amount * law(env_[b]) * LOG2_PER_DB);
-      sum[0] += band[0][b] * g;
-      sum[1] += band[1][b] * g;
-    }
-    for (size_t c = 0; c < 2; ++c) io[c][k] += mix * (makeup * sum[c] - io[c][k]);
+    // Lanes of first: low left, low right, above left, above right; of upper: mid and high.
+    const Lanes a = abs_lanes(first[k]), u = abs_lanes(upper[k]);
+    Lanes peak = {a[0] > a[1] ? a[0] : a[1], u[0] > u[1] ? u[0] : u[1], u[2] > u[3] ? u[2] : u[3], 1.0f};
+    peak = peak > 1e-9f ? peak : splat(1e-9f);
+    const Lanes level = DB_PER_LOG2 * log2_lanes(peak);
+    env = level + (env - level) * (level > env ? attack : release);
+    const Lanes g = exp2_lanes(amount * law_lanes(env) * LOG2_PER_DB);
+    const float sum_l = first[k][0] * g[0] + upper[k][0] * g[1] + upper[k][2] * g[2];
+    const float sum_r = first[k][1] * g[0] + upper[k][1] * g[1] + upper[k][3] * g[2];
+    left[k] += mix * (makeup * sum_l - left[k]);
+    right[k] += mix * (makeup * sum_r - right[k]);
   }
-  for (auto& s : sections_)
-    for (Biquad& b : s) b.recover();
-  for (float& e : env_) e = e == e ? e : FLOOR_DB;
+  low_split_.recover();
+  high_split_.recover();
+  env = env == env ? env : splat(FLOOR_DB);
+  env_ = env;
+  for (size_t b = 0; b < BANDS; ++b) shown_[b] = env[b];
 }
 
 void OttUnit::run(std::span<const float> rows, std::span<float> left, std::span<float> right, const UnitCtx& /*ctx*/) {

@@ -5,7 +5,8 @@
 
 #include <array>
 
-#include "dsp/biquad.h"
+#include "dsp/crossover.h"
+#include "dsp/lanes.h"
 #include "dsp/ulvo/fx/unit.h"
 
 namespace plenvor::dsp::ulvo::fx {
@@ -29,13 +30,19 @@ class Ott {
                float mix);
 
   // Band envelopes in dB: low, mid, high.
-  const std::array<float, BANDS>& envelopes() const { return env_; }
+  const std::array<float, BANDS>& envelopes() const { return shown_; }
 
  private:
-  // Per channel, in order: low-pass ×2 and high-pass ×2 at 120 Hz, low-pass ×2 and high-pass ×2
-  // at 2500 Hz.
-  std::array<std::array<Biquad, 8>, 2> sections_{};
-  std::array<float, BANDS> env_{FLOOR_DB, FLOOR_DB, FLOOR_DB};
+  // At most UNIT_BLOCK frames.
+  void chunk(float* left, float* right, size_t n, float amount, float attack_ms, float release_ms, float makeup,
+             float mix);
+
+  // Fourth-order Linkwitz-Riley splits (two 0.707-Q sections of each kind, both channels side by
+  // side): the input at 120 Hz, its part above at 2500 Hz.
+  Crossover low_split_, high_split_;
+  // Band envelopes in dB as lanes: low, mid, high, and an unused fourth.
+  Lanes env_ = {FLOOR_DB, FLOOR_DB, FLOOR_DB, FLOOR_DB};
+  std::array<float, BANDS> shown_{FLOOR_DB, FLOOR_DB, FLOOR_DB};
   float sample_rate_ = 48000.0f;
 };
 

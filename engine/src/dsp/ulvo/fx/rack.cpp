@@ -5,6 +5,17 @@
 #include "dsp/ulvo/fx/units.h"
 
 namespace plenvor::dsp::ulvo::fx {
+namespace {
+
+// A fade level moved by `change` and held to [0, 1]. Levels within float rounding of an end take
+// the end: six steps of 1/6 sum to 0.99999994, which would cost a seventh block of crossfade.
+float faded(float level, float change) {
+  const float next = level + change;
+  if (!(next > 0.00001f)) return 0.0f;
+  return next >= 0.99999f ? 1.0f : next;
+}
+
+}  // namespace
 
 Order fx_order(std::span<const float, PARAM_COUNT> values) {
   return fx_order_by([&](size_t i) { return values[FX_FIRST + OFFSETS[i] + 1]; });
@@ -65,7 +76,7 @@ void Rack::run_unit(size_t u, std::span<const float, RACK_ROWS> rows, float* lef
   const float level = fade_[u];
   if (!on && level <= 0.0f) return;
   if (on && level <= 0.0f) units_[u]->reset();
-  const float next = std::clamp(level + (on ? step : -step), 0.0f, 1.0f);
+  const float next = faded(level, on ? step : -step);
   fade_[u] = next;
   const auto own = rows.subspan(row_first(u), row_count(u));
   if (level >= 1.0f && next >= 1.0f) {
@@ -90,7 +101,7 @@ void Rack::chain_fade(float* left, float* right, size_t n) {
   const float m = chain_gain_;
   if (!pending_ && m >= 1.0f) return;
   const float delta = static_cast<float>(n) / (0.004f * sample_rate_);
-  const float target = std::clamp(m + (pending_ ? -delta : delta), 0.0f, 1.0f);
+  const float target = faded(m, pending_ ? -delta : delta);
   const float per = (target - m) / static_cast<float>(n);
   for (size_t k = 0; k < n; ++k) {
     const float g = m + per * static_cast<float>(k + 1);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dsp/biquad.h"
+
 namespace plenvor::dsp::ulvo::fx {
 
 filter::Settings rack_filter_settings(std::span<const float> rows) {
@@ -22,6 +24,8 @@ void RackFilter::run(std::span<const float> rows, std::span<float> left, std::sp
   if (rows.size() < ROWS) return;
   const size_t n = std::min(left.size(), right.size());
   filter_.process(rack_filter_settings(rows), left.data(), right.data(), n);
+  // The filter keeps a fault from its input for good: start it afresh on the next call.
+  if (n > 0 && !is_finite(left[n - 1] + right[n - 1])) filter_.reset();
 }
 
 }  // namespace plenvor::dsp::ulvo::fx
