@@ -35,4 +35,11 @@ set(PLENVOR_BUNDLE_ROWS
   kavra
   lindell
   ulvo
+  pump
+  gater
+  shimmer
+  autowah
+  ott
+  shifter
+  distortion
 )

@@ -450,6 +450,7 @@ std::vector<Row> rows() {
   const PeerRow darc = {"http://gareus.org/oss/lv2/darc#stereo", "x42 darc"};
   const PeerRow dpl = {"http://gareus.org/oss/lv2/dpl#stereo", "x42 dpl"};
   const PeerRow lsp_eq = {"http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo", "LSP Para EQ x16"};
+  const PeerRow pulsator = {"http://calf.sourceforge.net/plugins/Pulsator", "Calf Pulsator"};
   return {
       {"limiter", "limiter", {}, {dpl, {"http://lsp-plug.in/plugins/lv2/limiter_stereo", "LSP Limiter"}}},
       {"eq 8 bells", "eq", our_bells(), {{lsp_eq.uri, lsp_eq.name, peer_bells()}}},
@@ -477,6 +478,20 @@ std::vector<Row> rows() {
       {"deesser", "deesser", {}, {{"http://calf.sourceforge.net/plugins/Deesser", "Calf Deesser"}}},
       {"chorus", "chorus", {}, {{"http://calf.sourceforge.net/plugins/MultiChorus", "Calf Multi Chorus"}}},
       {"vocoder", "vocoder", {}, {{"http://calf.sourceforge.net/plugins/Vocoder", "Calf Vocoder"}}},
+      {"ott", "ott", {}, {{"http://lsp-plug.in/plugins/lv2/mb_dyna_processor_stereo", "LSP MB Dyna Processor"},
+                          {"urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2"}}},
+      {"pump", "pump", {}, {pulsator}},
+      {"pump/keyed", "pump", {{"trigger", 1}, {"sc_external", 1}},
+       {{"http://lsp-plug.in/plugins/lv2/sc_compressor_stereo", "LSP SC Compressor", {{"sct", 1.0f}}}}},
+      {"gater", "gater", {}, {pulsator}},
+      {"shimmer", "shimmer", {}, {{"https://github.com/michaelwillis/dragonfly-reverb", "Dragonfly Hall"},
+                                  {"http://calf.sourceforge.net/plugins/Reverb", "Calf Reverb"}}},
+      // The Bode shifter is mono: its figure is for one channel where ours runs two.
+      {"shifter", "shifter", {}, {{"http://plugin.org.uk/swh-plugins/bodeShifter", "swh Bode shifter (mono)", {{"shift", 20.0f}}}}},
+      {"shifter/ring", "shifter", {{"mode", 1}, {"shift_hz", 300}},
+       {{"http://calf.sourceforge.net/plugins/RingModulator", "Calf Ring Modulator"}}},
+      {"autowah", "autowah", {}, {{"http://calf.sourceforge.net/plugins/EnvelopeFilter", "Calf Envelope Filter"}}},
+      {"distortion", "distortion", {}, {{"http://calf.sourceforge.net/plugins/Saturator", "Calf Saturator"}}},
       {"ulvo/voice",
        "ulvo",
        {},

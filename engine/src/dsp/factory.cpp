@@ -13,6 +13,7 @@
 #include "dsp/modfx/factory.h"
 #include "dsp/more/factory.h"
 #include "dsp/space/factory.h"
+#include "dsp/standalone/factory.h"
 #include "dsp/synth/factory.h"
 #include "dsp/tune/factory.h"
 #include "dsp/ulvo/factory.h"
@@ -29,7 +30,7 @@ ProcessorBox create_lindell(std::string_view id) {
 }
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
-// stand-alone rack module closes the chain once it lands. One module a line, so additions merge.
+// stand-alone rack effects close the chain. One module a line, so additions merge.
 // clang-format off
 constexpr Maker MODULES[] = {builtin::create,
                              classic::create,
@@ -47,7 +48,8 @@ constexpr Maker MODULES[] = {builtin::create,
                              color::create,
                              color::saturator::create,
                              vocal_rhythm::create,
-                             create_lindell};
+                             create_lindell,
+                             standalone::create};
 // clang-format on
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace

@@ -33,6 +33,7 @@
 #include "dsp/space/reverb_params.h"
 #include "dsp/synth/synth_params.h"
 #include "dsp/tune/tune_params.h"
+#include "dsp/ulvo/fx/standalone_params.h"
 #include "dsp/vocal_rhythm/halftime_params.h"
 #include "dsp/vocal_rhythm/resonance_params.h"
 #include "dsp/vocal_rhythm/rider_params.h"
@@ -268,29 +269,29 @@ constexpr BuiltinInfo BESIDE[] = {
      "Multiband Squash",
      "Three-band upward and downward compression: squeezes the loud parts and lifts quiet detail, the hyped, "
      "aggressive sound used on basses, leads and drum buses.",
-     {},
+     ulvo::fx::OTT_PARAMS,
      false},
     {"pump",
      "Pump",
      "Tempo-synced volume shaper: sidechain-style ducking on every beat without a sidechain, plus swell, "
      "reverse, offbeat, chop and tremolo shapes.",
-     {},
+     ulvo::fx::PUMP_PARAMS,
      false},
     {"gater",
      "Gater",
      "Tempo-synced gate with eight 16-step patterns: turns a held chord or pad into a rhythm.",
-     {},
+     ulvo::fx::GATER_PARAMS,
      false},
     {"shimmer",
      "Shimmer Reverb",
      "Long, lush reverb (up to 40 s) with a pitch-shifted halo fed back into the tail, and freeze.",
-     {},
+     ulvo::fx::SHIMMER_PARAMS,
      false},
-    {"shifter", "Frequency Shifter", "Frequency shifter / ring modulator.", {}, false},
+    {"shifter", "Frequency Shifter", "Frequency shifter / ring modulator.", ulvo::fx::SHIFTER_PARAMS, false},
     {"autowah",
      "Auto-Wah",
      "Envelope-following wah: the harder you play, the further the filter opens (or closes).",
-     {},
+     ulvo::fx::AUTOWAH_PARAMS,
      false},
     {"lindell",
      "Lindell",
@@ -302,7 +303,7 @@ constexpr BuiltinInfo BESIDE[] = {
      "Distortion",
      "Ten distortion curves (tape, tube, clip, fuzz, fold, bitcrush, diode, sine fold, downsample, "
      "asymmetric) with a high-pass before and a low-pass after, and a mode that keeps the dynamics.",
-     {},
+     ulvo::fx::DISTORTION_PARAMS,
      false},
 };
 

@@ -3,14 +3,22 @@
 #include <string_view>
 
 #include "dsp/ulvo/fx/comp.h"
+#include "dsp/ulvo/fx/delay.h"
 #include "dsp/ulvo/fx/dimension.h"
 #include "dsp/ulvo/fx/dist.h"
 #include "dsp/ulvo/fx/eq3.h"
+#include "dsp/ulvo/fx/gate.h"
+#include "dsp/ulvo/fx/hall.h"
 #include "dsp/ulvo/fx/mod_delay.h"
 #include "dsp/ulvo/fx/phaser.h"
+#include "dsp/ulvo/fx/pump.h"
 #include "dsp/ulvo/fx/rack_filter.h"
+#include "dsp/ulvo/fx/resonator.h"
 #include "dsp/ulvo/fx/shifter.h"
+#include "dsp/ulvo/fx/shimmer.h"
+#include "dsp/ulvo/fx/tape.h"
 #include "dsp/ulvo/fx/through.h"
+#include "dsp/ulvo/fx/wah.h"
 #include "dsp/ulvo/ulvo_params.h"
 
 namespace plenvor::dsp::ulvo::fx {
@@ -40,16 +48,16 @@ std::unique_ptr<Unit> make_unit(size_t index) {
     case FLANGER: return std::make_unique<ModDelay>(1);
     case EQ: return std::make_unique<Eq3>();
     case COMP: return std::make_unique<Comp>();
-    case DELAY: return std::make_unique<Through>();
-    case REVERB: return std::make_unique<Through>();
-    case SHIMMER: return std::make_unique<Through>();
+    case DELAY: return std::make_unique<Delay>();
+    case REVERB: return std::make_unique<Hall>();
+    case SHIMMER: return std::make_unique<Shimmer>();
     case DIMENSION: return std::make_unique<Dimension>();
     case SHIFTER: return std::make_unique<Shifter>();
-    case RESONATOR: return std::make_unique<Through>();
-    case GATE: return std::make_unique<Through>();
-    case TAPE: return std::make_unique<Through>();
-    case WAH: return std::make_unique<Through>();
-    case PUMP: return std::make_unique<Through>();
+    case RESONATOR: return std::make_unique<Resonator>();
+    case GATE: return std::make_unique<Gate>();
+    case TAPE: return std::make_unique<Tape>();
+    case WAH: return std::make_unique<Wah>();
+    case PUMP: return std::make_unique<Pump>();
     default: return nullptr;
   }
 }
