@@ -35,4 +35,5 @@ set(PLENVOR_BUNDLE_ROWS
   kavra
   lindell
   ulvo
+  tovrin
 )
