@@ -27,8 +27,7 @@ TEST(TovrinCab, DefaultCurvesMatchTheSectionsThroughFreqz) {
   const std::vector<float> curves[2] = {cab::prior(Instrument::guitar), cab::prior(Instrument::bass)};
   for (const auto& row : rows) {
     const float got = curves[size_t(row[0])][size_t(row[1])];
-    // The sections run with 32-bit coefficients, which move the steep low end by up to 0.021 dB.
-    EXPECT_NEAR(got, row[2], 0.025) << "instrument " << row[0] << " point " << row[1];
+    EXPECT_NEAR(got, row[2], 0.01) << "instrument " << row[0] << " point " << row[1];
     EXPECT_GE(got, -60.0f);
     EXPECT_LE(got, 12.0f);
   }

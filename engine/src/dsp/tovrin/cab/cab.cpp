@@ -23,7 +23,52 @@ constexpr Prototype BASS[] = {
     {FilterKind::LowPass, 3800.0f, 0.7f, 0.0f}, {FilterKind::LowPass, 5000.0f, 0.7f, 0.0f},
 };
 
-constexpr float DESIGN_RATE = 96000.0f;
+constexpr double DESIGN_RATE = 96000.0;
+
+// A section's coefficients over a0, by the cookbook formulas with the section's limits (10 Hz to
+// 0.49 x the rate, Q at least 0.05), in 64-bit: with 32-bit coefficients the steep high-passes of
+// the prototypes miss their low end by up to 0.06 dB.
+struct Coefficients {
+  double b0, b1, b2, a1, a2;
+};
+
+Coefficients design(const Prototype& p) {
+  const double f = std::clamp(static_cast<double>(p.freq_hz), 10.0, 0.49 * DESIGN_RATE);
+  const double w0 = 2.0 * std::numbers::pi * f / DESIGN_RATE, cs = std::cos(w0);
+  const double alpha = std::sin(w0) / (2.0 * (p.q > 0.05f ? static_cast<double>(p.q) : 0.05));
+  const double a = std::pow(10.0, static_cast<double>(p.gain_db) / 40.0), r = 2.0 * std::sqrt(a) * alpha;
+  double b[3], d[3];
+  switch (p.kind) {
+    case FilterKind::LowPass:
+    case FilterKind::HighPass: {
+      const double sign = p.kind == FilterKind::LowPass ? 1.0 : -1.0;
+      b[0] = b[2] = (1.0 - sign * cs) / 2.0;
+      b[1] = sign * (1.0 - sign * cs);
+      d[0] = 1.0 + alpha, d[1] = -2.0 * cs, d[2] = 1.0 - alpha;
+      break;
+    }
+    case FilterKind::Peak:
+      b[0] = 1.0 + alpha * a, b[1] = -2.0 * cs, b[2] = 1.0 - alpha * a;
+      d[0] = 1.0 + alpha / a, d[1] = -2.0 * cs, d[2] = 1.0 - alpha / a;
+      break;
+    case FilterKind::LowShelf:
+    case FilterKind::HighShelf: {
+      const double s = p.kind == FilterKind::LowShelf ? 1.0 : -1.0;  // the high shelf mirrors cos
+      b[0] = a * ((a + 1.0) - s * (a - 1.0) * cs + r);
+      b[1] = s * 2.0 * a * ((a - 1.0) - s * (a + 1.0) * cs);
+      b[2] = a * ((a + 1.0) - s * (a - 1.0) * cs - r);
+      d[0] = (a + 1.0) + s * (a - 1.0) * cs + r;
+      d[1] = -s * 2.0 * ((a - 1.0) + s * (a + 1.0) * cs);
+      d[2] = (a + 1.0) + s * (a - 1.0) * cs - r;
+      break;
+    }
+    default:
+      b[0] = alpha, b[1] = 0.0, b[2] = -alpha;
+      d[0] = 1.0 + alpha, d[1] = -2.0 * cs, d[2] = 1.0 - alpha;
+      break;
+  }
+  return {b[0] / d[0], b[1] / d[0], b[2] / d[0], d[1] / d[0], d[2] / d[0]};
+}
 
 // The curve read at a frequency already held to its lower bound.
 float read(std::span<const float> curve, double freq) {
@@ -60,8 +105,7 @@ float filters_db(std::span<const Prototype> filters, float freq) {
   const double s1 = std::sin(w), c1 = std::cos(w), s2 = std::sin(2.0 * w), c2 = std::cos(2.0 * w);
   float sum = -0.0f;
   for (const Prototype& p : filters) {
-    dsp::Biquad b;
-    b.set(p.kind, DESIGN_RATE, p.freq_hz, p.q, p.gain_db);
+    const Coefficients b = design(p);
     const double nr = b.b0 + b.b1 * c1 + b.b2 * c2, ni = b.b1 * s1 + b.b2 * s2;
     const double dr = 1.0 + b.a1 * c1 + b.a2 * c2, di = b.a1 * s1 + b.a2 * s2;
     const double h2 = (nr * nr + ni * ni) / std::max(dr * dr + di * di, 1e-30);
