@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "dsp/crossover.h"
+#include "dsp/tovrin/rig/fir_run.h"
 #include "support/golden.h"
 
 namespace {
@@ -122,6 +124,36 @@ TEST(TovrinCab, FirLengthFollowsTheRate) {
                         Case{Instrument::guitar, 44100, 941}, Case{Instrument::bass, 44100, 1882},
                         Case{Instrument::guitar, 1000, 64}})
     EXPECT_EQ(cab::fir_taps(c.instrument, c.rate), c.taps) << c.rate;
+}
+
+}  // namespace
+
+namespace {
+
+// The two bodies of the cabinet FIR give the same run, up to the order of the additions.
+TEST(TovrinFir, BothBodiesAgreeAndKeepTheHistory) {
+  using plenvor::tovrin::rig::FirRun;
+  const auto taps = formula_h();  // 700 taps: a tail that no vector width divides
+  const auto x = formula_x();
+  std::vector<float> outs[2];
+  for (int body = 0; body < 2; ++body) {
+    if (body == 1 && !plenvor::dsp::kernels::fused_available) continue;
+    std::vector<float> hist(2 * taps.size(), 0.0f);
+    size_t pos = 0;
+    const FirRun fir{taps.data(), hist.data(), taps.size(), &pos};
+    outs[body].resize(3000);
+    for (size_t at = 0; at < 3000; at += 64) {
+      auto* run = body == 0 ? plenvor::tovrin::rig::kernels::fir_run_plain : plenvor::tovrin::rig::kernels::fir_run_fused;
+      run(fir, x.data() + at, outs[body].data() + at, std::min<size_t>(64, 3000 - at));
+    }
+  }
+  const auto reference = cab::convolve(std::span(x).first(3000), taps);
+  for (size_t i = 0; i < 3000; ++i) {
+    EXPECT_NEAR(outs[0][i], reference[i], 1e-6) << i;
+    if (!outs[1].empty()) {
+      EXPECT_NEAR(outs[1][i], outs[0][i], 1e-6) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "dsp/lanes.h"
 #include "dsp/tanh_lanes.h"
+#include "dsp/tovrin/rig/fir_run.h"
 
 namespace plenvor::tovrin::rig {
 namespace {
@@ -23,20 +24,6 @@ Lanes shape(Lanes u, float hard) {
   v = v < -1.0f ? splat(-1.0f) : v;
   const Lanes clip = 1.5f * v - 0.5f * v * v * v;
   return (1.0f - hard) * dsp::tanh_lanes(u) + hard * clip;
-}
-
-// The dot product of n taps with n history values, four lanes and four accumulators at a time.
-float dot(const float* taps, const float* hist, size_t n) {
-  Lanes acc[4] = {};
-  size_t k = 0;
-  for (; k + 16 <= n; k += 16)
-    for (size_t j = 0; j < 4; ++j)
-      acc[j] += dsp::load_lanes(taps + k + 4 * j) * dsp::load_lanes(hist + k + 4 * j);
-  for (; k + 4 <= n; k += 4) acc[0] += dsp::load_lanes(taps + k) * dsp::load_lanes(hist + k);
-  const Lanes sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-  float total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-  for (; k < n; ++k) total += taps[k] * hist[k];
-  return total;
 }
 
 void flush(dsp::Biquad& b) {
@@ -148,15 +135,6 @@ void Chan::stages(const float* e, float* d, size_t m, const Voicing& v) {
   }
 }
 
-float Chan::cabinet(float g, float cab) {
-  Fir& f = fir_;
-  f.pos = f.pos == 0 ? f.n - 1 : f.pos - 1;
-  f.hist[f.pos] = g;
-  f.hist[f.pos + f.n] = g;
-  if (cab <= 0.0005f) return g;
-  return cab * dot(f.taps.data(), f.hist.data() + f.pos, f.n) + (1.0f - cab) * g;
-}
-
 void Chan::run(std::span<float> io, const Knobs& before, const Knobs& k, const Voicing& v) {
   const size_t n = io.size();
   const float inv_n = n > 0 ? 1.0f / static_cast<float>(n) : 0.0f;
@@ -175,9 +153,14 @@ void Chan::run(std::span<float> io, const Knobs& before, const Knobs& k, const V
       stages(e, d, m, v);
       for (size_t i = 0; i < m; ++i) e[i] = 0.5f * d[i] + 3.0f * k.low_clean * lows[i];
     }
+    for (size_t i = 0; i < m; ++i) e[i] = presence_.tick(treble_.tick(mid_.tick(bass_.tick(e[i]))));
+    // The history is written even while the blend is off, so raising it continues without a gap.
+    const bool dry = before.cab <= 0.0005f && k.cab <= 0.0005f;
+    fir_run({fir_.taps.data(), fir_.hist.data(), fir_.n, &fir_.pos}, e, dry ? nullptr : d, m);
     for (size_t i = 0; i < m; ++i) {
-      const float g = presence_.tick(treble_.tick(mid_.tick(bass_.tick(e[i]))));
-      x[i] = cabinet(g, ramp(before.cab, k.cab, at + i)) * ramp(before.level, k.level, at + i);
+      const float cab = ramp(before.cab, k.cab, at + i);
+      const float g = !dry && cab > 0.0005f ? cab * d[i] + (1.0f - cab) * e[i] : e[i];
+      x[i] = g * ramp(before.level, k.level, at + i);
     }
   }
 }

@@ -84,7 +84,6 @@ class Chan {
   void stages(const float* e, float* d, size_t m, const Voicing& voicing);
   void stage(float* sub, size_t count, int i, const Voicing& voicing) const;
   void sag_pass(float* sub, size_t count);
-  float cabinet(float g, float cab);
 
   Fir fir_;
   Knobs cached_;
