@@ -8,7 +8,9 @@
 // The wavetable synth's row holds the same eight notes on ours (CLAP note events) and on the LV2
 // instruments at their default patches (an LV2 MIDI event sequence), all sent in the first block,
 // and shows ns per frame per voice. (Calf Wavetable is left out: its first run with notes crashes
-// inside the plug-in under this host.)
+// inside the plug-in under this host.) The amp rig rows load each starting rig into ours as a saved
+// state and time it beside an amplifier and a cabinet run in series, a mono plug-in as one
+// instance per side.
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>

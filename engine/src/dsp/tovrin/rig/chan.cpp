@@ -100,14 +100,9 @@ void Chan::sag_pass(float* sub, size_t count) {
   }
 }
 
-// The oversampled gain stages of m frames: e in, the DC-blocked stage output d out.
-void Chan::stages(const float* e, float* d, size_t m, const Voicing& v) {
-  float sub[RUN * FACTOR];
-  const size_t count = m * FACTOR;
-  for (size_t k = 0; k < m; ++k) {
-    drive_peak_ = std::max(drive_peak_, std::fabs(e[k] * stage_gain_[0]));
-    for (size_t p = 0; p < FACTOR; ++p) sub[k * FACTOR + p] = os_.up(e[k], p);
-  }
+// The oversampled gain stages over `count` sub-samples in place: the stages with their couplings,
+// the sag, the soft limit.
+void Chan::shape_subs(float* sub, size_t count, const Voicing& v) {
   std::fill(sub + count, sub + dsp::whole_lanes(count), 0.0f);
   stage(sub, count, 0, v);
   float* couplings[2][2] = {{&t1_, &q1_}, {&t2_, &q2_}};
@@ -125,43 +120,112 @@ void Chan::stages(const float* e, float* d, size_t m, const Voicing& v) {
   if (v.power > 0.0f)
     for (size_t k = 0; k < count; k += 4)
       dsp::store_lanes(sub + k, dsp::tanh_lanes(v.power * dsp::load_lanes(sub + k)) / v.power);
-  for (size_t k = 0; k < m; ++k) {
-    const float o = os_.down(sub[k * FACTOR]);
-    for (size_t p = 1; p < FACTOR; ++p) os_.down(sub[k * FACTOR + p]);
+}
+
+// Input gain, tight and push into e, the clean lows into `lows`; notes the drive peak.
+void Chan::front(Frames& f, const Voicing& v) {
+  for (size_t i = 0; i < f.m; ++i) {
+    f.e[i] = push_.tick(tight_.tick(f.x[i] * f.ramp(f.before.input, f.knobs.input, i)));
+    f.lows[i] = lows_.tick(f.e[i]);
+  }
+  if (v.stages >= 1)
+    for (size_t i = 0; i < f.m; ++i) drive_peak_ = std::max(drive_peak_, std::fabs(f.e[i] * stage_gain_[0]));
+}
+
+// The DC blocker on the down-sampled stage output, and the clean lows mixed back.
+void Chan::dc_mix(Frames& f) {
+  for (size_t i = 0; i < f.m; ++i) {
+    const float o = f.d[i];
     const float y = o - dc_x_ + 0.9975f * dc_y_;
     dc_x_ = o;
     dc_y_ = y + 1e-20f;
-    d[k] = y;
+    f.e[i] = 0.5f * y + 3.0f * f.knobs.low_clean * f.lows[i];
+  }
+}
+
+// Tone stack, cabinet blend and level, written back into x.
+void Chan::back(Frames& f) {
+  for (size_t i = 0; i < f.m; ++i) f.e[i] = presence_.tick(treble_.tick(mid_.tick(bass_.tick(f.e[i]))));
+  // The history is written even while the blend is off, so raising it continues without a gap.
+  const bool dry = f.before.cab <= 0.0005f && f.knobs.cab <= 0.0005f;
+  fir_run({fir_.taps.data(), fir_.hist.data(), fir_.n, &fir_.pos}, f.e, dry ? nullptr : f.d, f.m);
+  for (size_t i = 0; i < f.m; ++i) {
+    const float cab = f.ramp(f.before.cab, f.knobs.cab, i);
+    const float g = !dry && cab > 0.0005f ? cab * f.d[i] + (1.0f - cab) * f.e[i] : f.e[i];
+    f.x[i] = g * f.ramp(f.before.level, f.knobs.level, i);
   }
 }
 
 void Chan::run(std::span<float> io, const Knobs& before, const Knobs& k, const Voicing& v) {
-  const size_t n = io.size();
-  const float inv_n = n > 0 ? 1.0f / static_cast<float>(n) : 0.0f;
-  auto ramp = [&](float from, float to, size_t i) {
-    return from + (to - from) * (static_cast<float>(i + 1) * inv_n);
-  };
-  float e[RUN], lows[RUN], d[RUN];
-  for (size_t at = 0; at < n; at += RUN) {
-    const size_t m = std::min(RUN, n - at);
-    float* x = io.data() + at;
-    for (size_t i = 0; i < m; ++i) {
-      e[i] = push_.tick(tight_.tick(x[i] * ramp(before.input, k.input, at + i)));
-      lows[i] = lows_.tick(e[i]);
-    }
+  Frames f{before, k, io.size()};
+  float sub[RUN * FACTOR];
+  for (size_t at = 0; at < io.size(); at += RUN) {
+    f.next(io.data(), at);
+    front(f, v);
     if (v.stages >= 1) {
-      stages(e, d, m, v);
-      for (size_t i = 0; i < m; ++i) e[i] = 0.5f * d[i] + 3.0f * k.low_clean * lows[i];
+      for (size_t i = 0; i < f.m; ++i)
+        for (size_t p = 0; p < FACTOR; ++p) sub[i * FACTOR + p] = os_.up(f.e[i], p);
+      shape_subs(sub, f.m * FACTOR, v);
+      for (size_t i = 0; i < f.m; ++i) {
+        f.d[i] = os_.down(sub[i * FACTOR]);
+        for (size_t p = 1; p < FACTOR; ++p) os_.down(sub[i * FACTOR + p]);
+      }
+      dc_mix(f);
     }
-    for (size_t i = 0; i < m; ++i) e[i] = presence_.tick(treble_.tick(mid_.tick(bass_.tick(e[i]))));
-    // The history is written even while the blend is off, so raising it continues without a gap.
-    const bool dry = before.cab <= 0.0005f && k.cab <= 0.0005f;
-    fir_run({fir_.taps.data(), fir_.hist.data(), fir_.n, &fir_.pos}, e, dry ? nullptr : d, m);
-    for (size_t i = 0; i < m; ++i) {
-      const float cab = ramp(before.cab, k.cab, at + i);
-      const float g = !dry && cab > 0.0005f ? cab * d[i] + (1.0f - cab) * e[i] : e[i];
-      x[i] = g * ramp(before.level, k.level, at + i);
+    back(f);
+  }
+}
+
+namespace {
+
+// The two channels' oversampling sections in the lanes of one vector (left 0, right 1), and back.
+void to_lanes(dsp::BiquadLanes* lanes, const dsp::Biquad* left, const dsp::Biquad* right) {
+  for (int s = 0; s < dsp::color::Oversampler::SECTIONS; ++s) {
+    lanes[s].set_lane(0, left[s]);
+    lanes[s].set_lane(1, right[s]);
+    lanes[s].s1 = dsp::Lanes{left[s].s1, right[s].s1, 0.0f, 0.0f};
+    lanes[s].s2 = dsp::Lanes{left[s].s2, right[s].s2, 0.0f, 0.0f};
+  }
+}
+
+void from_lanes(const dsp::BiquadLanes* lanes, dsp::Biquad* left, dsp::Biquad* right) {
+  for (int s = 0; s < dsp::color::Oversampler::SECTIONS; ++s) {
+    left[s].s1 = lanes[s].s1[0], left[s].s2 = lanes[s].s2[0];
+    right[s].s1 = lanes[s].s1[1], right[s].s2 = lanes[s].s2[1];
+  }
+}
+
+}  // namespace
+
+void Chan::run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> right, const Knobs& before,
+                    const Knobs& k, const Voicing& v) {
+  Frames fl{before, k, left.size()}, fr{before, k, left.size()};
+  float sub_l[RUN * FACTOR], sub_r[RUN * FACTOR];
+  dsp::BiquadLanes up[dsp::color::Oversampler::SECTIONS], down[dsp::color::Oversampler::SECTIONS];
+  const bool staged = v.stages >= 1;
+  if (staged) {
+    to_lanes(up, l.os_.up_sections, r.os_.up_sections);
+    to_lanes(down, l.os_.down_sections, r.os_.down_sections);
+  }
+  for (size_t at = 0; at < left.size(); at += RUN) {
+    fl.next(left.data(), at);
+    fr.next(right.data(), at);
+    l.front(fl, v);
+    r.front(fr, v);
+    if (staged) {
+      dsp::color::upsample_run(up, FACTOR, fl.e, fr.e, fl.m, sub_l, sub_r);
+      l.shape_subs(sub_l, fl.m * FACTOR, v);
+      r.shape_subs(sub_r, fr.m * FACTOR, v);
+      dsp::color::downsample_run(down, FACTOR, sub_l, sub_r, fl.m * FACTOR, fl.d, fr.d);
+      l.dc_mix(fl);
+      r.dc_mix(fr);
     }
+    l.back(fl);
+    r.back(fr);
+  }
+  if (staged) {
+    from_lanes(up, l.os_.up_sections, r.os_.up_sections);
+    from_lanes(down, l.os_.down_sections, r.os_.down_sections);
   }
 }
 

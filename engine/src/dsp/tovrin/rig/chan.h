@@ -3,6 +3,7 @@
 // back), a four-band tone stack, the cabinet FIR blended with the dry signal, and the level.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -60,6 +61,10 @@ class Chan {
   // Plays a block in place with the configured values; `input`, `cab` and `level` move linearly
   // from `before` to `knobs` over the block (frame i of n at (i + 1) / n).
   void run(std::span<float> io, const Knobs& before, const Knobs& knobs, const Voicing& voicing);
+  // Both channels of a stereo block, as run() plays each, with the oversampling filters of the
+  // two side by side (they must share the factor and rate, as the processor's channels do).
+  static void run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> right, const Knobs& before,
+                       const Knobs& knobs, const Voicing& voicing);
   // One sample, as run() plays it.
   float tick(const Knobs& knobs, const Voicing& voicing, float x);
 
@@ -81,7 +86,34 @@ class Chan {
   static constexpr uint8_t EMPTY = 2;
   static constexpr size_t RUN = 64, FACTOR = 4;
 
-  void stages(const float* e, float* d, size_t m, const Voicing& voicing);
+  // One run of at most RUN frames of a block, with its ramps: frame i of the run is frame at + i
+  // of the block, at (at + i + 1) / n of the way.
+  struct Frames {
+    Frames(const Knobs& from, const Knobs& to, size_t frames)
+        : before(from), knobs(to), n(frames), inv_n(frames > 0 ? 1.0f / static_cast<float>(frames) : 0.0f) {}
+
+    const Knobs& before;
+    const Knobs& knobs;
+    size_t n;
+    float inv_n;
+    float* x = nullptr;
+    size_t at = 0, m = 0;
+    float e[RUN], lows[RUN], d[RUN];
+
+    void next(float* io, size_t start) {
+      at = start;
+      m = std::min(RUN, n - start);
+      x = io + start;
+    }
+    float ramp(float from, float to, size_t i) const {
+      return from + (to - from) * (static_cast<float>(at + i + 1) * inv_n);
+    }
+  };
+
+  void front(Frames& f, const Voicing& voicing);
+  void shape_subs(float* sub, size_t count, const Voicing& voicing);
+  void dc_mix(Frames& f);
+  void back(Frames& f);
   void stage(float* sub, size_t count, int i, const Voicing& voicing) const;
   void sag_pass(float* sub, size_t count);
 

@@ -159,12 +159,14 @@ void Tovrin::smooth(size_t n) {
 void Tovrin::play_sides(std::span<float> left, std::span<float> right, bool mono, const Knobs& before) {
   const Instrument instrument = rig_->instrument;
   for (int side = 0; side < (mono ? 1 : 2); ++side) {
-    Chan& c = chans_[side];
-    c.configure(smoothed_, *voicing_, instrument);
-    c.reset_drive_peak();
-    c.run(side == 0 ? left : right, before, smoothed_, *voicing_);
-    c.flush_tiny();
+    chans_[side].configure(smoothed_, *voicing_, instrument);
+    chans_[side].reset_drive_peak();
   }
+  if (mono)
+    chans_[0].run(left, before, smoothed_, *voicing_);
+  else
+    Chan::run_pair(chans_[0], chans_[1], left, right, before, smoothed_, *voicing_);
+  for (int side = 0; side < (mono ? 1 : 2); ++side) chans_[side].flush_tiny();
 }
 
 // The switch fade, one step a sample: down while a rig waits to be installed, up otherwise.
