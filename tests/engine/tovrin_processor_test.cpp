@@ -142,20 +142,29 @@ TEST(TovrinProcessor, MonoShortcutStartsAfterMoreThanOneSecond) {
 
 TEST(TovrinProcessor, LeavingMonoContinuesTheRightSideFromTheLeft) {
   const Rig crunch = starter(Instrument::guitar, "crunch");
-  auto p = playing(crunch), reference = playing(crunch);
+  auto p = playing(crunch), reference = playing(crunch), restarted = playing(crunch);
   const auto stretch = plenvor::test::sine(200.0, RATE, 72192, 0.3);
   const auto a = plenvor::test::sine(310.0, RATE, 256, 0.3), b = plenvor::test::sine(470.0, RATE, 256, 0.2);
-  std::vector<float> l = stretch, r = stretch;
-  play(*p, l, r);
+  for (Tovrin* t : {p.get(), reference.get()}) {
+    std::vector<float> l = stretch, r = stretch;
+    play(*t, l, r);
+  }
   ASSERT_TRUE(p->mono());
-  l = stretch, r = stretch;
-  play(*reference, l, r);
-  // The reference plays the new right input on both sides, from the same history.
-  std::vector<float> left = a, right = b, ref_left = b, ref_right = b;
+  // The reference plays the new right input on both sides, from the same history; a processor
+  // whose right side starts from silence shows what a lost state would sound like.
+  std::vector<float> left = a, right = b, ref_left = b, ref_right = b, fresh_left = a, fresh_right = b;
   p->process(left, right, {});
   reference->process(ref_left, ref_right, {});
+  restarted->process(fresh_left, fresh_right, {});
   EXPECT_FALSE(p->mono());
-  EXPECT_EQ(right, ref_left);
+  float gap = 0.0f, lost = 0.0f;
+  for (size_t i = 0; i < right.size(); ++i) {
+    gap = std::max(gap, std::fabs(right[i] - ref_left[i]));
+    lost = std::max(lost, std::fabs(fresh_right[i] - ref_left[i]));
+  }
+  // The two sides now run their oversampling filters side by side, rounded as vectors round.
+  EXPECT_LT(gap, 1e-4f);
+  EXPECT_GT(lost, 100.0f * gap);
 }
 
 TEST(TovrinProcessor, ProcessAllocatesNothingThroughAnInstall) {

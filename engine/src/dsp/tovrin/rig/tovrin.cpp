@@ -253,7 +253,9 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
   if (!mono && was_mono_) chans_[1].copy_state(chans_[0]);
   was_mono_ = mono;
 
-  const Knobs before = smoothed_;
+  // A block that snaps to the goal plays it from its first frame: no ramp from values that were
+  // never heard.
+  const Knobs before = snap_ ? goal_.knobs : smoothed_;
   smooth(n);
   float input_peak = 0.0f;
   for (size_t i = 0; i < n; ++i) input_peak = std::max({input_peak, std::fabs(left[i]), std::fabs(right[i])});
