@@ -42,4 +42,5 @@ set(PLENVOR_BUNDLE_ROWS
   ott
   shifter
   distortion
+  tovrin
 )

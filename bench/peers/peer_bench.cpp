@@ -7,8 +7,10 @@
 // ratio. Peers that are not installed are skipped; the program then reports that and succeeds.
 // An instrument row holds the same notes on ours (CLAP note events) and on the LV2 instruments at
 // their default patches (an LV2 MIDI event sequence), all sent in the first block, and shows ns per
-// frame per voice: eight notes for the wavetable synth, one for the mono analog synth. (Calf Wavetable is left out: its first run with notes crashes
-// inside the plug-in under this host.)
+// frame per voice: eight notes for the wavetable synth, one for the mono analog synth. (Calf
+// Wavetable is left out: its first run with notes crashes inside the plug-in under this host.) The
+// amp rig rows load each starting rig into ours as a saved state and time it beside an amplifier and
+// a cabinet run in series, a mono plug-in as one instance per side.
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +35,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "clap_abi/clap_abi.h"
 #include "dsp/denormals.h"
+#include "dsp/tovrin/voicing.h"
 #include "hash/fnv1a.h"
 
 #ifndef PLENVOR_BUNDLE_DIR
@@ -135,7 +140,8 @@ struct Ours {
   clap_input_events in_events{};
   clap_output_events out_events{};
 
-  Ours(const std::string& id, const std::vector<std::pair<const char*, double>>& values, size_t held) {
+  Ours(const std::string& id, const std::vector<std::pair<const char*, double>>& values, size_t held,
+       const std::string& state = {}) {
     const std::string path = std::string(PLENVOR_BUNDLE_DIR) + "/plenvor-" + id + ".clap";
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return;
@@ -147,7 +153,11 @@ struct Ours {
     const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     const clap_plugin_descriptor* d = factory ? factory->get_plugin_descriptor(factory, 0) : nullptr;
     plugin = d ? factory->create_plugin(factory, bench_host(), d->id) : nullptr;
-    if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, RATE, 1, MAX_BLOCK) ||
+    if (plugin && (!plugin->init(plugin) || (!state.empty() && !load_state(state)))) {
+      plugin->destroy(plugin);
+      plugin = nullptr;
+    }
+    if (!plugin || !plugin->activate(plugin, RATE, 1, MAX_BLOCK) ||
         !plugin->start_processing(plugin)) {
       plugin = nullptr;
       return;
@@ -198,6 +208,26 @@ struct Ours {
   }
   Ours(const Ours&) = delete;
   Ours& operator=(const Ours&) = delete;
+
+  // A saved state (the text `plenvor-host state save` writes) through the state extension.
+  bool load_state(const std::string& text) {
+    const auto* ext = static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+    if (!ext) return false;
+    struct Reader {
+      const std::string* text;
+      size_t at = 0;
+    } reader{&text};
+    clap_istream in{};
+    in.ctx = &reader;
+    in.read = [](const clap_istream* s, void* buffer, uint64_t size) -> int64_t {
+      auto* r = static_cast<Reader*>(s->ctx);
+      const size_t n = std::min<size_t>(size, r->text->size() - r->at);
+      std::memcpy(buffer, r->text->data() + r->at, n);
+      r->at += n;
+      return int64_t(n);
+    };
+    return ext->load(plugin, &in);
+  }
 
   // Frames [at, at + frames) of the material through the plug-in, the key on the second input bus.
   void run(const Material& m, size_t at, size_t frames) {
@@ -280,6 +310,7 @@ struct Peer {
   std::vector<float> in_l = std::vector<float>(MAX_BLOCK), in_r = std::vector<float>(MAX_BLOCK),
                      out_l = std::vector<float>(MAX_BLOCK), out_r = std::vector<float>(MAX_BLOCK);
   std::vector<std::vector<float>> spare;
+  bool mono = false;  // one audio input and one output
 
   Peer(LilvWorld* world, const char* uri, const std::vector<std::pair<const char*, float>>& values) {
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
@@ -369,6 +400,7 @@ struct Peer {
       }
     }
     for (LilvNode* n : {audio, control, input, atom}) lilv_node_free(n);
+    mono = audio_in == 1 && audio_out == 1;
     lilv_instance_activate(instance);
   }
 
@@ -391,10 +423,11 @@ struct Peer {
 
   // Frames [at, at + frames) of the material; an output sequence is handed back empty each block,
   // and the input events are taken once.
-  void run(const Material& m, size_t at, size_t frames) {
+  void run(const Material& m, size_t at, size_t frames) { run_from(m.l.data() + at, m.r.data() + at, frames); }
+  void run_from(const float* l, const float* r, size_t frames) {
     plenvor::dsp::FlushDenormals ftz;
-    std::memcpy(in_l.data(), m.l.data() + at, frames * sizeof(float));
-    std::memcpy(in_r.data(), m.r.data() + at, frames * sizeof(float));
+    std::memcpy(in_l.data(), l, frames * sizeof(float));
+    std::memcpy(in_r.data(), r, frames * sizeof(float));
     lilv_instance_run(instance, uint32_t(frames));
     worker.after_run();
     if (events) lv2_atom_sequence_clear(events);
@@ -407,6 +440,38 @@ struct PeerRow {
   const char* uri;
   const char* name;
   std::vector<std::pair<const char*, float>> settings = {};
+  std::vector<const char*> then = {};  // plug-ins after it in series, at their defaults
+};
+
+// Peers in series, each fed the one before; a mono plug-in runs as two instances, left and right.
+struct Series {
+  std::vector<std::unique_ptr<Peer>> left, right;  // right[i] is null for a stereo stage
+
+  Series(LilvWorld* world, const PeerRow& row) {
+    std::vector<const char*> uris = {row.uri};
+    uris.insert(uris.end(), row.then.begin(), row.then.end());
+    for (size_t i = 0; i < uris.size(); ++i) {
+      const auto& settings = i == 0 ? row.settings : std::vector<std::pair<const char*, float>>{};
+      left.push_back(std::make_unique<Peer>(world, uris[i], settings));
+      right.push_back(left.back()->mono ? std::make_unique<Peer>(world, uris[i], settings) : nullptr);
+    }
+  }
+  bool ready() const {
+    for (size_t i = 0; i < left.size(); ++i)
+      if (!left[i]->instance || (right[i] && !right[i]->instance)) return false;
+    return true;
+  }
+  Peer& first() { return *left[0]; }
+  void run(const Material& m, size_t at, size_t frames) {
+    const float* l = m.l.data() + at;
+    const float* r = m.r.data() + at;
+    for (size_t i = 0; i < left.size(); ++i) {
+      left[i]->run_from(l, right[i] ? l : r, frames);
+      if (right[i]) right[i]->run_from(r, r, frames);
+      l = left[i]->out_l.data();
+      r = right[i] ? right[i]->out_l.data() : left[i]->out_r.data();
+    }
+  }
 };
 
 struct Row {
@@ -415,7 +480,25 @@ struct Row {
   std::vector<std::pair<const char*, double>> settings;
   std::vector<PeerRow> peers;
   size_t held = 0;  // an instrument holding the first `held` notes of CHORD; the figures are per voice
+  std::string state = {};  // a saved state loaded into ours before activation
 };
+
+// The amp rig effect playing each starting rig, beside the guitar amplifier and cabinet of an
+// open-source suite in series.
+std::vector<Row> rig_rows() {
+  const PeerRow pair = {"http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST", "gx amp + cabinet",
+                        {}, {"http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET"}};
+  static const char* labels[] = {"rig gtr clean", "rig gtr edge", "rig gtr crunch", "rig gtr high",
+                                 "rig gtr fuzz",  "rig bass cln", "rig bass grit", "rig bass drv"};
+  std::vector<Row> out;
+  const auto rigs = plenvor::tovrin::factory();
+  for (size_t i = 0; i < rigs.size(); ++i) {
+    const nlohmann::json saved = {{"format", "plenvor-plugin"}, {"version", 1}, {"plugin", "com.plenvor.tovrin"},
+                                  {"params", nlohmann::json::object()}, {"state", plenvor::tovrin::rig_text(rigs[i])}};
+    out.push_back({labels[i], "tovrin", {}, {pair}, 0, saved.dump()});
+  }
+  return out;
+}
 
 // Eight bells spread over the range, alternately up and down, on ours and on the peer.
 std::vector<std::pair<const char*, double>> our_bells() {
@@ -506,21 +589,27 @@ std::vector<Row> rows() {
   };
 }
 
+std::vector<Row> all_rows() {
+  auto out = rows();
+  for (Row& r : rig_rows()) out.push_back(std::move(r));
+  return out;
+}
+
 // Times one row at one block length; prints its line, or why it was skipped.
 void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) {
-  Ours ours(row.ours, row.settings, row.held);
+  Ours ours(row.ours, row.settings, row.held, row.state);
   if (!ours.plugin) {
     std::printf("%-13s %5zu   bundle plenvor-%s.clap not built, skipped\n", row.label, block, row.ours);
     return;
   }
-  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<std::unique_ptr<Series>> peers;
   std::vector<const PeerRow*> named;
   std::vector<Run> runs = {[&](size_t at, size_t n) { ours.run(m, at, n); }};
   for (const PeerRow& p : row.peers) {
-    auto peer = std::make_unique<Peer>(world, p.uri, p.settings);
-    if (!peer->instance || (row.held > 0 && !peer->events)) continue;
-    if (row.held > 0) peer->hold_chord(row.held);
-    Peer* raw = peer.get();
+    auto peer = std::make_unique<Series>(world, p);
+    if (!peer->ready() || (row.held > 0 && !peer->first().events)) continue;
+    if (row.held > 0) peer->first().hold_chord(row.held);
+    Series* raw = peer.get();
     runs.push_back([raw, &m](size_t at, size_t n) { raw->run(m, at, n); });
     peers.push_back(std::move(peer));
     named.push_back(&p);
@@ -581,7 +670,7 @@ int main(int argc, char** argv) {
       ROUNDS, BATCH_FRAMES);
   std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
   for (const size_t block : {size_t(256), size_t(16)})
-    for (const Row& row : rows())
+    for (const Row& row : all_rows())
       if (wanted(row)) run_isolated([&] { run_row(world, row, material, block); });
   lilv_world_free(world);
   return 0;

@@ -77,9 +77,10 @@ TEST(ParamChange, OneValueLeavesEveryProcessorAsTheWholeMapDoesWithoutAllocating
         at += BLOCK;
       }
     }
-    // A position outside the list is declined; the analog synth reports it handled and ignores it
-    // (either way nothing changes).
-    EXPECT_EQ(p.by_value->set_param_real(uint32_t(row->params.size()), 0.0), row->id == "kavra");
+    // A position outside the list is declined; the analog synth and the amp rig effect report it
+    // handled and ignore it (either way nothing changes).
+    EXPECT_EQ(p.by_value->set_param_real(uint32_t(row->params.size()), 0.0),
+              row->id == "kavra" || row->id == "tovrin");
   }
 }
 

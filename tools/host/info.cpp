@@ -12,6 +12,7 @@
 #include "host/commands.h"
 #include "host/param_args.h"
 #include "host/plugin_session.h"
+#include "host/state_streams.h"
 
 namespace plenvor::host {
 namespace {
@@ -104,13 +105,16 @@ ordered_json params(const Session& s, const clap_plugin_params& ext) {
 }  // namespace
 
 int cmd_info(const Args& args) {
-  if (args.positional.size() != 1) return usage("info BUNDLE [--param name=value ...]");
+  if (args.positional.size() != 1) return usage("info BUNDLE [--state FILE] [--param name=value ...]");
   Bundle bundle;
   if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
   Host host;
   Session session(host);
   if (auto status = session.create(bundle); !status) return fail(status.error());
-  // Settings given on the command line count for the values and the latency shown.
+  // A saved state, then the settings given on the command line, count for the values and the
+  // latency shown.
+  if (args.has("state"))
+    if (auto status = load_state_file(session, args.get("state")); !status) return fail(status.error());
   if (auto status = flush_params(args, session); !status) return fail(status.error());
   const clap_plugin* p = session.plugin();
 

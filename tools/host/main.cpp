@@ -53,13 +53,15 @@ struct Command {
 
 const Command COMMANDS[] = {
     {"list", cmd_list, {}, "list BUNDLE                  the bundle's plug-in descriptors, as JSON"},
-    {"info", cmd_info, {"param"}, "info BUNDLE [--param n=v]    what the plug-in offers a host, as JSON"},
+    {"info", cmd_info, {"param", "state"},
+     "info BUNDLE [--state FILE] [--param n=v]\n"
+     "                               what the plug-in offers a host, as JSON"},
     {"render",
      cmd_render,
-     {"in", "notes", "sidechain", "param", "out", "block", "rate", "tail", "notes-out", "tempo"},
+     {"in", "notes", "sidechain", "param", "out", "block", "rate", "tail", "notes-out", "tempo", "state"},
      "render BUNDLE (--in FILE | --notes FILE) --out FILE.wav [--sidechain FILE] [--param n=v]\n"
      "                               [--tail SECONDS] [--block N] [--rate R] [--notes-out FILE.mid]\n"
-     "                               [--tempo BPM] [--stopped]\n"
+     "                               [--tempo BPM] [--stopped] [--state FILE]\n"
      "                               runs a sound file or notes through the plug-in",
      {"stopped"}},
     {"bench",

@@ -15,6 +15,7 @@
 #include "host/commands.h"
 #include "host/notes.h"
 #include "host/param_args.h"
+#include "host/state_streams.h"
 #include "host/plugin_session.h"
 #include "host/smf_out.h"
 #include "host/wav.h"
@@ -25,14 +26,15 @@ namespace {
 constexpr const char* USAGE =
     "render BUNDLE (--in FILE | --notes FILE.mid|FILE.txt | both) --out FILE.wav [--sidechain FILE]\n"
     "       [--param name=value ...] [--tail SECONDS] [--block N] [--rate R] [--notes-out FILE.mid]\n"
-    "       [--tempo BPM] [--stopped]\n"
+    "       [--tempo BPM] [--stopped] [--state FILE]\n"
     "  --notes plays a Standard MIDI File or a note list (lines of START LENGTH KEY [VELOCITY [CHANNEL]],\n"
     "  seconds) as CLAP note events. After the input (or the last note) comes the plug-in's tail: --tail\n"
     "  seconds of it, else what the plug-in reports (an endless one until the output falls silent, at\n"
     "  most 120 s), else 3 s after notes alone. --rate (48000 by default) sets the rate without --in.\n"
     "  --notes-out writes every note and MIDI event the plug-in sends as a Standard MIDI File, one tick\n"
     "  per frame. --tempo gives the plug-in a playing transport at that tempo from song position 0;\n"
-    "  --stopped a stopped one (at --tempo, else 120 BPM). Without either there is no transport.";
+    "  --stopped a stopped one (at --tempo, else 120 BPM). Without either there is no transport.\n"
+    "  --state loads a state saved by `state save` before the --param settings apply.";
 
 // What follows the last note when the notes alone set the length.
 constexpr double NOTES_TAIL_SECONDS = 3.0;
@@ -220,6 +222,9 @@ int cmd_render(const Args& args) {
                 " holds an effect without a note input: --notes needs an instrument or a "
                 "note effect");
 
+  // A saved state first; the settings given on the command line then change it.
+  if (args.has("state"))
+    if (auto status = load_state_file(session, args.get("state")); !status) return fail(status.error());
   auto read_settings = read_params(args, session);
   if (!read_settings) return fail(read_settings.error());
   const std::vector<ParamSetting>& settings = *read_settings;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace plenvor::host {
 
@@ -62,6 +63,16 @@ bool load_state(const Session& session, const InStream& in) {
 bool load_state(const Session& session, std::string_view bytes, uint64_t chunk) {
   InStream in(bytes, chunk);
   return load_state(session, in);
+}
+
+Status load_state_file(const Session& session, const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!f) return Error{"cannot open " + path};
+  InStream in(f.get());
+  const bool accepted = load_state(session, in);
+  if (in.file_error) return Error{"cannot read " + path};
+  if (!accepted) return Error{"the plug-in refused the state from " + path};
+  return {};
 }
 
 }  // namespace plenvor::host

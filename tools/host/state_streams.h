@@ -59,4 +59,8 @@ std::optional<std::string> save_state(const Session& session, uint64_t chunk = W
 bool load_state(const Session& session, const InStream& in);
 bool load_state(const Session& session, std::string_view bytes, uint64_t chunk = WHOLE);
 
+// The state a file holds (as `state save` writes it) loaded into the plug-in: render and info
+// take one with --state FILE, given before the --param settings.
+Status load_state_file(const Session& session, const std::string& path);
+
 }  // namespace plenvor::host

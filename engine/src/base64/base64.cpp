@@ -1,6 +1,7 @@
 #include "base64/base64.h"
 
 #include <array>
+#include <string>
 
 namespace plenvor::base64 {
 namespace {
@@ -40,6 +41,21 @@ std::optional<std::vector<uint8_t>> decode(std::string_view text, size_t limit) 
     for (size_t j = 0; j < bytes && out.size() < limit; ++j) out.push_back(static_cast<uint8_t>(group >> (16 - 8 * j)));
   }
   return out;
+}
+
+std::optional<std::vector<uint8_t>> decode_unpadded(std::string_view text) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  const size_t tail = text.size() % 4;
+  if (tail == 1) return std::nullopt;
+  if (tail != 0) {
+    // Two characters carry one byte (4 bits left over), three carry two (2 bits left over).
+    const uint8_t last = DIGITS[static_cast<uint8_t>(text.back())];
+    const uint8_t unused = tail == 2 ? 0x0F : 0x03;
+    if (last == NOT_A_DIGIT || (last & unused) != 0) return std::nullopt;
+  }
+  std::string padded(text);
+  padded.append((4 - tail) % 4, '=');
+  return decode(padded);
 }
 
 }  // namespace plenvor::base64

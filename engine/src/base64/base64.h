@@ -17,4 +17,9 @@ namespace plenvor::base64 {
 // bytes are kept, so that a caller that needs few bytes of a huge text holds no more than those.
 std::optional<std::vector<uint8_t>> decode(std::string_view text, size_t limit = SIZE_MAX);
 
+// The bytes of a text written without padding: every trailing "=" is dropped first, then every
+// character must be of the alphabet (an "=" anywhere else refuses it), the length must not leave
+// a lone character, and the unused low bits of the last character must be zero.
+std::optional<std::vector<uint8_t>> decode_unpadded(std::string_view text);
+
 }  // namespace plenvor::base64

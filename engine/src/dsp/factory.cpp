@@ -20,6 +20,7 @@
 #include "dsp/vocal_rhythm/factory.h"
 #include "dsp/vocoder/factory.h"
 #include "dsp/lindell/proc.h"
+#include "dsp/tovrin/rig/factory.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -48,6 +49,7 @@ constexpr Maker MODULES[] = {builtin::create,
                              color::create,
                              color::saturator::create,
                              vocal_rhythm::create,
+                             tovrin::rig::create,
                              create_lindell,
                              standalone::create};
 // clang-format on

@@ -40,6 +40,7 @@
 #include "dsp/vocal_rhythm/voice_params.h"
 #include "dsp/vocoder/vocoder_params.h"
 #include "dsp/lindell/mod.h"
+#include "dsp/tovrin/rig/tovrin_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -91,7 +92,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Guitar/bass amp simulator with cabinet. model 0 clean, 1 crunch, 2 high gain. Put it first on a DI "
      "guitar or bass; also useful subtly on vocals or keys for grit.",
      more::AMP_PARAMS, false},
-    {"tovrin", "Tovrin", "Tovrin: an amp and cabinet matched to a recording.", {}, false},
+    {"tovrin", "Tovrin", "Tovrin: an amp and cabinet matched to a recording.", tovrin::rig::TOVRIN_PARAMS, false},
     {"multiband", "Multiband Compressor",
      "Three-band compressor (crossovers at low_freq and high_freq). For controlling low end on a bass or the "
      "mix bus, taming harsh upper mids only when they jump out, or gluing a master. Takes a sidechain key "

@@ -1,0 +1,136 @@
+// One channel of a parametric amp rig: input gain, a tight high-pass, a mid push, the voicing's
+// gain stages at four times the rate (couplings, supply sag, a soft limit, clean lows mixed
+// back), a four-band tone stack, the cabinet FIR blended with the dry signal, and the level.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "dsp/biquad.h"
+#include "dsp/color/oversampler.h"
+#include "tovrin/instrument.h"
+#include "dsp/tovrin/voicing.h"
+
+namespace plenvor::tovrin::rig {
+
+// The values a channel runs with for one block.
+struct Knobs {
+  float input = 1.0f;     // linear input gain
+  float gain_db = 0.0f;   // gain into the stages, -12 .. 80 dB
+  float tight_hz = 15.0f; // corner of the tight high-pass
+  float push_db = 0.0f;
+  float sag = 0.0f;
+  float low_clean = 0.0f;
+  float bass = 0.0f, mid = 0.0f, treble = 0.0f, presence = 0.0f;  // dB
+  float cab = 1.0f;    // cabinet blend
+  float level = 1.0f;  // linear output level
+  float drive = 1.0f;  // linear gain into a network
+
+  static constexpr size_t COUNT = 13;
+  float* begin() { return &input; }
+  const float* begin() const { return &input; }
+  bool operator==(const Knobs&) const = default;
+};
+
+// The cabinet FIR. The history holds each sample twice (at pos and pos + n) so the n newest
+// samples always lie side by side from pos.
+struct Fir {
+  std::vector<float> taps{1.0f};  // newest sample's coefficient first
+  std::vector<float> hist = std::vector<float>(2, 0.0f);
+  size_t n = 1;
+  size_t pos = 0;
+
+  // [main-thread] Room for n taps and their history, so a later load allocates nothing.
+  void reserve(size_t taps_count);
+  // Loads taps within the reserved room (at least one tap) and clears the history.
+  void load(std::span<const float> new_taps);
+  void clear();
+};
+
+class Chan {
+ public:
+  // [main-thread] Every section a pass-through, a one-tap FIR of 1.0, the oversampler at 4x.
+  explicit Chan(float rate);
+
+  // Designs the sections and stage constants; returns at once when the 13 values and the
+  // instrument are those of the last design.
+  void configure(const Knobs& knobs, const Voicing& voicing, Instrument instrument);
+
+  // Plays a block in place with the configured values; `input`, `cab` and `level` move linearly
+  // from `before` to `knobs` over the block (frame i of n at (i + 1) / n).
+  void run(std::span<float> io, const Knobs& before, const Knobs& knobs, const Voicing& voicing);
+  // Both channels of a stereo block, as run() plays each, with the oversampling filters of the
+  // two side by side (they must share the factor and rate, as the processor's channels do).
+  static void run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> right, const Knobs& before,
+                       const Knobs& knobs, const Voicing& voicing);
+  // One sample, as run() plays it.
+  float tick(const Knobs& knobs, const Voicing& voicing, float x);
+
+  // Continues exactly where `from` is: its sections, oversampler, couplings, sag, DC blocker,
+  // and its FIR history when both FIRs have the same tap count.
+  void copy_state(const Chan& from);
+  // Zeroes every running state; `forget` also empties the design cache.
+  void clear(bool forget);
+  // Sets filter states below 1e-20 in both words to zero.
+  void flush_tiny();
+
+  Fir& fir() { return fir_; }
+  const Fir& fir() const { return fir_; }
+  float drive_peak() const { return drive_peak_; }
+  void reset_drive_peak() { drive_peak_ = 0.0f; }
+  float sag_gain() const { return sag_gain_; }
+
+ private:
+  static constexpr uint8_t EMPTY = 2;
+  static constexpr size_t RUN = 64, FACTOR = 4;
+
+  // One run of at most RUN frames of a block, with its ramps: frame i of the run is frame at + i
+  // of the block, at (at + i + 1) / n of the way.
+  struct Frames {
+    Frames(const Knobs& from, const Knobs& to, size_t frames)
+        : before(from), knobs(to), n(frames), inv_n(frames > 0 ? 1.0f / static_cast<float>(frames) : 0.0f) {}
+
+    const Knobs& before;
+    const Knobs& knobs;
+    size_t n;
+    float inv_n;
+    float* x = nullptr;
+    size_t at = 0, m = 0;
+    float e[RUN], lows[RUN], d[RUN];
+
+    void next(float* io, size_t start) {
+      at = start;
+      m = std::min(RUN, n - start);
+      x = io + start;
+    }
+    float ramp(float from, float to, size_t i) const {
+      return from + (to - from) * (static_cast<float>(at + i + 1) * inv_n);
+    }
+  };
+
+  void front(Frames& f, const Voicing& voicing);
+  void shape_subs(float* sub, size_t count, const Voicing& voicing);
+  void dc_mix(Frames& f);
+  void back(Frames& f);
+  void stage(float* sub, size_t count, int i, const Voicing& voicing) const;
+  void sag_pass(float* sub, size_t count);
+
+  Fir fir_;
+  Knobs cached_;
+  uint8_t cached_instrument_ = EMPTY;
+  dsp::color::Oversampler os_;
+  float t1_ = 0, t2_ = 0, q1_ = 0, q2_ = 0;
+  dsp::Biquad bass_, mid_, treble_, presence_;
+  float rate_;
+  dsp::Biquad tight_, push_, lows_;
+  float sag_env_ = 0, dc_x_ = 0, dc_y_ = 0;
+  float stage_gain_[3] = {1, 1, 1};
+  float stage_offset_[3] = {0, 0, 0};  // each stage's output at its bias alone
+  float couple_k_ = 0, top_k_ = 1, attack_k_ = 0, release_k_ = 0;
+  float drive_peak_ = 0;
+  float sag_gain_ = 1;
+};
+
+}  // namespace plenvor::tovrin::rig

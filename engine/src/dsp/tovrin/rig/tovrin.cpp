@@ -1,0 +1,285 @@
+#include "dsp/tovrin/rig/tovrin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/tovrin/cab/cab.h"
+#include "dsp/tovrin/voicing.h"
+
+namespace plenvor::tovrin::rig {
+namespace {
+
+constexpr size_t PARAM_COUNT = std::size(TOVRIN_PARAMS);
+
+float db_gain(float db) { return std::pow(10.0f, db / 20.0f); }
+
+// Calls f on each of the 13 values of two knob records, pairwise.
+template <class F>
+void each_knob(Knobs& a, const Knobs& b, F f) {
+  f(a.input, b.input), f(a.gain_db, b.gain_db), f(a.tight_hz, b.tight_hz), f(a.push_db, b.push_db);
+  f(a.sag, b.sag), f(a.low_clean, b.low_clean), f(a.bass, b.bass), f(a.mid, b.mid);
+  f(a.treble, b.treble), f(a.presence, b.presence), f(a.cab, b.cab), f(a.level, b.level);
+  f(a.drive, b.drive);
+}
+
+// Whether a new rig can play on the running state: the same cabinet, voicing, instrument and
+// networks (the amp values reach the sound through the knobs and their smoothing).
+bool same_sound_path(const Rig& a, const Rig& b) {
+  return a.cab_db == b.cab_db && a.voicing == b.voicing && a.instrument == b.instrument &&
+         a.learned == b.learned && a.nam == b.nam;
+}
+
+size_t longest_fir(float rate) { return cab::fir_taps(Instrument::bass, rate); }
+
+}  // namespace
+
+std::unique_ptr<Prepared> prepared(Rig rig, float rate) {
+  auto p = std::make_unique<Prepared>();
+  p->fir = cab::min_phase(rig.cab_db, cab::fir_taps(rig.instrument, rate), rate);
+  if (rig.target) p->target = target_get(*rig.target);
+  p->rig = std::make_unique<Rig>(std::move(rig));
+  return p;
+}
+
+Goal retarget(const Rig& rig, const dsp::LastValues<PARAM_COUNT>& params) {
+  const bool capture = rig.nam || (rig.learned && rig.learned->solo);
+  const float tight = params[P_TIGHT];
+  // With a capture the knob only tightens (1x to 16x); otherwise 0.35x to 2.83x.
+  const float k = capture ? std::exp2(std::max(tight, 0.0f) * 4.0f) : std::exp2(tight * 1.5f);
+  const float g = params[P_GAIN] + static_cast<float>(rig.gain_db);
+  Goal goal;
+  Knobs& kn = goal.knobs;
+  kn.input = db_gain(params[P_INPUT]);
+  kn.gain_db = std::clamp(g, -12.0f, 80.0f);
+  kn.tight_hz = std::clamp(k * static_cast<float>(rig.tight_hz), 15.0f, 500.0f);
+  kn.push_db = static_cast<float>(rig.push_db);
+  kn.sag = static_cast<float>(rig.sag);
+  kn.low_clean = static_cast<float>(rig.low_clean);
+  kn.bass = params[P_BASS];
+  kn.mid = params[P_MID];
+  kn.treble = params[P_TREBLE];
+  kn.presence = params[P_PRESENCE];
+  kn.cab = std::clamp(params[P_CAB_BLEND], 0.0f, 1.0f);
+  kn.level = db_gain(params[P_LEVEL] + static_cast<float>(rig.level_db));
+  kn.drive = db_gain(std::min(std::max(g, -24.0f), 36.0f));
+  goal.ab = params[P_AB] > 0.5f ? 1.0f : 0.0f;
+  return goal;
+}
+
+Tovrin::Tovrin()
+    : chans_{Chan(48000.0f), Chan(48000.0f)},
+      rig_(std::make_unique<Rig>(starter(Instrument::guitar, "crunch"))),
+      voicing_(&voicing_of(*rig_)) {
+  retarget_goal();
+  smoothed_ = goal_.knobs;
+}
+
+void Tovrin::prepare(float sample_rate, uint32_t) {
+  const float old = sample_rate_;
+  sample_rate_ = sample_rate;
+  traces_.prepare(sample_rate);
+  if (sample_rate != old) chans_[0] = chans_[1] = Chan(sample_rate);
+  for (Chan& c : chans_) c.fir().reserve(longest_fir(sample_rate));
+  // A rig still waiting is rebuilt for this rate and installed at once.
+  Rig rig = pending_ ? std::move(*pending_->rig) : *rig_;
+  pending_.reset();
+  const auto p = prepared(std::move(rig), sample_rate);
+  install(*p);
+  fade_ = 1.0f;
+  snap_ = true;
+}
+
+void Tovrin::set_params(const dsp::ParamMap& map) {
+  const dsp::ParamValues v(map, TOVRIN_PARAMS);
+  for (size_t i = 0; i < PARAM_COUNT; ++i) {
+    const dsp::ParamSpec& s = TOVRIN_PARAMS[i];
+    params_.set(static_cast<uint32_t>(i), v.held(i, static_cast<float>(s.min), static_cast<float>(s.max)));
+  }
+  retarget_goal();
+}
+
+bool Tovrin::set_param_real(uint32_t index, double value) {
+  if (index >= PARAM_COUNT) return true;
+  const dsp::ParamSpec& s = TOVRIN_PARAMS[index];
+  const auto x = static_cast<float>(value);
+  const float lo = static_cast<float>(s.min), hi = static_cast<float>(s.max);
+  params_.set(index, x > lo ? (x < hi ? x : hi) : lo);
+  retarget_goal();
+  return true;
+}
+
+void Tovrin::set_state(std::optional<std::string_view> text) {
+  retired_.reset();
+  const bool unchanged = state_text_ ? (text && *text == *state_text_) : !text;
+  if (unchanged) {
+    if (!target_ && rig_->target) target_ = target_get(*rig_->target);
+    return;
+  }
+  state_text_ = text ? std::optional<std::string>(*text) : std::nullopt;
+  std::optional<Rig> parsed = parse_rig(text);
+  Rig rig = parsed ? std::move(*parsed) : starter(Instrument::guitar, "crunch");
+  if (!pending_ && same_sound_path(rig, *rig_)) {
+    target_ = rig.target ? target_get(*rig.target) : nullptr;
+    *rig_ = std::move(rig);
+    retarget_goal();
+    return;
+  }
+  pending_ = prepared(std::move(rig), sample_rate_);
+}
+
+// [audio-thread] Swaps the prepared rig in; the record leaves holding the old rig and target.
+// Loading the taps stays within the room prepare reserved.
+void Tovrin::install(Prepared& p) {
+  rig_.swap(p.rig);
+  voicing_ = &voicing_of(*rig_);
+  for (Chan& c : chans_) {
+    c.fir().load(p.fir);
+    c.clear(true);
+  }
+  target_.swap(p.target);
+  retarget_goal();
+  smoothed_ = goal_.knobs;
+  target_pos_ = 0;
+}
+
+void Tovrin::smooth(size_t n) {
+  if (snap_) {
+    smoothed_ = goal_.knobs;
+    snap_ = false;
+    return;
+  }
+  if (smoothed_ == goal_.knobs) return;
+  const float a = 1.0f - std::exp(-static_cast<float>(n) / (0.025f * sample_rate_));
+  each_knob(smoothed_, goal_.knobs, [a](float& v, float goal) {
+    v += (goal - v) * a;
+    if (std::fabs(v - goal) < (std::fabs(goal) + 1.0f) * 0.00001f) v = goal;
+  });
+}
+
+void Tovrin::play_sides(std::span<float> left, std::span<float> right, bool mono, const Knobs& before) {
+  const Instrument instrument = rig_->instrument;
+  for (int side = 0; side < (mono ? 1 : 2); ++side) {
+    chans_[side].configure(smoothed_, *voicing_, instrument);
+    chans_[side].reset_drive_peak();
+  }
+  if (mono)
+    chans_[0].run(left, before, smoothed_, *voicing_);
+  else
+    Chan::run_pair(chans_[0], chans_[1], left, right, before, smoothed_, *voicing_);
+  for (int side = 0; side < (mono ? 1 : 2); ++side) chans_[side].flush_tiny();
+}
+
+// The switch fade, one step a sample: down while a rig waits to be installed, up otherwise.
+void Tovrin::apply_fade(std::span<float> left, std::span<float> right, bool mono) {
+  const bool down = pending_ != nullptr;
+  if (!down && fade_ >= 1.0f) return;
+  const float step = (down ? -1.0f : 1.0f) / (0.006f * sample_rate_);
+  float fade = fade_;
+  for (size_t i = 0; i < left.size(); ++i) {
+    fade = std::clamp(fade + step, 0.0f, 1.0f);
+    left[i] *= fade;
+    if (!mono) right[i] *= fade;
+  }
+  fade_ = fade;
+}
+
+void Tovrin::follow_loudness(std::span<const float> left, std::span<const float> right) {
+  const size_t n = left.size();
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const float mid = (left[i] + right[i]) * 0.5f;
+    sum += static_cast<double>(mid) * mid;
+  }
+  const auto m = static_cast<float>(sum / static_cast<double>(n));
+  if (m <= 1e-7f) return;
+  out_ms_ = out_ms_ <= 0.0f
+                ? m
+                : out_ms_ + (m - out_ms_) * (1.0f - std::exp(-static_cast<float>(n) / (1.5f * sample_rate_)));
+}
+
+// The target section mixed in at matched loudness, looping with faded ends.
+void Tovrin::mix_target(std::span<float> left, std::span<float> right) {
+  if (goal_.ab <= 0.0f && ab_mix_ <= 0.0f) return;
+  if (!target_ || target_->samples.empty()) {
+    ab_mix_ = 0.0f;
+    return;
+  }
+  const std::vector<float>& samples = target_->samples;
+  const size_t len = samples.size();
+  const float step = std::clamp(goal_.ab - ab_mix_, -1.0f, 1.0f) / (0.02f * sample_rate_);
+  const float r = out_ms_ > 0.0f ? std::sqrt(out_ms_) : 0.1f;
+  const float gain = std::clamp(r / target_->rms, 0.05f, 8.0f);
+  const size_t edge = std::max<size_t>(std::min(static_cast<size_t>(0.02f * sample_rate_), len / 4), 1);
+  for (size_t i = 0; i < left.size(); ++i) {
+    ab_mix_ = std::clamp(ab_mix_ + step, 0.0f, 1.0f);
+    const size_t p = target_pos_;
+    const float ends = std::min(static_cast<float>(std::min(p, len - 1 - p)) / static_cast<float>(edge), 1.0f);
+    const float t = std::clamp(ends * gain * samples[p], -1.0f, 1.0f);
+    left[i] = (1.0f - ab_mix_) * left[i] + ab_mix_ * t;
+    right[i] = (1.0f - ab_mix_) * right[i] + ab_mix_ * t;
+    target_pos_ = p + 1 == len ? 0 : p + 1;
+  }
+  traces_.set_meter(METER_TARGET_POS, static_cast<float>(target_pos_) / static_cast<float>(len));
+}
+
+void Tovrin::publish(std::span<const float> left, std::span<const float> right, float input_peak) {
+  if (!traces_.reading()) return;
+  constexpr size_t CHUNK = 256;
+  float mid[CHUNK];
+  float peak = 0.0f;
+  for (size_t at = 0; at < left.size(); at += CHUNK) {
+    const size_t m = std::min(CHUNK, left.size() - at);
+    for (size_t i = 0; i < m; ++i) {
+      mid[i] = (left[at + i] + right[at + i]) * 0.5f;
+      peak = std::max(peak, std::fabs(mid[i]));
+    }
+    traces_.push_audio_block(0, std::span<const float>(mid, m));
+  }
+  traces_.set_meter(METER_INPUT, input_peak);
+  traces_.set_meter(METER_DRIVE, chans_[0].drive_peak());
+  traces_.set_meter(METER_OUTPUT, peak);
+  traces_.set_meter(METER_SAG_DB, -20.0f * std::log10(std::max(chans_[0].sag_gain(), 0.000001f)));
+  traces_.set_meter(METER_AB, ab_mix_);
+}
+
+void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const dsp::ProcessCtx& ctx) {
+  const size_t n = std::min(left_in.size(), right_in.size());
+  if (n == 0) return;
+  const std::span<float> left = left_in.first(n), right = right_in.first(n);
+  // More than a second of identical sides plays one channel and copies it.
+  const bool same = std::equal(left.begin(), left.end(), right.begin());
+  mono_run_ = same ? mono_run_ + n : 0;
+  const bool mono = same && static_cast<double>(mono_run_) > static_cast<double>(sample_rate_);
+  if (!mono && was_mono_) chans_[1].copy_state(chans_[0]);
+  was_mono_ = mono;
+
+  // A block that snaps to the goal plays it from its first frame: no ramp from values that were
+  // never heard.
+  const Knobs before = snap_ ? goal_.knobs : smoothed_;
+  smooth(n);
+  float input_peak = 0.0f;
+  for (size_t i = 0; i < n; ++i) input_peak = std::max({input_peak, std::fabs(left[i]), std::fabs(right[i])});
+  play_sides(left, right, mono, before);
+  apply_fade(left, right, mono);
+  if (mono) std::copy(left.begin(), left.end(), right.begin());
+
+  // The retired record is always empty here (set_state releases it before it can queue
+  // another), so the audio thread never frees one.
+  if (pending_ && fade_ <= 0.0f && !retired_) {
+    install(*pending_);
+    retired_ = std::move(pending_);
+  }
+  if (ctx.playing && !was_playing_) target_pos_ = 0;
+  was_playing_ = ctx.playing;
+  follow_loudness(left, right);
+  mix_target(left, right);
+  publish(left, right, input_peak);
+}
+
+void Tovrin::reset() {
+  for (Chan& c : chans_) c.clear(false);
+  target_pos_ = 0;
+  mono_run_ = 0;
+}
+
+}  // namespace plenvor::tovrin::rig

@@ -1,0 +1,159 @@
+#include "dsp/tovrin/cab/cab.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "dsp/crossover.h"
+#include "dsp/tovrin/rig/fir_run.h"
+#include "support/golden.h"
+
+namespace {
+
+using namespace plenvor::tovrin;
+using plenvor::test::golden_rows;
+
+// |H| in dB of an FIR at a frequency.
+double fir_db(const std::vector<float>& h, double freq, double rate) {
+  std::complex<double> sum;
+  for (size_t k = 0; k < h.size(); ++k) sum += double(h[k]) * std::polar(1.0, -2.0 * std::numbers::pi * freq * double(k) / rate);
+  return 20.0 * std::log10(std::abs(sum));
+}
+
+TEST(TovrinCab, DefaultCurvesMatchTheSectionsThroughFreqz) {
+  const auto rows = golden_rows("tovrin_cab_prior.csv");
+  ASSERT_EQ(rows.size(), 120u);
+  const std::vector<float> curves[2] = {cab::prior(Instrument::guitar), cab::prior(Instrument::bass)};
+  for (const auto& row : rows) {
+    const float got = curves[size_t(row[0])][size_t(row[1])];
+    EXPECT_NEAR(got, row[2], 0.01) << "instrument " << row[0] << " point " << row[1];
+    EXPECT_GE(got, -60.0f);
+    EXPECT_LE(got, 12.0f);
+  }
+  EXPECT_EQ(curves[1][59], -60.0f);  // limited, exactly
+}
+
+TEST(TovrinCab, EmptySectionListIsNegativeZero) {
+  const float db = cab::filters_db({}, 1000.0f);
+  EXPECT_EQ(db, 0.0f);
+  EXPECT_TRUE(std::signbit(db));
+}
+
+TEST(TovrinCab, CurveReadingHoldsItsEnds) {
+  std::vector<float> curve(60);
+  for (size_t i = 0; i < 60; ++i) curve[i] = float(i);
+  EXPECT_EQ(cab::at(curve, 10.0f), 0.0f);
+  EXPECT_EQ(cab::at(curve, std::nanf("")), 0.0f);
+  EXPECT_EQ(cab::at(curve, 30000.0f), 59.0f);
+  EXPECT_NEAR(cab::at(curve, 100.0f), 12.0f, 1e-5);
+  EXPECT_NEAR(cab::at(curve, 25.0f * std::exp2(12.5f / 6.0f)), 12.5f, 1e-4);
+}
+
+TEST(TovrinCab, MinimumPhaseMatchesTheHomomorphicReconstruction) {
+  const auto rows = golden_rows("tovrin_min_phase.csv");
+  ASSERT_EQ(rows.size(), 1025u);
+  ASSERT_EQ(rows[0].size(), 60u);
+  const std::vector<float> curve(rows[0].begin(), rows[0].end());
+  const auto taps = cab::min_phase(curve, 1024, 48000.0f);
+  ASSERT_EQ(taps.size(), 1024u);
+  for (size_t i = 0; i < taps.size(); ++i) EXPECT_NEAR(taps[i], rows[i + 1][0], 2e-6) << "tap " << i;
+  // The magnitude follows the curve where 1024 taps resolve it (the fade smooths the lowest points).
+  for (size_t i = 12; i < 58; ++i)
+    EXPECT_NEAR(fir_db(taps, cab::point_hz(i), 48000.0), curve[i], 0.75) << "point " << i;
+}
+
+TEST(TovrinCab, FlatCurveIsAnImpulseAndShortDesignsAreNotFaded) {
+  const std::vector<float> flat(60, 0.0f);
+  const auto taps = cab::min_phase(flat, 64, 48000.0f);
+  EXPECT_NEAR(taps[0], 1.0f, 1e-6);
+  for (size_t i = 1; i < taps.size(); ++i) EXPECT_NEAR(taps[i], 0.0f, 1e-6);
+  const std::vector<float> loud(60, 6.0f);
+  const auto three = cab::min_phase(loud, 3, 48000.0f);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_NEAR(three[0], std::pow(10.0f, 6.0f / 20.0f), 1e-5);  // no fade on the last tap either
+}
+
+TEST(TovrinCab, DesignLimitsTheCurveToMinus80AndPlus30) {
+  const auto high = cab::min_phase(std::vector<float>(60, 45.0f), 64, 48000.0f);
+  EXPECT_NEAR(high[0], std::pow(10.0f, 30.0f / 20.0f), 1e-3);
+  const auto low = cab::min_phase(std::vector<float>(60, -200.0f), 64, 48000.0f);
+  EXPECT_NEAR(low[0], 1e-4f, 1e-9);
+}
+
+std::vector<float> formula_x() {
+  std::vector<float> x(10000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = float(0.5 * std::sin(0.37 * double(i)) * std::cos(0.011 * double(i)));
+  return x;
+}
+
+std::vector<float> formula_h() {
+  std::vector<float> h(700);
+  for (size_t k = 0; k < h.size(); ++k) h[k] = float(std::exp(-double(k) / 90.0) * std::sin(0.9 * double(k)) * 0.05);
+  return h;
+}
+
+TEST(TovrinCab, ConvolutionMatchesFftconvolve) {
+  const auto rows = golden_rows("tovrin_convolve.csv");
+  ASSERT_GT(rows.size(), 1400u);
+  const auto y = cab::convolve(formula_x(), formula_h());
+  ASSERT_EQ(y.size(), 10000u);
+  for (const auto& row : rows) EXPECT_NEAR(y[size_t(row[0])], row[1], 1e-6) << "sample " << row[0];
+}
+
+TEST(TovrinCab, ConvolutionKeepsTheInputLength) {
+  const std::vector<float> x = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EXPECT_EQ(cab::convolve(x, {}), x);
+  std::vector<float> h(5000, 0.0f);
+  h[0] = 2.0f;
+  const auto y = cab::convolve(x, h);
+  ASSERT_EQ(y.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) EXPECT_NEAR(y[i], 2.0f * x[i], 1e-4);
+  EXPECT_TRUE(cab::convolve({}, h).empty());
+}
+
+TEST(TovrinCab, FirLengthFollowsTheRate) {
+  struct Case {
+    Instrument instrument;
+    float rate;
+    size_t taps;
+  };
+  for (const Case& c : {Case{Instrument::guitar, 48000, 1024}, Case{Instrument::bass, 48000, 2048},
+                        Case{Instrument::guitar, 44100, 941}, Case{Instrument::bass, 44100, 1882},
+                        Case{Instrument::guitar, 1000, 64}})
+    EXPECT_EQ(cab::fir_taps(c.instrument, c.rate), c.taps) << c.rate;
+}
+
+}  // namespace
+
+namespace {
+
+// The two bodies of the cabinet FIR give the same run, up to the order of the additions.
+TEST(TovrinFir, BothBodiesAgreeAndKeepTheHistory) {
+  using plenvor::tovrin::rig::FirRun;
+  const auto taps = formula_h();  // 700 taps: a tail that no vector width divides
+  const auto x = formula_x();
+  std::vector<float> outs[2];
+  for (int body = 0; body < 2; ++body) {
+    if (body == 1 && !plenvor::dsp::kernels::fused_available) continue;
+    std::vector<float> hist(2 * taps.size(), 0.0f);
+    size_t pos = 0;
+    const FirRun fir{taps.data(), hist.data(), taps.size(), &pos};
+    outs[body].resize(3000);
+    for (size_t at = 0; at < 3000; at += 64) {
+      auto* run = body == 0 ? plenvor::tovrin::rig::kernels::fir_run_plain : plenvor::tovrin::rig::kernels::fir_run_fused;
+      run(fir, x.data() + at, outs[body].data() + at, std::min<size_t>(64, 3000 - at));
+    }
+  }
+  const auto reference = cab::convolve(std::span(x).first(3000), taps);
+  for (size_t i = 0; i < 3000; ++i) {
+    EXPECT_NEAR(outs[0][i], reference[i], 1e-6) << i;
+    if (!outs[1].empty()) {
+      EXPECT_NEAR(outs[1][i], outs[0][i], 1e-6) << i;
+    }
+  }
+}
+
+}  // namespace
