@@ -23,10 +23,11 @@ uint64_t hash_vertex(uint64_t h, const ImDrawVert& v) {
   return mix(mix(mix(h, pair(v.pos.x, v.pos.y)), pair(v.uv.x, v.uv.y)), v.col);
 }
 
-uint64_t hash_rect(uint64_t h, const PixelRect& r) {
-  const auto word = [](int a, int b) { return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b); };
-  return mix(mix(h, word(r.x0, r.y0)), word(r.x1, r.y1));
+uint64_t word(int a, int b) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
+
+uint64_t hash_rect(uint64_t h, const PixelRect& r) { return mix(mix(h, word(r.x0, r.y0)), word(r.x1, r.y1)); }
 
 }  // namespace
 
@@ -58,14 +59,14 @@ std::span<const PixelRect> Damage::update(const ImDrawData& data, int fb_width, 
   // The renderer sizes its scissors by the draw data; a frame of another size is drawn whole.
   const bool sized = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x) == fb_width &&
                      static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y) == fb_height;
-  const bool hashed = sized && (hash_frame(data, fb_height), true);
-  if (!hashed || !valid_) {
+  if (sized) hash_frame(data, fb_height);
+  if (!sized || !valid_) {
     rects_.push_back({0, 0, fb_width, fb_height});
   } else {
     collect_rects();
   }
   std::swap(tiles_, last_);
-  valid_ = hashed && !callbacks_;
+  valid_ = sized && !callbacks_;
   return rects_;
 }
 
