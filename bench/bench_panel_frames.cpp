@@ -2,7 +2,9 @@
 // dispatcher and rendered on EGL (Mesa's software renderer here), with the processor running a
 // frame's worth of audio (800 samples at 48 kHz) between frames so that its tap is live. Each run
 // times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
-// as counters: median_ms and p95_ms.
+// as counters: median_ms and p95_ms, the GUI pass's alone, the share of the panel's pixels drawn
+// again per frame, and the allocations per frame on the drawing thread (operator new and Dear
+// ImGui's allocator; the OpenGL driver's own are not seen).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "harness/gui_session.h"
 #include "keela/keela_panel.h"
 #include "panels/fake_host.h"
+#include "support/alloc_guard.h"
 
 namespace {
 
@@ -42,7 +45,12 @@ struct Moving {
   double lo = 0, hi = 0;
 };
 
+// Dear ImGui's allocations through operator new, so that the allocation guard counts them.
+void* gui_alloc(size_t n, void*) { return ::operator new(n); }
+void gui_free(void* p, void*) { ::operator delete(p); }
+
 void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings, Moving moving = {}) {
+  ImGui::SetAllocatorFunctions(gui_alloc, gui_free);
   panels::harness::Session session(ImVec2(1040, 618));
   auto opened = panels::harness::GlTarget::open(1040, 618);
   if (!opened) {
@@ -72,7 +80,8 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   // The vocoder has a panel of its own, drawn without a snapshot.
   const bool vocoder = std::string_view(kind) == "vocoder";
   panels::keela::KeelaMemory keela;
-  const auto draw = [&](panels::ui::Ui& area) {
+  // Made once: a lambda turned into the session's function type on each frame would allocate there.
+  const panels::harness::Draw draw = [&](panels::ui::Ui& area) {
     if (vocoder) {
       panels::keela::panel(host, area, ImRect(0, 0, 1040, 618), keela, view.tap.get());
       return;
@@ -107,18 +116,25 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     std::vector<double> ms, gui;
     ms.reserve(FRAMES);
     gui.reserve(FRAMES);
+    double painted = 0;
+    test::AllocCounts allocs;
     for (int i = 0; i < FRAMES; ++i) {
       audio(800);
       now += 1.0 / 60;
       if (moving.param) host.values[moving.param] = moving.lo + (moving.hi - moving.lo) * ((i % 60) / 60.0);
+      test::NoAllocScope counted;
       const auto t0 = std::chrono::steady_clock::now();
       ImDrawData* data = session.frame(draw);
       const auto t1 = std::chrono::steady_clock::now();
       gl.draw(data, panels::theme::rgb(0x19, 0x1B, 0x1E));
       const auto t2 = std::chrono::steady_clock::now();
+      allocs.allocs += counted.counts().allocs;
+      painted += static_cast<double>(gl.renderer()->painted()) / (gl.width() * gl.height());
       ms.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
       gui.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs.allocs) / FRAMES;
+    state.counters["painted"] = painted / FRAMES;
     std::sort(ms.begin(), ms.end());
     std::sort(gui.begin(), gui.end());
     state.counters["median_ms"] = ms[FRAMES / 2];

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui_internal.h>
 
 #include <cstdint>
 #include <optional>
@@ -11,8 +12,10 @@
 namespace plenvor::panels::harness {
 
 GlRenderer::~GlRenderer() {
-  if (!ready_ && textures_.empty()) return;
+  if (!ready_ && textures_.empty() && !canvas_) return;
   make_current_();
+  free_canvas();
+  solid_.release();
   if (ready_) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(gui_);
@@ -33,6 +36,7 @@ void GlRenderer::attach(ui::Context& cx) {
     } else if (atlas_changed) {
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
+      damage_.invalidate();  // the same glyph corners may now sample other pixels
     }
   });
   cx.set_texture_maker(
@@ -55,12 +59,80 @@ void GlRenderer::attach(ui::Context& cx) {
       });
 }
 
+bool GlRenderer::canvas_for(int w, int h) {
+  if (canvas_ && w == canvas_w_ && h == canvas_h_) return true;
+  free_canvas();
+  glGenFramebuffers(1, &canvas_);
+  glGenRenderbuffers(1, &canvas_colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, canvas_colour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, canvas_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, canvas_colour_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    free_canvas();
+    return false;
+  }
+  canvas_w_ = w, canvas_h_ = h;
+  damage_.invalidate();
+  return true;
+}
+
+void GlRenderer::free_canvas() {
+  if (canvas_) glDeleteFramebuffers(1, &canvas_);
+  if (canvas_colour_) glDeleteRenderbuffers(1, &canvas_colour_);
+  canvas_ = canvas_colour_ = 0;
+  canvas_w_ = canvas_h_ = 0;
+}
+
+void GlRenderer::paint(ImDrawData& data, int w, int h) {
+  const std::span<const PixelRect> rects = damage_.update(data, w, h);
+  painted_ = 0;
+  if (rects.empty()) return;  // the same picture as last frame
+  const bool whole = rects.size() == 1 && rects[0] == PixelRect{0, 0, w, h};
+  if (!whole && cut_.cut(data, rects, damage_.bounds(), h)) {
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& r : rects) {
+      glScissor(r.x0, h - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      painted_ += static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  } else {
+    glClear(GL_COLOR_BUFFER_BIT);
+    painted_ = static_cast<long>(w) * h;
+  }
+  const ImFontAtlas& atlas = *gui_->IO.Fonts;
+  solid_.split(data, atlas.TexID, atlas.TexUvWhitePixel);
+  ImGui_ImplOpenGL3_RenderDrawData(&data);
+  solid_.restore(data);
+  cut_.restore(data);
+}
+
 void GlRenderer::draw(ImDrawData* data, int w, int h, theme::Rgba clear) {
   make_current_();
+  if (w <= 0 || h <= 0) return;
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  const bool kept = canvas_for(w, h);
+  if (!(clear == clear_)) clear_ = clear, damage_.invalidate();
+  glBindFramebuffer(GL_FRAMEBUFFER, kept ? canvas_ : static_cast<GLuint>(target));
+  glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, w, h);
   glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (data && ready_) ImGui_ImplOpenGL3_RenderDrawData(data);
+  if (!kept || !data || !ready_ || plain_) {
+    // Without a canvas of its own the frame is drawn whole where the caller asked.
+    damage_.invalidate();
+    painted_ = static_cast<long>(w) * h;
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (data && ready_) ImGui_ImplOpenGL3_RenderDrawData(data);
+    if (!kept) return;
+  } else {
+    paint(*data, w, h);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 }
 
 }  // namespace plenvor::panels::harness

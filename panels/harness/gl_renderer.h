@@ -1,6 +1,11 @@
 // Dear ImGui's OpenGL3 renderer bound to one GUI context, on whichever OpenGL context the owner
 // makes current: the font texture follows the atlas, textures for the GUI are made and freed
 // here. Used by the headless target and by the editor's window.
+//
+// Frames are drawn into a framebuffer of the renderer's own that keeps its pixels, and only where
+// they can differ from the frame before (see `Damage`); the whole picture is then copied to the
+// framebuffer bound by the caller. A software renderer pays for every pixel it shades, and most of
+// a panel stays the same from one frame to the next.
 #pragma once
 
 #include <functional>
@@ -8,6 +13,9 @@
 
 #include <imgui.h>
 
+#include "harness/damage.h"
+#include "harness/draw_cut.h"
+#include "harness/solid_runs.h"
 #include "theme/colour.h"
 #include "ui/context.h"
 
@@ -25,11 +33,31 @@ class GlRenderer {
 
   // Renders this GUI's frames from now on (installs the GUI's renderer preparation and texture maker).
   void attach(ui::Context& cx);
-  // Sets a viewport of w x h pixels on the bound framebuffer, clears it to `clear` and draws.
+  // Draws the frame as if on a framebuffer of w x h pixels cleared to `clear`, and copies it to
+  // the bound framebuffer's lower-left w x h pixels.
   void draw(ImDrawData* data, int w, int h, theme::Rgba clear);
+  // The next frame is drawn whole.
+  void invalidate() { damage_.invalidate(); }
+  // From now on every frame is drawn whole and every fill blended, as Dear ImGui's renderer alone
+  // draws: the pictures the faster drawing must equal.
+  void draw_plainly() { plain_ = true; }
+  // How many pixels the last frame drew again (all of them when drawn whole).
+  long painted() const { return painted_; }
 
  private:
+  bool canvas_for(int w, int h);
+  void paint(ImDrawData& data, int w, int h);
+  void free_canvas();
+
   std::function<void()> make_current_;
+  unsigned canvas_ = 0, canvas_colour_ = 0;  // the framebuffer that keeps the last frame
+  int canvas_w_ = 0, canvas_h_ = 0;
+  long painted_ = 0;
+  bool plain_ = false;
+  theme::Rgba clear_{};
+  Damage damage_;
+  DrawCut cut_;
+  SolidRuns solid_;
   ImGuiContext* gui_ = nullptr;  // the GUI whose renderer state lives here
   bool ready_ = false;
   std::vector<unsigned> textures_;

@@ -36,6 +36,9 @@ class GlTarget {
   // The same without reading back, finished before it returns (what a window's frame costs).
   void draw(ImDrawData* data, theme::Rgba clear);
 
+  // The renderer attached, if any.
+  GlRenderer* renderer() { return renderer_.get(); }
+
   // The pixel at (x, y) from the top-left corner, opaque after rendering onto an opaque clear.
   theme::Rgba pixel(int x, int y) const;
   int width() const { return w_; }

@@ -46,15 +46,20 @@ void Analyzer::update(const dsp::TapRing& ring, const FreqAxis& axis, size_t bin
 }
 
 std::vector<ImVec2> Analyzer::points(const ImRect& rect, float lo_db, float hi_db) const {
-  const float n = static_cast<float>(std::max<size_t>(display.size(), 1));
   std::vector<ImVec2> pts;
   pts.reserve(display.size());
+  points(pts, rect, lo_db, hi_db);
+  return pts;
+}
+
+void Analyzer::points(std::vector<ImVec2>& pts, const ImRect& rect, float lo_db, float hi_db) const {
+  const float n = static_cast<float>(std::max<size_t>(display.size(), 1));
+  pts.clear();
   for (size_t i = 0; i < display.size(); ++i) {
     const float t = std::clamp((display[i] - lo_db) / (hi_db - lo_db), 0.0f, 1.0f);
     pts.emplace_back(rect.Min.x + rect.GetWidth() * (static_cast<float>(i) + 0.5f) / n,
                      rect.Max.y - rect.GetHeight() * t);
   }
-  return pts;
 }
 
 bool Analyzer::silent() const {

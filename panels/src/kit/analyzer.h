@@ -31,6 +31,8 @@ struct Analyzer {
               float tilt);
   // The display as a polyline across the rectangle between lo_db and hi_db.
   std::vector<ImVec2> points(const ImRect& rect, float lo_db, float hi_db) const;
+  // The same into `pts`, whose room is kept.
+  void points(std::vector<ImVec2>& pts, const ImRect& rect, float lo_db, float hi_db) const;
   // Every display bin below -120 dB (also when there are none).
   bool silent() const;
 };

@@ -26,6 +26,12 @@ std::string freq_label(double hz) {
 
 std::vector<FreqMark> freq_marks(const FreqAxis& axis) {
   std::vector<FreqMark> marks;
+  freq_marks(axis, marks);
+  return marks;
+}
+
+void freq_marks(const FreqAxis& axis, std::vector<FreqMark>& marks) {
+  marks.clear();
   const float width = axis.width();
   const auto add = [&](double f, bool decade, bool label_allowed) {
     if (!(axis.lo < f && f < axis.hi)) return;
@@ -37,11 +43,12 @@ std::vector<FreqMark> freq_marks(const FreqAxis& axis) {
     for (int m = 2; m <= 9; ++m)
       add(d * m, false, (width >= 260 && (m == 2 || m == 5)) || (width > 520 && m == 3));
   }
-  return marks;
 }
 
 void grid(const FreqAxis& axis, ui::Ui& ui) {
-  for (const FreqMark& m : freq_marks(axis)) {
+  thread_local std::vector<FreqMark> marks;  // kept, so that a frame's grid allocates nothing
+  freq_marks(axis, marks);
+  for (const FreqMark& m : marks) {
     vline(ui.painter, m.x, axis.top, axis.bottom, m.decade ? colours::GRID_MAJOR : colours::GRID_MINOR);
     if (m.labelled)
       widgets::num(ui.cx, ui.painter, ImVec2(m.x + 3, axis.bottom - 7), LEFT_MIDDLE, freq_label(m.hz), 8.5f,
@@ -51,18 +58,25 @@ void grid(const FreqAxis& axis, ui::Ui& ui) {
 
 std::vector<DbMark> db_marks(const ImRect& rect, float lo_db, float hi_db, float step) {
   std::vector<DbMark> marks;
-  if (!(step > 0) || !(hi_db > lo_db)) return marks;
+  db_marks(rect, lo_db, hi_db, step, marks);
+  return marks;
+}
+
+void db_marks(const ImRect& rect, float lo_db, float hi_db, float step, std::vector<DbMark>& marks) {
+  marks.clear();
+  if (!(step > 0) || !(hi_db > lo_db)) return;
   const float h = rect.GetHeight();
   for (float level = step * std::floor(hi_db / step); level > lo_db; level -= step) {
     const float y =
         static_cast<float>(round_half_away(rect.Max.y - h * (level - lo_db) / (hi_db - lo_db))) + 0.5f;
     if (rect.Min.y + 6 < y && y < rect.Max.y - 6) marks.push_back({y, level + 0.0f});
   }
-  return marks;
 }
 
 void db_grid(ui::Ui& ui, const ImRect& rect, float lo_db, float hi_db, float step) {
-  for (const DbMark& m : db_marks(rect, lo_db, hi_db, step)) {
+  thread_local std::vector<DbMark> marks;  // kept, so that a frame's grid allocates nothing
+  db_marks(rect, lo_db, hi_db, step, marks);
+  for (const DbMark& m : marks) {
     ui.painter->AddLine(ImVec2(rect.Min.x, m.y), ImVec2(rect.Max.x, m.y),
                         theme::to_im(m.level == 0 ? colours::GRID_MAJOR : colours::GRID_MINOR), 1.0f);
     widgets::num(ui.cx, ui.painter, ImVec2(rect.Max.x - 4, m.y - 6), RIGHT_MIDDLE, fixed(m.level, 0), 8.0f,

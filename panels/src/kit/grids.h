@@ -22,6 +22,8 @@ struct FreqMark {
   bool labelled;
 };
 std::vector<FreqMark> freq_marks(const FreqAxis& axis);
+// The same into `marks`, whose room is kept.
+void freq_marks(const FreqAxis& axis, std::vector<FreqMark>& marks);
 
 // Lines at the decades of 10 Hz to 10 kHz and their multiples 2 to 9 inside the axis range, the
 // decades brighter; labels where they fit (the multiples 2 and 5 from 260 points of width, 3
@@ -37,6 +39,8 @@ struct DbMark {
   float level;
 };
 std::vector<DbMark> db_marks(const ImRect& rect, float lo_db, float hi_db, float step);
+// The same into `marks`, whose room is kept.
+void db_marks(const ImRect& rect, float lo_db, float hi_db, float step, std::vector<DbMark>& marks);
 
 // Lines every `step` dB from the highest multiple of step at or below hi_db down to above lo_db,
 // each labelled at the right edge; the 0 dB line is brighter.

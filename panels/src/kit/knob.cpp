@@ -21,13 +21,18 @@ void stroke(ImDrawList* p, const std::vector<ImVec2>& pts, Rgba c, float w) {
 
 }  // namespace
 
-std::vector<ImVec2> arc_pts(ImVec2 centre, float radius, float from, float to, unsigned n) {
-  std::vector<ImVec2> pts;
-  pts.reserve(n + 1);
+void arc_pts(std::vector<ImVec2>& pts, ImVec2 centre, float radius, float from, float to, unsigned n) {
+  pts.clear();
   for (unsigned i = 0; i <= n; ++i) {
     const float a = n == 0 ? from : from + (to - from) * static_cast<float>(i) / static_cast<float>(n);
     pts.push_back(polar(centre, radius, a));
   }
+}
+
+std::vector<ImVec2> arc_pts(ImVec2 centre, float radius, float from, float to, unsigned n) {
+  std::vector<ImVec2> pts;
+  pts.reserve(n + 1);
+  arc_pts(pts, centre, radius, from, to, n);
   return pts;
 }
 
@@ -42,7 +47,9 @@ KnobGeometry knob_geometry(float size) {
 void knob_draw(ImDrawList* p, Rgba accent, bool hot, ImVec2 c, float size, float position, float origin) {
   const KnobGeometry k = knob_geometry(size);
   const float r = size / 2, w = k.track_w, R = k.track_r, B = k.body_r;
-  const auto track = arc_pts(c, R, 0.75f * PI, 2.25f * PI, 53);
+  // Kept from knob to knob, so that a frame's knobs allocate nothing for their arcs.
+  thread_local std::vector<ImVec2> track;
+  arc_pts(track, c, R, 0.75f * PI, 2.25f * PI, 53);
   stroke(p, track, rgb(0x0B, 0x0C, 0x0E), w);
   stroke(p, track, rgb(0x2B, 0x2F, 0x35), w - 1);
 
@@ -50,8 +57,8 @@ void knob_draw(ImDrawList* p, Rgba accent, bool hot, ImVec2 c, float size, float
   const float a0 = knob_angle(std::min(pos, org)), a1 = knob_angle(std::max(pos, org));
   if (a1 - a0 > 0.015f) {
     const unsigned n = std::max(static_cast<unsigned>(std::ceil((a1 - a0) / 0.09f)), 2u);
-    stroke(p, arc_pts(c, R, a0, a1, n), hot ? theme::toward(accent, rgb(255, 255, 255), 0.18f) : accent,
-           w - 1);
+    arc_pts(track, c, R, a0, a1, n);
+    stroke(p, track, hot ? theme::toward(accent, rgb(255, 255, 255), 0.18f) : accent, w - 1);
   } else {
     const float a = knob_angle(org);
     p->AddLine(polar(c, r - w - 0.5f, a), polar(c, r - 0.5f, a),

@@ -12,6 +12,8 @@ namespace plenvor::panels::kit {
 
 // n + 1 points of a circular arc from `from` to `to` (radians, +x toward +y), both ends included.
 std::vector<ImVec2> arc_pts(ImVec2 centre, float radius, float from, float to, unsigned n);
+// The same into `pts`, whose room is kept.
+void arc_pts(std::vector<ImVec2>& pts, ImVec2 centre, float radius, float from, float to, unsigned n);
 
 // The angle at which a position (limited to 0..1) stands: lower left at 0, up at 0.5.
 float knob_angle(float position);

@@ -27,22 +27,33 @@ void strip(ImDrawList* p, std::span<const ImVec2> a, std::span<const ImU32> ca, 
   }
 }
 
+// n copies of c in `out`, its room grown by doubling: a picture that grows by a point a frame
+// then reallocates rarely, where assign() alone would take exactly n each time.
+void repeat_into(std::vector<ImU32>& out, size_t n, ImU32 c) {
+  if (out.capacity() < n) out.reserve(std::max(n, 2 * out.capacity()));
+  out.assign(n, c);
+}
+
 }  // namespace
 
 void fill_between(ImDrawList* p, std::span<const ImVec2> upper, std::span<const ImVec2> lower,
                   theme::Rgba c) {
   if (upper.size() != lower.size() || upper.size() < 2) return;
-  const std::vector<ImU32> col(upper.size(), theme::to_im(c));
+  thread_local std::vector<ImU32> col;  // kept from call to call
+  repeat_into(col, upper.size(), theme::to_im(c));
   strip(p, upper, col, lower, col);
 }
 
 void fill_grad(ImDrawList* p, std::span<const ImVec2> points, theme::Rgba line, theme::Rgba base,
                float base_y) {
   if (points.size() < 2) return;
-  std::vector<ImVec2> feet;
-  feet.reserve(points.size());
+  // Kept from call to call, so that graphs filled every frame do not allocate for them.
+  thread_local std::vector<ImVec2> feet;
+  thread_local std::vector<ImU32> top, bottom;
+  feet.clear();
   for (const ImVec2& q : points) feet.emplace_back(q.x, base_y);
-  const std::vector<ImU32> top(points.size(), theme::to_im(line)), bottom(points.size(), theme::to_im(base));
+  repeat_into(top, points.size(), theme::to_im(line));
+  repeat_into(bottom, points.size(), theme::to_im(base));
   strip(p, points, top, feet, bottom);
 }
 

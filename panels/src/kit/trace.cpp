@@ -9,9 +9,16 @@ namespace plenvor::panels::kit {
 
 std::vector<ImVec2> trace_points(const ImRect& rect, std::span<const float> samples,
                                  const std::function<float(float)>& map) {
-  const size_t n = std::max<size_t>(samples.size(), 2);
   std::vector<ImVec2> pts;
   pts.reserve(samples.size());
+  trace_points(pts, rect, samples, map);
+  return pts;
+}
+
+void trace_points(std::vector<ImVec2>& pts, const ImRect& rect, std::span<const float> samples,
+                  const std::function<float(float)>& map) {
+  const size_t n = std::max<size_t>(samples.size(), 2);
+  pts.clear();
   const float w = rect.GetWidth(), h = rect.GetHeight();
   for (size_t i = 0; i < samples.size(); ++i) {
     const float t = map(samples[i]);
@@ -19,7 +26,6 @@ std::vector<ImVec2> trace_points(const ImRect& rect, std::span<const float> samp
     pts.emplace_back(rect.Min.x + w * static_cast<float>(i) / static_cast<float>(n - 1),
                      rect.Max.y - h * limited);
   }
-  return pts;
 }
 
 float wave_map(float sample, float scale) { return std::clamp(sample / scale, -1.0f, 1.0f) * 0.5f + 0.5f; }

@@ -19,6 +19,9 @@ namespace plenvor::panels::kit {
 // x = left + width * i / (n - 1), y = bottom - height * map(sample) limited to 0..1.
 std::vector<ImVec2> trace_points(const ImRect& rect, std::span<const float> samples,
                                  const std::function<float(float)>& map);
+// The same into `pts`, whose room is kept.
+void trace_points(std::vector<ImVec2>& pts, const ImRect& rect, std::span<const float> samples,
+                  const std::function<float(float)>& map);
 
 // Height fraction of a bipolar waveform: sample / scale limited to -1..1, centred.
 float wave_map(float sample, float scale);

@@ -71,7 +71,7 @@ double knob_fmt(host::PanelHost& host, ui::Ui& ui, std::string_view name, std::s
   const ui::Response r = ui::interact(ui, ImRect(x - half, y - half, x + half, y + half),
                                       ui.make_id("knob", "plugin", name), ui::CLICK_AND_DRAG);
   const double start = host.model(name);
-  const double shown = drag_param(host, ui, r, name, param::knob_map(*spec));
+  const double shown = drag_param(host, ui, r, name, while_dragged(r, [&] { return param::knob_map(*spec); }));
   // The second press of a double click is marked; its release (the click) resets.
   const ImGuiID double_press = ui::combine(r.id, "double-press");
   if (r.drag_started) {
@@ -96,7 +96,7 @@ double knob_fmt(host::PanelHost& host, ui::Ui& ui, std::string_view name, std::s
   const std::string text = formatter ? formatter(shown) : value_text(*spec, shown);
   widgets::num(ui.cx, ui.painter, ImVec2(x, y + half + 22), centred, text, 9.5f,
                hot ? theme::palette::WHITE : TEXT);
-  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(KNOB_HINT));
+  if (r.hovered) ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(KNOB_HINT));
   return shown;
 }
 

@@ -38,6 +38,13 @@ Binding binding_of(const dsp::ParamSpec* spec);
 double drag_param(host::PanelHost& host, ui::Ui& ui, const ui::Response& response, std::string_view name,
                   const widgets::Mapping& map);
 
+// The mapping `make` answers, made only while the response is dragged: a drag reads its mapping
+// only then, and a steady frame then allocates nothing for it.
+template <class Make>
+widgets::Mapping while_dragged(const ui::Response& response, Make&& make) {
+  return response.dragged ? widgets::Mapping(make()) : widgets::Mapping();
+}
+
 using Formatter = std::function<std::string(double)>;
 
 // A knob centred on (x, y) in a square of `size`, with its caption and value text below;

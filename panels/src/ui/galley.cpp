@@ -55,7 +55,9 @@ Galley layout(Context& cx, std::string_view text, const theme::TextFormat& forma
   const Measure m{g.font, g.font ? format.size / g.font->FontSize : 0.0f, format.letter_spacing};
   const float limit = std::max(wrap.width, 0.0f);
 
-  std::vector<Glyph> glyphs;
+  // Kept from call to call, so that laying text out each frame does not allocate for them.
+  thread_local std::vector<Glyph> glyphs;
+  glyphs.clear();
   for (size_t i = 0; i < text.size();) {
     const size_t at = i;
     const char32_t c = next_char(text, i);
@@ -66,7 +68,8 @@ Galley layout(Context& cx, std::string_view text, const theme::TextFormat& forma
   struct Span {
     size_t from, to;
   };
-  std::vector<Span> spans;
+  thread_local std::vector<Span> spans;
+  spans.clear();
   size_t start = 0;
   while (start <= glyphs.size()) {
     size_t end = start;
@@ -122,29 +125,62 @@ Galley layout(Context& cx, std::string_view text, const theme::TextFormat& forma
   return g;
 }
 
+std::optional<Line> layout_line(Context& cx, std::string_view text, const theme::TextFormat& format) {
+  if (text.find('\n') != std::string_view::npos) return std::nullopt;
+  Line line;
+  line.format = format;
+  line.font = cx.fonts.get(format.family, format.size, format.weight);
+  line.row_height = format.line_height > 0 ? format.line_height : format.size;
+  const Measure m{line.font, line.font ? format.size / line.font->FontSize : 0.0f, format.letter_spacing};
+  // As `layout` does: a row not broken anywhere does not end in spaces.
+  float sum = 0, w = 0;
+  size_t count = 0, kept = 0, end = 0;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = next_char(text, i);
+    sum += m.advance(c);
+    ++count;
+    if (!is_space(c)) w = sum, kept = count, end = i;
+  }
+  line.text = text.substr(0, end);
+  line.size = ImVec2(kept > 0 ? w + m.spacing * static_cast<float>(kept - 1) : 0.0f, line.row_height);
+  return line;
+}
+
+namespace {
+
+void paint_row(ImDrawList* painter, ImFont* font, const theme::TextFormat& format, ImVec2 at, std::string_view t) {
+  const ImU32 col = theme::to_im(format.colour);
+  const float size = format.size;
+  if (format.letter_spacing == 0) {
+    painter->AddText(font, size, at, col, t.data(), t.data() + t.size());
+    return;
+  }
+  float x = at.x;
+  const float scale = size / font->FontSize;
+  for (size_t i = 0; i < t.size();) {
+    const size_t from = i;
+    const char32_t c = next_char(t, i);
+    painter->AddText(font, size, ImVec2(x, at.y), col, t.data() + from, t.data() + i);
+    x += font->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale + format.letter_spacing;
+  }
+}
+
+}  // namespace
+
 void paint(ImDrawList* painter, ImVec2 top_left, const Galley& g) {
   if (!g.font || g.empty()) return;
-  const ImU32 col = theme::to_im(g.format.colour);
-  const float size = g.format.size;
   // Rows are placed at their row height; the glyphs sit centred in it when it exceeds the size.
-  const float lead = (g.row_height - size) * 0.5f;
+  const float lead = (g.row_height - g.format.size) * 0.5f;
   for (size_t r = 0; r < g.rows.size(); ++r) {
-    const std::string& t = g.rows[r].text;
     const float y = top_left.y + g.row_height * static_cast<float>(r) + lead;
-    if (g.format.letter_spacing == 0) {
-      painter->AddText(g.font, size, ImVec2(top_left.x, y), col, t.data(), t.data() + t.size());
-      continue;
-    }
-    float x = top_left.x;
-    const float scale = size / g.font->FontSize;
-    for (size_t i = 0; i < t.size();) {
-      const size_t at = i;
-      const char32_t c = next_char(t, i);
-      painter->AddText(g.font, size, ImVec2(x, y), col, t.data() + at, t.data() + i);
-      x += g.font->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale +
-           g.format.letter_spacing;
-    }
+    paint_row(painter, g.font, g.format, ImVec2(top_left.x, y), g.rows[r].text);
   }
+}
+
+void paint(ImDrawList* painter, ImVec2 top_left, const Line& line) {
+  if (!line.font || line.text.empty()) return;
+  const float lead = (line.row_height - line.format.size) * 0.5f;
+  paint_row(painter, line.font, line.format, ImVec2(top_left.x, top_left.y + 0.0f + lead), line.text);
 }
 
 }  // namespace plenvor::panels::ui

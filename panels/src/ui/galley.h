@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,20 @@ struct Galley {
 
 Galley layout(Context& cx, std::string_view text, const theme::TextFormat& format, const Wrap& wrap = {});
 
+// Text of one row as `layout` lays it out without a wrap, made without allocating, for the many
+// labels and numbers a panel draws each frame: the text without its trailing spaces and the size.
+struct Line {
+  std::string_view text;
+  ImVec2 size{0, 0};
+  ImFont* font = nullptr;
+  theme::TextFormat format;
+  float row_height = 0;
+};
+// The line, or nothing when the text holds a newline (then it needs `layout`).
+std::optional<Line> layout_line(Context& cx, std::string_view text, const theme::TextFormat& format);
+
 // Paints the rows with their top-left corner at `top_left`; empty text paints nothing.
 void paint(ImDrawList* painter, ImVec2 top_left, const Galley& galley);
+void paint(ImDrawList* painter, ImVec2 top_left, const Line& line);
 
 }  // namespace plenvor::panels::ui

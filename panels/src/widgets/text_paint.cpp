@@ -1,6 +1,7 @@
 #include "widgets/text_paint.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "theme/text_format.h"
 #include "ui/galley.h"
@@ -11,6 +12,11 @@ namespace {
 
 ImRect line(ui::Context& cx, ImDrawList* painter, ImVec2 pos, Anchor anchor, std::string_view s,
             const theme::TextFormat& format) {
+  if (const std::optional<ui::Line> l = ui::layout_line(cx, s, format)) {
+    const ImVec2 at = anchored(pos, anchor, l->size);
+    ui::paint(painter, at, *l);
+    return ImRect(at, ImVec2(at.x + l->size.x, at.y + l->size.y));
+  }
   const ui::Galley g = ui::layout(cx, s, format);
   const ImVec2 at = anchored(pos, anchor, g.size);
   ui::paint(painter, at, g);
@@ -55,7 +61,14 @@ void text_clipped(ui::Context& cx, ImDrawList* painter, const ImRect& rect, std:
   wrap.width = std::max(rect.GetWidth(), 1.0f);
   wrap.max_rows = 1;
   wrap.break_anywhere = true;
-  const ui::Galley g = ui::layout(cx, s, format(theme::Family::Proportional, size, colour), wrap);
+  const theme::TextFormat f = format(theme::Family::Proportional, size, colour);
+  // Text that fits, without trailing spaces (which a row broken anywhere keeps), is one line.
+  if (s.empty() || (s.back() != ' ' && s.back() != '\t'))
+    if (const std::optional<ui::Line> l = ui::layout_line(cx, s, f); l && l->size.x <= wrap.width) {
+      ui::paint(painter, ImVec2(rect.Min.x, (rect.Min.y + rect.Max.y) / 2 - l->size.y / 2), *l);
+      return;
+    }
+  const ui::Galley g = ui::layout(cx, s, f, wrap);
   ui::paint(painter, ImVec2(rect.Min.x, (rect.Min.y + rect.Max.y) / 2 - g.size.y / 2), g);
 }
 

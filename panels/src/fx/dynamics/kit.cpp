@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "kit/fmt.h"
 #include "kit/meters.h"
@@ -100,7 +101,8 @@ std::pair<float, float> text_w(ui::Context& cx, std::string_view text, theme::Fa
   theme::TextFormat format;
   format.family = family;
   format.size = size;
-  const float width = ui::layout(cx, text, format).size.x;
+  const std::optional<ui::Line> line = ui::layout_line(cx, text, format);
+  const float width = line ? line->size.x : ui::layout(cx, text, format).size.x;
   const auto chars = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
   const float extra = spacing * static_cast<float>(chars);
   return {width + extra, extra};

@@ -357,9 +357,10 @@ void key_row(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
       p->AddRectFilled(ImVec2(key.Min.x + 3, key.Min.y + 2), ImVec2(key.Max.x - 3, key.Min.y + 4.5f), theme::to_im(SUNG), 1);
     if ((held >> i) & 1u)
       p->AddRectFilled(ImVec2(key.Min.x + 3, key.Max.y - 4.5f), ImVec2(key.Max.x - 3, key.Max.y - 2), theme::to_im(MIDI), 1);
-    ui::tooltip(ui, r,
-                std::string(NAMES[i]) + ": " + (st == 0 ? "off" : st == 1 ? "on" : "bypass") +
-                    ". Click to switch between on (a target), off, and bypass (left as sung).");
+    if (r.hovered)  // the text is made only when it can show
+      ui::tooltip(ui, r,
+                  std::string(NAMES[i]) + ": " + (st == 0 ? "off" : st == 1 ? "on" : "bypass") +
+                      ". Click to switch between on (a target), off, and bypass (left as sung).");
     if (r.clicked) {
       dsp::tune::NoteMask next = mask;
       next[i] = next_state(mask[i]);
@@ -486,7 +487,7 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const bool follow = fx.host.model("follow_project") > 0.5;
   const ui::Response fr = kit::toggle(ui, next(1.8f * u), ui.make_id("tune_follow", snapshot.id),
                                       l.wide ? "Follow project" : "Project key", follow, accent);
-  ui::tooltip(ui, fr, "Use the project's key and scale (" + std::string(pk) + " " + std::string(ps) + ")");
+  if (fr.hovered) ui::tooltip(ui, fr, "Use the project's key and scale (" + std::string(pk) + " " + std::string(ps) + ")");
   if (fr.clicked) {
     json::Value v = json::Value::object();
     v["follow_project"] = follow ? 0 : 1;

@@ -61,16 +61,25 @@ double halftime_read(int mode, double t, double r) {
   }
 }
 
-std::vector<std::vector<ImVec2>> halftime_curve(int mode, double r) {
-  std::vector<std::vector<ImVec2>> lines(1);
+void halftime_curve(int mode, double r, HalftimeCurve& out) {
+  out.count = 0;
+  uint16_t first = 0;  // where the open polyline starts
   double prev = 0;
-  for (int i = 0; i <= 240; ++i) {
+  for (uint16_t i = 0; i <= 240; ++i) {
     const double t = i / 240.0, p = halftime_read(mode, t, r);
-    if (std::fabs(p - prev) > 0.08 && lines.back().size() >= 2) lines.emplace_back();
-    lines.back().emplace_back(static_cast<float>(t), static_cast<float>(p));
+    if (std::fabs(p - prev) > 0.08 && i - first >= 2) out.lines[out.count++] = {first, i}, first = i;
+    out.points[i] = ImVec2(static_cast<float>(t), static_cast<float>(p));
     prev = p;
   }
-  if (lines.back().size() < 2) lines.pop_back();
+  if (241 - first >= 2) out.lines[out.count++] = {first, uint16_t{241}};
+}
+
+std::vector<std::vector<ImVec2>> halftime_curve(int mode, double r) {
+  HalftimeCurve curve;
+  halftime_curve(mode, r, curve);
+  std::vector<std::vector<ImVec2>> lines;
+  for (size_t k = 0; k < curve.count; ++k)
+    lines.emplace_back(curve.points.begin() + curve.lines[k].first, curve.points.begin() + curve.lines[k].second);
   return lines;
 }
 
@@ -101,9 +110,10 @@ void pattern_row(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Pl
                  theme::to_im(colours::WELL_EDGE), 2, 0, 1);
     widgets::num(ui.cx, p, cell.GetCenter(), CENTRE, std::to_string(i + 1), 10,
                  on ? colours::WHITE : colours::CAPTION);
-    ui::tooltip(ui, resp,
-                "Window " + std::to_string(i + 1) + " of every 8 (" + beats_label(length) +
-                    " each): click to switch the effect on or off there");
+    if (resp.hovered)  // the text is made only when it can show
+      ui::tooltip(ui, resp,
+                  "Window " + std::to_string(i + 1) + " of every 8 (" + beats_label(length) +
+                      " each): click to switch the effect on or off there");
     if (resp.clicked) {
       json::Value v = json::Value::object();
       v["pattern"] = bits ^ (1 << i);
@@ -209,10 +219,13 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
   const ImVec2 diagonal[2] = {ImVec2(plot.Min.x, y_of(0)), ImVec2(plot.Max.x, y_of(1))};
   kit::dashed(p, diagonal, 1, colours::CAPTION, 4, 4);
 
-  for (const auto& line : halftime_curve(m, r)) {
+  HalftimeCurve curve;
+  halftime_curve(m, r, curve);
+  for (size_t line = 0; line < curve.count; ++line) {
     std::array<ImVec2, 241> pts;
     size_t k = 0;
-    for (const ImVec2& tp : line) pts[k++] = ImVec2(x_of(tp.x), y_of(tp.y));
+    for (uint16_t i = curve.lines[line].first; i < curve.lines[line].second; ++i)
+      pts[k++] = ImVec2(x_of(curve.points[i].x), y_of(curve.points[i].y));
     p->AddPolyline(pts.data(), static_cast<int>(k), theme::to_im(accent), 0, 2.2f);
   }
 

@@ -184,7 +184,8 @@ float hero_knob(const Fx& fx, ui::Ui& ui, const ImRect& cell, const model::Plugi
   ImRect area = square;
   area.ClipWith(ImRect(ui.painter->GetClipRectMin(), ui.painter->GetClipRectMax()));
   const ui::Response r = ui::interact(ui, area, ui.make_id("hero", snapshot.id, name), ui::CLICK_AND_DRAG);
-  const double shown = param::drag_param(fx.host, ui, r, name, param::knob_map(*spec, 260, 1200));
+  const double shown = param::drag_param(fx.host, ui, r, name,
+                                         param::while_dragged(r, [&] { return param::knob_map(*spec, 260, 1200); }));
   // A double click resets: the second press is marked, its release sends the default.
   const ImGuiID double_press = ui::combine(r.id, "double-press");
   if (r.drag_started) {
@@ -203,8 +204,9 @@ float hero_knob(const Fx& fx, ui::Ui& ui, const ImRect& cell, const model::Plugi
   const float origin = spec->min < 0 && spec->max > 0 ? static_cast<float>(param::norm_of(*spec, 0.0)) : 0.0f;
   kit::knob_draw(ui.painter, snapshot.dim ? colours::CAPTION : accent, r.hovered || r.dragged,
                  square.GetCenter(), diameter, static_cast<float>(param::norm_of(*spec, shown)), origin);
-  ui::tooltip(ui, r,
-              std::string(spec->help) + "\nDrag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset");
+  if (r.hovered)  // the text is made only when it can show
+    ui::tooltip(ui, r,
+                std::string(spec->help) + "\nDrag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset");
   return bottom;
 }
 
@@ -224,7 +226,7 @@ void step_knob(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, std::str
   ImRect area(centre.x - h, centre.y - h, centre.x + h, centre.y + h);
   area.ClipWith(ImRect(ui.painter->GetClipRectMin(), ui.painter->GetClipRectMax()));
   const ui::Response r = ui::interact(ui, area, ui.make_id("sknob", snapshot.id, name), ui::CLICK_AND_DRAG);
-  const double shown = param::drag_param(fx.host, ui, r, name, param::list_map(values, 22));
+  const double shown = param::drag_param(fx.host, ui, r, name, param::while_dragged(r, [&] { return param::list_map(values, 22); }));
   const float pos = values.size() > 1 ? static_cast<float>(nearest(values, shown)) /
                                             static_cast<float>(values.size() - 1)
                                       : 0.0f;
@@ -234,7 +236,7 @@ void step_knob(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, std::str
                 hot ? colours::VALUE : colours::LEGEND);
   widgets::num(ui.cx, ui.painter, ImVec2(centre.x, centre.y + h + 22), CENTRE, beats_label(shown), 9.5f,
                hot ? colours::WHITE : colours::VALUE);
-  if (const dsp::ParamSpec* spec = spec_of(snapshot, name))
+  if (const dsp::ParamSpec* spec = spec_of(snapshot, name); spec && r.hovered)
     ui::tooltip(ui, r, std::string(spec->help) + "\nDrag up/down to step");
 }
 

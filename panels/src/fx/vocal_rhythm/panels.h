@@ -2,6 +2,8 @@
 // resonance suppressor and the halftime effect.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,6 +34,13 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
 double halftime_read(int mode, double t, double r);
 // The read-position curve as polylines of (t, p): a jump above 0.08 starts a new one.
 std::vector<std::vector<ImVec2>> halftime_curve(int mode, double r);
+// The same without allocating: the 241 points in order, and each polyline as [first, end) of them.
+struct HalftimeCurve {
+  std::array<ImVec2, 241> points;
+  std::array<std::pair<uint16_t, uint16_t>, 241> lines;
+  size_t count = 0;
+};
+void halftime_curve(int mode, double r, HalftimeCurve& out);
 
 // The stretches [start, end) of a pitch history drawn as lines: voiced (above 1), within two
 // semitones of the view (lo, hi), no step above 1.5 semitones, at least two samples.
@@ -46,8 +55,12 @@ std::string voice_key_caption(double key, double scale, double follow, std::stri
                               std::string_view project_scale);
 // The look-ahead caption of a voice shifter with these settings at the rate.
 std::string voice_latency_caption(const dsp::ParamMap& params, float sample_rate);
+// The same into `out`, whose room is kept.
+void voice_latency_caption(const dsp::ParamMap& params, float sample_rate, std::string& out);
 // The resonance suppressor's latency caption at the project's rate.
 std::string resonance_latency_caption(double sample_rate);
+// The same into `out`, whose room is kept.
+void resonance_latency_caption(double sample_rate, std::string& out);
 
 // The rider's link: a fixed page of the project's site.
 inline constexpr std::string_view RIDER_LINK = "https://plenvor.org/daw/volume-lanes";

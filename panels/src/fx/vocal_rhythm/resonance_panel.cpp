@@ -39,8 +39,16 @@ std::string upper(std::string s) {
 }  // namespace
 
 std::string resonance_latency_caption(double sample_rate) {
+  std::string out;
+  resonance_latency_caption(sample_rate, out);
+  return out;
+}
+
+void resonance_latency_caption(double sample_rate, std::string& out) {
   const double n = sample_rate > 60000.002 ? 2048 : 1024;
-  return "LATENCY " + kit::fixed(1000 * n / sample_rate, 0) + " MS \xC2\xB7 COMPENSATED";
+  out = "LATENCY ";
+  out += kit::fixed(1000 * n / sample_rate, 0);
+  out += " MS \xC2\xB7 COMPENSATED";
 }
 
 void smooth_cuts(std::span<float> shown, std::span<const float> frame, float dt) {
@@ -84,15 +92,16 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
     const size_t bins = std::clamp<size_t>(static_cast<size_t>(w.GetWidth() / 2), 64, 560);
     view.spectra[0].update(tap->ring(0), axis, bins, tap->sr(), dt, 4.5f);
     view.spectra[1].update(tap->ring(1), axis, bins, tap->sr(), dt, 4.5f);
+    thread_local std::vector<ImVec2> in, out;  // kept, so that a steady frame allocates nothing for them
     if (!view.spectra[0].silent()) {
-      const std::vector<ImVec2> in = view.spectra[0].points(plot, -90, -6);
+      view.spectra[0].points(in, plot, -90, -6);
       kit::fill_grad(p, in, theme::alpha(rgb(0x16, 0x18, 0x1B), 51 / 255.0f),
                      theme::alpha(rgb(0x03, 0x03, 0x04), 7 / 255.0f), plot.Max.y);
       p->AddPolyline(in.data(), static_cast<int>(in.size()),
                      theme::to_im(theme::alpha(rgb(0x43, 0x48, 0x50), 153 / 255.0f)), 0, 1);
     }
     if (!view.spectra[1].silent()) {
-      const std::vector<ImVec2> out = view.spectra[1].points(plot, -90, -6);
+      view.spectra[1].points(out, plot, -90, -6);
       p->AddPolyline(out.data(), static_cast<int>(out.size()), theme::to_im(theme::alpha(OUTPUT, 242 / 255.0f)), 0,
                      1.4f);
     }
@@ -142,7 +151,7 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
     ImRect area(h.x - 6, top, h.x + 6, w.Max.y);
     area.ClipWith(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
     const ui::Response r = ui::interact(ui, area, ui.make_id("focus", snapshot.id, h.name), ui::DRAG);
-    param::drag_param(fx.host, ui, r, h.name, param::freq_axis_map(axis));
+    param::drag_param(fx.host, ui, r, h.name, param::while_dragged(r, [&] { return param::freq_axis_map(axis); }));
     const bool hot = r.hovered || r.dragged;
     if (hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
     p->AddLine(ImVec2(h.x, top), ImVec2(h.x, w.Max.y), theme::to_im(hot ? colours::WHITE : accent), hot ? 2.0f : 1.2f);
@@ -193,8 +202,9 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   for (int j = 0; j < 6; ++j)
     param::knob(fx.host, ui, KNOBS[j].first, KNOBS[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
                 yc + 2, l.row_h);
-  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE,
-                resonance_latency_caption(fx.project ? fx.project->sample_rate : 48000.0), colours::CAPTION);
+  thread_local std::string caption;  // kept, so that a steady frame allocates nothing for it
+  resonance_latency_caption(fx.project ? fx.project->sample_rate : 48000.0, caption);
+  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE, caption, colours::CAPTION);
 }
 
 }  // namespace plenvor::panels::fx::vocal_rhythm

@@ -74,13 +74,15 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
     hist_into(tap->ring(0), n, s.a);
     hist_into(tap->ring(1), n, s.b);
     hist_into(tap->ring(2), n, s.c);
-    const std::vector<ImVec2> in = kit::trace_points(level, s.a, level_map);
-    const std::vector<ImVec2> out = kit::trace_points(level, s.b, level_map);
+    // Kept from frame to frame, so that a steady frame allocates nothing for the traces.
+    thread_local std::vector<ImVec2> in, out, gains, zero;
+    kit::trace_points(in, level, s.a, level_map);
+    kit::trace_points(out, level, s.b, level_map);
     kit::fill_grad(p, in, theme::alpha(rgb(0x21, 0x24, 0x28), 76 / 255.0f), theme::alpha(rgb(0x07, 0x07, 0x08), 15 / 255.0f),
                    level.Max.y);
     p->AddPolyline(in.data(), static_cast<int>(in.size()), theme::to_im(theme::alpha(INPUT_LINE, 178 / 255.0f)), 0, 1);
     p->AddPolyline(out.data(), static_cast<int>(out.size()), theme::to_im(OUTPUT), 0, 1.6f);
-    std::vector<ImVec2> gains(n), zero(n);
+    gains.resize(n), zero.resize(n);
     for (size_t i = 0; i < n; ++i) {
       const float x = w.Min.x + static_cast<float>(i) / static_cast<float>(std::max<size_t>(n, 2) - 1) * w.GetWidth();
       gains[i] = ImVec2(x, y_gain(s.c[i]));
@@ -112,7 +114,8 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
     strip.ClipWith(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
     const ui::Response r = ui::interact(ui, strip, ui.make_id("rline", snapshot.id, line.name), ui::DRAG);
     // The line follows the pointer: the level region spans 66 dB; Shift makes it four times finer.
-    param::drag_param(fx.host, ui, r, line.name, param::vertical_map(level.GetHeight() / 66.0, 0.25));
+    param::drag_param(fx.host, ui, r, line.name,
+                      param::while_dragged(r, [&] { return param::vertical_map(level.GetHeight() / 66.0, 0.25); }));
     const bool hot = r.hovered || r.dragged;
     if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
     const ImVec2 ends[2] = {ImVec2(w.Min.x, y), ImVec2(w.Max.x, y)};

@@ -103,9 +103,20 @@ std::string voice_key_caption(double key_value, double scale_value, double follo
 }
 
 std::string voice_latency_caption(const dsp::ParamMap& params, float sample_rate) {
+  std::string out;
+  voice_latency_caption(params, sample_rate, out);
+  return out;
+}
+
+void voice_latency_caption(const dsp::ParamMap& params, float sample_rate, std::string& out) {
   const uint32_t samples = dsp::tune::latency_of(params, sample_rate);
-  if (samples == 0) return "NO LATENCY";
-  return "LOOK-AHEAD " + kit::fixed(samples * 1000.0 / sample_rate, 0) + " MS";
+  if (samples == 0) {
+    out = "NO LATENCY";
+    return;
+  }
+  out = "LOOK-AHEAD ";
+  out += kit::fixed(samples * 1000.0 / sample_rate, 0);
+  out += " MS";
 }
 
 namespace {
@@ -196,8 +207,9 @@ void strip(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& 
     param::knob(fx.host, ui, KNOBS[j].first, KNOBS[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
                 yc + 2, l.row_h);
   const float sr = fx.project ? static_cast<float>(fx.project->sample_rate) : 48000.0f;
-  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE, voice_latency_caption(snapshot.params, sr),
-                colours::CAPTION);
+  thread_local std::string caption;  // kept, so that a steady frame allocates nothing for it
+  voice_latency_caption(snapshot.params, sr, caption);
+  widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE, caption, colours::CAPTION);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "harness/damage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace plenvor::panels::harness {
+namespace {
+
+constexpr uint64_t SEED = 0x6A09E667F3BCC908ull;
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v * 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
+}
+
+uint64_t pair(float a, float b) {
+  return (static_cast<uint64_t>(std::bit_cast<uint32_t>(a)) << 32) | std::bit_cast<uint32_t>(b);
+}
+
+uint64_t hash_vertex(uint64_t h, const ImDrawVert& v) {
+  return mix(mix(mix(h, pair(v.pos.x, v.pos.y)), pair(v.uv.x, v.uv.y)), v.col);
+}
+
+uint64_t word(int a, int b) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+uint64_t hash_rect(uint64_t h, const PixelRect& r) { return mix(mix(h, word(r.x0, r.y0)), word(r.x1, r.y1)); }
+
+}  // namespace
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+PixelRect scissor_of(const ImVec4& clip, const ImDrawData& data, int fb_height) {
+  const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+  const ImVec2 lo((clip.x - off.x) * scale.x, (clip.y - off.y) * scale.y);
+  const ImVec2 hi((clip.z - off.x) * scale.x, (clip.w - off.y) * scale.y);
+  if (hi.x <= lo.x || hi.y <= lo.y) return {};
+  // The renderer's glScissor(x, y from the bottom, width, height), turned top-down.
+  const int x = static_cast<int>(lo.x), bottom = static_cast<int>(static_cast<float>(fb_height) - hi.y);
+  const int w = static_cast<int>(hi.x - lo.x), h = static_cast<int>(hi.y - lo.y);
+  return {x, fb_height - bottom - h, x + w, fb_height - bottom};
+}
+
+std::span<const PixelRect> Damage::update(const ImDrawData& data, int fb_width, int fb_height) {
+  if (fb_width != width_ || fb_height != height_) {
+    width_ = fb_width, height_ = fb_height;
+    cols_ = (fb_width + TILE - 1) / TILE, rows_ = (fb_height + TILE - 1) / TILE;
+    tiles_.assign(static_cast<size_t>(cols_) * rows_, 0);
+    last_.assign(tiles_.size(), 0);
+    valid_ = false;
+  }
+  rects_.clear();
+  if (fb_width <= 0 || fb_height <= 0) return rects_;
+  // The renderer sizes its scissors by the draw data; a frame of another size is drawn whole.
+  const bool sized = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x) == fb_width &&
+                     static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y) == fb_height;
+  if (sized) hash_frame(data, fb_height);
+  if (!sized || !valid_) {
+    rects_.push_back({0, 0, fb_width, fb_height});
+  } else {
+    collect_rects();
+  }
+  std::swap(tiles_, last_);
+  valid_ = sized && !callbacks_;
+  return rects_;
+}
+
+void Damage::hash_frame(const ImDrawData& data, int fb_height) {
+  std::fill(tiles_.begin(), tiles_.end(), SEED);
+  bounds_.clear();
+  callbacks_ = false;
+  const PixelRect frame{0, 0, width_, height_};
+  const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList& list = *data.CmdLists[n];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (cmd.UserCallback) callbacks_ = true;
+      const PixelRect scissor = intersect(scissor_of(cmd.ClipRect, data, fb_height), frame);
+      const uint64_t base = hash_rect(mix(SEED, reinterpret_cast<uintptr_t>(cmd.TextureId)), scissor);
+      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+      for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
+        const ImDrawVert &a = vtx[idx[t]], &b = vtx[idx[t + 1]], &c = vtx[idx[t + 2]];
+        const float x0 = std::min({a.pos.x, b.pos.x, c.pos.x}), x1 = std::max({a.pos.x, b.pos.x, c.pos.x});
+        const float y0 = std::min({a.pos.y, b.pos.y, c.pos.y}), y1 = std::max({a.pos.y, b.pos.y, c.pos.y});
+        // Every pixel the triangle covers, and a pixel more for rounding.
+        const PixelRect box{static_cast<int>(std::floor((x0 - off.x) * scale.x)) - 1,
+                            static_cast<int>(std::floor((y0 - off.y) * scale.y)) - 1,
+                            static_cast<int>(std::ceil((x1 - off.x) * scale.x)) + 1,
+                            static_cast<int>(std::ceil((y1 - off.y) * scale.y)) + 1};
+        const PixelRect b_in = intersect(box, scissor);
+        bounds_.push_back(b_in.empty() ? PixelRect{} : b_in);
+        if (b_in.empty()) continue;
+        const uint64_t tri = hash_vertex(hash_vertex(hash_vertex(base, a), b), c);
+        for (int ty = b_in.y0 / TILE; ty <= (b_in.y1 - 1) / TILE; ++ty)
+          for (int tx = b_in.x0 / TILE; tx <= (b_in.x1 - 1) / TILE; ++tx) {
+            uint64_t& tile = tiles_[static_cast<size_t>(ty) * cols_ + tx];
+            tile = mix(tile, tri);
+          }
+      }
+    }
+  }
+}
+
+void Damage::collect_rects() {
+  // Runs of changed tiles along each row; a run under one of the same columns extends it.
+  open_.clear();
+  for (int r = 0; r < rows_; ++r) {
+    next_.clear();
+    for (int c = 0; c < cols_;) {
+      const size_t at = static_cast<size_t>(r) * cols_;
+      if (tiles_[at + c] == last_[at + c]) {
+        ++c;
+        continue;
+      }
+      const int c0 = c;
+      while (c < cols_ && tiles_[at + c] != last_[at + c]) ++c;
+      const auto above = std::find_if(open_.begin(), open_.end(), [&](size_t i) {
+        return rects_[i].x0 == c0 && rects_[i].x1 == c;
+      });
+      if (above != open_.end()) {
+        rects_[*above].y1 = r + 1;
+        next_.push_back(*above);
+      } else {
+        rects_.push_back({c0, r, c, r + 1});
+        next_.push_back(rects_.size() - 1);
+      }
+    }
+    std::swap(open_, next_);
+  }
+  PixelRect all{cols_, rows_, 0, 0};
+  for (PixelRect& t : rects_) {
+    all = {std::min(all.x0, t.x0), std::min(all.y0, t.y0), std::max(all.x1, t.x1), std::max(all.y1, t.y1)};
+    t = intersect({t.x0 * TILE, t.y0 * TILE, t.x1 * TILE, t.y1 * TILE}, {0, 0, width_, height_});
+  }
+  if (rects_.size() > MAX_RECTS) {
+    rects_.assign(1, intersect({all.x0 * TILE, all.y0 * TILE, all.x1 * TILE, all.y1 * TILE}, {0, 0, width_, height_}));
+  }
+}
+
+}  // namespace plenvor::panels::harness

@@ -1,0 +1,60 @@
+// Which pixels of a frame can differ from the frame drawn before it. The framebuffer is cut into
+// square tiles; each tile keeps one hash of every triangle that may touch it, in drawing order
+// (its three vertices, its texture and its scissor). Where a tile's hash is the same as last
+// frame's, the same triangles would be drawn there again onto the same clear colour and give the
+// same pixels, so only the changed tiles need drawing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <imgui.h>
+
+namespace plenvor::panels::harness {
+
+// Whole framebuffer pixels [x0, x1) x [y0, y1), rows counted from the top.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool operator==(const PixelRect&) const = default;
+};
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b);
+
+// The scissor a draw command gets: its clip rectangle projected and truncated as Dear ImGui's
+// OpenGL3 renderer does (left and top truncated, width and height truncated), top-down.
+PixelRect scissor_of(const ImVec4& clip, const ImDrawData& data, int fb_height);
+
+class Damage {
+ public:
+  static constexpr int TILE = 16;  // pixels
+  // More separate rectangles than this are drawn as their bounding box.
+  static constexpr size_t MAX_RECTS = 12;
+
+  // Hashes the frame, compares it with the frame before and answers the rectangles (disjoint,
+  // whole tiles clipped to the framebuffer) to draw again: all of it for the first frame, after
+  // `invalidate`, a new size, or draw data with callbacks. Also keeps each triangle's pixel bounds
+  // (see `bounds`).
+  std::span<const PixelRect> update(const ImDrawData& data, int fb_width, int fb_height);
+  // The next update answers the whole framebuffer.
+  void invalidate() { valid_ = false; }
+
+  // The pixel bounds (grown by a pixel, within their command's scissor; empty when clipped away)
+  // of the last frame's triangles, list after list and in index order within each list.
+  std::span<const PixelRect> bounds() const { return bounds_; }
+
+ private:
+  void hash_frame(const ImDrawData& data, int fb_height);
+  void collect_rects();
+
+  int cols_ = 0, rows_ = 0, width_ = 0, height_ = 0;
+  bool valid_ = false;
+  bool callbacks_ = false;  // the frame has draw callbacks, which no hash can see into
+  std::vector<uint64_t> tiles_, last_;
+  std::vector<PixelRect> bounds_, rects_;
+  std::vector<size_t> open_, next_;  // rectangles that reach the row before, and this row
+};
+
+}  // namespace plenvor::panels::harness

@@ -1,0 +1,47 @@
+// Large runs of plain colour drawn by a cheaper shader. A triangle whose corners all sit on the
+// font atlas's white pixel gets its colour times exactly one from the texture, so a shader that
+// skips the texture gives the same pixels; where the colour is opaque as well, blending it gives
+// exactly its own colour, so it is drawn with blending off. A software renderer then samples no
+// texture, reads nothing below opaque fills and drops earlier work in the tiles they cover whole.
+// Each run costs two state changes, so runs smaller than a tile keep the ordinary shader.
+#pragma once
+
+#include <vector>
+
+#include <imgui.h>
+
+namespace plenvor::panels::harness {
+
+class SolidRuns {
+ public:
+  static constexpr float MIN_AREA = 64 * 64;  // framebuffer pixels a run must cover
+
+  SolidRuns() = default;
+  SolidRuns(const SolidRuns&) = delete;
+  SolidRuns& operator=(const SolidRuns&) = delete;
+
+  // Splits the lists' commands around the large runs, with callbacks that switch to the plain
+  // shader (and blending off, for opaque runs) before them and back after; `white` is where the
+  // atlas `font` is opaque white. `restore` gives the lists their commands back.
+  void split(ImDrawData& data, ImTextureID font, ImVec2 white);
+  void restore(ImDrawData& data);
+  // Frees the shader; the OpenGL context it was made on must be current.
+  void release();
+
+  // Used by the callbacks, on the renderer's OpenGL context while it draws.
+  void begin_run(bool opaque);
+  void end_run(bool opaque);
+
+ private:
+  void split_cmd(const ImDrawList& list, const ImDrawCmd& cmd, ImVector<ImDrawCmd>& out, ImVec2 white, float scale);
+  void push_run(ImVector<ImDrawCmd>& out, const ImDrawCmd& cmd, unsigned from, unsigned to, int kind);
+  bool make_program(unsigned like);
+
+  std::vector<ImVector<ImDrawCmd>> cmds_;
+  bool swapped_ = false;
+  unsigned program_ = 0, ordinary_ = 0;  // the plain shader, and the one it stands in for
+  int proj_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace plenvor::panels::harness

@@ -1,0 +1,130 @@
+// Which parts of a frame are drawn again: only tiles whose triangles changed, whole frames when the
+// size or the draw data's shape says so, and draw lists cut to those tiles keep every triangle
+// that reaches them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "harness/damage.h"
+#include "harness/draw_cut.h"
+#include "harness/gui_session.h"
+
+namespace plenvor::panels::harness {
+namespace {
+
+constexpr int W = 320, H = 200;
+
+// A still background and one small square whose place and colour the case chooses.
+struct Scene {
+  ImVec2 at{40, 40};
+  ImU32 colour = IM_COL32(200, 40, 40, 255);
+
+  Draw draw() const {
+    return [this](ui::Ui& ui) {
+      ui.painter->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(20, 20, 24, 255));
+      ui.painter->AddRectFilled(at, ImVec2(at.x + 10, at.y + 10), colour);
+    };
+  }
+};
+
+bool covers(std::span<const PixelRect> rects, int x, int y) {
+  for (const PixelRect& r : rects)
+    if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) return true;
+  return false;
+}
+
+long area(std::span<const PixelRect> rects) {
+  long a = 0;
+  for (const PixelRect& r : rects) a += static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
+  return a;
+}
+
+TEST(Damage, RedrawsOnlyTilesWhoseTrianglesChanged) {
+  Session s(ImVec2(W, H));
+  Scene scene;
+  Damage d;
+  auto rects = d.update(*s.frame(scene.draw()), W, H);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0], (PixelRect{0, 0, W, H})) << "the first frame is drawn whole";
+  EXPECT_TRUE(d.update(*s.frame(scene.draw()), W, H).empty()) << "the same frame again draws nothing";
+
+  struct Case {
+    const char* what;
+    ImVec2 at;
+    ImU32 colour;
+  };
+  const Case cases[] = {
+      {"moved", ImVec2(200, 120), scene.colour},
+      {"recoloured", ImVec2(200, 120), IM_COL32(40, 200, 40, 255)},
+      {"moved by a fraction of a pixel", ImVec2(200.25f, 120), IM_COL32(40, 200, 40, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImVec2 before = scene.at;
+    scene.at = c.at, scene.colour = c.colour;
+    rects = d.update(*s.frame(scene.draw()), W, H);
+    // Both the square's old and new pixels are drawn again, and little else.
+    EXPECT_TRUE(covers(rects, static_cast<int>(before.x) + 5, static_cast<int>(before.y) + 5));
+    EXPECT_TRUE(covers(rects, static_cast<int>(c.at.x) + 5, static_cast<int>(c.at.y) + 5));
+    EXPECT_FALSE(covers(rects, W - 5, 5));
+    EXPECT_LE(area(rects), 4L * 4 * Damage::TILE * Damage::TILE);
+  }
+
+  // A new size or an explicit request draws everything.
+  rects = d.update(*s.frame(scene.draw()), W - 16, H);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0], (PixelRect{0, 0, W - 16, H}));
+  d.invalidate();
+  rects = d.update(*s.frame(scene.draw()), W - 16, H);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(area(rects), static_cast<long>(W - 16) * H);
+}
+
+TEST(Damage, CutListsKeepEveryTriangleReachingTheRectanglesAndGiveTheListsBack) {
+  Session s(ImVec2(W, H));
+  Scene scene;
+  Damage d;
+  d.update(*s.frame(scene.draw()), W, H);
+  scene.at = ImVec2(200, 120);
+  ImDrawData& data = *s.frame(scene.draw());
+  const std::span<const PixelRect> changed = d.update(data, W, H);
+  const std::vector<PixelRect> rects(changed.begin(), changed.end());
+  ASSERT_FALSE(rects.empty());
+  const ImDrawList& list = *data.CmdLists[0];
+  const int cmds = list.CmdBuffer.Size, indices = list.IdxBuffer.Size;
+
+  DrawCut cut;
+  ASSERT_TRUE(cut.cut(data, rects, d.bounds(), H));
+  // The background's two triangles reach every rectangle; the square's two reach the one it is in.
+  EXPECT_GE(list.IdxBuffer.Size, 6 * static_cast<int>(rects.size()) + 6);
+  for (const ImDrawCmd& c : list.CmdBuffer) {
+    const PixelRect clip = scissor_of(c.ClipRect, data, H);
+    bool inside = false;
+    for (const PixelRect& r : rects) inside = inside || intersect(clip, r) == clip;
+    EXPECT_TRUE(inside) << clip.x0 << "," << clip.y0 << " " << clip.x1 << "," << clip.y1;
+  }
+  cut.restore(data);
+  EXPECT_EQ(list.CmdBuffer.Size, cmds);
+  EXPECT_EQ(list.IdxBuffer.Size, indices);
+}
+
+TEST(Damage, ScissorsMatchTheRenderersTruncation) {
+  ImDrawData data;
+  data.DisplayPos = ImVec2(0, 0);
+  data.FramebufferScale = ImVec2(1, 1);
+  struct Case {
+    ImVec4 clip;
+    PixelRect want;
+  };
+  const Case cases[] = {
+      {ImVec4(0, 0, 100, 50), {0, 0, 100, 50}},
+      // The renderer truncates the left edge and the width (not the right edge), and the bottom edge
+      // counted from below and the height.
+      {ImVec4(10.6f, 5.5f, 20.3f, 9.25f), {10, 7, 19, 10}},
+      {ImVec4(5, 5, 5, 9), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scissor_of(c.clip, data, 100), c.want);
+}
+
+}  // namespace
+}  // namespace plenvor::panels::harness
