@@ -191,7 +191,23 @@ BENCHMARK_CAPTURE(BM_PanelFrames, deesser, "deesser", DEFAULTS)->Iterations(1)->
 BENCHMARK_CAPTURE(BM_PanelFrames, transient, "transient", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, imager, "imager", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, chorus, "chorus", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-// Frames where a pictured value changes every frame (the saturator's curve and harmonics rebuilt).
+// Frames where automation changes a pictured value every frame (the echoes, the decay, the notches,
+// the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt).
+BENCHMARK_CAPTURE(BM_PanelFrames, delay_changing, "delay", DEFAULTS, Moving{"feedback", 0.1, 0.9})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, reverb_changing, "reverb", DEFAULTS, Moving{"decay_s", 0.5, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, phaser_changing, "phaser", DEFAULTS, Moving{"center_hz", 300, 3000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, flanger_changing, "flanger", DEFAULTS, Moving{"depth", 0.1, 0.9})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tremolo_changing, "tremolo", DEFAULTS, Moving{"depth", 0.1, 0.9})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, saturator_changing, "saturator", DEFAULTS, Moving{"drive_db", 0, 30})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
