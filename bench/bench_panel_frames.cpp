@@ -192,34 +192,26 @@ BENCHMARK_CAPTURE(BM_PanelFrames, transient, "transient", DEFAULTS)->Iterations(
 BENCHMARK_CAPTURE(BM_PanelFrames, imager, "imager", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, chorus, "chorus", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Frames where automation changes a pictured value every frame (the echoes, the decay, the notches,
-// the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt).
-BENCHMARK_CAPTURE(BM_PanelFrames, delay_changing, "delay", DEFAULTS, Moving{"feedback", 0.1, 0.9})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, reverb_changing, "reverb", DEFAULTS, Moving{"decay_s", 0.5, 8})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, phaser_changing, "phaser", DEFAULTS, Moving{"center_hz", 300, 3000})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, flanger_changing, "flanger", DEFAULTS, Moving{"depth", 0.1, 0.9})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tremolo_changing, "tremolo", DEFAULTS, Moving{"depth", 0.1, 0.9})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, saturator_changing, "saturator", DEFAULTS, Moving{"drive_db", 0, 30})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, retro_changing, "retro", DEFAULTS, Moving{"noise", 0.1, 0.9})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq_changing, "tubeeq", DEFAULTS, Moving{"low_boost_db", 0, 4})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, bassenh_changing, "bassenh", DEFAULTS, Moving{"harmonics", 0.1, 0.9})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt), one row each.
+struct MovingRow {
+  const char* kind;
+  Moving moving;
+};
+constexpr MovingRow MOVING_ROWS[] = {
+    {"delay", {"feedback", 0.1, 0.9}},        {"reverb", {"decay_s", 0.5, 8}},
+    {"phaser", {"center_hz", 300, 3000}},     {"flanger", {"depth", 0.1, 0.9}},
+    {"tremolo", {"depth", 0.1, 0.9}},         {"saturator", {"drive_db", 0, 30}},
+    {"retro", {"noise", 0.1, 0.9}},           {"tubeeq", {"low_boost_db", 0, 4}},
+    {"bassenh", {"harmonics", 0.1, 0.9}},
+};
+const bool MOVING_REGISTERED = [] {
+  for (const MovingRow& row : MOVING_ROWS)
+    benchmark::RegisterBenchmark(("BM_PanelFrames/" + std::string(row.kind) + "_changing").c_str(),
+                                 [row](benchmark::State& state) { BM_PanelFrames(state, row.kind, DEFAULTS, row.moving); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 // The engine's display response the colour panels draw: the tube EQ's four sections at 520 frequencies.
 void BM_SectionsDb(benchmark::State& state) {
