@@ -30,6 +30,7 @@ using namespace plenvor;
 using Settings = std::function<void(dsp::ParamMap&)>;
 
 constexpr int FRAMES = 600;
+constexpr int WARM_UP_FRAMES = 900;
 constexpr uint32_t BLOCK = 256;
 
 void set_band(dsp::ParamMap& m, int n, int type, double freq, double gain, double q, double slope = 12,
@@ -105,7 +106,9 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     }
   };
   session.move(ImVec2(1035, 10));
-  for (int i = 0; i < 30; ++i) {
+  // Warm up until the histories are full (15 s of audio): until then their pictures still grow, and
+  // so do the buffers they are drawn from, so only the frames after are steady.
+  for (int i = 0; i < WARM_UP_FRAMES; ++i) {
     audio(800);
     now += 1.0 / 60;
     gl.draw(session.frame(draw), panels::theme::rgb(0x19, 0x1B, 0x1E));
