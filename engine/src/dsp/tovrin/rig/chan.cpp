@@ -88,6 +88,23 @@ void Chan::stage(float* sub, size_t count, int i, const Voicing& v) const {
     dsp::store_lanes(sub + k, shape(bias + gain * dsp::load_lanes(sub + k), hard) - offset);
 }
 
+// The sag of both sides in one pass: two independent envelopes, so their steps overlap.
+void Chan::sag_pass_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count) {
+  const float depth_l = 1.6f * l.cached_.sag, depth_r = 1.6f * r.cached_.sag;
+  for (size_t k = 0; k < count; ++k) {
+    const float al = std::fabs(sub_l[k]), ar = std::fabs(sub_r[k]);
+    l.sag_env_ += (al > l.sag_env_ ? l.attack_k_ : l.release_k_) * (al - l.sag_env_) + 1e-20f;
+    r.sag_env_ += (ar > r.sag_env_ ? r.attack_k_ : r.release_k_) * (ar - r.sag_env_) + 1e-20f;
+    const float gl = 1.0f / (1.0f + depth_l * l.sag_env_), gr = 1.0f / (1.0f + depth_r * r.sag_env_);
+    sub_l[k] *= gl;
+    sub_r[k] *= gr;
+    if (k % FACTOR == 0) {
+      l.sag_gain_ = gl;
+      r.sag_gain_ = gr;
+    }
+  }
+}
+
 // The supply sag over the sub-samples: an envelope of |y| (2 ms up, 150 ms down) divides y.
 void Chan::sag_pass(float* sub, size_t count) {
   const float depth = 1.6f * cached_.sag;
@@ -102,6 +119,35 @@ void Chan::sag_pass(float* sub, size_t count) {
 
 // The oversampled gain stages over `count` sub-samples in place: the stages with their couplings,
 // the sag, the soft limit.
+void Chan::shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count, const Voicing& v) {
+  std::fill(sub_l + count, sub_l + dsp::whole_lanes(count), 0.0f);
+  std::fill(sub_r + count, sub_r + dsp::whole_lanes(count), 0.0f);
+  l.stage(sub_l, count, 0, v);
+  r.stage(sub_r, count, 0, v);
+  for (int s = 1; s < v.stages && s < 3; ++s) {
+    float& tl = s == 1 ? l.t1_ : l.t2_;
+    float& ql = s == 1 ? l.q1_ : l.q2_;
+    float& tr = s == 1 ? r.t1_ : r.t2_;
+    float& qr = s == 1 ? r.q1_ : r.q2_;
+    for (size_t k = 0; k < count; ++k) {
+      tl += (sub_l[k] - tl) * l.couple_k_ + 1e-20f;
+      tr += (sub_r[k] - tr) * r.couple_k_ + 1e-20f;
+      ql += (sub_l[k] - tl - ql) * l.top_k_;
+      qr += (sub_r[k] - tr - qr) * r.top_k_;
+      sub_l[k] = ql;
+      sub_r[k] = qr;
+    }
+    l.stage(sub_l, count, s, v);
+    r.stage(sub_r, count, s, v);
+  }
+  sag_pass_pair(l, r, sub_l, sub_r, count);
+  if (v.power > 0.0f)
+    for (size_t k = 0; k < count; k += 4) {
+      dsp::store_lanes(sub_l + k, dsp::tanh_lanes(v.power * dsp::load_lanes(sub_l + k)) / v.power);
+      dsp::store_lanes(sub_r + k, dsp::tanh_lanes(v.power * dsp::load_lanes(sub_r + k)) / v.power);
+    }
+}
+
 void Chan::shape_subs(float* sub, size_t count, const Voicing& v) {
   std::fill(sub + count, sub + dsp::whole_lanes(count), 0.0f);
   stage(sub, count, 0, v);
@@ -214,8 +260,7 @@ void Chan::run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> ri
     r.front(fr, v);
     if (staged) {
       dsp::color::upsample_run(up, FACTOR, fl.e, fr.e, fl.m, sub_l, sub_r);
-      l.shape_subs(sub_l, fl.m * FACTOR, v);
-      r.shape_subs(sub_r, fr.m * FACTOR, v);
+      shape_subs_pair(l, r, sub_l, sub_r, fl.m * FACTOR, v);
       dsp::color::downsample_run(down, FACTOR, sub_l, sub_r, fl.m * FACTOR, fl.d, fr.d);
       l.dc_mix(fl);
       r.dc_mix(fr);

@@ -112,10 +112,13 @@ class Chan {
 
   void front(Frames& f, const Voicing& voicing);
   void shape_subs(float* sub, size_t count, const Voicing& voicing);
+  // The same for the two sides at once, their serial loops interleaved (the same arithmetic per side).
+  static void shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count, const Voicing& voicing);
   void dc_mix(Frames& f);
   void back(Frames& f);
   void stage(float* sub, size_t count, int i, const Voicing& voicing) const;
   void sag_pass(float* sub, size_t count);
+  static void sag_pass_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count);
 
   Fir fir_;
   Knobs cached_;
