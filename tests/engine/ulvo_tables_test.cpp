@@ -249,7 +249,7 @@ TEST(UlvoTables, UnitHashMatchesTheIntegerModel) {
 
 // Spectra of numpy models of a spectral and two time generators and two time-domain recipes.
 TEST(UlvoTables, SpectraMatchNumpyModels) {
-  const auto rows = plenvor::test::golden_rows("ulvo_reference_spectra.csv");
+  const auto rows = plenvor::test::golden_rows("ulvo_reference_harmonics.csv");
   ASSERT_GT(rows.size(), 500u);
   std::set<std::pair<unsigned, float>> seen;
   for (const auto& r : rows) {

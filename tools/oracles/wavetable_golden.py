@@ -11,7 +11,7 @@ Writes, into tests/data:
                              {"table": {...}, "frames": F, "bins": [[frame, harmonic, re, im], ...]}
                              listing every sounding bin (all others are silent),
                              the data packed with struct ("<HH" per record) and base64-encoded;
-  ulvo_reference_spectra.csv index, position, harmonic, re, im: normalised spectra (harmonics 1 to 64)
+  ulvo_reference_harmonics.csv index, position, harmonic, re, im: normalised spectra (harmonics 1 to 64)
                              of numpy models: one cycle of 16,384 samples, numpy fft times 2/16384,
                              the loudness rule; for "Square PWM" (2) the partials directly.
 Run from anywhere: python3 tools/oracles/wavetable_golden.py
@@ -186,7 +186,7 @@ MODELS = [
 
 
 def write_reference_spectra():
-    with open(os.path.join(DATA, "ulvo_reference_spectra.csv"), "w") as out:
+    with open(os.path.join(DATA, "ulvo_reference_harmonics.csv"), "w") as out:
         out.write("# Normalised wavetable spectra from numpy models (float64), harmonics 1 to 64.\n")
         out.write("# index,position,harmonic,re,im\n")
         for index, model, positions in MODELS:

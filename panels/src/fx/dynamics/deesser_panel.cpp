@@ -7,7 +7,7 @@
 
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
-#include "fx/dynamics/spectrum.h"
+#include "fx/dynamics/analyser_feed.h"
 #include "kit/fmt.h"
 #include "kit/grids.h"
 #include "kit/meters.h"

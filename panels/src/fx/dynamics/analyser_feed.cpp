@@ -1,4 +1,4 @@
-#include "fx/dynamics/spectrum.h"
+#include "fx/dynamics/analyser_feed.h"
 
 #include <algorithm>
 #include <vector>
