@@ -91,17 +91,34 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
                          now);
   };
 
-  // A tone with a slow swell, so that levels, spectra and dynamic bands keep moving.
+  // A tone with a slow swell, so that levels, spectra and dynamic bands keep moving; the instruments
+  // play notes instead (the synth a held chord, the drum kit a kick and snare pattern).
   std::vector<float> left(BLOCK), right(BLOCK);
+  std::vector<dsp::MidiEvent> midi;
+  midi.reserve(8);
   uint64_t at = 0;
+  const std::string_view id(kind);
+  const auto notes = [&](uint64_t from, int n) {
+    midi.clear();
+    for (int i = 0; i < n; ++i) {
+      const uint64_t f = from + static_cast<uint64_t>(i);
+      const auto on = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x90, key, 110}, 3}); };
+      if (id == "synth" && f == 0)
+        for (const uint8_t key : {48, 55, 60}) on(key);
+      if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
+    }
+  };
   const auto audio = [&](int samples) {
     while (samples > 0) {
       const int n = std::min<int>(samples, BLOCK);
+      notes(at, n);
       for (int i = 0; i < n; ++i, ++at) {
         const double t = static_cast<double>(at) / 48000;
         left[i] = right[i] = static_cast<float>(0.3 * (0.6 + 0.4 * std::sin(t)) * std::sin(2 * M_PI * 220 * t));
       }
-      processor->process(std::span(left).first(n), std::span(right).first(n), {});
+      dsp::ProcessCtx ctx{};
+      ctx.midi = midi;
+      processor->process(std::span(left).first(n), std::span(right).first(n), ctx);
       samples -= n;
     }
   };
@@ -194,6 +211,15 @@ BENCHMARK_CAPTURE(BM_PanelFrames, deesser, "deesser", DEFAULTS)->Iterations(1)->
 BENCHMARK_CAPTURE(BM_PanelFrames, transient, "transient", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, imager, "imager", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, chorus, "chorus", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, ott, "ott", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, pump, "pump", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, gater, "gater", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, shimmer, "shimmer", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, autowah, "autowah", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, shifter, "shifter", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, distortion, "distortion", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, synth, "synth", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, drums, "drums", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Frames where automation changes a pictured value every frame (the echoes, the decay, the notches,
 // the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt), one row each.
 struct MovingRow {

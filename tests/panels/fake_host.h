@@ -57,7 +57,11 @@ class FakeHost final : public host::PanelHost {
                  std::span<const std::string>) override {}
   std::optional<std::vector<std::string>> pending_drop() override { return std::nullopt; }
   void take_drop() override {}
-  std::optional<json::Value> hook(std::string_view, const json::Value&) override { return std::nullopt; }
+  // Records the names asked for; answers `hook_answer` (none by default).
+  std::optional<json::Value> hook(std::string_view name, const json::Value&) override {
+    hooks.emplace_back(name);
+    return hook_answer;
+  }
 
   std::map<std::string, double> values;
   std::vector<std::string> log;
@@ -70,6 +74,8 @@ class FakeHost final : public host::PanelHost {
   std::vector<Request> requests;
   std::map<std::string, host::Reply> replies;
   std::vector<std::string> statuses;
+  std::vector<std::string> hooks;
+  std::optional<json::Value> hook_answer;
 
  private:
   std::string id_;

@@ -36,9 +36,10 @@ TEST(FxPanel, HasPanelOnlyForBuiltPanelsByExactId) {
       {"", false},
       {"keela", false},
       {"ulvo", false},
-      {"distortion", false},  // in the routing table, its
-                              // panel not built yet
-      {"ott", false},
+      {"distortion", true},
+      {"ott", true},
+      {"synth", true},
+      {"drums", true},
   };
   for (const auto& c : cases) EXPECT_EQ(has_panel(c.id), c.panel) << "'" << c.id << "'";
 }
@@ -81,7 +82,7 @@ TEST(FxPanel, DrawsTheGateAndNothingForIdsWithoutAPanel) {
   const Dispatch gate = dispatch("gate", project);
   EXPECT_TRUE(gate.answered);
   EXPECT_GT(gate.vertices, 0);
-  for (const char* id : {"ott", "keela", "ulvo", "Gate"}) {
+  for (const char* id : {"sampled", "keela", "ulvo", "Gate"}) {
     const Dispatch none = dispatch(id, project);
     EXPECT_FALSE(none.answered) << id;
     EXPECT_EQ(none.vertices, 0) << id;

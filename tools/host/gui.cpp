@@ -17,6 +17,7 @@
 #include "host/commands.h"
 #include "host/event_loop.h"
 #include "host/input_script.h"
+#include "host/note_loop.h"
 #include "host/param_args.h"
 #include "host/plugin_session.h"
 
@@ -34,7 +35,7 @@ namespace {
 constexpr const char* USAGE =
     "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME]... [--param "
     "name=value] "
-    "[--reopen N] [--timer-support yes|no]";
+    "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt]";
 constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
 constexpr double STEP_SECONDS = 0.05;  // the editor runs this long after each scripted step
@@ -66,7 +67,8 @@ void fill_signal(float* const* channels, uint32_t frames, uint64_t start) {
 // Audio through the plug-in on a thread of its own, paced at real time.
 class AudioThread {
  public:
-  AudioThread(Host& host, const clap_plugin* plugin) : host_(host), plugin_(plugin) {
+  AudioThread(Host& host, const clap_plugin* plugin, const NoteLoop& notes)
+      : host_(host), plugin_(plugin), notes_(notes) {
     thread_ = std::thread([this] { run(); });
   }
   ~AudioThread() {
@@ -88,6 +90,8 @@ class AudioThread {
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t at = 0; !stop_; at += BLOCK) {
       fill_signal(io.inputs(), BLOCK, at);
+      events.clear();
+      notes_.add_block(at, BLOCK, events);
       if (plugin_->process(plugin_, io.process(BLOCK, static_cast<int64_t>(at), events.queue(),
                                                sink.queue())) == CLAP_PROCESS_ERROR)
         failed_ = true;
@@ -99,6 +103,7 @@ class AudioThread {
 
   Host& host_;
   const clap_plugin* plugin_;
+  const NoteLoop& notes_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
   std::thread thread_;
@@ -328,6 +333,13 @@ int cmd_gui(const Args& args) {
   }
   auto reopen = read_count(args, "reopen", 0, 1000, 0);
   if (!reopen) return fail(reopen.error());
+  NoteLoop notes;
+  if (args.has("notes")) {
+    std::vector<NoteEvent> read;
+    if (auto status = read_notes(args.get("notes"), read); !status) return fail(status.error());
+    if (read.empty()) return fail("'" + args.get("notes") + "' holds no notes");
+    notes = NoteLoop(std::move(read), RATE);
+  }
   const std::string timers = args.get("timer-support", "yes");
   if (timers != "yes" && timers != "no") return fail("--timer-support takes yes or no");
 
@@ -353,6 +365,9 @@ int cmd_gui(const Args& args) {
   if (!gui) return fail("the plug-in has no editor");
   if (!gui->is_api_supported(session.plugin(), CLAP_WINDOW_API_X11, false))
     return fail("the plug-in's editor does not run in an X11 window");
+  const auto* note_ports = static_cast<const clap_plugin_note_ports*>(session.extension(CLAP_EXT_NOTE_PORTS));
+  if (!notes.empty() && !(note_ports && note_ports->count(session.plugin(), true) > 0))
+    return fail("the plug-in takes no notes, so --notes cannot be played to it");
   if (auto status = session.activate(RATE, 1, BLOCK); !status) return fail(status.error());
 
   const int screen = DefaultScreen(window.display);
@@ -402,7 +417,7 @@ int cmd_gui(const Args& args) {
 
   bool failed_audio = false;
   {
-    AudioThread audio(host, session.plugin());
+    AudioThread audio(host, session.plugin(), notes);
     run_for(0.2);  // a few frames before any input
     for (const InputStep& s : steps) {
       if (auto status = play(window, SCALE, s); !status) return fail(status.error());

@@ -83,7 +83,7 @@ const Command COMMANDS[] = {
     {"validate", cmd_validate, {"seed"}, "validate BUNDLE [--seed N]   the checks a CLAP validator makes"},
     {"gui",
      cmd_gui,
-     {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot"},
+     {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot", "notes"},
      "gui BUNDLE [--seconds S] ...  opens the plug-in's editor in a window of its own"},
 };
 

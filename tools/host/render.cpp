@@ -13,6 +13,7 @@
 #include "host/block_io.h"
 #include "host/bundle.h"
 #include "host/commands.h"
+#include "host/note_loop.h"
 #include "host/notes.h"
 #include "host/param_args.h"
 #include "host/state_streams.h"
@@ -78,17 +79,8 @@ Result<size_t> feed(SoundReader& r, bool& ended, uint32_t n, float* const* dst) 
 // The frames [at, at + n) of the notes as events of the block that starts at `at`.
 void add_block_notes(const std::vector<NoteEvent>& notes, const std::vector<size_t>& frames, size_t& next,
                      size_t at, uint32_t n, InputEvents& events) {
-  for (; next < notes.size() && frames[next] < at + n; ++next) {
-    const NoteEvent& e = notes[next];
-    const auto time = static_cast<uint32_t>(frames[next] - at);
-    if (e.bend) {
-      events.add_midi(time, static_cast<uint8_t>(0xE0 | (e.channel & 0x0F)),
-                      static_cast<uint8_t>(e.value & 0x7F), static_cast<uint8_t>(e.value >> 7));
-      continue;
-    }
-    events.add_note(time, e.on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, e.key, e.channel,
-                    e.on ? e.velocity / 127.0 : 0.0);
-  }
+  for (; next < notes.size() && frames[next] < at + n; ++next)
+    add_event(events, static_cast<uint32_t>(frames[next] - at), notes[next]);
 }
 
 // --tempo in beats per minute, 120 without it.

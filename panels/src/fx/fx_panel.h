@@ -39,6 +39,7 @@ struct FxView {
   float amp_drive = 0;                   // the amp's smoothed drive, eased per drawn frame
   float scope_peak = 0;                  // the imager's smoothed vectorscope peak, eased per drawn frame
   std::shared_ptr<classic::ClipCurve> clip_curve;  // the clipper's curve, built on first use
+  std::array<float, 12> glow{};  // the drum kit's pad lights, fading while their pads are silent
 };
 
 // What a handle drag on the EQ graph moves: the band's point (frequency and gain, or Q with Ctrl)

@@ -3,11 +3,13 @@
 #include "fx/amp_panel.h"
 #include "fx/classic/panels.h"
 #include "fx/color/entries.h"
+#include "fx/drums/drums_panel.h"
 #include "fx/dynamics/panels.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/gate_panel.h"
 #include "fx/limiter_panel.h"
 #include "fx/multiband_panel.h"
+#include "fx/rack/rack.h"
 #include "fx/space/delay_panel.h"
 #include "fx/space/mod_panels.h"
 #include "fx/space/reverb_panel.h"
@@ -135,6 +137,22 @@ void draw_tremolo(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   space::tremolo_panel(fx, ui, rect, snapshot, view.tap.get());
 }
 
+// The seven stand-alone rack effects share the generic knob rack.
+void draw_rack(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view) {
+  rack::rack_fx_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_synth(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  dynamics::synth_panel(fx, ui, rect, snapshot, view.tap.get());
+}
+
+void draw_drums(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view) {
+  drums::drums_panel(fx.host, ui, rect, snapshot.dim, view);
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow ROWS[] = {
     {"gate", draw_gate},
@@ -145,16 +163,15 @@ constexpr PanelRow ROWS[] = {
     {"reverb", draw_reverb},
     {"halftime", draw_halftime},
     {"eq", draw_eq},
-    // The stand-alone rack effects share the generic knob rack.
-    {"ott", nullptr},
-    {"pump", nullptr},
-    {"gater", nullptr},
-    {"shimmer", nullptr},
-    {"autowah", nullptr},
-    {"shifter", nullptr},
-    {"distortion", nullptr},
-    {"synth", nullptr},
-    {"drums", nullptr},
+    {"ott", draw_rack},
+    {"pump", draw_rack},
+    {"gater", draw_rack},
+    {"shimmer", draw_rack},
+    {"autowah", draw_rack},
+    {"shifter", draw_rack},
+    {"distortion", draw_rack},
+    {"synth", draw_synth},
+    {"drums", draw_drums},
     {"compressor", draw_compressor},
     {"deesser", draw_deesser},
     {"transient", draw_transient},

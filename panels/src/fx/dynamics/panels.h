@@ -3,6 +3,7 @@
 // values only; the layouts and the pure pictures are exposed for tests.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,5 +110,37 @@ ImRect chorus_plot(const ImRect& rect);
 
 void chorus_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
                   const dsp::FxTap* tap);
+
+// The basic synth: three columns (oscillator, envelope, filter) over one row of seven knobs.
+struct SynthLayout {
+  ImRect top, knobs;
+  float knob;
+  float cw;              // column width
+  ImRect columns[3];     // oscillator, envelope, filter
+};
+SynthLayout synth_layout(const ImRect& rect);
+// The oscillator's ideal wave over the scope box: n + 1 points with n = max(floor(w / 1.5), 1).
+std::vector<ImVec2> synth_wave(const ImRect& scope, int wave);
+// The amplitude envelope's points over the plot for attack, decay and release in ms and sustain.
+std::vector<ImVec2> synth_envelope(const ImRect& plot, double a, double d, double s, double r);
+// The filter column's 0 dB line, the y of a response value and the handle's position.
+struct SynthFilterScale {
+  ImRect column;
+  float top_h;  // the height of the picture area T
+  float zero_y() const { return column.Min.y + 0.4f * top_h; }
+  float y_of(double db) const;
+  ImVec2 handle(double cutoff, double resonance) const;
+  // The frequency of an x across the column (30 Hz to 20 kHz).
+  double freq_at(float x) const;
+};
+SynthFilterScale synth_filter_scale(const ImRect& rect);
+// The low-pass curve at the x positions, from the engine's display of the synth's filter section.
+std::vector<ImVec2> synth_filter_curve(const SynthFilterScale& s, double cutoff, double q, double sample_rate,
+                                       std::span<const float> xs);
+// The drags of the filter handle: cutoff sideways along the axis, resonance up and down.
+double synth_cutoff_drag(const SynthFilterScale& s, double start, double dx);
+double synth_resonance_drag(double start, double dy);
+
+void synth_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap);
 
 }  // namespace plenvor::panels::fx::dynamics
