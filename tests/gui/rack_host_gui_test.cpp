@@ -29,6 +29,7 @@ using shots::screenshot;
 using shots::temp;
 
 const ImRect PANEL(0, 0, 1040, 618);  // the default editor less its footer, at scale 1
+const ImRect INSTRUMENT(0, 0, 1280, 778);  // the instruments' larger editor less its footer
 
 // A note list: `key` every `step` seconds for one second, each hit 50 ms long.
 std::string pattern(std::initializer_list<std::pair<int, double>> drums) {
@@ -46,10 +47,10 @@ TEST(RackHostGui, EditorsShowTheirTicksCurveAndPads) {
     ASSERT_EQ(p.width, 1040);
     ASSERT_EQ(p.height, 640);
     EXPECT_EQ(at(p, 21, 22), rgb(0xD4, 0x6A, 0x6A));
-    // The upper-case title in #9AA0A9 right of the tick.
+    // The title's letters right of the tick, light grey over the card's #202327.
     int title = 0;
     for (int y = 16; y < 30; ++y)
-      for (int x = 27; x < 200; ++x) title += distance(at(p, x, y), rgb(0x9A, 0xA0, 0xA9)) < 24;
+      for (int x = 27; x < 200; ++x) title += at(p, x, y).g > 0x50;
     EXPECT_GT(title, 20);
   }
 
@@ -57,8 +58,8 @@ TEST(RackHostGui, EditorsShowTheirTicksCurveAndPads) {
   const std::string chord = temp("chord.txt");
   std::ofstream(chord) << "0 0.9 48 100\n0 0.9 55 100\n0 0.9 60 100\n";
   const png::Picture synth = screenshot("synth", "--seconds 0.5 --notes " + chord, "synth_editor.png");
-  ASSERT_EQ(synth.width, 1040);
-  const ImRect col = panels::fx::dynamics::synth_layout(PANEL).columns[2];
+  ASSERT_EQ(synth.width, 1280);
+  const ImRect col = panels::fx::dynamics::synth_layout(INSTRUMENT).columns[2];
   int curve = 0;
   for (int y = static_cast<int>(col.Min.y); y < static_cast<int>(col.Max.y); ++y)
     for (int x = static_cast<int>(col.Min.x); x < static_cast<int>(col.Max.x); ++x)
@@ -70,8 +71,8 @@ TEST(RackHostGui, EditorsShowTheirTicksCurveAndPads) {
   const std::string drums = temp("drums.txt");
   std::ofstream(drums) << pattern({{36, 0.1}, {38, 0.25}});
   const png::Picture kit = screenshot("drums", "--seconds 0.8 --notes " + drums, "drums_editor.png");
-  ASSERT_EQ(kit.width, 1040);
-  const panels::fx::drums::DrumsLayout l = panels::fx::drums::drums_layout(PANEL);
+  ASSERT_EQ(kit.width, 1280);
+  const panels::fx::drums::DrumsLayout l = panels::fx::drums::drums_layout(INSTRUMENT);
   const auto centre = [&](size_t i) {
     return at(kit, static_cast<int>(l.pads[i].GetCenter().x), static_cast<int>(l.pads[i].GetCenter().y));
   };
