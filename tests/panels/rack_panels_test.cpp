@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dsp/registry.h"
+#include "dsp/tap.h"
 #include "fx/drums/drums_panel.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
@@ -408,6 +410,28 @@ TEST(SynthPanel, WaveAndEnvelopePictures) {
   EXPECT_NEAR(env[26].x, 515, 1e-3);               // the sustain at 51.5 ms
   EXPECT_NEAR(env[26].y, 40, 1e-3);
   EXPECT_NEAR(env.back().y, 100 - 60 * std::exp(-6.9), 1e-3);
+}
+
+TEST(SynthPanel, ScopeTriggersOnTheFirstRisingZeroCrossing) {
+  const ImRect box(0, 0, 959, 100);
+  const auto scope = [&](const std::function<float(int)>& value) {
+    dsp::FxTap tap(1, 4096);
+    for (int i = 0; i < 2048; ++i) tap.ring(0).write(value(i));
+    return dynamics::synth_scope(tap, box);
+  };
+  // Silence, or a level at or below 0.0001, leaves the ideal wave in place.
+  EXPECT_TRUE(scope([](int) { return 0.0f; }).empty());
+  EXPECT_TRUE(scope([](int i) { return i % 2 ? 0.0001f : -0.0001f; }).empty());
+  // No rising crossing: the trace starts at the first value, scaled to the peak.
+  const std::vector<ImVec2> flat = scope([](int) { return 0.25f; });
+  ASSERT_EQ(flat.size(), 960u);
+  EXPECT_FLOAT_EQ(flat.front().y, 50 - 42);
+  EXPECT_FLOAT_EQ(flat.back().x, 959);
+  // A sine whose first rising crossing lies between values 100 and 101: point j shows value 100 + j.
+  const auto sine = [](int i) { return 0.3f * static_cast<float>(std::sin(2 * M_PI * (i - 100.5) / 200)); };
+  const std::vector<ImVec2> trace = scope(sine);
+  ASSERT_EQ(trace.size(), 960u);
+  for (const int j : {0, 1, 50, 150, 959}) EXPECT_NEAR(trace[j].y, 50 - 42 * sine(100 + j) / 0.3f, 0.01) << j;
 }
 
 TEST(SynthPanel, WaveSegmentAndLabelsByColumnWidth) {

@@ -121,6 +121,10 @@ struct SynthLayout {
 SynthLayout synth_layout(const ImRect& rect);
 // The oscillator's ideal wave over the scope box: n + 1 points with n = max(floor(w / 1.5), 1).
 std::vector<ImVec2> synth_wave(const ImRect& scope, int wave);
+// The scope of the synth's output over the scope box: its newest 2048 values from their first
+// rising zero crossing among the first 1024 (else from the first), 960 points scaled to the peak;
+// empty while the output is silent (peak 0.0001 or below).
+std::vector<ImVec2> synth_scope(const dsp::FxTap& tap, const ImRect& scope);
 // The amplitude envelope's points over the plot for attack, decay and release in ms and sustain.
 std::vector<ImVec2> synth_envelope(const ImRect& plot, double a, double d, double s, double r);
 // The filter column's 0 dB line, the y of a response value and the handle's position.

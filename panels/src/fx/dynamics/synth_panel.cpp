@@ -61,9 +61,9 @@ void poly(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w)
 
 ImRect scope_box(const ImRect& col) { return ImRect(col.Min.x + 10, col.Min.y + 26, col.Max.x - 10, col.Max.y - 34); }
 
-// The newest output of the synth triggered on its first rising zero crossing and scaled to its
-// peak; empty when there is nothing to show.
-std::vector<ImVec2> scope_trace(const dsp::FxTap& tap, const ImRect& s) {
+}  // namespace
+
+std::vector<ImVec2> synth_scope(const dsp::FxTap& tap, const ImRect& s) {
   std::array<float, SCOPE_VALUES> v{};
   tap.ring(0).latest(v);
   float peak = 0;
@@ -84,6 +84,8 @@ std::vector<ImVec2> scope_trace(const dsp::FxTap& tap, const ImRect& s) {
   return out;
 }
 
+namespace {
+
 void oscillator(const Fx& fx, ui::Ui& ui, const ImRect& col, float cw, const dsp::FxTap* tap, theme::Rgba a) {
   ImDrawList* p = ui.painter;
   const double wave = fx.host.model("wave");
@@ -93,7 +95,7 @@ void oscillator(const Fx& fx, ui::Ui& ui, const ImRect& col, float cw, const dsp
   const std::vector<ImVec2> ideal =
       synth_wave(s, static_cast<int>(std::clamp(kit::round_half_away(wave), 0.0, 3.0)));
   const float voices = tap ? tap->meter(METER_VOICES) : 0.0f;
-  const std::vector<ImVec2> trace = fx.live && tap && voices > 0.5f ? scope_trace(*tap, s) : std::vector<ImVec2>();
+  const std::vector<ImVec2> trace = fx.live && tap && voices > 0.5f ? synth_scope(*tap, s) : std::vector<ImVec2>();
   if (!trace.empty()) {
     poly(p, ideal, opacity(a, 76), 1);
     poly(p, trace, theme::toward(a, WHITE, 0.2f), 1.5f);
