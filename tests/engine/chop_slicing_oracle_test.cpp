@@ -100,9 +100,10 @@ TEST(ChopSlicingOracle, SoxClicksCutByTransients) {
 }
 
 TEST(ChopSlicingOracle, SpeechAgainstAubio) {
-  const std::string path = plenvor::test::scratch_file("chopcut", "speech.wav");
-  // Words that start with a stop consonant, whose onsets are sharp.
-  ASSERT_EQ(run("espeak-ng -s 120 -w '" + path + "' 'bad, dog, pig. bat, cap, top.'").status, 0);
+  const std::string spoken = plenvor::test::scratch_file("chopcut", "spoken.wav");
+  // Words that start with a stop consonant, whose onsets are sharp, after 0.3 s of silence.
+  ASSERT_EQ(run("espeak-ng -s 120 -w '" + spoken + "' 'bad, dog, pig. bat, cap, top.'").status, 0);
+  const std::string path = sox("speech.wav", "'" + spoken + "'", "pad 0.3 0");
   const Mono m = decoded(path);
   // Transient boundaries near aubioonset's onsets.
   std::vector<double> onsets;
