@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,13 +92,16 @@ TEST_F(ChopCommands, ChopWritesA24BitRecordingPeakingAt089) {
   EXPECT_EQ(plenvor::test::run("soxi -b '" + *st.source + "'").out, "24\n");
   EXPECT_EQ(plenvor::test::run("soxi -r '" + *st.source + "'").out, "44100\n");
   EXPECT_EQ(plenvor::test::run("soxi -c '" + *st.source + "'").out, "2\n");
-  // sox's stat mixes to mono: each channel alone, the louder one at 0.89.
+  // sox's stat mixes to mono: each channel alone, the largest magnitude of either at 0.89.
   double peak = 0.0;
   for (const char* channel : {"1", "2"}) {
     const auto stat = plenvor::test::run("sox '" + *st.source + "' -n remix " + channel + " stat 2>&1");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(stat.out, m, std::regex("Maximum amplitude:\\s+([0-9.]+)"))) << stat.out;
-    peak = std::max(peak, std::stod(m[1]));
+    for (const char* which : {"Maximum", "Minimum"}) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(stat.out, m, std::regex(std::string(which) + " amplitude:\\s+(-?[0-9.]+)")))
+          << stat.out;
+      peak = std::max(peak, std::fabs(std::stod(m[1])));
+    }
   }
   EXPECT_NEAR(peak, 0.89, 1e-5);
   // The processor finds the recording in the cache.
