@@ -177,6 +177,30 @@ TEST(ChopProcessor, MonoLegatoMovesThePitchWithoutRestarting) {
   EXPECT_EQ(v.state, RELEASING);
 }
 
+TEST(ChopProcessor, GlideMovesToTheNewPitchOverItsTime) {
+  const Fixture f;
+  auto c = chop_with(f.state, plain({{"keymap", 2}, {"mono", 1}, {"pitch_lock", 0}, {"glide_ms", 100}}));
+  play(*c, {note_on(0, 60)}, 100);
+  play(*c, {note_on(0, 72)}, 480);  // a tenth of the glide: well short of the octave
+  const Voice& v = c->voices()[0];
+  EXPECT_EQ(v.target, 2.0);
+  EXPECT_LT(v.rate, 1.5);
+  play(*c, {}, 4320);  // the glide time: within 2 % (e^-4) of the target
+  EXPECT_NEAR(v.rate, 2.0, 0.02);
+  EXPECT_GT(2.0 - v.rate, 0.0);
+}
+
+TEST(ChopProcessor, EdgesFadeInAndOut) {
+  const std::string path = recording("edges", {std::vector<float>(48000, 0.5f)});
+  auto c = chop_with(state_of(path, {Slice::of(0.0, 0.5)}), plain({{"keymap", 1}}));
+  const auto out = play(*c, {note_on(0, 36)}, 24000);
+  EXPECT_EQ(out.left[0], 0.0f);
+  for (size_t i = 1; i < 72; ++i) ASSERT_GT(out.left[i], out.left[i - 1]) << i;  // 1.5 ms in
+  EXPECT_GT(out.left[23000], 0.49f);
+  EXPECT_LT(out.left[23999], 0.5f * 2.0f / 192.0f);  // 4 ms out before the end
+  for (size_t i = 23808; i < 23999; ++i) ASSERT_LT(out.left[i + 1], out.left[i]) << i;
+}
+
 TEST(ChopProcessor, PlayModesAndControllers) {
   const Fixture f;
   {  // Oneshot: a note-off leaves the voice playing to the slice's end.
