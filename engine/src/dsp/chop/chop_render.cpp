@@ -6,6 +6,40 @@
 #include "dsp/chop/chop.h"
 
 namespace plenvor::dsp::chop {
+namespace {
+
+// Catmull-Rom through four stored values, as Pcm::read interpolates.
+inline float catmull_rom(float p0, float p1, float p2, float p3, float t) {
+  return p1 + t * (0.5f * (p2 - p0) + t * (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3 + t * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
+}
+
+// Both channels at `pos`, exactly as Pcm::read gives them; where the four frames around `pos` lie
+// inside one 256-frame block (almost always) the block's scale is fetched once per channel.
+inline void read_frame(const tonnell::Pcm& pcm, double pos, bool stereo, float& l, float& r) {
+  const double whole = std::floor(pos);
+  if (whole >= 1.0 && whole + 2.0 < static_cast<double>(pcm.frames)) {
+    const auto i = static_cast<size_t>(whole);
+    const size_t block = (i - 1) / tonnell::Pcm::BLOCK;
+    if (block == (i + 2) / tonnell::Pcm::BLOCK) {
+      const auto t = static_cast<float>(pos - whole);
+      const int16_t* d = pcm.data.data() + i - 1;
+      const float s = pcm.scales[block];
+      l = catmull_rom(d[0] * s, d[1] * s, d[2] * s, d[3] * s, t);
+      if (!stereo) {
+        r = l;
+        return;
+      }
+      const int16_t* e = d + pcm.frames;
+      const float u = pcm.scales[pcm.blocks + block];
+      r = catmull_rom(e[0] * u, e[1] * u, e[2] * u, e[3] * u, t);
+      return;
+    }
+  }
+  l = pcm.read(0, pos);
+  r = stereo ? pcm.read(1, pos) : l;
+}
+
+}  // namespace
 
 void Chop::render_voice(Voice& v, size_t from, size_t to) {
   const double sr = sample_rate_;
@@ -64,8 +98,8 @@ void Chop::render_voice(Voice& v, size_t from, size_t to) {
         v.pos = restart;
       }
     }
-    const float l = pcm.read(0, v.pos);
-    const float r = stereo ? pcm.read(1, v.pos) : l;
+    float l = 0.0f, r = 0.0f;
+    read_frame(pcm, v.pos, stereo, l, r);
     const float g = std::min(v.fade, 1.0f) * slice_gain * v.env * edge * v.gain;
     out_l[i] += g * l * v.pan_l;
     out_r[i] += g * r * v.pan_r;
