@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "dsp/builtin/factory.h"
+#include "dsp/chop/factory.h"
 #include "dsp/classic/factory.h"
 #include "dsp/click/factory.h"
 #include "dsp/color/factory.h"
@@ -45,6 +46,7 @@ constexpr Maker MODULES[] = {builtin::create,
                              ulvo::create,
                              drums::create,
                              kavra::create,
+                             chop::create,
                              click::create,
                              color::create,
                              color::saturator::create,

@@ -19,6 +19,7 @@
 #include "dsp/color/tubeeq_params.h"
 #include "dsp/drums/drums_params.h"
 #include "dsp/eq/eq_params.h"
+#include "dsp/chop/chop_params.h"
 #include "dsp/kavra/kavra_params.h"
 #include "dsp/ulvo/ulvo_params.h"
 #include "dsp/modfx/flanger_params.h"
@@ -140,7 +141,7 @@ constexpr BuiltinInfo TABLE[] = {
      "note you hear). Gate, one-shot or loop playback, tempo-synced stutter, glide and mono legato, filter "
      "with synced wobble, drive, crush, multiband squash, compressor, delay, reverb. Make one with the chop "
      "command (from a track, a time range or a file); edit cuts with chop_slice; read it with chop_describe.",
-     {},
+     chop::CHOP_PARAMS,
      true},
     {"sampled",
      "Vorl",

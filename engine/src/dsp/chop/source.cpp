@@ -1,0 +1,210 @@
+#include "dsp/chop/source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <system_error>
+#include <thread>
+
+#include "assets/decode.h"
+#include "dsp/tap.h"
+#include "engine/home.h"
+
+namespace plenvor::dsp::chop {
+namespace {
+
+// One processor waiting for a path being loaded.
+struct Waiter {
+  std::weak_ptr<Pending> pending;
+  uint64_t request = 0;
+  std::shared_ptr<FxTap> tap;
+};
+
+// The cache: ready sources, oldest first, and the paths being loaded with who waits for them.
+struct Cache {
+  std::mutex mutex;
+  std::list<SourceRef> ready;
+  std::map<std::string, std::vector<Waiter>, std::less<>> loading;
+};
+
+Cache& cache() {
+  static Cache* c = new Cache;  // never destroyed: loader threads may outlive static destruction
+  return *c;
+}
+
+std::atomic<size_t> running_loaders{0};
+
+SourceRef find_locked(Cache& c, const std::string& path) {
+  for (const SourceRef& s : c.ready)
+    if (s->path == path) return s;
+  return nullptr;
+}
+
+// Adds a source; then drops the oldest sources nobody else holds while more than KEEP_IDLE are kept.
+void add_locked(Cache& c, SourceRef source) {
+  c.ready.push_back(std::move(source));
+  while (c.ready.size() > KEEP_IDLE) {
+    const auto idle = std::find_if(c.ready.begin(), c.ready.end(), [](const SourceRef& s) { return s.use_count() == 1; });
+    if (idle == c.ready.end()) break;
+    c.ready.erase(idle);
+  }
+}
+
+Result<SourceRef> decode_source(const std::string& path) {
+  auto decoded = assets::decode(path, MAX_SOURCE_FRAMES);
+  if (!decoded) return decoded.error();
+  const double rate = decoded->sample_rate;
+  if (!(rate >= 1.0 && rate <= 1e6)) return Error{"unsupported sample rate in " + path};
+  auto source = std::make_shared<Source>();
+  source->path = path;
+  source->pcm = tonnell::Pcm::encode(decoded->channels, static_cast<float>(rate));
+  return SourceRef(std::move(source));
+}
+
+void set_loading(const std::shared_ptr<FxTap>& tap, bool on) {
+  if (tap) tap->set_meter(SLOT_LOADING, on ? 1.0f : 0.0f);
+}
+
+// The loader thread's body: decode, cache, hand the source to everyone still waiting for it.
+void finish_loading(const std::string& path) {
+  auto loaded = load_source(path);
+  std::vector<Waiter> waiters;
+  {
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    if (auto it = c.loading.find(path); it != c.loading.end()) {
+      waiters = std::move(it->second);
+      c.loading.erase(it);
+    }
+  }
+  for (Waiter& w : waiters) {
+    auto pending = w.pending.lock();
+    if (!pending || pending->wanted() != w.request) continue;
+    if (loaded) pending->offer(*loaded, w.request);
+    set_loading(w.tap, false);
+  }
+}
+
+}  // namespace
+
+Pending::~Pending() { delete offered_.exchange(nullptr); }
+
+uint64_t Pending::want() {
+  std::lock_guard lock(mutex_);
+  const uint64_t request = wanted_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  delete offered_.exchange(nullptr, std::memory_order_acq_rel);
+  return request;
+}
+
+void Pending::offer(SourceRef source, uint64_t request) {
+  auto* holder = new Holder{std::move(source)};
+  std::lock_guard lock(mutex_);
+  if (wanted_.load(std::memory_order_acquire) != request) {
+    delete holder;
+    return;
+  }
+  delete offered_.exchange(holder, std::memory_order_acq_rel);
+}
+
+Result<SourceRef> load_source(const std::string& path) {
+  Cache& c = cache();
+  {
+    std::lock_guard lock(c.mutex);
+    if (SourceRef s = find_locked(c, path)) return s;
+  }
+  auto decoded = decode_source(path);
+  if (!decoded) return decoded;
+  std::lock_guard lock(c.mutex);
+  add_locked(c, *decoded);
+  return decoded;
+}
+
+SourceRef cached_source(const std::string& path) {
+  Cache& c = cache();
+  std::lock_guard lock(c.mutex);
+  return find_locked(c, path);
+}
+
+std::vector<std::string> cached_paths() {
+  Cache& c = cache();
+  std::lock_guard lock(c.mutex);
+  std::vector<std::string> paths;
+  for (const SourceRef& s : c.ready) paths.push_back(s->path);
+  return paths;
+}
+
+bool start_loading(const std::string& path, const std::shared_ptr<Pending>& pending, uint64_t request,
+                   const std::shared_ptr<FxTap>& tap) {
+  Cache& c = cache();
+  set_loading(tap, true);
+  std::unique_lock lock(c.mutex);
+  auto [it, fresh] = c.loading.try_emplace(path);
+  it->second.push_back(Waiter{pending, request, tap});
+  if (!fresh) return true;
+  running_loaders.fetch_add(1);
+  try {
+    std::thread([path] {
+      finish_loading(path);
+      running_loaders.fetch_sub(1);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: nobody will load the path, so nobody waits for it.
+    running_loaders.fetch_sub(1);
+    c.loading.erase(path);
+    lock.unlock();
+    set_loading(tap, false);
+    return false;
+  }
+  return true;
+}
+
+size_t loaders_running() { return running_loaders.load(); }
+
+bool wait_for_loaders(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (running_loaders.load() != 0) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::optional<Overview> overview(const std::string& path, size_t columns) {
+  auto loaded = load_source(path);
+  if (!loaded) return std::nullopt;
+  const tonnell::Pcm& pcm = (*loaded)->pcm;
+  const size_t count = std::clamp<size_t>(columns, 1, MAX_COLUMNS), frames = pcm.frames;
+  Overview out;
+  out.columns.reserve(count);
+  const auto value = [&](size_t i) {
+    const float a = pcm.read(0, static_cast<double>(i));
+    return pcm.chans > 1 ? (a + pcm.read(1, static_cast<double>(i))) * 0.5f : a;
+  };
+  for (size_t k = 0; k < count; ++k) {
+    const size_t first = frames * k / count;
+    const size_t last = std::min(std::max(frames * (k + 1) / count, first + 1), frames);
+    float lo = 0.0f, hi = 0.0f;
+    for (size_t i = first; i < last; i += 4) {
+      const float v = value(i);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    out.columns.emplace_back(lo, hi);
+  }
+  out.seconds = pcm.rate > 0.0f ? static_cast<double>(frames) / pcm.rate : 0.0;
+  return out;
+}
+
+std::string chops_root() {
+  if (const char* dir = std::getenv("PLENVOR_CHOPS_DIR")) return dir;
+  namespace fs = std::filesystem;
+  if (auto home = engine::home_dir()) return (fs::path(*home) / "Music" / "Plenvor" / "Chops").string();
+  std::error_code ec;
+  const fs::path tmp = fs::temp_directory_path(ec);
+  return ((ec ? fs::path("/tmp") : tmp) / "Plenvor" / "Chops").string();
+}
+
+}  // namespace plenvor::dsp::chop
