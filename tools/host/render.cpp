@@ -34,7 +34,8 @@ constexpr const char* USAGE =
     "  --notes-out writes every note and MIDI event the plug-in sends as a Standard MIDI File, one tick\n"
     "  per frame. --tempo gives the plug-in a playing transport at that tempo from song position 0;\n"
     "  --stopped a stopped one (at --tempo, else 120 BPM). Without either there is no transport.\n"
-    "  --state loads a state saved by `state save` before the --param settings apply.";
+    "  --state loads a state saved by `state save` before the --param settings apply.\n"
+    "  The plug-in is told it renders offline, as in a bounce.";
 
 // What follows the last note when the notes alone set the length.
 constexpr double NOTES_TAIL_SECONDS = 3.0;
@@ -166,6 +167,14 @@ std::optional<size_t> fixed_tail(double tail_seconds, const Session& session, bo
   return std::nullopt;
 }
 
+// A bounce: the plug-in is told it renders offline, so whatever it loads in the background (a drum
+// kit) is waited for before the first block rather than missed.
+Status activate_offline(Session& session, long rate, long block) {
+  if (const auto* mode = static_cast<const clap_plugin_render*>(session.extension(CLAP_EXT_RENDER)))
+    mode->set(session.plugin(), CLAP_RENDER_OFFLINE);
+  return session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block));
+}
+
 }  // namespace
 
 int cmd_render(const Args& args) {
@@ -235,8 +244,7 @@ int cmd_render(const Args& args) {
     add_events(settings, initial);
     if (auto flushed = session.flush(initial.queue()); !flushed) return fail(flushed.error());
   }
-  if (auto status = session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block)); !status)
-    return fail(status.error());
+  if (auto status = activate_offline(session, rate, block); !status) return fail(status.error());
 
   const std::optional<size_t> tail = fixed_tail(*tail_option, session, with_input, rate);
   const auto max_tail = static_cast<size_t>(MAX_TAIL_SECONDS * rate);
