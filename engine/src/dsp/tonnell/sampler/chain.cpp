@@ -30,8 +30,17 @@ void flush(Biquad& b) {
   if (std::fabs(b.s1) < 1e-20f && std::fabs(b.s2) < 1e-20f) b.s1 = b.s2 = 0.0f;
 }
 
-// Four sections in series over each channel: [0, 4) left, [4, 8) right.
+bool passes_through(const std::array<Biquad, 8>& eq) {
+  for (const Biquad& b : eq)
+    if (b.b0 != 1.0f || b.b1 != 0.0f || b.b2 != 0.0f || b.a1 != 0.0f || b.a2 != 0.0f || b.s1 != 0.0f || b.s2 != 0.0f)
+      return false;
+  return true;
+}
+
+// Four sections in series over each channel: [0, 4) left, [4, 8) right. Flat sections at rest
+// give their input back unchanged, so they are not run.
 void run_bands(std::array<Biquad, 8>& eq, float* left, float* right, size_t n) {
+  if (passes_through(eq)) return;
   float* ch[2] = {left, right};
   for (size_t c = 0; c < 2; ++c) {
     Biquad* s = &eq[4 * c];

@@ -62,6 +62,62 @@ void Tonnell::render(float* left, float* right, size_t offset, size_t n) {
   }
 }
 
+namespace {
+
+// Adds one mic's sample, read at the voice's positions, into the voice's raw signal: frame f of
+// the store is interpolated as Pcm::read does (Catmull-Rom), both channels of a stereo sample from
+// one index and fraction, and the block scales looked up directly away from the sample's ends.
+void add_mic(const Pcm& pcm, const double* where, size_t m, bool reverse, double seconds, float wl, float wr,
+             float* out_l, float* out_r) {
+  const double rate = pcm.rate;
+  const bool stereo = pcm.chans >= 2;
+  const auto frames = static_cast<int64_t>(pcm.frames);
+  const int16_t* d0 = pcm.data.data();
+  const int16_t* d1 = stereo ? d0 + pcm.frames : d0;
+  const float* s0 = pcm.scales.data();
+  const float* s1 = stereo ? s0 + pcm.blocks : s0;
+  for (size_t j = 0; j < m; ++j) {
+    const double f = reverse ? (seconds - where[j]) * rate - 1.0 : where[j] * rate;
+    // Away from the ends f is at least 1, where truncation is the floor (no library call).
+    if (!(f >= 1.0 && f < static_cast<double>(frames - 2))) {
+      const float a = pcm.read(0, f);
+      out_l[j] += wl * a;
+      out_r[j] += wr * (stereo ? pcm.read(1, f) : a);
+      continue;
+    }
+    const auto i = static_cast<int64_t>(f);
+    const auto t = static_cast<float>(f - static_cast<double>(i));
+    const auto b0 = static_cast<size_t>(i - 1) / Pcm::BLOCK, b3 = static_cast<size_t>(i + 2) / Pcm::BLOCK;
+    auto tap = [&](const int16_t* d, const float* sc, float& p0, float& p1, float& p2, float& p3) {
+      if (b0 == b3) {
+        const float k = sc[b0];
+        p0 = d[i - 1] * k, p1 = d[i] * k, p2 = d[i + 1] * k, p3 = d[i + 2] * k;
+      } else {
+        p0 = d[i - 1] * sc[static_cast<size_t>(i - 1) / Pcm::BLOCK];
+        p1 = d[i] * sc[static_cast<size_t>(i) / Pcm::BLOCK];
+        p2 = d[i + 1] * sc[static_cast<size_t>(i + 1) / Pcm::BLOCK];
+        p3 = d[i + 2] * sc[b3];
+      }
+    };
+    auto curve = [t](float p0, float p1, float p2, float p3) {
+      return p1 + t * (0.5f * (p2 - p0) +
+                       t * (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3 + t * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
+    };
+    float p0, p1, p2, p3;
+    tap(d0, s0, p0, p1, p2, p3);
+    const float a = curve(p0, p1, p2, p3);
+    float b = a;
+    if (stereo) {
+      tap(d1, s1, p0, p1, p2, p3);
+      b = curve(p0, p1, p2, p3);
+    }
+    out_l[j] += wl * a;
+    out_r[j] += wr * b;
+  }
+}
+
+}  // namespace
+
 void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size_t m) {
   float* out_l = raw_[0].data();
   float* out_r = raw_[1].data();
@@ -78,19 +134,8 @@ void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size
     for (size_t mi = 0; mi < mics; ++mi) {
       const Pcm* pcm = rr.pcms[mi].get();
       const auto [gl, gr] = mic_gains_[mi];
-      if (!pcm || (gl == 0.0f && gr == 0.0f)) continue;
-      const float wl = gl * g, wr = gr * g;
-      const double rate = pcm->rate;
-      const double seconds = rr.seconds;
-      const bool stereo = pcm->chans >= 2;
-      for (size_t j = 0; j < m; ++j) {
-        const double t = p.reverse ? seconds - where_[j] : where_[j];
-        const double f = t * rate - (p.reverse ? 1.0 : 0.0);
-        const float a = pcm->read(0, f);
-        const float b = stereo ? pcm->read(1, f) : a;
-        out_l[j] += wl * a;
-        out_r[j] += wr * b;
-      }
+      if (!pcm || pcm->chans == 0 || (gl == 0.0f && gr == 0.0f)) continue;
+      add_mic(*pcm, where_.data(), m, p.reverse, rr.seconds, gl * g, gr * g, out_l, out_r);
     }
   }
 }
