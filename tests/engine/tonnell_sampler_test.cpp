@@ -10,19 +10,25 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dsp/tonnell/kit/cache.h"
+#include "dsp/tonnell/library/fetch.h"
+#include "dsp/tonnell/library/index.h"
 #include "dsp/tonnell/library/install.h"
 #include "dsp/tonnell/sampler/sampler.h"
 #include "support/alloc_guard.h"
+#include "support/file_bytes.h"
 #include "support/kit_folder.h"
+#include "support/zip_writer.h"
 
 namespace plenvor::dsp::tonnell::sampler {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr float RATE = 48000.0f;
@@ -371,6 +377,46 @@ TEST_F(Sampler, PadAndBusEqMatchTheCookbookCurves) {
       EXPECT_NEAR(response_db(out.l, f), db, 0.05) << c.which << " at " << f << " Hz";
     }
   }
+}
+
+TEST_F(Sampler, AKitInstalledLaterPlaysWhenTheSameStateIsAppliedAgain) {
+  test::KitFolder root("kits_root"), source("oak_source");
+  source.wav_data("a.wav", dc(0.5f, 4800));
+  const fs::path service = root.outside("service");
+  fs::create_directories(service);
+  const std::string zip = test::make_zip(
+      {{"Oak/", "", 0},
+       {"Oak/kit.json", R"({"id": "oak", "name": "Oak", "pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}"},
+       {"Oak/a.wav", test::read_bytes(source.path() / "a.wav")}});
+  test::write_bytes(service / "oak.zip", zip);
+  library::PackInfo pack;
+  pack.id = "oak";
+  pack.name = "Oak";
+  pack.bytes = zip.size();
+  pack.sha256 = library::sha256_hex(zip);
+  const std::string index = library::write_index_file("", {pack});
+  test::write_bytes(service / "index.json", index.substr(4, index.size() - 5));  // the list without the base
+  ::setenv("PLENVOR_KITS_DIR", root.path().c_str(), 1);
+  ::setenv("PLENVOR_PACKS_URL", ("file://" + service.string() + "/").c_str(), 1);
+
+  params({});
+  const std::string text = R"({"kit_id": "oak", "pads": {"36": {"vel_sens": 0}}})";
+  proc.set_state(text);  // not installed: asks for it
+  EXPECT_FALSE(proc.spec().has_value());
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto st = library::status_of("oak");
+    if (st && (st->stage == "done" || st->stage == "failed")) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(library::status_of("oak")->stage, "done");
+  proc.set_state(text);  // the same text, once the library has changed, is resolved again
+  ASSERT_TRUE(proc.spec().has_value());
+  ASSERT_TRUE(proc.wait_loaded(30s));
+  const Rendered out = run(256, {note_on(0, 36)});
+  EXPECT_NEAR(out.l[100], 0.5f, 1e-3f);
+  ::unsetenv("PLENVOR_KITS_DIR");
+  ::unsetenv("PLENVOR_PACKS_URL");
 }
 
 }  // namespace
