@@ -4,11 +4,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,13 +40,14 @@ TEST(TonnellBundle, UnloadedWhileAnotherThreadLoadsAKit) {
   const fs::path kit = root.path() / "oak";
   fs::create_directories(kit);
   std::string pads;
-  std::vector<std::vector<float>> tone(2, std::vector<float>(4 * 48000));
+  // 96 kHz files: the loader resamples them to the instance's 48 kHz, which keeps it busy a while.
+  std::vector<std::vector<float>> tone(2, std::vector<float>(3 * 96000));
   for (size_t f = 0; f < tone[0].size(); ++f) tone[0][f] = tone[1][f] = 0.3f * std::sin(0.01f * float(f));
   for (int i = 0; i < 48; ++i) {
     const std::string name = "s" + std::to_string(i) + ".wav";
-    ASSERT_TRUE(plenvor::assets::write_wav((kit / name).string(), tone, 24, 48000.0));
+    ASSERT_TRUE(plenvor::assets::write_wav((kit / name).string(), tone, 24, 96000.0));
     pads += std::string(i ? "," : "") + R"({"note": )" + std::to_string(36 + i) +
-            R"(, "layers": [{"rr": [{"files": {"main": ")" + name + R"("}}]}]})";
+            R"(, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": ")" + name + R"("}}]}]})";
   }
   std::ofstream(kit / "kit.json") << R"({"id": "oak", "name": "Oak", "category": "acoustic", "pads": [)" << pads << "]}";
   ::setenv("PLENVOR_KITS_DIR", root.path().c_str(), 1);
@@ -67,7 +70,13 @@ TEST(TonnellBundle, UnloadedWhileAnotherThreadLoadsAKit) {
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->init(plugin));
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));
-    EXPECT_GE(threads_named("tonnell-kit-load"), 1u) << "the kit loaded before the instance went";
+    // The loader names itself once it runs: it is looked for until then (bounded).
+    bool loading = false;
+    for (int i = 0; i < 2000 && !loading; ++i) {
+      loading = threads_named("tonnell-kit-load") >= 1;
+      if (!loading) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(loading) << "no kit load was seen in flight";
     plugin->deactivate(plugin);
     plugin->destroy(plugin);
     entry->deinit();
