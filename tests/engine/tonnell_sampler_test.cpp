@@ -4,6 +4,7 @@
 // the audio thread's allocation guard.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -417,6 +418,56 @@ TEST_F(Sampler, AKitInstalledLaterPlaysWhenTheSameStateIsAppliedAgain) {
   EXPECT_NEAR(out.l[100], 0.5f, 1e-3f);
   ::unsetenv("PLENVOR_KITS_DIR");
   ::unsetenv("PLENVOR_PACKS_URL");
+}
+
+TEST_F(Sampler, HumanizeStaysWithinItsBounds) {
+  test::KitFolder k("human");
+  k.wav_data("a.wav", dc(0.5f, 4800));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}");
+  params({{"humanize_ms", 10}, {"humanize_vel", 1}});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 1}})");
+  std::vector<size_t> delays;
+  for (int hit = 0; hit < 40; ++hit) {
+    proc.reset();
+    const Rendered out = run(1024, {note_on(0, 36, 100)});
+    size_t first = 0;
+    while (first < out.l.size() && out.l[first] == 0.0f) ++first;
+    ASSERT_LT(first, 480u);  // at most 10 ms late
+    delays.push_back(first);
+    // Velocity 100 moved by at most 24 either way, through the velocity curve (exponent 1.2).
+    const float level = out.l[first + 10] / 0.5f;
+    EXPECT_GE(level, std::pow(76.0f / 127.0f, 1.2f) - 1e-3f);
+    EXPECT_LE(level, std::pow(124.0f / 127.0f, 1.2f) + 1e-3f);
+  }
+  EXPECT_GT(*std::max_element(delays.begin(), delays.end()), *std::min_element(delays.begin(), delays.end()) + 100);
+}
+
+TEST_F(Sampler, GatedPadsReleaseAndReversePadsPlayBackwards) {
+  test::KitFolder k("gate");
+  std::vector<std::vector<float>> ramp{std::vector<float>(4800)};
+  for (size_t i = 0; i < 4800; ++i) ramp[0][i] = float(i) / 4800.0f;
+  k.wav_data("dc.wav", dc(0.5f));
+  k.wav_data("ramp.wav", ramp);
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"dc.wav"})) + "," +
+             pad_json(38, "", layer_json(1, 127, {"dc.wav"})) + "," + pad_json(40, "", layer_json(1, 127, {"ramp.wav"})) + "]}");
+  params({});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0, "gated": 1, "release_ms": 50}, "38": {"vel_sens": 0},
+                            "40": {"vel_sens": 0, "reverse": 1}})");
+  // A note-off releases the gated pad (60 dB over its release time); the one-shot pad plays on.
+  const MidiEvent offs[] = {{1000, {0x80, 36, 0}, 3}, {1000, {0x90, 38, 0}, 3}};
+  const Rendered out = run(4000, {note_on(0, 36), note_on(0, 38), offs[0], offs[1]});
+  EXPECT_NEAR(out.l[999], 1.0f, 2e-3f);
+  EXPECT_NEAR(20.0 * std::log10((out.l[1000 + 2400] - 0.5) / 0.5), -60.0, 0.5);
+  // Controller 123 releases gated pads alone.
+  proc.reset();
+  const MidiEvent all_off{1000, {0xB0, 123, 0}, 3};
+  const Rendered cc = run(4000, {note_on(0, 36), note_on(0, 38), all_off});
+  EXPECT_NEAR(cc.l[3999], 0.5f, 2e-3f);
+  // Backwards from the round robin's end.
+  proc.reset();
+  const Rendered rev = run(512, {note_on(0, 40)});
+  EXPECT_NEAR(rev.l[0], 4799.0f / 4800.0f, 1e-3f);
+  EXPECT_NEAR(rev.l[100], 4699.0f / 4800.0f, 1e-3f);
 }
 
 }  // namespace
