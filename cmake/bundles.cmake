@@ -44,4 +44,5 @@ set(PLENVOR_BUNDLE_ROWS
   distortion
   tovrin
   chop
+  tonnell
 )

@@ -64,7 +64,7 @@ std::vector<float> render(const std::string& state, const std::string& notes, co
   const std::string command = "PLENVOR_CHOPS_DIR=" + plenvor::test::scratch_file("chopb", "chops") + " " +
                               PLENVOR_HOST_EXE + " render " + bundle_path("chop") + " --state " + state +
                               " --notes " + list + " --out " + out +
-                              " --offline --param comp=0 --param width=0 --param level_db=0 --param velocity=0 --tail 0.1 " +
+                              " --param comp=0 --param width=0 --param level_db=0 --param velocity=0 --tail 0.1 " +
                               options;
   EXPECT_EQ(run(command).status, 0) << command;
   auto read = plenvor::host::read_wav(out);

@@ -51,4 +51,11 @@ void KitFolder::wav(const fs::path& relative, size_t frames, double rate, size_t
   ASSERT_TRUE(written) << written.error().message;
 }
 
+void KitFolder::wav_data(const fs::path& relative, const std::vector<std::vector<float>>& channels,
+                         double rate) const {
+  fs::create_directories((path_ / relative).parent_path());
+  const auto written = assets::write_wav((path_ / relative).string(), channels, 24, rate);
+  ASSERT_TRUE(written) << written.error().message;
+}
+
 }  // namespace plenvor::test

@@ -31,6 +31,9 @@ class KitFolder {
   // tone of `peak`, the second channel at half the first's level.
   void wav(const std::filesystem::path& relative, size_t frames, double rate = 48000.0, size_t channels = 1,
            float peak = 0.5f) const;
+  // Writes a 24-bit WAV of the given channels below the kit folder.
+  void wav_data(const std::filesystem::path& relative, const std::vector<std::vector<float>>& channels,
+                double rate = 48000.0) const;
 
  private:
   std::filesystem::path parent_;

@@ -61,9 +61,9 @@ const Command COMMANDS[] = {
      {"in", "notes", "sidechain", "param", "out", "block", "rate", "tail", "notes-out", "tempo", "state"},
      "render BUNDLE (--in FILE | --notes FILE) --out FILE.wav [--sidechain FILE] [--param n=v]\n"
      "                               [--tail SECONDS] [--block N] [--rate R] [--notes-out FILE.mid]\n"
-     "                               [--tempo BPM] [--stopped] [--state FILE] [--offline]\n"
+     "                               [--tempo BPM] [--stopped] [--state FILE]\n"
      "                               runs a sound file or notes through the plug-in",
-     {"stopped", "offline"}},
+     {"stopped"}},
     {"bench",
      cmd_bench,
      {"seconds", "notes"},

@@ -27,7 +27,7 @@ namespace {
 constexpr const char* USAGE =
     "render BUNDLE (--in FILE | --notes FILE.mid|FILE.txt | both) --out FILE.wav [--sidechain FILE]\n"
     "       [--param name=value ...] [--tail SECONDS] [--block N] [--rate R] [--notes-out FILE.mid]\n"
-    "       [--tempo BPM] [--stopped] [--state FILE] [--offline]\n"
+    "       [--tempo BPM] [--stopped] [--state FILE]\n"
     "  --notes plays a Standard MIDI File or a note list (lines of START LENGTH KEY [VELOCITY [CHANNEL]],\n"
     "  seconds) as CLAP note events. After the input (or the last note) comes the plug-in's tail: --tail\n"
     "  seconds of it, else what the plug-in reports (an endless one until the output falls silent, at\n"
@@ -35,8 +35,8 @@ constexpr const char* USAGE =
     "  --notes-out writes every note and MIDI event the plug-in sends as a Standard MIDI File, one tick\n"
     "  per frame. --tempo gives the plug-in a playing transport at that tempo from song position 0;\n"
     "  --stopped a stopped one (at --tempo, else 120 BPM). Without either there is no transport.\n"
-    "  --state loads a state saved by `state save` before the --param settings apply. --offline puts\n"
-    "  the plug-in in offline render mode before activation, as a host bouncing a project does.";
+    "  --state loads a state saved by `state save` before the --param settings apply.\n"
+    "  The plug-in is told it renders offline, as in a bounce.";
 
 // What follows the last note when the notes alone set the length.
 constexpr double NOTES_TAIL_SECONDS = 3.0;
@@ -159,13 +159,12 @@ std::optional<size_t> fixed_tail(double tail_seconds, const Session& session, bo
   return std::nullopt;
 }
 
-// Offline render mode before activation, when --offline asks for it.
-Status offline_mode(const Args& args, const Session& session) {
-  if (!args.has("offline")) return {};
-  const auto* mode = static_cast<const clap_plugin_render*>(session.extension(CLAP_EXT_RENDER));
-  if (!mode || !mode->set(session.plugin(), CLAP_RENDER_OFFLINE))
-    return Error{args.positional[0] + " has no offline render mode"};
-  return {};
+// A bounce: the plug-in is told it renders offline, so whatever it loads in the background (a drum
+// kit) is waited for before the first block rather than missed.
+Status activate_offline(Session& session, long rate, long block) {
+  if (const auto* mode = static_cast<const clap_plugin_render*>(session.extension(CLAP_EXT_RENDER)))
+    mode->set(session.plugin(), CLAP_RENDER_OFFLINE);
+  return session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block));
 }
 
 }  // namespace
@@ -227,7 +226,6 @@ int cmd_render(const Args& args) {
   // A saved state first; the settings given on the command line then change it.
   if (args.has("state"))
     if (auto status = load_state_file(session, args.get("state")); !status) return fail(status.error());
-  if (auto status = offline_mode(args, session); !status) return fail(status.error());
   auto read_settings = read_params(args, session);
   if (!read_settings) return fail(read_settings.error());
   const std::vector<ParamSetting>& settings = *read_settings;
@@ -238,8 +236,7 @@ int cmd_render(const Args& args) {
     add_events(settings, initial);
     if (auto flushed = session.flush(initial.queue()); !flushed) return fail(flushed.error());
   }
-  if (auto status = session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block)); !status)
-    return fail(status.error());
+  if (auto status = activate_offline(session, rate, block); !status) return fail(status.error());
 
   const std::optional<size_t> tail = fixed_tail(*tail_option, session, with_input, rate);
   const auto max_tail = static_cast<size_t>(MAX_TAIL_SECONDS * rate);

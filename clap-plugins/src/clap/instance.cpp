@@ -9,6 +9,8 @@
 #include "dsp/tune/scales.h"
 #include "clap/extensions.h"
 #include "dsp/lindell/mod.h"
+#include "dsp/tonnell/library/generation.h"
+#include "dsp/tonnell/mod/resolve.h"
 #include "clap/main_thread.h"
 #include "clap/process.h"
 #include "clap/tails.h"
@@ -31,9 +33,9 @@ bool init(const clap_plugin* plugin) {
   return inst.guard("initialising the plug-in", [&] {
     // Only a processor that builds heavy state off the audio thread answers the probe.
     inst.prebuilds = dsp::prebuild(inst.row.id, inst.param_map(), std::nullopt) != nullptr;
-    // The default state texts of the drum-kit sampler and the multi-sampled player are loaded
-    // here once those engines exist.
+    // The default state text of the multi-sampled player is loaded here once that engine exists.
     if (inst.row.id == "lindell") inst.state = lindell::default_state();
+    if (inst.row.id == "tonnell") inst.state = dsp::tonnell::default_state();
   });
 }
 
@@ -62,8 +64,9 @@ bool activate(const clap_plugin* plugin, double sample_rate, uint32_t, uint32_t)
     latency = core->processor->latency();
     auto [main, audio_ends] = make_core_rings();
     main_ends = std::move(main);
-    // The drum-kit sampler watches its library's generation counter once that library exists.
+    // The drum-kit sampler watches its library's generation counter.
     std::optional<uint64_t> library_watch;
+    if (inst.row.id == "tonnell") library_watch = dsp::tonnell::library::generation();
     runtime = std::make_unique<Rt>(inst.row, inst.table, std::move(core), std::move(audio_ends), *rate,
                                    latency, inst.prebuilds, library_watch);
   });

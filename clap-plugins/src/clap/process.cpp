@@ -7,6 +7,7 @@
 #include "clap/transport.h"
 #include "dsp/audio_thread.h"
 #include "dsp/denormals.h"
+#include "dsp/tonnell/library/generation.h"
 
 namespace plenvor::clap {
 namespace {
@@ -256,7 +257,14 @@ clap_process_status process(const clap_plugin* plugin, const clap_process* recor
 
   // Boxes that found a return ring full in an earlier block.
   if (rt->retired.retry() | rt->returned.retry()) inst.raise(FLAG_RETIRED);
-  // The drum-kit library watch (flag 16) plugs in here with the kit library's generation counter.
+  // A kit installed since the last block: the main thread builds a core that reads the state again.
+  if (rt->library_watch) {
+    const uint64_t now = dsp::tonnell::library::generation();
+    if (now != *rt->library_watch) {
+      rt->library_watch = now;
+      inst.raise(FLAG_KIT_LIBRARY);
+    }
+  }
   if (CoreBox previous = rt->take_new(shared)) {
     rt->idle.wake();
     retire_previous(*rt, std::move(previous));

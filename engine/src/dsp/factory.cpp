@@ -22,6 +22,7 @@
 #include "dsp/vocoder/factory.h"
 #include "dsp/lindell/proc.h"
 #include "dsp/tovrin/rig/factory.h"
+#include "dsp/tonnell/sampler/factory.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -53,6 +54,7 @@ constexpr Maker MODULES[] = {builtin::create,
                              vocal_rhythm::create,
                              tovrin::rig::create,
                              create_lindell,
+                             tonnell::create,
                              standalone::create};
 // clang-format on
 std::atomic<Prebuilder> test_prebuilder{nullptr};

@@ -42,6 +42,7 @@
 #include "dsp/vocoder/vocoder_params.h"
 #include "dsp/lindell/mod.h"
 #include "dsp/tovrin/rig/tovrin_params.h"
+#include "dsp/tonnell/tonnell_params.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -130,7 +131,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Tonnell",
      "Signature drum sampler: plays sampled drum kits (acoustic, electronic, percussion, lo-fi) from the kit "
      "library.",
-     {},
+     tonnell::TONNELL_PARAMS,
      true},
     {"chop",
      "Chop",

@@ -190,7 +190,8 @@ Status request(const LoadSpec& spec, const std::shared_ptr<Slot>& slot) {
   try {
     running_loaders.fetch_add(1);
     std::thread([spec, key, progress]() mutable {
-      pthread_setname_np(pthread_self(), "tonnell-kit-load");
+      // Thread names hold at most 15 characters; a longer one is refused and the name not set.
+      pthread_setname_np(pthread_self(), std::string("tonnell-kit-load").substr(0, 15).c_str());
       {
         // Everything the loader owns is released before it stops counting itself.
         const LoadSpec own = std::move(spec);

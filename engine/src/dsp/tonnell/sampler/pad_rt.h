@@ -1,0 +1,65 @@
+// Per-note runtime values of the drum-kit sampler, derived from a pad's 39 field values, and the
+// voice record the sampler plays hits with.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dsp/tonnell/state/state.h"
+
+namespace plenvor::dsp::tonnell::sampler {
+
+struct PadRt {
+  double pitch = 1.0;  // playback speed
+  double start_s = 0.0;
+  std::array<float, 10> eq{};  // low hz, low dB, mid1 hz, dB, q, mid2 hz, dB, q, high hz, dB
+  std::array<float, 2> trans{};
+  float gain = 1.0f;
+  float pan_l = 1.0f, pan_r = 1.0f;
+  float attack_s = 0.0f, hold_s = 0.0f;
+  float decay_s = 0.0f;  // +inf: decay off
+  float release_s = 0.15f;
+  float lowpass_hz = 20000.0f, highpass_hz = 20.0f;
+  float damping = 1.414f;
+  float drive = 0.0f, vel_sens = 0.75f;
+  int32_t choke = -1;
+  float room = 1.0f;
+  std::array<float, 5> comp{};  // threshold dB, ratio, attack ms, release ms, make-up dB
+  uint8_t sat_type = 0;
+  uint8_t hit = 0;
+  bool gated = false, reverse = false, mute = false, solo = false;
+  bool eq_on = false;
+  bool comp_on = false;
+
+  // Values outside a field's range (a hand-edited or hostile state) are taken at the nearest end
+  // of the range, and a value that is not a number as the field's default, so that nothing
+  // derived here turns infinite or undefined.
+  static PadRt from(const state::PadValues& values);
+};
+
+struct Voice {
+  std::array<float, 8> filter_state{};  // low-pass s1, s2 and high-pass s1, s2, left then right
+  float xfade_a = 1.0f, xfade_b = 0.0f;
+  double pos = 0.0;
+  double step = 0.0;
+  double length = 0.0;
+  uint64_t age = 0;
+  uint16_t layer_a = 0, layer_b = 0;
+  uint16_t rr_a = 0, rr_b = 0;
+  float vel_gain = 1.0f;
+  uint32_t delay = 0;
+  float env = 0.0f;
+  uint32_t counter = 0;
+  float fade = 1.0f;
+  float fade_rate = 0.0f;
+  float gain_l = 0.0f, gain_r = 0.0f;
+  float lp_g = 0.0f, hp_g = 0.0f;
+  uint16_t pad = 0;
+  uint8_t note = 0;
+  uint8_t layer_count = 1;
+  uint8_t stage = 0;  // 0 attack, 1 hold, 2 decay, 3 release
+  bool active = false;
+  bool retired = false;
+};
+
+}  // namespace plenvor::dsp::tonnell::sampler

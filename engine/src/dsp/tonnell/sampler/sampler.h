@@ -1,0 +1,176 @@
+// The drum-kit sampler's processor. The main thread turns a state text into a kit request and
+// per-pad values; the kit cache's loader drops the finished kit into this instance's slot; the
+// audio thread picks it up without locking at the start of a block, plays hits from it through
+// per-pad chains into the kit bus, and gives every kit it lets go back through the slot, to be
+// freed off the audio thread.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dsp/biquad.h"
+#include "dsp/builtin/compressor.h"
+#include "dsp/classic/buscomp.h"
+#include "dsp/color/oversampler.h"
+#include "dsp/more/transient.h"
+#include "dsp/params.h"
+#include "dsp/processor.h"
+#include "dsp/space/reverb.h"
+#include "dsp/tap.h"
+#include "dsp/tonnell/kit/cache.h"
+#include "dsp/tonnell/mod/resolve.h"
+#include "dsp/tonnell/sampler/pad_rt.h"
+#include "dsp/tonnell/tonnell_params.h"
+
+namespace plenvor::dsp::tonnell::sampler {
+
+inline constexpr size_t VOICES = 80;
+inline constexpr size_t NOTES = 128;
+inline constexpr size_t CHUNK = 8192;
+inline constexpr size_t MAX_MIC_GAINS = 8;
+inline constexpr size_t RR_SLOTS = 16;
+
+// Tap meter slots.
+enum TapSlot : size_t {
+  SLOT_GLUE_GR = 0, SLOT_PEAK_L = 1, SLOT_PEAK_R = 2, SLOT_VOICES = 3, SLOT_KIT = 4,
+  SLOT_LAST_NOTE = 5, SLOT_LAST_LAYER = 6, SLOT_LAST_RR = 7, SLOT_HITS = 8,
+};
+
+// One note's processing after its voices: EQ, compressor, transient shaper, saturation.
+struct PadChain {
+  builtin::Compressor comp;
+  more::Transient shaper;
+  std::array<Biquad, 8> eq{};
+  std::array<float, 10> eq_now{};
+  std::array<float, 2> trans_set;
+  std::array<color::Oversampler, 2> sat_os{};
+  std::array<std::array<float, 2>, 2> dc{};
+  std::array<float, 5> comp_set;
+  ParamBuf comp_buf, trans_buf;
+  bool eq_live = false;
+  bool sat_ready = false;
+
+  PadChain();
+};
+
+class Tonnell final : public Processor {
+ public:
+  Tonnell();
+  ~Tonnell() override;
+
+  void prepare(float sample_rate, uint32_t max_block) override;
+  void set_params(const ParamMap& params) override;
+  void set_state(std::optional<std::string_view> text) override;
+  void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
+  void reset() override;
+  void set_offline(bool offline) override;
+  double reach_seconds() const override { return 8.0; }
+  std::shared_ptr<FxTap> tap() const override { return tap_; }
+
+  // For tests and the panel: the slot this instance's kit arrives in, the request of the present
+  // state, its effective values, the per-note runtime values and per-mic gains, and the voices.
+  const std::shared_ptr<kit::Slot>& slot() const { return slot_; }
+  const std::optional<kit::LoadSpec>& spec() const { return spec_; }
+  const Base& base() const { return base_; }
+  const PadRt& pad(uint8_t note) const { return pads_[note]; }
+  std::pair<float, float> mic_gain(size_t m) const { return mic_gains_[m]; }
+  const std::array<Voice, VOICES>& voices() const { return voices_; }
+  float value(size_t k) const { return values_[k]; }
+  float level() const { return level_; }
+  // The kit the audio thread plays, and whether a replaced one is still held.
+  const kit::Kit* playing() const { return current_ ? current_->kit.get() : nullptr; }
+  bool holds_old_kit() const { return old_ != nullptr; }
+  // [main-thread] Waits for the slot's kit (bounded); true once it is ready.
+  bool wait_loaded(std::chrono::milliseconds deadline);
+
+ private:
+  struct MicEntry {
+    uint64_t hash = 0;
+    float left = 1.0f, right = 1.0f;
+  };
+
+  void apply_params();
+  void request();
+  void resolve_mics();
+  void apply_pads(const state::State& s, const Base& b);
+  void build_mic_table(const state::State& s, const Base& b);
+  void apply_new_spec(const state::State& s, std::optional<kit::LoadSpec> next);
+  void configure_chain(uint8_t note);
+
+  // Audio thread.
+  void hand_over();
+  void release_old();
+  void process_impl(float* left, float* right, size_t frames, const ProcessCtx& ctx);
+  void handle(const MidiEvent& e);
+  void note_on(uint8_t note, uint8_t vel);
+  void note_off(uint8_t note);
+  const kit::Pad* pad_for(uint8_t note) const;
+  int32_t choke_group(const kit::Kit& k, const Voice& v) const;
+  void choke_and_limit(const kit::Pad& pad, uint8_t note);
+  size_t take_voice();
+  void start_voice(Voice& v, const kit::Pad& pad, uint8_t note, uint8_t vel, uint32_t delay);
+  uint16_t pick_rr(uint8_t note, size_t layer, size_t count, float u);
+  float uniform();
+  void render(float* left, float* right, size_t offset, size_t n);
+  float render_voice(Voice& v, const PadRt& p, size_t n);
+  void gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size_t m);
+  void run_chain(uint8_t note, size_t n);
+  void pad_eq(PadChain& c, const PadRt& p, size_t n);
+  void pad_saturate(PadChain& c, const PadRt& p, size_t n);
+  void kit_bus(float* left, float* right, size_t n);
+  void bus_eq_run(float* left, float* right, size_t n);
+  void bus_drive(float* left, float* right, size_t n);
+  void meters();
+
+  classic::BusComp glue_comp_;
+  space::Reverb room_verb_;
+  std::vector<float> room_send_[2];
+  std::array<PadChain, NOTES> chains_;
+  builtin::Compressor par_comp_;
+  std::array<Biquad, 8> bus_eq_{};
+  std::array<float, 4> bus_gain_{};
+  std::array<color::Oversampler, 2> drive_os_{};
+  bool drive_ready_ = false;
+  std::vector<float> scratch_[4];
+  std::vector<float> raw_[2];    // one voice's summed mic signal before filters and envelope
+  std::vector<double> where_;    // one voice's play positions for the frames of a render call
+  std::optional<std::string> saved_text_;
+  std::optional<kit::LoadSpec> spec_;
+  Base base_;
+  std::shared_ptr<kit::Slot> slot_;
+  std::array<Voice, VOICES> voices_{};
+  std::array<PadRt, NOTES> pads_{};
+  std::array<std::array<uint16_t, RR_SLOTS>, NOTES> rr_next_{};
+  std::array<std::array<uint16_t, RR_SLOTS>, NOTES> rr_last_{};
+  std::shared_ptr<FxTap> tap_;
+  kit::Slot::Holder* current_ = nullptr;  // the playing kit
+  kit::Slot::Holder* old_ = nullptr;      // the kit replaced last, while its voices fade
+  kit::Slot::Holder* pending_ = nullptr;  // a holder waiting for the slot to take it back
+  std::array<MicEntry, MAX_MIC_GAINS> mic_table_{};
+  size_t mic_count_ = 0;
+  std::array<std::pair<float, float>, MAX_MIC_GAINS> mic_gains_{};
+  uint64_t serial_ = 0;
+  std::array<float, TONNELL_PARAM_COUNT> values_{};
+  std::array<float, NOTES> pad_level_{}, pad_gr_{};
+  std::array<bool, NOTES> sounding_{};
+  std::array<uint8_t, VOICES> order_{};  // notes with active voices, in voice order
+  ParamMap params_;
+  ParamBuf glue_buf_, room_buf_;
+  std::optional<uint64_t> library_gen_;
+  float rate_ = 48000.0f;
+  uint32_t rng_ = 2654435769u;
+  float level_ = 1.0f;
+  uint32_t room_tail_ = 0;
+  uint32_t hits_ = 0;
+  bool any_solo_ = false;
+  bool offline_ = false;
+  bool raw_mode_ = false;
+  bool started_ = false;
+};
+
+}  // namespace plenvor::dsp::tonnell::sampler

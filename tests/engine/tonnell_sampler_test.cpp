@@ -1,0 +1,474 @@
+// The drum-kit sampler's processor on generated kits of constant-level samples, so that every
+// gain, fade and envelope shows directly in the output: General MIDI fall-backs, chokes, repeat
+// limits and steals, layer crossfades, round robins, decay, mic gains, kit changes, requests, and
+// the audio thread's allocation guard.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsp/tonnell/kit/cache.h"
+#include "dsp/tonnell/library/fetch.h"
+#include "dsp/tonnell/library/index.h"
+#include "dsp/tonnell/library/install.h"
+#include "dsp/tonnell/sampler/sampler.h"
+#include "support/alloc_guard.h"
+#include "support/file_bytes.h"
+#include "support/kit_folder.h"
+#include "support/zip_writer.h"
+
+namespace plenvor::dsp::tonnell::sampler {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr float RATE = 48000.0f;
+
+std::vector<std::vector<float>> dc(float level, size_t frames = 48000) { return {std::vector<float>(frames, level)}; }
+
+// A pad entry: note, extra fields, and its layers as (lo, hi, files per round robin) with one mic.
+std::string pad_json(int note, const std::string& extra, const std::string& layers) {
+  return R"({"note": )" + std::to_string(note) + extra + R"(, "layers": [)" + layers + "]}";
+}
+std::string layer_json(int lo, int hi, const std::vector<std::string>& files, const std::string& mic = "main") {
+  std::string rrs;
+  for (const auto& f : files) rrs += std::string(rrs.empty() ? "" : ",") + R"({"files": {")" + mic + R"(": ")" + f + R"("}})";
+  return R"({"vel": [)" + std::to_string(lo) + "," + std::to_string(hi) + R"(], "rr": [)" + rrs + "]}";
+}
+
+struct Rendered {
+  std::vector<float> l, r;
+};
+
+MidiEvent note_on(uint32_t frame, uint8_t note, uint8_t vel = 127) { return {frame, {0x90, note, vel}, 3}; }
+
+class Sampler : public ::testing::Test {
+ protected:
+  void SetUp() override { proc.prepare(RATE, 256); }
+
+  void params(ParamMap extra) {
+    ParamMap p = default_params("tonnell");
+    p["level_db"] = 0.0;
+    for (const auto& [k, v] : extra) p[k] = v;
+    proc.set_params(p);
+  }
+  // Applies a state naming `folder` (with more keys after it) and waits for its kit.
+  void play_kit(const test::KitFolder& folder, const std::string& more = "") {
+    proc.set_state(R"({"kit": ")" + folder.path().string() + "\"" + more + "}");
+    ASSERT_TRUE(proc.wait_loaded(30s));
+    ASSERT_NE(proc.slot()->key.load(), 0u);
+  }
+  // Renders `frames` in blocks of 256 with the events at their absolute frames.
+  Rendered run(size_t frames, std::vector<MidiEvent> events = {}) {
+    Rendered out{std::vector<float>(frames), std::vector<float>(frames)};
+    for (size_t at = 0; at < frames; at += 256) {
+      const size_t n = std::min<size_t>(256, frames - at);
+      std::vector<MidiEvent> block;
+      for (const MidiEvent& e : events)
+        if (e.frame >= at && e.frame < at + n) block.push_back({static_cast<uint32_t>(e.frame - at), {e.data[0], e.data[1], e.data[2]}, 3});
+      ProcessCtx ctx;
+      ctx.midi = block;
+      proc.process({out.l.data() + at, n}, {out.r.data() + at, n}, ctx);
+    }
+    return out;
+  }
+
+  Tonnell proc;
+};
+
+TEST_F(Sampler, GeneralMidiFallbackPlaysTheRelatedPad) {
+  test::KitFolder k("gm");
+  k.wav_data("kick.wav", dc(0.5f));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"kick.wav"})) + "]}");
+  params({});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}})");
+  const Rendered a = run(512, {note_on(0, 35)});
+  EXPECT_NEAR(a.l[100], 0.5f, 1e-3f);
+  EXPECT_NEAR(a.r[100], 0.5f, 1e-3f);
+  EXPECT_EQ(proc.tap()->meter(SLOT_LAST_NOTE), 36.0f);
+  proc.reset();
+  const Rendered b = run(512, {note_on(0, 34), note_on(0, 37)});
+  for (float x : b.l) {
+    ASSERT_EQ(x, 0.0f);
+  }
+}
+
+TEST_F(Sampler, ChokeFadesOtherPadsOfTheGroupWithin2_5Ms) {
+  test::KitFolder k("choke");
+  k.wav_data("open.wav", dc(0.5f));
+  k.wav_data("closed.wav", dc(0.0f));
+  k.manifest(R"({"pads": [)" + pad_json(42, R"(, "choke": 1)", layer_json(1, 127, {"closed.wav"})) + "," +
+             pad_json(46, R"(, "choke": 1)", layer_json(1, 127, {"open.wav"})) + "]}");
+  params({});
+  play_kit(k, R"(, "pads": {"46": {"vel_sens": 0}})");
+  // A second open hat does not choke the first; the closed hat at 2000 cuts both within 120 frames.
+  const Rendered out = run(4000, {note_on(0, 46), note_on(1000, 46), note_on(2000, 42)});
+  EXPECT_NEAR(out.l[500], 0.5f, 1e-3f);
+  EXPECT_NEAR(out.l[1500], 1.0f, 2e-3f);
+  EXPECT_NEAR(out.l[2000 + 59], 1.0f * (1.0f - 60.0f / 120.0f), 0.02f);  // a linear fade
+  EXPECT_GT(out.l[2000 + 118], 0.0f);
+  for (size_t i = 2000 + 121; i < 4000; ++i) {
+    ASSERT_EQ(out.l[i], 0.0f) << i;
+  }
+}
+
+TEST_F(Sampler, RepeatsAndStealsFadeOver4Ms) {
+  test::KitFolder k("steal");
+  k.wav_data("a.wav", dc(0.25f));
+  std::string pads;
+  for (int n : {36, 38, 40, 41, 43}) pads += std::string(pads.empty() ? "" : ",") + pad_json(n, "", layer_json(1, 127, {"a.wav"}));
+  k.manifest(R"({"pads": [)" + pads + "]}");
+  params({{"polyphony", 4}});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}, "38": {"vel_sens": 0}, "40": {"vel_sens": 0}, "41": {"vel_sens": 0}, "43": {"vel_sens": 0}})");
+  // Four hits of one note: the oldest fades over 192 frames, three keep sounding.
+  const Rendered rep = run(1200, {note_on(0, 36), note_on(100, 36), note_on(200, 36), note_on(300, 36)});
+  EXPECT_NEAR(rep.l[299], 0.75f, 2e-3f);
+  EXPECT_NEAR(rep.l[300 + 96], 0.75f + 0.25f * 0.5f, 0.01f);
+  EXPECT_NEAR(rep.l[300 + 200], 0.75f, 2e-3f);
+  EXPECT_EQ(proc.tap()->meter(SLOT_VOICES), 3.0f);
+  proc.reset();
+  // Polyphony 4 with four pads sounding: a fifth hit fades one of them over 4 ms.
+  const Rendered poly = run(1200, {note_on(0, 36), note_on(10, 38), note_on(20, 40), note_on(30, 41), note_on(400, 43)});
+  EXPECT_NEAR(poly.l[399], 1.0f, 2e-3f);
+  EXPECT_NEAR(poly.l[400 + 200], 1.0f, 2e-3f);
+  EXPECT_EQ(proc.tap()->meter(SLOT_VOICES), 4.0f);
+}
+
+TEST_F(Sampler, LayerCrossfadeIsEqualPower) {
+  test::KitFolder k("xfade");
+  k.wav_data("soft.wav", dc(0.2f));
+  k.wav_data("hard.wav", dc(0.6f));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 64, {"soft.wav"}) + "," + layer_json(65, 127, {"hard.wav"})) + "]}");
+  params({{"layer_xfade", 10}});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}})");
+  // (velocity, share of the hard layer): x = d / w + 0.5 for the layer played, from the boundary.
+  const std::pair<uint8_t, double> cases[] = {{65, 0.55}, {75, 1.0}, {60, 1.0 - 0.95}, {64, 1.0 - 0.55}, {30, 0.0}};
+  for (const auto& [vel, hard] : cases) {
+    proc.reset();
+    const Rendered out = run(256, {note_on(0, 36, vel)});
+    const double want = 0.6 * std::sqrt(hard) + 0.2 * std::sqrt(1.0 - hard);
+    EXPECT_NEAR(out.l[200], want, 2e-3) << "velocity " << int(vel);
+  }
+}
+
+TEST_F(Sampler, RoundRobinsCycleOrPickAtRandomWithoutRepeats) {
+  test::KitFolder k("rr");
+  for (int i = 0; i < 3; ++i) k.wav_data("r" + std::to_string(i) + ".wav", dc(0.1f, 4800));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"r0.wav", "r1.wav", "r2.wav"})) + "," +
+             pad_json(38, "", layer_json(1, 127, {"r0.wav", "r1.wav"})) + "]}");
+  params({});
+  play_kit(k);
+  auto picks = [&](uint8_t note, int hits) {
+    std::vector<int> out;
+    for (int i = 0; i < hits; ++i) {
+      run(64, {note_on(0, note)});
+      out.push_back(static_cast<int>(proc.tap()->meter(SLOT_LAST_RR)));
+    }
+    return out;
+  };
+  EXPECT_EQ(picks(36, 4), (std::vector<int>{0, 1, 2, 0}));
+  params({{"rr_mode", 1}});
+  EXPECT_EQ(picks(38, 4), (std::vector<int>{0, 1, 0, 1}));
+  const std::vector<int> random = picks(36, 300);
+  std::array<int, 3> seen{};
+  for (size_t i = 0; i < random.size(); ++i) {
+    ++seen[static_cast<size_t>(random[i])];
+    if (i > 0) {
+      EXPECT_NE(random[i], random[i - 1]) << i;
+    }
+  }
+  for (int c : seen) {
+    EXPECT_GT(c, 50);
+  }
+  play_kit(k, R"(, "pads": {"38": {"hit": 3}})");
+  EXPECT_EQ(picks(38, 3), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(Sampler, DecayReachesMinus60DbAtItsTime) {
+  test::KitFolder k("decay");
+  k.wav_data("long.wav", dc(0.5f));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"long.wav"})) + "]}");
+  params({});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0, "decay_ms": 100}})");
+  const Rendered out = run(12000, {note_on(0, 36)});
+  const double at = 20.0 * std::log10(out.l[1 + 4800] / 0.5);  // hold ends after the first frame
+  EXPECT_NEAR(at, -60.0, 0.5);
+  size_t last = 0;
+  for (size_t i = 0; i < out.l.size(); ++i)
+    if (out.l[i] != 0.0f) last = i;
+  EXPECT_NEAR(20.0 * std::log10(out.l[last] / 0.5), -80.0, 0.5);  // the voice ends near -80 dB
+  // Decay off leaves the sample as it is.
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}})");
+  proc.reset();
+  const Rendered flat = run(12000, {note_on(0, 36)});
+  EXPECT_NEAR(flat.l[11000], 0.5f, 1e-3f);
+}
+
+TEST_F(Sampler, MicGainsFollowThePanLaw) {
+  test::KitFolder k("mics");
+  k.wav_data("c.wav", dc(0.3f));
+  k.wav_data("o.wav", dc(0.5f));
+  k.wav_data("r.wav", dc(0.1f));
+  k.manifest(R"({"mics": ["close", "OH", "room"], "pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [)"
+             R"({"files": {"close": "c.wav", "OH": "o.wav", "room": "r.wav"}}]}]}]})");
+  params({});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}}, "mics": {"close": {"mute": 1}, "OH": {"pan": -1}})");
+  const Rendered out = run(256, {note_on(0, 36)});
+  const float root2 = std::sqrt(2.0f);
+  EXPECT_EQ(proc.mic_gain(0), std::make_pair(0.0f, 0.0f));
+  EXPECT_NEAR(proc.mic_gain(1).first, root2, 1e-6f);
+  EXPECT_NEAR(proc.mic_gain(1).second, 0.0f, 1e-6f);
+  EXPECT_EQ(proc.mic_gain(2), std::make_pair(1.0f, 1.0f));  // a kit mic the state does not name
+  EXPECT_NEAR(out.l[200], 0.5f * root2 + 0.1f, 2e-3f);
+  EXPECT_NEAR(out.r[200], 0.1f, 2e-3f);
+}
+
+TEST_F(Sampler, KitChangeFadesOver8MsAndAllocatesNothing) {
+  test::KitFolder a("kit_a"), b("kit_b");
+  a.wav_data("a.wav", dc(0.5f));
+  b.wav_data("b.wav", dc(0.0f));
+  a.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}");
+  b.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"b.wav"})) + "]}");
+  params({{"polyphony", 4}});
+  play_kit(a, R"(, "pads": {"36": {"vel_sens": 0}})");
+  run(256, {note_on(0, 36)});
+  play_kit(b);
+  Rendered out{std::vector<float>(1024), std::vector<float>(1024)};
+  test::AllocCounts counts;
+  {
+    test::NoAllocScope guard;
+    ProcessCtx ctx;
+    const MidiEvent hits[] = {note_on(0, 36), note_on(1, 36), note_on(2, 36), note_on(3, 36), note_on(4, 36)};
+    for (size_t at = 0; at < 1024; at += 256) {
+      ctx.midi = at == 512 ? std::span<const MidiEvent>(hits) : std::span<const MidiEvent>();
+      proc.process({out.l.data() + at, 256}, {out.r.data() + at, 256}, ctx);
+    }
+    counts = guard.counts();
+  }
+  EXPECT_EQ(counts, test::AllocCounts{});
+  EXPECT_NEAR(out.l[0], 0.5f * (1.0f - 1.0f / 384.0f), 1e-3f);
+  EXPECT_NEAR(out.l[191], 0.25f, 0.01f);
+  EXPECT_EQ(out.l[386], 0.0f);
+  EXPECT_FALSE(proc.holds_old_kit());
+  ASSERT_NE(proc.playing(), nullptr);
+  EXPECT_EQ(proc.playing()->key, proc.slot()->key.load());
+  EXPECT_EQ(proc.tap()->meter(SLOT_KIT), 1.0f);
+}
+
+TEST_F(Sampler, SecondKitChangeStopsTheFadingVoicesAtOnce) {
+  test::KitFolder a("kit_a"), b("kit_b"), c("kit_c");
+  for (auto* k : {&a, &b, &c}) {
+    k->wav_data("s.wav", dc(k == &a ? 0.5f : 0.0f));
+    k->manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"s.wav"})) + "]}");
+  }
+  params({});
+  play_kit(a, R"(, "pads": {"36": {"vel_sens": 0}})");
+  run(256, {note_on(0, 36)});
+  play_kit(b);
+  const Rendered fading = run(64);
+  EXPECT_GT(fading.l[63], 0.3f);
+  EXPECT_TRUE(proc.holds_old_kit());
+  play_kit(c);
+  const Rendered cut = run(64);
+  EXPECT_EQ(cut.l[0], 0.0f);
+}
+
+TEST_F(Sampler, RequestsFollowTheStateAndTheRate) {
+  test::KitFolder k("req");
+  k.wav_data("a.wav", dc(0.5f, 480));
+  k.manifest(R"({"mics": ["close", "OH"], "pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{"files": {"close": "a.wav", "OH": "a.wav"}}]}]}]})");
+  play_kit(k);
+  const uint64_t first = proc.slot()->key.load();
+  // The same text again, or another pad override, asks for nothing new.
+  play_kit(k);
+  play_kit(k, R"(, "pads": {"36": {"pan": 0.5}})");
+  EXPECT_EQ(proc.slot()->key.load(), first);
+  // Muting a mic is another request; so is another rate, but not a fraction of a hertz.
+  play_kit(k, R"(, "mics": {"OH": {"mute": 1}})");
+  const uint64_t muted = proc.slot()->key.load();
+  EXPECT_NE(muted, first);
+  proc.prepare(48000.3f, 256);
+  EXPECT_EQ(proc.slot()->key.load(), muted);
+  proc.prepare(44100.0f, 256);
+  EXPECT_NE(proc.slot()->key.load(), muted);
+  ASSERT_TRUE(proc.spec().has_value());
+  EXPECT_EQ(proc.spec()->rate, 44100.0);
+}
+
+TEST_F(Sampler, KitsThatAreNotThereAreAskedForAndHostileStatesPlaySafely) {
+  proc.set_state(R"({"kit_id": "no-such-kit-here"})");
+  EXPECT_EQ(proc.slot()->key.load(), 0u);
+  EXPECT_TRUE(library::status_of("no-such-kit-here").has_value());
+  EXPECT_EQ(proc.tap()->meter(SLOT_KIT), 0.0f);
+  test::KitFolder k("hostile");
+  const std::string fifo = k.outside("fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/"), fifo}) {
+    proc.set_state(R"({"kit": ")" + path + "\"}");
+    EXPECT_FALSE(proc.spec().has_value()) << path;
+  }
+  // Overrides far outside their ranges are played at the ends of the ranges.
+  k.wav_data("a.wav", dc(0.5f));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}");
+  params({});
+  play_kit(k, R"(, "pads": {"36": {"tune_st": 1e308, "attack_ms": 1e308, "decay_ms": -1e308, "level_db": 1e308, "lowpass_hz": -1e308}})");
+  const Rendered out = run(4800, {note_on(0, 36)});
+  for (float x : out.l) {
+    ASSERT_TRUE(std::isfinite(x));
+  }
+  EXPECT_EQ(proc.pad(36).pitch, 4.0);
+}
+
+// |H(f)| in dB of an impulse response, by direct evaluation of its transform at f.
+double response_db(const std::vector<float>& h, double f) {
+  std::complex<double> sum = 0.0;
+  for (size_t n = 0; n < h.size(); ++n) sum += double(h[n]) * std::polar(1.0, -2.0 * M_PI * f * double(n) / RATE);
+  return 20.0 * std::log10(std::abs(sum));
+}
+
+// The reference response of `which` ("bus" or "pad") from tests/data/tonnell_eq.csv.
+std::vector<std::pair<double, double>> eq_golden(const std::string& which) {
+  std::ifstream in(std::string(PLENVOR_TEST_DATA) + "/tonnell_eq.csv");
+  std::vector<std::pair<double, double>> out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || line.rfind(which + ",", 0) != 0) continue;
+    std::istringstream row(line.substr(which.size() + 1));
+    double f = 0, db = 0;
+    char comma = 0;
+    row >> f >> comma >> db;
+    out.emplace_back(f, db);
+  }
+  return out;
+}
+
+TEST_F(Sampler, PadAndBusEqMatchTheCookbookCurves) {
+  test::KitFolder k("eq");
+  std::vector<std::vector<float>> impulse{std::vector<float>(16384, 0.0f)};
+  impulse[0][0] = 1.0f;
+  k.wav_data("imp.wav", impulse);
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"imp.wav"})) + "]}");
+  struct Case {
+    const char* which;
+    ParamMap params;
+    std::string pad;
+  };
+  const Case cases[] = {
+      {"bus", {{"bus_low_db", 6}, {"bus_mid_db", -4}, {"bus_presence_db", 5}, {"bus_air_db", 3}}, ""},
+      {"pad", {}, R"(, "eq_low_hz": 150, "eq_low_db": 6, "eq_mid1_hz": 400, "eq_mid1_q": 2, "eq_mid1_db": -6,
+                     "eq_mid2_hz": 3000, "eq_mid2_q": 1.5, "eq_mid2_db": 4, "eq_high_hz": 8000, "eq_high_db": -3)"},
+  };
+  for (const Case& c : cases) {
+    params(c.params);
+    play_kit(k, R"(, "pads": {"36": {"vel_sens": 0)" + c.pad + "}}");
+    run(16384, {note_on(0, 36)});  // the EQs glide to their settings meanwhile
+    const Rendered out = run(16384, {note_on(0, 36)});
+    const auto golden = eq_golden(c.which);
+    ASSERT_FALSE(golden.empty());
+    for (const auto& [f, db] : golden) {
+      EXPECT_NEAR(response_db(out.l, f), db, 0.05) << c.which << " at " << f << " Hz";
+    }
+  }
+}
+
+TEST_F(Sampler, AKitInstalledLaterPlaysWhenTheSameStateIsAppliedAgain) {
+  test::KitFolder root("kits_root"), source("oak_source");
+  source.wav_data("a.wav", dc(0.5f, 4800));
+  const fs::path service = root.outside("service");
+  fs::create_directories(service);
+  const std::string zip = test::make_zip(
+      {{"Oak/", "", 0},
+       {"Oak/kit.json", R"({"id": "oak", "name": "Oak", "pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}"},
+       {"Oak/a.wav", test::read_bytes(source.path() / "a.wav")}});
+  test::write_bytes(service / "oak.zip", zip);
+  library::PackInfo pack;
+  pack.id = "oak";
+  pack.name = "Oak";
+  pack.bytes = zip.size();
+  pack.sha256 = library::sha256_hex(zip);
+  const std::string index = library::write_index_file("", {pack});
+  test::write_bytes(service / "index.json", index.substr(4, index.size() - 5));  // the list without the base
+  ::setenv("PLENVOR_KITS_DIR", root.path().c_str(), 1);
+  ::setenv("PLENVOR_PACKS_URL", ("file://" + service.string() + "/").c_str(), 1);
+
+  params({});
+  const std::string text = R"({"kit_id": "oak", "pads": {"36": {"vel_sens": 0}}})";
+  proc.set_state(text);  // not installed: asks for it
+  EXPECT_FALSE(proc.spec().has_value());
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto st = library::status_of("oak");
+    if (st && (st->stage == "done" || st->stage == "failed")) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(library::status_of("oak")->stage, "done");
+  proc.set_state(text);  // the same text, once the library has changed, is resolved again
+  ASSERT_TRUE(proc.spec().has_value());
+  ASSERT_TRUE(proc.wait_loaded(30s));
+  const Rendered out = run(256, {note_on(0, 36)});
+  EXPECT_NEAR(out.l[100], 0.5f, 1e-3f);
+  ::unsetenv("PLENVOR_KITS_DIR");
+  ::unsetenv("PLENVOR_PACKS_URL");
+}
+
+TEST_F(Sampler, HumanizeStaysWithinItsBounds) {
+  test::KitFolder k("human");
+  k.wav_data("a.wav", dc(0.5f, 4800));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}");
+  params({{"humanize_ms", 10}, {"humanize_vel", 1}});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 1}})");
+  std::vector<size_t> delays;
+  for (int hit = 0; hit < 40; ++hit) {
+    proc.reset();
+    const Rendered out = run(1024, {note_on(0, 36, 100)});
+    size_t first = 0;
+    while (first < out.l.size() && out.l[first] == 0.0f) ++first;
+    ASSERT_LT(first, 480u);  // at most 10 ms late
+    delays.push_back(first);
+    // Velocity 100 moved by at most 24 either way, through the velocity curve (exponent 1.2).
+    const float level = out.l[first + 10] / 0.5f;
+    EXPECT_GE(level, std::pow(76.0f / 127.0f, 1.2f) - 1e-3f);
+    EXPECT_LE(level, std::pow(124.0f / 127.0f, 1.2f) + 1e-3f);
+  }
+  EXPECT_GT(*std::max_element(delays.begin(), delays.end()), *std::min_element(delays.begin(), delays.end()) + 100);
+}
+
+TEST_F(Sampler, GatedPadsReleaseAndReversePadsPlayBackwards) {
+  test::KitFolder k("gate");
+  std::vector<std::vector<float>> ramp{std::vector<float>(4800)};
+  for (size_t i = 0; i < 4800; ++i) ramp[0][i] = float(i) / 4800.0f;
+  k.wav_data("dc.wav", dc(0.5f));
+  k.wav_data("ramp.wav", ramp);
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"dc.wav"})) + "," +
+             pad_json(38, "", layer_json(1, 127, {"dc.wav"})) + "," + pad_json(40, "", layer_json(1, 127, {"ramp.wav"})) + "]}");
+  params({});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0, "gated": 1, "release_ms": 50}, "38": {"vel_sens": 0},
+                            "40": {"vel_sens": 0, "reverse": 1}})");
+  // A note-off releases the gated pad (60 dB over its release time); the one-shot pad plays on.
+  const MidiEvent offs[] = {{1000, {0x80, 36, 0}, 3}, {1000, {0x90, 38, 0}, 3}};
+  const Rendered out = run(4000, {note_on(0, 36), note_on(0, 38), offs[0], offs[1]});
+  EXPECT_NEAR(out.l[999], 1.0f, 2e-3f);
+  EXPECT_NEAR(20.0 * std::log10((out.l[1000 + 2400] - 0.5) / 0.5), -60.0, 0.5);
+  // Controller 123 releases gated pads alone.
+  proc.reset();
+  const MidiEvent all_off{1000, {0xB0, 123, 0}, 3};
+  const Rendered cc = run(4000, {note_on(0, 36), note_on(0, 38), all_off});
+  EXPECT_NEAR(cc.l[3999], 0.5f, 2e-3f);
+  // Backwards from the round robin's end.
+  proc.reset();
+  const Rendered rev = run(512, {note_on(0, 40)});
+  EXPECT_NEAR(rev.l[0], 4799.0f / 4800.0f, 1e-3f);
+  EXPECT_NEAR(rev.l[100], 4699.0f / 4800.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace plenvor::dsp::tonnell::sampler
