@@ -43,4 +43,5 @@ set(PLENVOR_BUNDLE_ROWS
   shifter
   distortion
   tovrin
+  sampled
 )

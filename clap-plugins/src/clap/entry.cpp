@@ -15,6 +15,7 @@
 #include "clap/instance.h"
 #include "clap/workers.h"
 #include "clap_abi/clap_abi.h"
+#include "dsp/sampled/cache.h"
 #include "dsp/tonnell/kit/cache.h"
 #include "engine/version.h"
 #include "text/utf8.h"
@@ -225,9 +226,10 @@ const void* plenvor_clap_get_factory(const char* factory_id) {
   return nullptr;
 }
 
-// The host may unload the bundle after this: no worker or kit loader thread may still run its
-// code. Kit loaders end by themselves once their decoding (bounded per file) is done.
+// The host may unload the bundle after this: no worker, kit or instrument loader thread may still
+// run its code. Loaders end by themselves once their decoding (bounded per file) is done.
 void plenvor_clap_deinit(void) {
   workers::join_all();
   plenvor::dsp::tonnell::kit::wait_for_loaders(std::chrono::seconds(60));
+  plenvor::dsp::sampled::load::wait_for_loaders(std::chrono::seconds(60));
 }

@@ -9,6 +9,7 @@
 #include "dsp/tune/scales.h"
 #include "clap/extensions.h"
 #include "dsp/lindell/mod.h"
+#include "dsp/sampled/library.h"
 #include "clap/main_thread.h"
 #include "clap/process.h"
 #include "clap/tails.h"
@@ -34,6 +35,7 @@ bool init(const clap_plugin* plugin) {
     // The default state texts of the drum-kit sampler and the multi-sampled player are loaded
     // here once those engines exist.
     if (inst.row.id == "lindell") inst.state = lindell::default_state();
+    if (inst.row.id == "sampled") inst.state = dsp::sampled::default_state();
   });
 }
 

@@ -12,6 +12,7 @@
 #include "dsp/kavra/factory.h"
 #include "dsp/modfx/factory.h"
 #include "dsp/more/factory.h"
+#include "dsp/sampled/factory.h"
 #include "dsp/space/factory.h"
 #include "dsp/standalone/factory.h"
 #include "dsp/synth/factory.h"
@@ -45,6 +46,7 @@ constexpr Maker MODULES[] = {builtin::create,
                              ulvo::create,
                              drums::create,
                              kavra::create,
+                             sampled::create,
                              click::create,
                              color::create,
                              color::saturator::create,
