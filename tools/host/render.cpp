@@ -235,6 +235,10 @@ int cmd_render(const Args& args) {
     add_events(settings, initial);
     if (auto flushed = session.flush(initial.queue()); !flushed) return fail(flushed.error());
   }
+  // Rendering to a file runs faster than real time: an instrument that loads its sounds in the
+  // background waits for them when told so.
+  if (const auto* mode = static_cast<const clap_plugin_render*>(session.extension(CLAP_EXT_RENDER)))
+    mode->set(session.plugin(), CLAP_RENDER_OFFLINE);
   if (auto status = session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block)); !status)
     return fail(status.error());
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dsp/loader_count.h"
 #include "hash/siphash.h"
 
 namespace plenvor::dsp::sampled {
@@ -107,7 +108,7 @@ Cache& cache() {
   return *c;
 }
 
-std::atomic<size_t> running_loaders{0};
+LoaderCount running_loaders;
 
 LoadStatus status_of(const Entry& entry) {
   if (const auto* l = std::get_if<LoadingEntry>(&entry)) return Loading{std::bit_cast<float>(l->progress->load())};
@@ -181,7 +182,7 @@ LoadStatus request(const LoadSpec& spec, const std::shared_ptr<Slot>& slot) {
   const fs::path folder = spec.path.value_or(fs::path());
   const double rate = spec.rate;
   try {
-    running_loaders.fetch_add(1);
+    running_loaders.started();
     std::thread([folder, rate, key, progress]() mutable {
       pthread_setname_np(pthread_self(), "sampled-load");
       {
@@ -190,10 +191,10 @@ LoadStatus request(const LoadSpec& spec, const std::shared_ptr<Slot>& slot) {
         const auto word = std::move(progress);
         run_loader(own, rate, key, word);
       }
-      running_loaders.fetch_sub(1);
+      running_loaders.ended();
     }).detach();
   } catch (const std::system_error& e) {
-    running_loaders.fetch_sub(1);
+    running_loaders.ended();
     const std::string message = std::string("could not start the instrument loader: ") + std::strerror(e.code().value());
     std::lock_guard lock(c.mutex);
     c.map.insert_or_assign(key, Failed{message});
@@ -228,16 +229,9 @@ LoadStatus wait(uint64_t key, std::chrono::milliseconds timeout) {
   }
 }
 
-size_t loaders_running() { return running_loaders.load(); }
+size_t loaders_running() { return running_loaders.running(); }
 
-bool wait_for_loaders(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (running_loaders.load() != 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+bool wait_for_loaders(std::chrono::milliseconds timeout) { return running_loaders.wait_idle(timeout); }
 
 }  // namespace load
 

@@ -12,6 +12,7 @@
 
 #include "assets/decode.h"
 #include "assets/resample.h"
+#include "dsp/file_jobs.h"
 #include "dsp/tonnell/kit/loading.h"
 
 namespace plenvor::dsp::sampled {
@@ -81,42 +82,15 @@ Result<std::pair<std::shared_ptr<const Pcm>, double>> load_pcm(const fs::path& p
 
 namespace {
 
-// One distinct file and what became of it.
-struct Job {
-  fs::path path;
-  std::optional<std::string> refused;  // set before decoding: never opened
-  Result<std::pair<std::shared_ptr<const Pcm>, double>> result{Error{"not decoded"}};
-};
-
-struct Files {
-  std::vector<Job> jobs;
-  std::map<std::string, size_t> by_name;  // the name as written to its job
-};
+using Files = FileJobs<std::pair<std::shared_ptr<const Pcm>, double>>;
 
 Files collect_files(const fs::path& folder, const Manifest& m) {
   Files files;
-  std::map<std::string, size_t> by_path;
+  const std::string over = "more than " + std::to_string(MAX_SAMPLE_FILES) + " sample files, the limit of one instrument";
   auto add = [&](const std::string& name) {
-    if (files.by_name.count(name)) return;
-    Job job;
-    if (auto inside = inside_folder(folder, name)) {
-      job.path = *inside;
-    } else {
-      job.refused = inside.error().message == "outside" ? "not a file inside the instrument folder"
-                                                        : inside.error().message;
-    }
-    if (!job.refused) {
-      if (auto same = by_path.find(job.path.native()); same != by_path.end()) {
-        files.by_name[name] = same->second;
-        return;
-      }
-      if (by_path.size() >= MAX_SAMPLE_FILES)
-        job.refused = "more than " + std::to_string(MAX_SAMPLE_FILES) + " sample files, the limit of one instrument";
-      else
-        by_path[job.path.native()] = files.jobs.size();
-    }
-    files.by_name[name] = files.jobs.size();
-    files.jobs.push_back(std::move(job));
+    auto inside = inside_folder(folder, name);
+    if (!inside && inside.error().message == "outside") inside = Error{"not a file inside the instrument folder"};
+    files.add(name, std::move(inside), MAX_SAMPLE_FILES, over);
   };
   for (const Articulation& a : m.articulations)
     for (const sampled::Zone& z : a.zones)
@@ -125,36 +99,6 @@ Files collect_files(const fs::path& folder, const Manifest& m) {
           for (const std::string& out : m.outputs)
             if (auto f = s.files.find(out); f != s.files.end()) add(f->second);
   return files;
-}
-
-size_t decoder_count() {
-  const unsigned online = std::thread::hardware_concurrency();
-  return online == 0 ? MAX_DECODERS : std::min<size_t>(online, MAX_DECODERS);
-}
-
-// Decodes every job on up to four workers (on the calling thread when none can be started).
-void decode_all(std::vector<Job>& jobs, double rate, std::atomic<uint32_t>* progress) {
-  std::atomic<size_t> next{0};
-  std::atomic<size_t> done{0};
-  const size_t total = std::max<size_t>(jobs.size(), 1);
-  auto work = [&] {
-    for (size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
-      if (!jobs[i].refused) jobs[i].result = load_pcm(jobs[i].path, rate);
-      const size_t finished = done.fetch_add(1) + 1;
-      if (progress)
-        progress->store(std::bit_cast<uint32_t>(std::min(1.0f, static_cast<float>(finished) / static_cast<float>(total))));
-    }
-  };
-  std::vector<std::thread> pool;
-  for (size_t t = 0; t < decoder_count(); ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  if (pool.empty()) work();
-  for (std::thread& t : pool) t.join();
 }
 
 Kind kind_of(const std::string& k) {
@@ -194,7 +138,7 @@ std::optional<Smp> build_sample(Build& b, const Sample& s, uint8_t zone_root) {
   for (size_t k = 0; k < 2 && k < outputs.size(); ++k) {
     const auto f = s.files.find(outputs[k]);
     if (f == s.files.end()) continue;
-    const Job& job = b.files.jobs[b.files.by_name.at(f->second)];
+    const auto& job = b.files.of(f->second);
     if (job.refused) {
       b.inst.problems.push_back(f->second + ": " + *job.refused);
     } else if (!job.result) {
@@ -288,7 +232,8 @@ Inst load(uint64_t key, const fs::path& folder, const Manifest& manifest, std::a
   inst.key = key;
   inst.rate = static_cast<float>(rate);
   Files files = collect_files(folder, manifest);
-  decode_all(files.jobs, rate, progress);
+  decode_jobs(files.jobs, worker_count(MAX_DECODERS, MAX_DECODERS), progress,
+              [&](const fs::path& path) { return load_pcm(path, rate); });
   Build b{inst, files, {}, std::pow(10.0f, std::clamp(manifest.level_db, -48.0f, 48.0f) / 20.0f)};
   for (const Articulation& a : manifest.articulations) {
     load::Art art;

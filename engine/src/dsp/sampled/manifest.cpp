@@ -30,36 +30,9 @@ using json::Shape;
 using json::text_of;
 using json::texts_of;
 
-json::Result<float> float_of(const json::Node& v) {
-  auto x = json::number_of(v);
-  if (!x) return x.error();
-  if (!(std::fabs(*x) <= std::numeric_limits<float>::max())) return json::value_error(v, "a 32-bit float");
-  return static_cast<float>(*x);
-}
-
-template <class T, class Read>
-Fault put_optional(std::optional<T>& target, const json::Node& v, Read&& read) {
-  if (v.value().is_null()) {
-    target.reset();
-    return std::nullopt;
-  }
-  T value{};
-  if (Fault f = put(value, read(v))) return f;
-  target = std::move(value);
-  return std::nullopt;
-}
-
-template <class T, class Read>
-json::Result<std::map<std::string, T>> map_of(const json::Node& v, Read&& read) {
-  if (!v.value().is_object()) return json::type_error(v, "a map");
-  std::map<std::string, T> out;
-  for (size_t i = 0; i < v.size(); ++i) {
-    auto value = read(v.item(i));
-    if (!value) return value.error();
-    out[v.key(i)] = std::move(*value);
-  }
-  return out;
-}
+using json::float32_of;
+using json::map_of;
+using json::put_optional;
 
 // A pair of integers of type T.
 template <class T>
@@ -74,20 +47,10 @@ json::Result<std::pair<T, T>> pair_of(const json::Node& v) {
   return std::pair<T, T>{*a, *b};
 }
 
+// A list of at most `limit` records.
 template <class T, class Read>
-Fault put_list(std::vector<T>& target, const json::Node& v, Read&& read, size_t limit, std::string_view what) {
-  if (!v.value().is_array()) return json::type_error(v, "a sequence");
-  if (v.size() > limit)
-    return json::Error{"more than " + std::to_string(limit) + " " + std::string(what) + ", the limit of one instrument",
-                       v.at()};
-  target.clear();
-  target.reserve(v.size());
-  for (size_t i = 0; i < v.size(); ++i) {
-    T record;
-    if (Fault f = read(record, v.item(i))) return f;
-    target.push_back(std::move(record));
-  }
-  return std::nullopt;
+Fault put_records(std::vector<T>& target, const json::Node& v, Read&& read, size_t limit, std::string_view what) {
+  return json::put_list(target, v, read, limit, std::string(what) + ", the limit of one instrument");
 }
 
 // A record whose required keys need not lead its key order: `required` marks them.
@@ -127,10 +90,10 @@ Fault read_sample(Sample& s, const json::Node& node) {
   return read_record(node, SAMPLE_SHAPE, [&](size_t i, const json::Node& v) -> Fault {
     switch (i) {
       case 0: return put(s.files, map_of<std::string>(v, text_of));
-      case 1: return put(s.gain_db, float_of(v));
-      case 2: return put(s.tune_cents, float_of(v));
+      case 1: return put(s.gain_db, float32_of(v));
+      case 2: return put(s.tune_cents, float32_of(v));
       case 3: return put_optional(s.loop_frames, v, pair_of<uint64_t>);
-      case 4: return put_optional(s.peak_db, v, float_of);
+      case 4: return put_optional(s.peak_db, v, float32_of);
       case 5: return put_optional(s.heard_vel, v, json::integer_of<uint8_t>);
       case 6: return put_optional(s.root, v, json::integer_of<uint8_t>);
       case 7: return put_optional(s.offset, v, json::integer_of<uint64_t>);
@@ -145,7 +108,7 @@ constexpr Shape LAYER_SHAPE{"struct Layer", "struct Layer with 2 elements", LAYE
 Fault read_layer(Layer& l, const json::Node& node) {
   return read_record(node, LAYER_SHAPE, [&](size_t i, const json::Node& v) -> Fault {
     if (i == 0) return put(l.vel, pair_of<uint8_t>(v));
-    return put_list(l.rr, v, read_sample, MAX_ROUND_ROBINS, "round robins");
+    return put_records(l.rr, v, read_sample, MAX_ROUND_ROBINS, "round robins");
   });
 }
 
@@ -160,7 +123,7 @@ Fault read_zone(Zone& z, const json::Node& node) {
       case 2: return put_optional(z.position, v, position_of);
       case 3: return put_optional(z.pedal, v, text_of);
       case 4: return put_optional(z.from, v, json::integer_of<uint8_t>);
-      default: return put_list(z.layers, v, read_layer, MAX_LAYERS, "velocity layers");
+      default: return put_records(z.layers, v, read_layer, MAX_LAYERS, "velocity layers");
     }
   });
 }
@@ -181,7 +144,7 @@ Fault read_articulation(Articulation& a, const json::Node& node) {
                                    case 5: return put_optional(a.for_id, v, text_of);
                                    case 6: return put_optional(a.on, v, text_of);
                                    case 7: return put_optional(a.via, v, text_of);
-                                   default: return put_list(a.zones, v, read_zone, MAX_ZONES, "zones");
+                                   default: return put_records(a.zones, v, read_zone, MAX_ZONES, "zones");
                                  }
                                });
 }
@@ -202,7 +165,7 @@ constexpr Shape FRETTED_SHAPE{"struct Fretted", "struct Fretted with 2 elements"
 json::Result<Fretted> fretted_of(const json::Node& node) {
   Fretted f;
   if (Fault fault = read_record(node, FRETTED_SHAPE, [&](size_t i, const json::Node& v) -> Fault {
-        if (i == 0) return put_list(f.strings, v, read_string, 256, "strings");
+        if (i == 0) return put_records(f.strings, v, read_string, 256, "strings");
         return put(f.frets, json::integer_of<uint8_t>(v));
       }))
     return *fault;
@@ -239,9 +202,9 @@ Fault read_manifest_field(Manifest& m, size_t i, const json::Node& v) {
     case 5: return put(m.tags, texts_of(v));
     case 10: return put(m.outputs, texts_of(v));
     case 11: return put(m.range, pair_of<uint8_t>(v));
-    case 12: return put(m.level_db, float_of(v));
+    case 12: return put(m.level_db, float32_of(v));
     case 13: return put_optional(m.fretted, v, fretted_of);
-    case 14: return put_list(m.articulations, v, read_articulation, MAX_ARTICULATIONS, "articulations");
+    case 14: return put_records(m.articulations, v, read_articulation, MAX_ARTICULATIONS, "articulations");
     case 15: return put(m.play, map_of<double>(v, json::number_of));
     case 16: return put(m.made, map_of<std::string>(v, text_of));
     case 17: return put_optional(m.art, v, art_of);
