@@ -166,6 +166,13 @@ std::optional<size_t> fixed_tail(double tail_seconds, const Session& session, bo
   return std::nullopt;
 }
 
+// Rendering to a file runs faster than real time: an instrument that loads its sounds in the
+// background waits for them when told so.
+void render_offline(Session& session) {
+  if (const auto* mode = static_cast<const clap_plugin_render*>(session.extension(CLAP_EXT_RENDER)))
+    mode->set(session.plugin(), CLAP_RENDER_OFFLINE);
+}
+
 }  // namespace
 
 int cmd_render(const Args& args) {
@@ -235,10 +242,7 @@ int cmd_render(const Args& args) {
     add_events(settings, initial);
     if (auto flushed = session.flush(initial.queue()); !flushed) return fail(flushed.error());
   }
-  // Rendering to a file runs faster than real time: an instrument that loads its sounds in the
-  // background waits for them when told so.
-  if (const auto* mode = static_cast<const clap_plugin_render*>(session.extension(CLAP_EXT_RENDER)))
-    mode->set(session.plugin(), CLAP_RENDER_OFFLINE);
+  render_offline(session);
   if (auto status = session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block)); !status)
     return fail(status.error());
 
