@@ -22,7 +22,38 @@ struct LoopView {
   double ls = 0.0, le = 0.0, len = 0.0, h = 1.0, fade_from = 0.0;
 };
 
+// The four stored values around frame u - 1 .. u + 2 of channel c, interpolated at t exactly as
+// Pcm::read interpolates them.
+inline float read_inside(const Pcm& pcm, size_t c, size_t u, float t) {
+  const int16_t* d = pcm.data.data() + c * pcm.frames + u - 1;
+  const float* scales = pcm.scales.data() + c * pcm.blocks;
+  const size_t first = (u - 1) / Pcm::BLOCK, last = (u + 2) / Pcm::BLOCK;
+  float p0, p1, p2, p3;
+  if (first == last) {
+    const float s = scales[first];
+    p0 = static_cast<float>(d[0]) * s;
+    p1 = static_cast<float>(d[1]) * s;
+    p2 = static_cast<float>(d[2]) * s;
+    p3 = static_cast<float>(d[3]) * s;
+  } else {
+    p0 = static_cast<float>(d[0]) * scales[(u - 1) / Pcm::BLOCK];
+    p1 = static_cast<float>(d[1]) * scales[u / Pcm::BLOCK];
+    p2 = static_cast<float>(d[2]) * scales[(u + 1) / Pcm::BLOCK];
+    p3 = static_cast<float>(d[3]) * scales[(u + 2) / Pcm::BLOCK];
+  }
+  return p1 + t * (0.5f * (p2 - p0) + t * (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3 + t * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
+}
+
+// Both channels at `pos` (a mono store gives its one twice). Positions whose four neighbours lie
+// inside the data read them directly; the edges go through Pcm::read.
 inline void read_pair(const Pcm& pcm, double pos, float& l, float& r) {
+  if (pos >= 1.0 && pos + 3.0 < static_cast<double>(pcm.frames) && pcm.chans > 0) {
+    const auto u = static_cast<size_t>(pos);
+    const auto t = static_cast<float>(pos - static_cast<double>(u));
+    l = read_inside(pcm, 0, u, t);
+    r = pcm.chans >= 2 ? read_inside(pcm, 1, u, t) : l;
+    return;
+  }
   l = pcm.read(0, pos);
   r = pcm.chans >= 2 ? pcm.read(1, pos) : l;
 }
@@ -208,48 +239,61 @@ void Voices::render(size_t slot, const Inst* inst, std::pair<float, float> weigh
   const double last = a.end - 1.0;
   float peak = 0.0f;
   bool ended = false;
+  // The running values in locals: the output buffers could alias the voice, which would keep
+  // them in memory on every frame.
+  double pos = v.pos, step = v.step, glide = v.glide;
+  const double target = v.target;
+  float env = v.env, attack = v.attack, fade = v.fade;
+  const float release = v.release, fade_rate = v.fade_rate, amp = v.amp;
+  const bool released = v.released;
   for (; i < n; ++i) {
-    if (!loop.on && v.pos >= last) {
+    if (!loop.on && pos >= last) {
       ended = true;
       break;
     }
     float sl = 0.0f, sr = 0.0f;
-    add_source(sa, loop, v.pos, sl, sr);
-    if (two) add_source(sb, loop, v.pos, sl, sr);
-    if (v.attack > 0.0f) {
-      v.env += v.attack;
-      if (v.env >= 1.0f) {
-        v.env = 1.0f;
-        v.attack = 0.0f;
+    add_source(sa, loop, pos, sl, sr);
+    if (two) add_source(sb, loop, pos, sl, sr);
+    if (attack > 0.0f) {
+      env += attack;
+      if (env >= 1.0f) {
+        env = 1.0f;
+        attack = 0.0f;
       }
     }
-    if (v.released) v.env *= v.release;
-    if (v.fade_rate > 0.0f) {
-      v.fade -= v.fade_rate;
-      if (v.fade <= 0.0f) {
+    if (released) env *= release;
+    if (fade_rate > 0.0f) {
+      fade -= fade_rate;
+      if (fade <= 0.0f) {
         ended = true;
         break;
       }
     }
-    const float g = v.amp * v.env * v.fade;
+    const float g = amp * env * fade;
     const float out_l = sl * g;
     left[i] += out_l;
     right[i] += sr * g;
-    v.pos += v.step;
-    if (loop.on && v.pos >= loop.le) v.pos -= loop.len;
-    if (v.glide != 1.0) {
-      v.step *= v.glide;
-      if ((v.glide > 1.0 && v.step >= v.target) || (v.glide < 1.0 && v.step <= v.target)) {
-        v.step = v.target;
-        v.glide = 1.0;
+    pos += step;
+    if (loop.on && pos >= loop.le) pos -= loop.len;
+    if (glide != 1.0) {
+      step *= glide;
+      if ((glide > 1.0 && step >= target) || (glide < 1.0 && step <= target)) {
+        step = target;
+        glide = 1.0;
       }
     }
     peak = std::max(peak, std::fabs(out_l));
-    if (v.released && v.env < END_LEVEL) {
+    if (released && env < END_LEVEL) {
       ended = true;
       break;
     }
   }
+  v.pos = pos;
+  v.step = step;
+  v.glide = glide;
+  v.env = env;
+  v.attack = attack;
+  v.fade = fade;
   if (ended) {
     v.active = false;
     v.level = 0.0f;
