@@ -45,4 +45,5 @@ set(PLENVOR_BUNDLE_ROWS
   tovrin
   chop
   tonnell
+  sampled
 )

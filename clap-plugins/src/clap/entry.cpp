@@ -16,6 +16,7 @@
 #include "clap/workers.h"
 #include "clap_abi/clap_abi.h"
 #include "dsp/chop/source.h"
+#include "dsp/sampled/cache.h"
 #include "dsp/tonnell/kit/cache.h"
 #include "engine/version.h"
 #include "text/utf8.h"
@@ -226,10 +227,12 @@ const void* plenvor_clap_get_factory(const char* factory_id) {
   return nullptr;
 }
 
-// The host may unload the bundle after this: no worker, kit loader or slicer source loader thread
-// may still run its code. Loaders end by themselves once their decoding (bounded per file) is done.
+// The host may unload the bundle after this: no worker, kit, instrument or slicer source loader
+// thread may still run its code. Loaders end by themselves once their decoding (bounded per file)
+// is done.
 void plenvor_clap_deinit(void) {
   workers::join_all();
   plenvor::dsp::tonnell::kit::wait_for_loaders(std::chrono::seconds(60));
+  plenvor::dsp::sampled::load::wait_for_loaders(std::chrono::seconds(60));
   plenvor::dsp::chop::wait_for_loaders(std::chrono::seconds(60));
 }

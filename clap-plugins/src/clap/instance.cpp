@@ -11,6 +11,7 @@
 #include "dsp/lindell/mod.h"
 #include "dsp/tonnell/library/generation.h"
 #include "dsp/tonnell/mod/resolve.h"
+#include "dsp/sampled/library.h"
 #include "clap/main_thread.h"
 #include "clap/process.h"
 #include "clap/tails.h"
@@ -33,9 +34,10 @@ bool init(const clap_plugin* plugin) {
   return inst.guard("initialising the plug-in", [&] {
     // Only a processor that builds heavy state off the audio thread answers the probe.
     inst.prebuilds = dsp::prebuild(inst.row.id, inst.param_map(), std::nullopt) != nullptr;
-    // The default state text of the multi-sampled player is loaded here once that engine exists.
+    // Instruments that name their sounds start from a default state text.
     if (inst.row.id == "lindell") inst.state = lindell::default_state();
     if (inst.row.id == "tonnell") inst.state = dsp::tonnell::default_state();
+    if (inst.row.id == "sampled") inst.state = dsp::sampled::default_state();
   });
 }
 

@@ -13,6 +13,7 @@
 #include "dsp/kavra/factory.h"
 #include "dsp/modfx/factory.h"
 #include "dsp/more/factory.h"
+#include "dsp/sampled/factory.h"
 #include "dsp/space/factory.h"
 #include "dsp/standalone/factory.h"
 #include "dsp/synth/factory.h"
@@ -48,6 +49,7 @@ constexpr Maker MODULES[] = {builtin::create,
                              drums::create,
                              kavra::create,
                              chop::create,
+                             sampled::create,
                              click::create,
                              color::create,
                              color::saturator::create,

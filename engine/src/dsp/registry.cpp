@@ -21,6 +21,7 @@
 #include "dsp/eq/eq_params.h"
 #include "dsp/chop/chop_params.h"
 #include "dsp/kavra/kavra_params.h"
+#include "dsp/sampled/sampled_params.h"
 #include "dsp/ulvo/ulvo_params.h"
 #include "dsp/modfx/flanger_params.h"
 #include "dsp/modfx/phaser_params.h"
@@ -148,7 +149,7 @@ constexpr BuiltinInfo TABLE[] = {
      "Vorl",
      "Vorl, the signature sampled-instrument player: plays real recorded instruments from the instrument "
      "library (recorded with the maker's capture tool or imported from SFZ).",
-     {},
+     sampled::SAMPLED_PARAMS,
      true},
     {"kavra",
      "Kavra",

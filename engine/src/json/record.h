@@ -5,6 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <array>
 #include <optional>
 #include <span>
@@ -27,6 +31,56 @@ template <class T, class R>
 Fault put(T& target, R&& result) {
   if (!result) return result.error();
   target = std::move(*std::forward<R>(result));
+  return std::nullopt;
+}
+
+// A number within the range of 32-bit floats: a larger one would turn infinite.
+inline Result<float> float32_of(const Node& v) {
+  auto x = number_of(v);
+  if (!x) return x.error();
+  if (!(std::fabs(*x) <= std::numeric_limits<float>::max())) return value_error(v, "a 32-bit float");
+  return static_cast<float>(*x);
+}
+
+// An absent value for null, else what `read` makes of the value.
+template <class T, class Read>
+Fault put_optional(std::optional<T>& target, const Node& v, Read&& read) {
+  if (v.value().is_null()) {
+    target.reset();
+    return std::nullopt;
+  }
+  T value{};
+  if (Fault f = put(value, read(v))) return f;
+  target = std::move(value);
+  return std::nullopt;
+}
+
+// A JSON object into an ordered map, each value read by `read`. A key given twice keeps the later
+// value (a parse that keeps duplicates already kept it in the first place).
+template <class T, class Read>
+Result<std::map<std::string, T>> map_of(const Node& v, Read&& read) {
+  if (!v.value().is_object()) return type_error(v, "a map");
+  std::map<std::string, T> out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    auto value = read(v.item(i));
+    if (!value) return value.error();
+    out[v.key(i)] = std::move(*value);
+  }
+  return out;
+}
+
+// A JSON array of at most `limit` records, each read by `read`; more are refused as "more than
+// <limit> <what>" (`what` names the records and the limit's owner).
+template <class T, class Read>
+Fault put_list(std::vector<T>& target, const Node& v, Read&& read, size_t limit = SIZE_MAX, std::string_view what = {}) {
+  if (!v.value().is_array()) return type_error(v, "a sequence");
+  if (v.size() > limit) return Error{"more than " + std::to_string(limit) + " " + std::string(what), v.at()};
+  target.clear();
+  for (size_t i = 0; i < v.size(); ++i) {
+    T record;
+    if (Fault f = read(record, v.item(i))) return f;
+    target.push_back(std::move(record));
+  }
   return std::nullopt;
 }
 

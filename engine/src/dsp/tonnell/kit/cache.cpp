@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "dsp/loader_count.h"
 #include "dsp/tonnell/kit/paths.h"
 #include "hash/siphash.h"
 #include "text/case.h"
@@ -112,7 +113,7 @@ Cache& cache() {
   return *c;
 }
 
-std::atomic<size_t> running_loaders{0};
+LoaderCount running_loaders;
 
 // What an entry tells a caller; the lock is held.
 Status status_of(const Entry& entry) {
@@ -188,7 +189,7 @@ Status request(const LoadSpec& spec, const std::shared_ptr<Slot>& slot) {
     c.map.emplace(key, std::move(loading));
   }
   try {
-    running_loaders.fetch_add(1);
+    running_loaders.started();
     std::thread([spec, key, progress]() mutable {
       // Thread names hold at most 15 characters; a longer one is refused and the name not set.
       pthread_setname_np(pthread_self(), std::string("tonnell-kit-load").substr(0, 15).c_str());
@@ -198,10 +199,10 @@ Status request(const LoadSpec& spec, const std::shared_ptr<Slot>& slot) {
         const auto word = std::move(progress);
         run_loader(own, key, word);
       }
-      running_loaders.fetch_sub(1);
+      running_loaders.ended();
     }).detach();
   } catch (const std::system_error& e) {
-    running_loaders.fetch_sub(1);
+    running_loaders.ended();
     const std::string why = std::strerror(e.code().value());
     std::lock_guard lock(c.mutex);
     c.map.insert_or_assign(key, Failed{"could not start the kit loader: " + why});
@@ -250,15 +251,8 @@ std::vector<std::tuple<std::string, uint64_t, uint64_t>> report() {
   return rows;
 }
 
-size_t loaders_running() { return running_loaders.load(); }
+size_t loaders_running() { return running_loaders.running(); }
 
-bool wait_for_loaders(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (running_loaders.load() != 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+bool wait_for_loaders(std::chrono::milliseconds timeout) { return running_loaders.wait_idle(timeout); }
 
 }  // namespace plenvor::dsp::tonnell::kit

@@ -14,6 +14,7 @@
 
 #include "assets/decode.h"
 #include "assets/resample.h"
+#include "dsp/file_jobs.h"
 #include "dsp/tonnell/kit/paths.h"
 #include "hash/siphash.h"
 #include "text/case.h"
@@ -170,47 +171,17 @@ bool is_muted(const std::vector<std::string>& muted, std::string_view mic) {
   return std::any_of(muted.begin(), muted.end(), [&](const std::string& m) { return same_ascii(m, mic); });
 }
 
-// One distinct sample file of the kit and what became of it.
-struct Job {
-  fs::path path;
-  std::optional<std::string> refused;  // set before decoding: never opened
-  Result<std::shared_ptr<const Pcm>> result{Error{"not decoded"}};
-};
-
-// The files of the kit: a job per distinct resolved path, and the job of each name as written.
-struct Files {
-  std::vector<Job> jobs;
-  std::map<std::string, size_t> by_name;
-};
+using Job = FileJob<std::shared_ptr<const Pcm>>;
+using Files = FileJobs<std::shared_ptr<const Pcm>>;
 
 Files collect_files(const fs::path& dir, const Manifest& k, const std::vector<std::string>& muted,
                     const std::vector<Assign>& assigns) {
   Files files;
-  std::map<std::string, size_t> by_path;
+  const std::string over = "more than " + std::to_string(MAX_SAMPLE_FILES) + " sample files, the limit of one kit";
   auto add = [&](const std::string& name) {
-    if (files.by_name.count(name)) return;
-    Job job;
     const bool trusted = !name.empty() && name[0] == '/' &&
                          std::any_of(assigns.begin(), assigns.end(), [&](const Assign& a) { return a.file == name; });
-    if (trusted) {
-      job.path = name;
-    } else if (auto inside = confined_file(dir, name)) {
-      job.path = *inside;
-    } else {
-      job.refused = inside.error().message;
-    }
-    if (!job.refused) {
-      if (auto same = by_path.find(job.path.native()); same != by_path.end()) {
-        files.by_name[name] = same->second;
-        return;
-      }
-      if (by_path.size() >= MAX_SAMPLE_FILES)
-        job.refused = "more than " + std::to_string(MAX_SAMPLE_FILES) + " sample files, the limit of one kit";
-      else
-        by_path[job.path.native()] = files.jobs.size();
-    }
-    files.by_name[name] = files.jobs.size();
-    files.jobs.push_back(std::move(job));
+    files.add(name, trusted ? Result<fs::path>(fs::path(name)) : confined_file(dir, name), MAX_SAMPLE_FILES, over);
   };
   for (const PadDef& p : k.pads)
     for (const LayerDef& l : p.layers)
@@ -220,39 +191,8 @@ Files collect_files(const fs::path& dir, const Manifest& k, const std::vector<st
   return files;
 }
 
-size_t decoder_count() {
-  const unsigned online = std::thread::hardware_concurrency();
-  return online == 0 ? 4 : std::min<size_t>(online, MAX_DECODERS);
-}
-
-// Runs `work` on up to six threads, or on the calling thread alone when none can be started; returns
-// when every thread has ended.
-template <class Work>
-void run_pool(Work&& work) {
-  std::vector<std::thread> pool;
-  for (size_t t = 0; t < decoder_count(); ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  if (pool.empty()) work();
-  for (std::thread& t : pool) t.join();
-}
-
 void decode_all(std::vector<Job>& jobs, double rate, std::atomic<uint32_t>* progress) {
-  std::atomic<size_t> next{0};
-  std::atomic<size_t> done{0};
-  const size_t total = std::max<size_t>(jobs.size(), 1);
-  run_pool([&] {
-    for (size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
-      Job& job = jobs[i];
-      if (!job.refused) job.result = load_sample(job.path, rate);
-      const size_t finished = done.fetch_add(1) + 1;
-      if (progress) progress->store(progress_bits(std::min(1.0f, static_cast<float>(finished) / static_cast<float>(total))));
-    }
-  });
+  decode_jobs(jobs, worker_count(MAX_DECODERS, 4), progress, [&](const fs::path& path) { return load_sample(path, rate); });
 }
 
 // The frame value of a stored sample for the overview: the mean of the first two stored channels of
@@ -300,7 +240,7 @@ void draw_overviews(Kit& kit) {
     for (Layer& l : p.layers)
       for (Rr& r : l.rrs) all.push_back(&r);
   std::atomic<size_t> next{0};
-  run_pool([&] {
+  run_pool(worker_count(MAX_DECODERS, 4), [&] {
     for (size_t i = next.fetch_add(1); i < all.size(); i = next.fetch_add(1)) {
       Rr& rr = *all[i];
       draw_overview(rr);
@@ -325,7 +265,7 @@ struct Builder {
       std::shared_ptr<const Pcm> pcm;
       const auto file = def.files.find(mic);
       if (file != def.files.end() && !is_muted(muted, mic)) {
-        const Job& job = files.jobs[files.by_name.at(file->second)];
+        const Job& job = files.of(file->second);
         if (job.refused) {
           kit.errors.push_back(file->second + ": " + *job.refused);
         } else if (!job.result) {

@@ -37,41 +37,10 @@ using json::Shape;
 using json::text_of;
 using json::texts_of;
 
-// A number within the range of 32-bit floats: a larger one would turn infinite, which no manifest
-// could then be written back with.
-json::Result<float> float_of(const json::Node& v) {
-  auto x = json::number_of(v);
-  if (!x) return x.error();
-  if (!(std::fabs(*x) <= std::numeric_limits<float>::max())) return json::value_error(v, "a 32-bit float");
-  return static_cast<float>(*x);
-}
-
-// An absent value for null, else what `read` makes of the value.
-template <class T, class Read>
-Fault put_optional(std::optional<T>& target, const json::Node& v, Read&& read) {
-  if (v.value().is_null()) {
-    target.reset();
-    return std::nullopt;
-  }
-  T value{};
-  if (Fault f = put(value, read(v))) return f;
-  target = std::move(value);
-  return std::nullopt;
-}
-
-// A JSON object into an ordered map, each value read by `read`. A key given twice keeps the later
-// value (the parse already kept it in the first place).
-template <class T, class Read>
-json::Result<std::map<std::string, T>> map_of(const json::Node& v, Read&& read) {
-  if (!v.value().is_object()) return json::type_error(v, "a map");
-  std::map<std::string, T> out;
-  for (size_t i = 0; i < v.size(); ++i) {
-    auto value = read(v.item(i));
-    if (!value) return value.error();
-    out[v.key(i)] = std::move(*value);
-  }
-  return out;
-}
+using json::float32_of;
+using json::map_of;
+using json::put_list;
+using json::put_optional;
 
 json::Result<Values> values_of(const json::Node& v) { return map_of<double>(v, json::number_of); }
 json::Result<std::map<std::string, Values>> value_maps_of(const json::Node& v) {
@@ -89,29 +58,13 @@ json::Result<VelRange> vel_of(const json::Node& v) {
   return VelRange{*lo, *hi};
 }
 
-// A JSON array of at most `limit` records, each read by `read`.
-template <class T, class Read>
-Fault put_list(std::vector<T>& target, const json::Node& v, Read&& read, size_t limit = SIZE_MAX,
-               std::string_view what = {}) {
-  if (!v.value().is_array()) return json::type_error(v, "a sequence");
-  if (v.size() > limit)
-    return json::Error{"more than " + std::to_string(limit) + " " + std::string(what) + ", the limit of one kit", v.at()};
-  target.clear();
-  for (size_t i = 0; i < v.size(); ++i) {
-    T record;
-    if (Fault f = read(record, v.item(i))) return f;
-    target.push_back(std::move(record));
-  }
-  return std::nullopt;
-}
-
 constexpr std::array<std::string_view, 2> RR_KEYS = {"files", "gain_db"};
 constexpr Shape RR_SHAPE{"struct RrDef", "struct RrDef with 2 elements", RR_KEYS, 0};
 
 Fault read_rr(RrDef& r, const json::Node& node) {
   return read_record(node, RR_SHAPE, [&](size_t i, const json::Node& v) -> Fault {
     if (i == 0) return put(r.files, map_of<std::string>(v, text_of));
-    return put(r.gain_db, float_of(v));
+    return put(r.gain_db, float32_of(v));
   });
 }
 
@@ -172,8 +125,8 @@ Fault read_manifest(Manifest& k, const json::Node& node) {
       case 0: return put(k.format, json::integer_of<uint32_t>(v));
       case 4: return put(k.tags, texts_of(v));
       case 9: return put(k.mics, texts_of(v));
-      case 10: return put(k.level_db, float_of(v));
-      case 11: return put_list(k.pads, v, read_pad, MAX_PADS, "pads");
+      case 10: return put(k.level_db, float32_of(v));
+      case 11: return put_list(k.pads, v, read_pad, MAX_PADS, "pads, the limit of one kit");
       case 12: return put(k.mix, value_maps_of(v));
       case 13: return put_list(k.mixes, v, read_mix);
       default: return read_manifest_text_field(k, i, v);
