@@ -208,6 +208,13 @@ TEST(NamBuild, LstmAndLinearSizes) {
   EXPECT_EQ(message_of(damaged), "the capture's weights are damaged");
 }
 
+// {"dilations": [1, 1, ...]} with n ones.
+std::string ones(int n) {
+  std::string t = R"({"dilations": [1)";
+  for (int i = 1; i < n; ++i) t += ",1";
+  return t + "]}";
+}
+
 TEST(NamBuild, WaveNetRefusals) {
   const std::string unusable = "this capture's WaveNet has an unusable size";
   const std::string newer = "this capture uses a newer NAM WaveNet layout Tovrin can't play yet";
@@ -255,7 +262,14 @@ TEST(NamBuild, WaveNetRefusals) {
          return t;
        }()),
        "this capture's WaveNet arrays don't fit together", 200},
+      // Bounds beyond the per-key ones: input and head sizes, layers, and the floats of the whole net.
+      {one_array(R"({"head_size": 257})"), unusable},
+      {one_array(ones(257)), unusable},
+      {one_array(R"({"channels": 256, "kernel_size": 64, "dilations": [1, 1, 1, 1, 1, 1, 1, 1]})"), unusable},
       // Sizes at their limits pass the checks and then ask for more weights than these few.
+      {one_array(R"({"head_size": 256})"), FEWER_WEIGHTS_LONG},
+      {one_array(ones(256)), FEWER_WEIGHTS_LONG},
+      {one_array(R"({"channels": 256, "kernel_size": 64, "dilations": [1, 1, 1, 1, 1, 1, 1]})"), FEWER_WEIGHTS_LONG},
       {one_array(R"({"dilations": [65536]})"), FEWER_WEIGHTS_LONG},
       {one_array(R"({"channels": 256})"), FEWER_WEIGHTS_LONG},
       {one_array(R"({"kernel_size": 64})"), FEWER_WEIGHTS_LONG},

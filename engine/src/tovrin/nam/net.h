@@ -21,9 +21,11 @@ using Matrix = std::vector<float>;
 
 // One dilated layer of an array of C channels and conv width W (2C when gated, else C).
 struct Layer {
-  std::vector<Matrix> conv;  // kernel_size matrices W × C; matrix k looks (K - 1 - k)·dilation back
+  // The kernel_size tap matrices W × C back to back (matrix k looks (K - 1 - k)·dilation back),
+  // then the input mixin as one more column: one W × (K·C + 1) matrix, so that a layer's dilated
+  // convolution and mixin are one product over the history rows and the input sample in that order.
+  Matrix conv;
   std::vector<float> conv_bias;  // W
-  Matrix input_mixin;            // W × 1
   Matrix out_1x1;                // C × C
   std::vector<float> out_1x1_bias;
   std::vector<float> history;  // R rows of C values, R a power of two >= (K - 1)·dilation + 1
@@ -47,6 +49,7 @@ struct WaveNet {
   // Scratch of length L (the largest conv width, head size, input size or channel count), rewritten
   // every sample.
   std::vector<float> residual, next_residual, z, head_sum, head_out, array_in;
+  std::vector<float> taps;  // the history rows a layer's taps read, then the input sample
   uint64_t counter = 0;
   uint64_t receptive_field = 1;
   float head_scale = 0.0f;

@@ -87,12 +87,19 @@ constexpr std::array<Product, MAX_FAST_ROWS + 1> FAST_PATHS =
 
 }  // namespace
 
-// Bands of 32 rows, then 8, then single rows: each row still sums its columns in order.
+// Bands of 32 rows, then 8, then the rest together: each row still sums its columns in order.
 NAM_AVX2_CLONES void accumulate_general(float* y, const float* m, size_t rows, size_t cols, const float* v) {
   size_t r = 0;
   for (; r + 32 <= rows; r += 32) rows_in_registers<32>(y + r, m + r, rows, cols, v);
   for (; r + 8 <= rows; r += 8) rows_in_registers<8>(y + r, m + r, rows, cols, v);
-  for (; r < rows; ++r) rows_in_registers<1>(y + r, m + r, rows, cols, v);
+  if (r == rows) return;
+  // The last rows (fewer than 8) together, column by column.
+  const size_t left = rows - r;
+  for (size_t c = 0; c < cols; ++c) {
+    const float x = v[c];
+    const float* col = m + rows * c + r;
+    for (size_t i = 0; i < left; ++i) y[r + i] += col[i] * x;
+  }
 }
 
 void accumulate(float* y, const float* m, size_t rows, size_t cols, const float* v) {

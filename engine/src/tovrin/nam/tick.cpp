@@ -11,18 +11,22 @@ namespace plenvor::tovrin::nam {
 namespace {
 
 // One dilated layer: the residual in `r` becomes the next layer's input in `next`, the layer's
-// output is added to `head`.
-void layer_tick(Layer& l, const Array& a, uint64_t n, float x, float* r, float* next, float* z, float* head) {
+// output is added to `head`. `taps` receives the K history rows the taps read, oldest first, and
+// the input sample, so that the convolution and the mixin are one product.
+void layer_tick(Layer& l, const Array& a, uint64_t n, float x, float* r, float* next, float* z, float* head,
+                float* taps) {
   const size_t c = a.channels, w = a.gated ? 2 * c : c, k = l.kernel_size;
   float* const rows = l.history.data();
-  std::copy_n(r, c, rows + (n & l.mask) * c);
-  std::copy_n(l.conv_bias.data(), w, z);
+  float* const newest = rows + (n & l.mask) * c;
+  for (size_t i = 0; i < c; ++i) newest[i] = r[i];
   for (size_t t = 0; t < k; ++t) {
-    const uint64_t back = (k - 1 - t) * l.dilation;
-    accumulate(z, l.conv[t].data(), w, c, rows + ((n - back) & l.mask) * c);
+    const float* row = rows + ((n - (k - 1 - t) * l.dilation) & l.mask) * c;
+    for (size_t i = 0; i < c; ++i) taps[t * c + i] = row[i];
   }
-  const float* mixin = l.input_mixin.data();
-  for (size_t i = 0; i < w; ++i) z[i] += mixin[i] * x;
+  taps[k * c] = x;
+  const float* bias = l.conv_bias.data();
+  for (size_t i = 0; i < w; ++i) z[i] = bias[i];
+  accumulate(z, l.conv.data(), w, k * c + 1, taps);
   apply(a.activation, {z, c});
   if (a.gated)
     for (size_t i = 0; i < c; ++i) z[i] *= fast_sigmoid(z[c + i]);
@@ -86,7 +90,7 @@ float WaveNet::tick(float x) {
     if (ai == 0) std::fill_n(head_sum.data(), c, 0.0f);
     else std::copy_n(head_out.data(), c, head_sum.data());
     for (Layer& l : a.layers) {
-      layer_tick(l, a, n, x, r, next, z.data(), head_sum.data());
+      layer_tick(l, a, n, x, r, next, z.data(), head_sum.data(), taps.data());
       std::swap(r, next);
     }
     std::copy(a.head_bias.begin(), a.head_bias.end(), head_out.begin());

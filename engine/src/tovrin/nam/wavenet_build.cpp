@@ -112,7 +112,7 @@ bool array_floats(const Shape& s, uint64_t& out) {
   const uint64_t c = s.channels, w = s.width();
   uint64_t conv = 0, total = 0;
   if (!checked_mul(c * w, s.kernel, conv) || !checked_mul(c, s.input, total)) return false;
-  total += 2 * s.head * c + s.head + 6 * std::max({w, s.head, s.input});
+  total += 2 * s.head * c + s.head + 6 * std::max({w, s.head, s.input}) + s.kernel * c + 1;
   for (const uint64_t d : s.dilations) {
     uint64_t history = 0;
     if (!checked_mul(history_rows(s.kernel, d), c, history)) return false;
@@ -127,20 +127,20 @@ Result<Layer> read_layer(Cursor& cur, const Shape& s, uint64_t dilation) {
   auto run = take(cur, c * w * k);
   if (!run) return run.error();
   Layer l;
-  l.conv.assign(k, Matrix(w * c));
+  l.conv.assign(w * (k * c + 1), 0.0f);
   for (uint64_t o = 0; o < w; ++o)
     for (uint64_t i = 0; i < c; ++i)
-      for (uint64_t t = 0; t < k; ++t) l.conv[t][o + w * i] = (*run)[(o * c + i) * k + t];
+      for (uint64_t t = 0; t < k; ++t) l.conv[o + w * (t * c + i)] = (*run)[(o * c + i) * k + t];
   auto bias = take(cur, w);
   if (!bias) return bias.error();
   auto mixin = mat(cur, w, 1);
   if (!mixin) return mixin.error();
+  std::copy(mixin->begin(), mixin->end(), l.conv.begin() + static_cast<std::ptrdiff_t>(w * k * c));
   auto out = mat(cur, c, c);
   if (!out) return out.error();
   auto out_bias = take(cur, c);
   if (!out_bias) return out_bias.error();
   l.conv_bias = std::move(*bias);
-  l.input_mixin = std::move(*mixin);
   l.out_1x1 = std::move(*out);
   l.out_1x1_bias = std::move(*out_bias);
   const uint64_t rows = history_rows(k, dilation);
@@ -181,9 +181,12 @@ Result<Array> read_array(Cursor& cur, const Shape& s) {
 }
 
 void make_scratch(WaveNet& net) {
-  uint64_t l = 1;
-  for (const Array& a : net.arrays)
+  uint64_t l = 1, taps = 1;
+  for (const Array& a : net.arrays) {
     l = std::max({l, a.gated ? 2 * a.channels : a.channels, a.head_size, a.input_size});
+    taps = std::max(taps, a.layers.front().kernel_size * a.channels + 1);
+  }
+  net.taps.assign(taps, 0.0f);
   for (auto* v : {&net.residual, &net.next_residual, &net.z, &net.head_sum, &net.head_out, &net.array_in})
     v->assign(l, 0.0f);
   net.counter = 0;
