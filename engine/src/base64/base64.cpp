@@ -1,5 +1,6 @@
 #include "base64/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -7,12 +8,12 @@ namespace plenvor::base64 {
 namespace {
 
 constexpr uint8_t NOT_A_DIGIT = 0xFF;
+constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<uint8_t, 256> make_digits() {
   std::array<uint8_t, 256> d{};
   d.fill(NOT_A_DIGIT);
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i < alphabet.size(); ++i) d[static_cast<uint8_t>(alphabet[i])] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < ALPHABET.size(); ++i) d[static_cast<uint8_t>(ALPHABET[i])] = static_cast<uint8_t>(i);
   return d;
 }
 
@@ -56,6 +57,18 @@ std::optional<std::vector<uint8_t>> decode_unpadded(std::string_view text) {
   std::string padded(text);
   padded.append((4 - tail) % 4, '=');
   return decode(padded);
+}
+
+std::string encode_unpadded(std::span<const uint8_t> bytes) {
+  std::string out;
+  out.reserve((bytes.size() * 4 + 2) / 3);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t group = 0;
+    for (size_t j = 0; j < 3; ++j) group = group << 8 | (j < n ? bytes[i + j] : 0u);
+    for (size_t j = 0; j <= n; ++j) out += ALPHABET[(group >> (18 - 6 * j)) & 63];
+  }
+  return out;
 }
 
 }  // namespace plenvor::base64

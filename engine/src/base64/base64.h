@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +23,8 @@ std::optional<std::vector<uint8_t>> decode(std::string_view text, size_t limit =
 // character must be of the alphabet (an "=" anywhere else refuses it), the length must not leave
 // a lone character, and the unused low bits of the last character must be zero.
 std::optional<std::vector<uint8_t>> decode_unpadded(std::string_view text);
+
+// The bytes as Base64 of the standard alphabet without the closing "=" characters.
+std::string encode_unpadded(std::span<const uint8_t> bytes);
 
 }  // namespace plenvor::base64

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/value.h"
@@ -26,6 +27,14 @@ struct Capture {
   std::optional<double> loudness;
 
   bool operator==(const Capture&) const = default;
+
+  // A capture file's whole text read into a record, checked by building its network once; `path`
+  // is the file's path as the user gave it (only its name is used). Fails with a sentence for the
+  // user. Any thread but the audio thread.
+  static Result<Capture> parse(std::string_view text, std::string_view path);
+  // One line naming the network: "WaveNet (standard), 16 channels, 10 + 10 layers",
+  // "LSTM, 1 x 24 hidden", "Linear, 32 taps", or the architecture text itself.
+  std::string about() const;
 
   // Whether the captured gear already includes a speaker cabinet.
   bool has_cab() const;

@@ -1,0 +1,115 @@
+// Capture::parse and Capture::about: a capture file's JSON into the record a rig carries.
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "base64/base64.h"
+#include "json/parse.h"
+#include "text/trim.h"
+#include "text/utf8.h"
+#include "tovrin/nam/capture.h"
+#include "tovrin/nam/config_keys.h"
+#include "tovrin/nam/net.h"
+
+namespace plenvor::tovrin::nam {
+
+namespace {
+
+using json::Value;
+
+// A metadata text: the key's string value trimmed, or empty.
+std::string meta_text(const Value& meta, const char* key) {
+  if (!meta.is_object()) return {};
+  const auto it = meta.find(key);
+  if (it == meta.end() || !it->is_string()) return {};
+  return std::string(text::trim(it->get_ref<const std::string&>()));
+}
+
+// The weights array as the Base64 of their 32-bit little-endian floats, or false when an element
+// is not a number.
+bool weights_text(const Value& weights, std::string& out) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(weights.size() * 4);
+  for (const Value& w : weights) {
+    if (!w.is_number()) return false;
+    const uint32_t word = std::bit_cast<uint32_t>(static_cast<float>(w.get<double>()));
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
+  }
+  out = base64::encode_unpadded(bytes);
+  return true;
+}
+
+void read_metadata(const Value& doc, Capture& c, std::string_view path) {
+  static const Value NONE;
+  const Value& meta = doc.contains("metadata") ? doc["metadata"] : NONE;
+  const std::filesystem::path p{std::string(path)};
+  const std::string file = p.filename().string(), stem = p.stem().string();
+  c.name = meta_text(meta, "name");
+  if (c.name.empty()) c.name = !stem.empty() && text::valid_utf8(stem) ? stem : "NAM capture";
+  const std::string make = meta_text(meta, "gear_make"), model = meta_text(meta, "gear_model");
+  c.gear = make.empty() || model.empty() ? make + model : make + " " + model;
+  c.file = text::valid_utf8(file) ? file : "";
+  c.gear_type = meta_text(meta, "gear_type");
+  c.tone_type = meta_text(meta, "tone_type");
+  c.modeled_by = meta_text(meta, "modeled_by");
+  if (meta.is_object() && meta.contains("loudness")) {
+    const Value& l = meta["loudness"];
+    if (l.is_number() && std::isfinite(l.get<double>())) c.loudness = l.get<double>();
+  }
+}
+
+}  // namespace
+
+Result<Capture> Capture::parse(std::string_view text, std::string_view path) {
+  auto parsed = json::parse(text);
+  if (!parsed) return Error{"not a NAM capture (the file is not valid JSON: " + parsed.error().message() + ")"};
+  json::HeldValue held;
+  held.value = std::move(*parsed);
+  const Value& doc = held.value;
+  if (!doc.is_object() || !doc.contains("architecture") || !doc["architecture"].is_string())
+    return Error{"not a NAM capture: no \"architecture\""};
+  if (!doc.contains("config")) return Error{"not a NAM capture: no \"config\""};
+  if (!doc.contains("weights") || !doc["weights"].is_array()) return Error{"not a NAM capture: no \"weights\""};
+  Capture c;
+  if (!weights_text(doc["weights"], c.weights)) return Error{"not a NAM capture: weights are not numbers"};
+  c.architecture = doc["architecture"].get<std::string>();
+  c.config = doc["config"];
+  read_metadata(doc, c, path);
+  if (doc.contains("sample_rate") && doc["sample_rate"].is_number()) {
+    const double rate = doc["sample_rate"].get<double>();
+    if (rate >= 8000.0 && rate <= 384000.0) c.sample_rate = rate;
+  }
+  if (doc.contains("version") && doc["version"].is_string()) c.version = doc["version"].get<std::string>();
+  auto net = Net::build(c);
+  if (!net) return net.error();
+  return c;
+}
+
+std::string Capture::about() const {
+  auto count = [](const Value& o, const char* key) { return std::to_string(size_key(o, key).value_or(0)); };
+  if (architecture == "WaveNet") {
+    static const Value NONE = Value::array();
+    const Value& layers = config.is_object() && config.contains("layers") && config["layers"].is_array()
+                              ? config["layers"]
+                              : NONE;
+    const uint64_t channels = layers.empty() ? 0 : size_key(layers[0], "channels").value_or(0);
+    const char* label = channels == 4    ? " (nano)"
+                        : channels == 8  ? " (feather)"
+                        : channels == 12 ? " (lite)"
+                        : channels == 16 ? " (standard)"
+                                         : "";
+    std::string depths;
+    for (const Value& l : layers) {
+      const bool listed = l.is_object() && l.contains("dilations") && l["dilations"].is_array();
+      depths += (depths.empty() ? "" : " + ") + std::to_string(listed ? l["dilations"].size() : 0);
+    }
+    return "WaveNet" + std::string(label) + ", " + std::to_string(channels) + " channels, " + depths + " layers";
+  }
+  if (architecture == "LSTM")
+    return "LSTM, " + count(config, "num_layers") + " x " + count(config, "hidden_size") + " hidden";
+  if (architecture == "Linear") return "Linear, " + count(config, "receptive_field") + " taps";
+  return architecture;
+}
+
+}  // namespace plenvor::tovrin::nam
