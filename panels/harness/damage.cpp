@@ -8,10 +8,11 @@ namespace plenvor::panels::harness {
 namespace {
 
 constexpr uint64_t SEED = 0x6A09E667F3BCC908ull;
+constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xBF58476D1CE4E5B9ull, K3 = 0x94D049BB133111EBull;
 
 uint64_t mix(uint64_t h, uint64_t v) {
-  h ^= v * 0x9E3779B97F4A7C15ull;
-  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+  h ^= v * K1;
+  h = (h ^ (h >> 29)) * K2;
   return h ^ (h >> 32);
 }
 
@@ -19,9 +20,24 @@ uint64_t pair(float a, float b) {
   return (static_cast<uint64_t>(std::bit_cast<uint32_t>(a)) << 32) | std::bit_cast<uint32_t>(b);
 }
 
-uint64_t hash_vertex(uint64_t h, const ImDrawVert& v) {
-  return mix(mix(mix(h, pair(v.pos.x, v.pos.y)), pair(v.uv.x, v.uv.y)), v.col);
+// Every field of a vertex, each multiplied in so that a change anywhere changes the hash.
+uint64_t hash_vertex(const ImDrawVert& v) {
+  uint64_t h = (pair(v.pos.x, v.pos.y) ^ SEED) * K1;
+  h = (h ^ std::rotl(pair(v.uv.x, v.uv.y), 23)) * K2;
+  h = (h ^ v.col) * K3;
+  return h ^ (h >> 31);
 }
+
+// A triangle's hash from its command's and its corners', in order.
+uint64_t hash_triangle(uint64_t base, uint64_t a, uint64_t b, uint64_t c) {
+  uint64_t h = (base ^ a) * K1;
+  h = (h ^ std::rotl(b, 21)) * K2;
+  h = (h ^ std::rotl(c, 42)) * K3;
+  return h ^ (h >> 29);
+}
+
+// Folds a triangle into a tile's hash; the order of the triangles counts.
+uint64_t fold(uint64_t tile, uint64_t tri) { return std::rotl((tile ^ tri) * K1, 27); }
 
 uint64_t word(int a, int b) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
@@ -29,11 +45,19 @@ uint64_t word(int a, int b) {
 
 uint64_t hash_rect(uint64_t h, const PixelRect& r) { return mix(mix(h, word(r.x0, r.y0)), word(r.x1, r.y1)); }
 
-}  // namespace
-
-PixelRect intersect(const PixelRect& a, const PixelRect& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+// Framebuffer coordinates far outside any framebuffer are held at a bound an int holds.
+constexpr float FAR = 1e7f;
+float held(float v) { return v > -FAR ? (v < FAR ? v : FAR) : -FAR; }  // NaN holds at -FAR
+int floor_int(float v) {
+  const int i = static_cast<int>(v);
+  return static_cast<float>(i) > v ? i - 1 : i;
 }
+int ceil_int(float v) {
+  const int i = static_cast<int>(v);
+  return static_cast<float>(i) < v ? i + 1 : i;
+}
+
+}  // namespace
 
 PixelRect scissor_of(const ImVec4& clip, const ImDrawData& data, int fb_height) {
   const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
@@ -74,34 +98,39 @@ void Damage::hash_frame(const ImDrawData& data, int fb_height) {
   std::fill(tiles_.begin(), tiles_.end(), SEED);
   bounds_.clear();
   callbacks_ = false;
+  for (int n = 0; n < data.CmdListsCount; ++n) hash_list(*data.CmdLists[n], data, fb_height);
+}
+
+void Damage::hash_list(const ImDrawList& list, const ImDrawData& data, int fb_height) {
+  // Each vertex is hashed once, however many triangles share it.
+  vertices_.resize(static_cast<size_t>(list.VtxBuffer.Size));
+  for (int i = 0; i < list.VtxBuffer.Size; ++i) vertices_[i] = hash_vertex(list.VtxBuffer.Data[i]);
   const PixelRect frame{0, 0, width_, height_};
   const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
-  for (int n = 0; n < data.CmdListsCount; ++n) {
-    const ImDrawList& list = *data.CmdLists[n];
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      if (cmd.UserCallback) callbacks_ = true;
-      const PixelRect scissor = intersect(scissor_of(cmd.ClipRect, data, fb_height), frame);
-      const uint64_t base = hash_rect(mix(SEED, reinterpret_cast<uintptr_t>(cmd.TextureId)), scissor);
-      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
-      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-      for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
-        const ImDrawVert &a = vtx[idx[t]], &b = vtx[idx[t + 1]], &c = vtx[idx[t + 2]];
-        const float x0 = std::min({a.pos.x, b.pos.x, c.pos.x}), x1 = std::max({a.pos.x, b.pos.x, c.pos.x});
-        const float y0 = std::min({a.pos.y, b.pos.y, c.pos.y}), y1 = std::max({a.pos.y, b.pos.y, c.pos.y});
-        // Every pixel the triangle covers, and a pixel more for rounding.
-        const PixelRect box{static_cast<int>(std::floor((x0 - off.x) * scale.x)) - 1,
-                            static_cast<int>(std::floor((y0 - off.y) * scale.y)) - 1,
-                            static_cast<int>(std::ceil((x1 - off.x) * scale.x)) + 1,
-                            static_cast<int>(std::ceil((y1 - off.y) * scale.y)) + 1};
-        const PixelRect b_in = intersect(box, scissor);
-        bounds_.push_back(b_in.empty() ? PixelRect{} : b_in);
-        if (b_in.empty()) continue;
-        const uint64_t tri = hash_vertex(hash_vertex(hash_vertex(base, a), b), c);
-        for (int ty = b_in.y0 / TILE; ty <= (b_in.y1 - 1) / TILE; ++ty)
-          for (int tx = b_in.x0 / TILE; tx <= (b_in.x1 - 1) / TILE; ++tx) {
-            uint64_t& tile = tiles_[static_cast<size_t>(ty) * cols_ + tx];
-            tile = mix(tile, tri);
-          }
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    if (cmd.UserCallback) callbacks_ = true;
+    const PixelRect scissor = intersect(scissor_of(cmd.ClipRect, data, fb_height), frame);
+    const uint64_t base = hash_rect(mix(SEED, reinterpret_cast<uintptr_t>(cmd.TextureId)), scissor);
+    const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+    const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+    const uint64_t* hashes = vertices_.data() + cmd.VtxOffset;
+    for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
+      const ImVec2 a = vtx[idx[t]].pos, b = vtx[idx[t + 1]].pos, c = vtx[idx[t + 2]].pos;
+      const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+      const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+      // Every pixel the triangle covers, and a pixel more for rounding.
+      const PixelRect box{floor_int(held((x0 - off.x) * scale.x)) - 1, floor_int(held((y0 - off.y) * scale.y)) - 1,
+                          ceil_int(held((x1 - off.x) * scale.x)) + 1, ceil_int(held((y1 - off.y) * scale.y)) + 1};
+      const PixelRect in = intersect(box, scissor);
+      if (in.empty()) {
+        bounds_.push_back({});
+        continue;
+      }
+      bounds_.push_back(in);
+      const uint64_t tri = hash_triangle(base, hashes[idx[t]], hashes[idx[t + 1]], hashes[idx[t + 2]]);
+      for (int ty = in.y0 / TILE; ty <= (in.y1 - 1) / TILE; ++ty) {
+        uint64_t* row = tiles_.data() + static_cast<size_t>(ty) * cols_;
+        for (int tx = in.x0 / TILE; tx <= (in.x1 - 1) / TILE; ++tx) row[tx] = fold(row[tx], tri);
       }
     }
   }

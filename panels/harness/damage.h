@@ -21,7 +21,14 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
-PixelRect intersect(const PixelRect& a, const PixelRect& b);
+inline PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  return {a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1, a.y1 < b.y1 ? a.y1 : b.y1};
+}
+
+// Whether two rectangles share a pixel.
+inline bool overlap(const PixelRect& a, const PixelRect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
 
 // The scissor a draw command gets: its clip rectangle projected and truncated as Dear ImGui's
 // OpenGL3 renderer does (left and top truncated, width and height truncated), top-down.
@@ -47,12 +54,14 @@ class Damage {
 
  private:
   void hash_frame(const ImDrawData& data, int fb_height);
+  void hash_list(const ImDrawList& list, const ImDrawData& data, int fb_height);
   void collect_rects();
 
   int cols_ = 0, rows_ = 0, width_ = 0, height_ = 0;
   bool valid_ = false;
   bool callbacks_ = false;  // the frame has draw callbacks, which no hash can see into
   std::vector<uint64_t> tiles_, last_;
+  std::vector<uint64_t> vertices_;  // one list's vertex hashes
   std::vector<PixelRect> bounds_, rects_;
   std::vector<size_t> open_, next_;  // rectangles that reach the row before, and this row
 };
