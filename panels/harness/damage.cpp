@@ -162,13 +162,36 @@ void Damage::collect_rects() {
     }
     std::swap(open_, next_);
   }
-  PixelRect all{cols_, rows_, 0, 0};
-  for (PixelRect& t : rects_) {
-    all = {std::min(all.x0, t.x0), std::min(all.y0, t.y0), std::max(all.x1, t.x1), std::max(all.y1, t.y1)};
-    t = intersect({t.x0 * TILE, t.y0 * TILE, t.x1 * TILE, t.y1 * TILE}, {0, 0, width_, height_});
-  }
-  if (rects_.size() > MAX_RECTS) {
-    rects_.assign(1, intersect({all.x0 * TILE, all.y0 * TILE, all.x1 * TILE, all.y1 * TILE}, {0, 0, width_, height_}));
+  merge_rects();
+  for (PixelRect& t : rects_) t = intersect({t.x0 * TILE, t.y0 * TILE, t.x1 * TILE, t.y1 * TILE}, {0, 0, width_, height_});
+}
+
+void Damage::merge_rects() {
+  // Each step joins the two nearby rectangles whose bounding box adds the fewest tiles, where that
+  // box meets no other rectangle; failing that, or past many rectangles, where the search would
+  // cost more than the tiles it saves, all become their bounding box.
+  const auto area = [](const PixelRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); };
+  constexpr size_t NEAR = 4;  // later rectangles tried with each, rectangles being in row order
+  while (rects_.size() > MAX_RECTS) {
+    size_t best_i = 0, best_j = 0;
+    int best = -1;
+    for (size_t i = 0; i < rects_.size() && rects_.size() <= 4 * MAX_RECTS; ++i)
+      for (size_t j = i + 1; j < rects_.size() && j <= i + NEAR; ++j) {
+        const PixelRect u = join(rects_[i], rects_[j]);
+        const int waste = area(u) - area(rects_[i]) - area(rects_[j]);
+        if (best >= 0 && waste >= best) continue;
+        bool alone = true;
+        for (size_t k = 0; k < rects_.size() && alone; ++k) alone = k == i || k == j || !overlap(u, rects_[k]);
+        if (alone) best = waste, best_i = i, best_j = j;
+      }
+    if (best < 0) {
+      PixelRect all;
+      for (const PixelRect& t : rects_) all = join(all, t);
+      rects_.assign(1, all);
+      return;
+    }
+    rects_[best_i] = join(rects_[best_i], rects_[best_j]);
+    rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(best_j));
   }
 }
 

@@ -81,6 +81,32 @@ TEST(Damage, RedrawsOnlyTilesWhoseTrianglesChanged) {
   EXPECT_EQ(area(rects), static_cast<long>(W - 16) * H);
 }
 
+TEST(Damage, ManyChangesJoinIntoFewDisjointRectanglesNotTheirBoundingBox) {
+  // Squares in two diagonal lines of tiles, none touching another's tile, all recoloured: more
+  // separate changes than rectangles allowed.
+  Session s(ImVec2(W, H));
+  ImU32 colour = IM_COL32(200, 40, 40, 255);
+  std::vector<ImVec2> at;
+  for (int i = 0; i < 10; ++i) at.emplace_back(32.0f * static_cast<float>(i) + 5, 16.0f * static_cast<float>(i) + 5);
+  for (int i = 0; i < 9; ++i) at.emplace_back(32.0f * static_cast<float>(i) + 21, 16.0f * static_cast<float>(i) + 53);
+  const Draw draw = [&](ui::Ui& ui) {
+    ui.painter->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(20, 20, 24, 255));
+    for (const ImVec2& p : at) ui.painter->AddRectFilled(p, ImVec2(p.x + 6, p.y + 6), colour);
+  };
+  Damage d;
+  d.update(*s.frame(draw), W, H);
+  colour = IM_COL32(40, 200, 40, 255);
+  const std::span<const PixelRect> rects = d.update(*s.frame(draw), W, H);
+  ASSERT_LE(rects.size(), Damage::MAX_RECTS);
+  for (const ImVec2& p : at) {
+    EXPECT_TRUE(covers(rects, static_cast<int>(p.x) + 3, static_cast<int>(p.y) + 3)) << p.x << "," << p.y;
+  }
+  for (size_t a = 0; a < rects.size(); ++a)
+    for (size_t b = a + 1; b < rects.size(); ++b) EXPECT_FALSE(overlap(rects[a], rects[b])) << a << " " << b;
+  // The squares' bounding box is nearly the whole frame; the rectangles stay near the diagonal.
+  EXPECT_LT(area(rects), static_cast<long>(W) * H / 3);
+}
+
 TEST(Damage, CutListsKeepEveryTriangleReachingTheRectanglesAndGiveTheListsBack) {
   Session s(ImVec2(W, H));
   Scene scene;
