@@ -1,5 +1,6 @@
 #include "harness/draw_cut.h"
 
+#include <algorithm>
 
 namespace plenvor::panels::harness {
 namespace {
@@ -59,6 +60,10 @@ void DrawCut::find_covers(const ImDrawData& data, std::span<const PixelRect> rec
   hidden_.assign(rects.size(), 0);
   covered_.assign(rects.size(), 0);
   if (!white || rects.empty()) return;
+  // Most fans are far smaller than any rectangle: their size alone rules them out.
+  int min_w = rects[0].x1 - rects[0].x0, min_h = rects[0].y1 - rects[0].y0;
+  for (const PixelRect& r : rects) min_w = std::min(min_w, r.x1 - r.x0), min_h = std::min(min_h, r.y1 - r.y0);
+  const auto large = [&](const PixelRect& b) { return b.x1 - b.x0 >= min_w && b.y1 - b.y0 >= min_h; };
   size_t g = 0;  // the triangle's place among the frame's
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
@@ -75,17 +80,16 @@ void DrawCut::find_covers(const ImDrawData& data, std::span<const PixelRect> rec
           fan.box = join(fan.box, bounds[g]);
           continue;
         }
-        if (fan.cmd) close_fan(fan, data, rects, fb_height, *white);
+        if (fan.cmd && large(fan.box)) close_fan(fan, data, rects, fb_height, *white);
         fan = {&list, &cmd, t, t + 3, g, bounds[g]};
       }
-      if (fan.cmd) close_fan(fan, data, rects, fb_height, *white);
+      if (fan.cmd && large(fan.box)) close_fan(fan, data, rects, fb_height, *white);
     }
   }
 }
 
 void DrawCut::close_fan(const Fan& fan, const ImDrawData& data, std::span<const PixelRect> rects, int fb_height,
                         WhitePixel white) {
-  // Most fans are far smaller than a rectangle: their bounds alone rule them out.
   bool some = false;
   for (const PixelRect& r : rects) some = some || contains(fan.box, r);
   if (!some) return;
