@@ -8,10 +8,11 @@ namespace plenvor::panels::harness {
 namespace {
 
 constexpr uint64_t SEED = 0x6A09E667F3BCC908ull;
+constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xBF58476D1CE4E5B9ull, K3 = 0x94D049BB133111EBull;
 
 uint64_t mix(uint64_t h, uint64_t v) {
-  h ^= v * 0x9E3779B97F4A7C15ull;
-  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+  h ^= v * K1;
+  h = (h ^ (h >> 29)) * K2;
   return h ^ (h >> 32);
 }
 
@@ -19,9 +20,24 @@ uint64_t pair(float a, float b) {
   return (static_cast<uint64_t>(std::bit_cast<uint32_t>(a)) << 32) | std::bit_cast<uint32_t>(b);
 }
 
-uint64_t hash_vertex(uint64_t h, const ImDrawVert& v) {
-  return mix(mix(mix(h, pair(v.pos.x, v.pos.y)), pair(v.uv.x, v.uv.y)), v.col);
+// Every field of a vertex, each multiplied in so that a change anywhere changes the hash.
+uint64_t hash_vertex(const ImDrawVert& v) {
+  uint64_t h = (pair(v.pos.x, v.pos.y) ^ SEED) * K1;
+  h = (h ^ std::rotl(pair(v.uv.x, v.uv.y), 23)) * K2;
+  h = (h ^ v.col) * K3;
+  return h ^ (h >> 31);
 }
+
+// A triangle's hash from its command's and its corners', in order.
+uint64_t hash_triangle(uint64_t base, uint64_t a, uint64_t b, uint64_t c) {
+  uint64_t h = (base ^ a) * K1;
+  h = (h ^ std::rotl(b, 21)) * K2;
+  h = (h ^ std::rotl(c, 42)) * K3;
+  return h ^ (h >> 29);
+}
+
+// Folds a triangle into a tile's hash; the order of the triangles counts.
+uint64_t fold(uint64_t tile, uint64_t tri) { return std::rotl((tile ^ tri) * K1, 27); }
 
 uint64_t word(int a, int b) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
@@ -29,11 +45,19 @@ uint64_t word(int a, int b) {
 
 uint64_t hash_rect(uint64_t h, const PixelRect& r) { return mix(mix(h, word(r.x0, r.y0)), word(r.x1, r.y1)); }
 
-}  // namespace
-
-PixelRect intersect(const PixelRect& a, const PixelRect& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+// Framebuffer coordinates far outside any framebuffer are held at a bound an int holds.
+constexpr float FAR = 1e7f;
+float held(float v) { return v > -FAR ? (v < FAR ? v : FAR) : -FAR; }  // NaN holds at -FAR
+int floor_int(float v) {
+  const int i = static_cast<int>(v);
+  return static_cast<float>(i) > v ? i - 1 : i;
 }
+int ceil_int(float v) {
+  const int i = static_cast<int>(v);
+  return static_cast<float>(i) < v ? i + 1 : i;
+}
+
+}  // namespace
 
 PixelRect scissor_of(const ImVec4& clip, const ImDrawData& data, int fb_height) {
   const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
@@ -74,34 +98,39 @@ void Damage::hash_frame(const ImDrawData& data, int fb_height) {
   std::fill(tiles_.begin(), tiles_.end(), SEED);
   bounds_.clear();
   callbacks_ = false;
+  for (int n = 0; n < data.CmdListsCount; ++n) hash_list(*data.CmdLists[n], data, fb_height);
+}
+
+void Damage::hash_list(const ImDrawList& list, const ImDrawData& data, int fb_height) {
+  // Each vertex is hashed once, however many triangles share it.
+  vertices_.resize(static_cast<size_t>(list.VtxBuffer.Size));
+  for (int i = 0; i < list.VtxBuffer.Size; ++i) vertices_[i] = hash_vertex(list.VtxBuffer.Data[i]);
   const PixelRect frame{0, 0, width_, height_};
   const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
-  for (int n = 0; n < data.CmdListsCount; ++n) {
-    const ImDrawList& list = *data.CmdLists[n];
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      if (cmd.UserCallback) callbacks_ = true;
-      const PixelRect scissor = intersect(scissor_of(cmd.ClipRect, data, fb_height), frame);
-      const uint64_t base = hash_rect(mix(SEED, reinterpret_cast<uintptr_t>(cmd.TextureId)), scissor);
-      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
-      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-      for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
-        const ImDrawVert &a = vtx[idx[t]], &b = vtx[idx[t + 1]], &c = vtx[idx[t + 2]];
-        const float x0 = std::min({a.pos.x, b.pos.x, c.pos.x}), x1 = std::max({a.pos.x, b.pos.x, c.pos.x});
-        const float y0 = std::min({a.pos.y, b.pos.y, c.pos.y}), y1 = std::max({a.pos.y, b.pos.y, c.pos.y});
-        // Every pixel the triangle covers, and a pixel more for rounding.
-        const PixelRect box{static_cast<int>(std::floor((x0 - off.x) * scale.x)) - 1,
-                            static_cast<int>(std::floor((y0 - off.y) * scale.y)) - 1,
-                            static_cast<int>(std::ceil((x1 - off.x) * scale.x)) + 1,
-                            static_cast<int>(std::ceil((y1 - off.y) * scale.y)) + 1};
-        const PixelRect b_in = intersect(box, scissor);
-        bounds_.push_back(b_in.empty() ? PixelRect{} : b_in);
-        if (b_in.empty()) continue;
-        const uint64_t tri = hash_vertex(hash_vertex(hash_vertex(base, a), b), c);
-        for (int ty = b_in.y0 / TILE; ty <= (b_in.y1 - 1) / TILE; ++ty)
-          for (int tx = b_in.x0 / TILE; tx <= (b_in.x1 - 1) / TILE; ++tx) {
-            uint64_t& tile = tiles_[static_cast<size_t>(ty) * cols_ + tx];
-            tile = mix(tile, tri);
-          }
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    if (cmd.UserCallback) callbacks_ = true;
+    const PixelRect scissor = intersect(scissor_of(cmd.ClipRect, data, fb_height), frame);
+    const uint64_t base = hash_rect(mix(SEED, reinterpret_cast<uintptr_t>(cmd.TextureId)), scissor);
+    const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+    const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+    const uint64_t* hashes = vertices_.data() + cmd.VtxOffset;
+    for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
+      const ImVec2 a = vtx[idx[t]].pos, b = vtx[idx[t + 1]].pos, c = vtx[idx[t + 2]].pos;
+      const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+      const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+      // Every pixel the triangle covers, and a pixel more for rounding.
+      const PixelRect box{floor_int(held((x0 - off.x) * scale.x)) - 1, floor_int(held((y0 - off.y) * scale.y)) - 1,
+                          ceil_int(held((x1 - off.x) * scale.x)) + 1, ceil_int(held((y1 - off.y) * scale.y)) + 1};
+      const PixelRect in = intersect(box, scissor);
+      if (in.empty()) {
+        bounds_.push_back({});
+        continue;
+      }
+      bounds_.push_back(in);
+      const uint64_t tri = hash_triangle(base, hashes[idx[t]], hashes[idx[t + 1]], hashes[idx[t + 2]]);
+      for (int ty = in.y0 / TILE; ty <= (in.y1 - 1) / TILE; ++ty) {
+        uint64_t* row = tiles_.data() + static_cast<size_t>(ty) * cols_;
+        for (int tx = in.x0 / TILE; tx <= (in.x1 - 1) / TILE; ++tx) row[tx] = fold(row[tx], tri);
       }
     }
   }
@@ -133,13 +162,36 @@ void Damage::collect_rects() {
     }
     std::swap(open_, next_);
   }
-  PixelRect all{cols_, rows_, 0, 0};
-  for (PixelRect& t : rects_) {
-    all = {std::min(all.x0, t.x0), std::min(all.y0, t.y0), std::max(all.x1, t.x1), std::max(all.y1, t.y1)};
-    t = intersect({t.x0 * TILE, t.y0 * TILE, t.x1 * TILE, t.y1 * TILE}, {0, 0, width_, height_});
-  }
-  if (rects_.size() > MAX_RECTS) {
-    rects_.assign(1, intersect({all.x0 * TILE, all.y0 * TILE, all.x1 * TILE, all.y1 * TILE}, {0, 0, width_, height_}));
+  merge_rects();
+  for (PixelRect& t : rects_) t = intersect({t.x0 * TILE, t.y0 * TILE, t.x1 * TILE, t.y1 * TILE}, {0, 0, width_, height_});
+}
+
+void Damage::merge_rects() {
+  // Each step joins the two nearby rectangles whose bounding box adds the fewest tiles, where that
+  // box meets no other rectangle; failing that, or past many rectangles, where the search would
+  // cost more than the tiles it saves, all become their bounding box.
+  const auto area = [](const PixelRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); };
+  constexpr size_t NEAR = 4;  // later rectangles tried with each, rectangles being in row order
+  while (rects_.size() > MAX_RECTS) {
+    size_t best_i = 0, best_j = 0;
+    int best = -1;
+    for (size_t i = 0; i < rects_.size() && rects_.size() <= 4 * MAX_RECTS; ++i)
+      for (size_t j = i + 1; j < rects_.size() && j <= i + NEAR; ++j) {
+        const PixelRect u = join(rects_[i], rects_[j]);
+        const int waste = area(u) - area(rects_[i]) - area(rects_[j]);
+        if (best >= 0 && waste >= best) continue;
+        bool alone = true;
+        for (size_t k = 0; k < rects_.size() && alone; ++k) alone = k == i || k == j || !overlap(u, rects_[k]);
+        if (alone) best = waste, best_i = i, best_j = j;
+      }
+    if (best < 0) {
+      PixelRect all;
+      for (const PixelRect& t : rects_) all = join(all, t);
+      rects_.assign(1, all);
+      return;
+    }
+    rects_[best_i] = join(rects_[best_i], rects_[best_j]);
+    rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(best_j));
   }
 }
 

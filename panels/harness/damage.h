@@ -21,7 +21,21 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
-PixelRect intersect(const PixelRect& a, const PixelRect& b);
+inline PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  return {a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1, a.y1 < b.y1 ? a.y1 : b.y1};
+}
+
+// The bounding box of two rectangles; an empty one adds nothing.
+inline PixelRect join(const PixelRect& a, const PixelRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1, a.y1 > b.y1 ? a.y1 : b.y1};
+}
+
+// Whether two rectangles share a pixel.
+inline bool overlap(const PixelRect& a, const PixelRect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
 
 // The scissor a draw command gets: its clip rectangle projected and truncated as Dear ImGui's
 // OpenGL3 renderer does (left and top truncated, width and height truncated), top-down.
@@ -30,7 +44,8 @@ PixelRect scissor_of(const ImVec4& clip, const ImDrawData& data, int fb_height);
 class Damage {
  public:
   static constexpr int TILE = 16;  // pixels
-  // More separate rectangles than this are drawn as their bounding box.
+  // More separate rectangles than this are joined, those nearby first, so that few tiles that did
+  // not change are drawn with them.
   static constexpr size_t MAX_RECTS = 12;
 
   // Hashes the frame, compares it with the frame before and answers the rectangles (disjoint,
@@ -47,12 +62,15 @@ class Damage {
 
  private:
   void hash_frame(const ImDrawData& data, int fb_height);
+  void hash_list(const ImDrawList& list, const ImDrawData& data, int fb_height);
   void collect_rects();
+  void merge_rects();
 
   int cols_ = 0, rows_ = 0, width_ = 0, height_ = 0;
   bool valid_ = false;
   bool callbacks_ = false;  // the frame has draw callbacks, which no hash can see into
   std::vector<uint64_t> tiles_, last_;
+  std::vector<uint64_t> vertices_;  // one list's vertex hashes
   std::vector<PixelRect> bounds_, rects_;
   std::vector<size_t> open_, next_;  // rectangles that reach the row before, and this row
 };

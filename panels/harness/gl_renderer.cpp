@@ -89,19 +89,21 @@ void GlRenderer::paint(ImDrawData& data, int w, int h) {
   painted_ = 0;
   if (rects.empty()) return;  // the same picture as last frame
   const bool whole = rects.size() == 1 && rects[0] == PixelRect{0, 0, w, h};
-  if (!whole && cut_.cut(data, rects, damage_.bounds(), h)) {
+  const ImFontAtlas& atlas = *gui_->IO.Fonts;
+  if (!whole && cut_.cut(data, rects, damage_.bounds(), h, WhitePixel{atlas.TexID, atlas.TexUvWhitePixel})) {
     glEnable(GL_SCISSOR_TEST);
-    for (const PixelRect& r : rects) {
+    for (size_t k = 0; k < rects.size(); ++k) {
+      const PixelRect& r = rects[k];
+      painted_ += static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
+      if (cut_.covered(k)) continue;  // an opaque fill there replaces every pixel
       glScissor(r.x0, h - r.y1, r.x1 - r.x0, r.y1 - r.y0);
       glClear(GL_COLOR_BUFFER_BIT);
-      painted_ += static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
     }
     glDisable(GL_SCISSOR_TEST);
   } else {
     glClear(GL_COLOR_BUFFER_BIT);
     painted_ = static_cast<long>(w) * h;
   }
-  const ImFontAtlas& atlas = *gui_->IO.Fonts;
   solid_.split(data, atlas.TexID, atlas.TexUvWhitePixel);
   ImGui_ImplOpenGL3_RenderDrawData(&data);
   solid_.restore(data);

@@ -3,6 +3,7 @@
 // that reaches them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "harness/damage.h"
@@ -80,6 +81,32 @@ TEST(Damage, RedrawsOnlyTilesWhoseTrianglesChanged) {
   EXPECT_EQ(area(rects), static_cast<long>(W - 16) * H);
 }
 
+TEST(Damage, ManyChangesJoinIntoFewDisjointRectanglesNotTheirBoundingBox) {
+  // Squares in two diagonal lines of tiles, none touching another's tile, all recoloured: more
+  // separate changes than rectangles allowed.
+  Session s(ImVec2(W, H));
+  ImU32 colour = IM_COL32(200, 40, 40, 255);
+  std::vector<ImVec2> at;
+  for (int i = 0; i < 10; ++i) at.emplace_back(32.0f * static_cast<float>(i) + 5, 16.0f * static_cast<float>(i) + 5);
+  for (int i = 0; i < 9; ++i) at.emplace_back(32.0f * static_cast<float>(i) + 21, 16.0f * static_cast<float>(i) + 53);
+  const Draw draw = [&](ui::Ui& ui) {
+    ui.painter->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(20, 20, 24, 255));
+    for (const ImVec2& p : at) ui.painter->AddRectFilled(p, ImVec2(p.x + 6, p.y + 6), colour);
+  };
+  Damage d;
+  d.update(*s.frame(draw), W, H);
+  colour = IM_COL32(40, 200, 40, 255);
+  const std::span<const PixelRect> rects = d.update(*s.frame(draw), W, H);
+  ASSERT_LE(rects.size(), Damage::MAX_RECTS);
+  for (const ImVec2& p : at) {
+    EXPECT_TRUE(covers(rects, static_cast<int>(p.x) + 3, static_cast<int>(p.y) + 3)) << p.x << "," << p.y;
+  }
+  for (size_t a = 0; a < rects.size(); ++a)
+    for (size_t b = a + 1; b < rects.size(); ++b) EXPECT_FALSE(overlap(rects[a], rects[b])) << a << " " << b;
+  // The squares' bounding box is nearly the whole frame; the rectangles stay near the diagonal.
+  EXPECT_LT(area(rects), static_cast<long>(W) * H / 3);
+}
+
 TEST(Damage, CutListsKeepEveryTriangleReachingTheRectanglesAndGiveTheListsBack) {
   Session s(ImVec2(W, H));
   Scene scene;
@@ -106,6 +133,58 @@ TEST(Damage, CutListsKeepEveryTriangleReachingTheRectanglesAndGiveTheListsBack) 
   cut.restore(data);
   EXPECT_EQ(list.CmdBuffer.Size, cmds);
   EXPECT_EQ(list.IdxBuffer.Size, indices);
+}
+
+TEST(Damage, CutRectanglesStartAtTheLastOpaqueFillCoveringThemWhole) {
+  constexpr ImU32 BACKGROUND = IM_COL32(20, 20, 24, 255);
+  struct Case {
+    const char* what;
+    ImU32 well;
+    std::optional<WhitePixel> white;
+    bool background;  // whether the cut lists still draw the background
+    bool covered;     // whether the rectangles need no clearing
+  };
+  Session s(ImVec2(W, H));
+  s.frame([](ui::Ui&) {});
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const WhitePixel white{atlas.TexID, atlas.TexUvWhitePixel};
+  // A translucent well hides nothing, but the opaque background below it covers everything.
+  const Case cases[] = {
+      {"opaque", IM_COL32(13, 14, 16, 255), white, false, true},
+      {"translucent", IM_COL32(13, 14, 16, 254), white, true, true},
+      {"white pixel unknown", IM_COL32(13, 14, 16, 255), std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The background, then a rounded well with a square moving inside it.
+    float x = 120;
+    const Draw draw = [&](ui::Ui& ui) {
+      ui.painter->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), BACKGROUND);
+      ui.painter->AddRectFilled(ImVec2(60, 40), ImVec2(260, 160), c.well, 4);
+      ui.painter->AddRectFilled(ImVec2(x, 90), ImVec2(x + 10, 100), IM_COL32(200, 40, 40, 255));
+    };
+    Damage d;
+    d.update(*s.frame(draw), W, H);
+    x = 170;
+    ImDrawData& data = *s.frame(draw);
+    const std::span<const PixelRect> changed = d.update(data, W, H);
+    const std::vector<PixelRect> rects(changed.begin(), changed.end());
+    ASSERT_FALSE(rects.empty());
+    DrawCut cut;
+    ASSERT_TRUE(cut.cut(data, rects, d.bounds(), H, c.white));
+    bool background = false;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+      const ImDrawList& list = *data.CmdLists[n];
+      for (const ImDrawCmd& cmd : list.CmdBuffer)
+        for (unsigned e = 0; e < cmd.ElemCount; ++e) {
+          const ImDrawIdx i = list.IdxBuffer[static_cast<int>(cmd.IdxOffset + e)];
+          background = background || list.VtxBuffer[static_cast<int>(cmd.VtxOffset + i)].col == BACKGROUND;
+        }
+    }
+    EXPECT_EQ(background, c.background);
+    for (size_t k = 0; k < rects.size(); ++k) EXPECT_EQ(cut.covered(k), c.covered) << k;
+    cut.restore(data);
+  }
 }
 
 TEST(Damage, ScissorsMatchTheRenderersTruncation) {

@@ -97,5 +97,53 @@ TEST(PartialRedraw, LivePanelsMatchFramesDrawnWhole) {
   }
 }
 
+// Fills that may hide what was drawn before them where a small square moves: a frame drawn only
+// where it changed starts such a rectangle at the fill only when the fill covers it whole with
+// opaque colour, so the pixels stay those of the frame drawn whole.
+TEST(PartialRedraw, FillsOverAChangedRectangleHideOnlyWhatTheyCover) {
+  struct Case {
+    const char* what;
+    ImU32 fill;
+    float rounding;
+    bool concave;  // a fan whose corners enclose the rectangle while an unfilled notch runs into it
+  };
+  const Case cases[] = {
+      {"opaque", IM_COL32(13, 14, 16, 255), 0, false},
+      {"opaque and rounded", IM_COL32(13, 14, 16, 255), 6, false},
+      {"translucent", IM_COL32(90, 140, 220, 200), 0, false},
+      {"concave", IM_COL32(13, 14, 16, 255), 0, true},
+  };
+  constexpr int W = 320, H = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session fast_gui(ImVec2(W, H)), plain_gui(ImVec2(W, H));
+    auto fast = GlTarget::open(W, H), plain = GlTarget::open(W, H);
+    if (!fast || !plain) GTEST_SKIP() << "no headless OpenGL here";
+    (*fast)->attach(fast_gui.cx());
+    (*plain)->attach(plain_gui.cx());
+    (*plain)->renderer()->draw_plainly();
+    for (int f = 0; f < 6; ++f) {
+      const Draw draw = [&](ui::Ui& ui) {
+        ImDrawList* p = ui.painter;
+        p->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(60, 30, 30, 255));
+        // Changing behind the fill, so a fill wrongly taken as covering shows stale pixels.
+        p->AddText(ImVec2(150, 98), IM_COL32(255, 40 * f, 255, 255), "behind");
+        if (c.concave) {
+          // Fanned out from the notch's tip, which leaves the notch unfilled.
+          const ImVec2 u[] = {{160, 110}, {170, 40}, {240, 40}, {240, 180}, {80, 180}, {80, 40}, {150, 40}};
+          p->AddConvexPolyFilled(u, 7, c.fill);
+        } else {
+          p->AddRectFilled(ImVec2(80, 40), ImVec2(240, 180), c.fill, c.rounding);
+        }
+        const float x = 140.0f + 3.0f * static_cast<float>(f);
+        p->AddRectFilled(ImVec2(x, 100), ImVec2(x + 6, 106), IM_COL32(220, 200, 40, 255));
+      };
+      (*fast)->render(fast_gui.frame(draw), theme::rgb(0x19, 0x1B, 0x1E));
+      (*plain)->render(plain_gui.frame(draw), theme::rgb(0x19, 0x1B, 0x1E));
+      ASSERT_EQ(first_difference(**fast, **plain), -1) << "frame " << f;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plenvor::panels::harness
