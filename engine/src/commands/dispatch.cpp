@@ -2,6 +2,7 @@
 
 #include "commands/eq_band.h"
 #include "commands/lindell.h"
+#include "commands/ulvo.h"
 #include "sounds/catalogue.h"
 
 namespace plenvor::commands {
@@ -9,6 +10,7 @@ namespace plenvor::commands {
 // The instrument families' handlers come first as each family joins the engine; the EQ band
 // command and the sounds catalogue are the last two links.
 answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot) {
+  if (auto a = ulvo::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = lindell::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (name == "eq_band_add" && snapshot.kind == "eq") return eq_band_add(snapshot, args);
   return sounds::plugin_command(name, args);
