@@ -37,6 +37,8 @@ std::vector<std::string> string_items(const json::Value& args, std::string_view 
 }  // namespace
 
 answer::CommandAnswer patch_plugin(const json::Value& args, model::Plugin& snapshot) {
+  // Anything but an object changes nothing, not even the form of the state text.
+  if (!args.is_object()) return patch::describe(snapshot.params, patch::State::parse(snapshot.state).preset);
   const auto user = user_preset(args);
   patch::State state = patch::State::parse(snapshot.state);
   dsp::ParamMap params = snapshot.params;

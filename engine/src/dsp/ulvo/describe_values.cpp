@@ -51,9 +51,26 @@ std::string label_of(std::string_view dest) {
 
 std::string number_text(double v, bool sign) {
   v += 0.0;  // -0 reads as 0
-  char buf[400];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr;
-  std::string out(buf, end);
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+  // The shortest round-trip digits, "d.ddde±x", laid out again without the exponent.
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific).ptr;
+  const std::string_view sci(buf, static_cast<size_t>(end - buf));
+  const size_t e = sci.find('e');
+  std::string digits(sci.substr(0, e));
+  std::erase(digits, '.');
+  int exponent = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
+  const int point = exponent + 1;  // digits before the decimal point
+  std::string out;
+  if (point <= 0) {
+    out = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+  } else if (static_cast<size_t>(point) >= digits.size()) {
+    out = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+  } else {
+    out = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+  }
+  if (v < 0.0) return "-" + out;
   return sign && v > 0.0 ? "+" + out : out;
 }
 
