@@ -28,7 +28,7 @@ struct Note {
 
 // Blocks of BLOCK frames, each note at its frame within its block.
 std::vector<std::vector<float>> render_here(const clap::Saved& saved, const std::vector<Note>& notes, size_t frames) {
-  dsp::ulvo::Ulvo synth;
+  dsp::ulvo::synth::Ulvo synth;
   synth.prepare(RATE, BLOCK);
   synth.set_params(saved.params);
   synth.set_state(saved.state);
