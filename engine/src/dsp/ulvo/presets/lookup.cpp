@@ -11,17 +11,34 @@ namespace {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// What the lookups compare of each factory preset, built once beside the list.
+struct Keys {
+  std::string name, category, description;
+  std::vector<std::string> tags;
+};
+
+const std::vector<Keys>& keys() {
+  static const std::vector<Keys> KEYS = [] {
+    std::vector<Keys> out;
+    for (const Preset& p : all()) {
+      Keys k{norm(p.name), norm(p.category), text::to_lower(p.description), {}};
+      for (const std::string& t : p.tags) k.tags.push_back(norm(t));
+      out.push_back(std::move(k));
+    }
+    return out;
+  }();
+  return KEYS;
+}
+
 // The rating of a preset for the words, or none when some word earns nothing.
-std::optional<int> rating(const Preset& p, std::span<const std::string> words) {
-  const std::string nm = norm(p.name), ct = norm(p.category), ds = text::to_lower(p.description);
+std::optional<int> rating(const Keys& k, std::span<const std::string> words) {
   int total = 0;
   for (const std::string& w : words) {
-    if (contains(nm, w)) {
+    if (contains(k.name, w)) {
       total += 4;
-    } else if (contains(ct, w) ||
-               std::any_of(p.tags.begin(), p.tags.end(), [&](const std::string& t) { return norm(t) == w; })) {
+    } else if (contains(k.category, w) || std::find(k.tags.begin(), k.tags.end(), w) != k.tags.end()) {
       total += 3;
-    } else if (contains(ds, w)) {
+    } else if (contains(k.description, w)) {
       total += 1;
     } else {
       return std::nullopt;
@@ -56,8 +73,9 @@ std::string norm(std::string_view text) { return key(text); }
 
 std::vector<const Preset*> search(std::span<const std::string> words) {
   std::vector<std::pair<int, const Preset*>> rated;
-  for (const Preset& p : all())
-    if (const auto r = rating(p, words)) rated.emplace_back(*r, &p);
+  const auto list = all();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (const auto r = rating(keys()[i], words)) rated.emplace_back(*r, &list[i]);
   std::stable_sort(rated.begin(), rated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<const Preset*> out;
   out.reserve(rated.size());
@@ -69,12 +87,13 @@ Result<const Preset*> find(std::string_view name) {
   const std::string n = renamed::preset_name(name);
   const std::string k = norm(n);
   const auto list = all();
-  for (const Preset& p : list)
-    if (norm(p.name) == k) return &p;
+  const auto& names = keys();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (names[i].name == k) return &list[i];
   if (!k.empty()) {
     std::vector<const Preset*> fragment;
-    for (const Preset& p : list)
-      if (contains(norm(p.name), k)) fragment.push_back(&p);
+    for (size_t i = 0; i < list.size(); ++i)
+      if (contains(names[i].name, k)) fragment.push_back(&list[i]);
     if (fragment.size() == 1) return fragment[0];
     if (fragment.size() > 1) return Error{"'" + n + "' matches several presets: " + names_of(fragment, 10)};
   }
