@@ -1,9 +1,13 @@
 #include "dsp/kavra/legacy.h"
 
+#include "dsp/ulvo/renamed.h"
+#include "text/ascii_case.h"
 #include "text/trim.h"
 
 namespace plenvor::dsp::kavra::legacy {
 namespace {
+
+using text::same_ascii_case;
 
 struct Renamed {
   std::string_view retired;
@@ -12,13 +16,11 @@ struct Renamed {
 
 constexpr Renamed RETIRED_PRESETS[] = {{"Kavra Organ", "Hearth Organ"}};
 
-bool same_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+// "<prefix><name>" with a retired name made its present name by `present`; else the id unchanged.
+std::string renamed_preset(std::string_view id, std::string_view prefix, std::string (*present)(std::string_view)) {
+  const std::string_view rest = id.substr(prefix.size());
+  std::string name = present(rest);
+  return name == rest ? std::string(id) : std::string(prefix) + name;
 }
 
 }  // namespace
@@ -39,13 +41,10 @@ void upgrade_user_params(ParamMap& params) {
 }
 
 std::string sound_id(std::string_view id) {
-  constexpr std::string_view OLD_PRESET = "preset:sunfell:", PRESET = "preset:kavra:";
+  constexpr std::string_view OLD_PRESET = "preset:sunfell:", PRESET = "preset:kavra:", ULVO_PRESET = "preset:ulvo:";
   if (id.starts_with(OLD_PRESET)) return std::string(PRESET) + preset_name(id.substr(OLD_PRESET.size()));
-  if (id.starts_with(PRESET)) {
-    const std::string_view rest = id.substr(PRESET.size());
-    std::string present = preset_name(rest);
-    return present == rest ? std::string(id) : std::string(PRESET) + present;
-  }
+  if (id.starts_with(PRESET)) return renamed_preset(id, PRESET, preset_name);
+  if (id.starts_with(ULVO_PRESET)) return renamed_preset(id, ULVO_PRESET, ulvo::renamed::preset_name);
   if (id == "inst:sunfell") return "inst:kavra";
   return std::string(id);
 }

@@ -22,7 +22,8 @@ std::string canonical_ty(std::string_view id);
 void upgrade_user_params(ParamMap& params);
 
 // A sound id ("inst:<kind>", "preset:<kind>:<name>") under today's names: the former instrument
-// id becomes "kavra" and retired preset names their present names. Other ids come back unchanged.
+// id becomes "kavra" and retired preset names, the wavetable synthesizer's included, their
+// present names. Other ids come back unchanged.
 std::string sound_id(std::string_view id);
 
 }  // namespace plenvor::dsp::kavra::legacy

@@ -390,14 +390,29 @@ std::string key(std::string_view text) {
 
 std::optional<size_t> index(std::string_view name) { return position_by_name<ULVO_PARAMS>(name); }
 
+namespace {
+
+// The keys of every choice row's value names, in value order, built once: choice words are looked
+// up by the thousand when the factory presets are read.
+const std::vector<std::string>& name_keys(size_t row) {
+  static const auto KEYS = [] {
+    std::vector<std::vector<std::string>> all(PARAM_COUNT);
+    for (size_t r = 0; r < PARAM_COUNT; ++r)
+      if (const auto names = enum_names(r))
+        for (std::string_view n : *names) all[r].push_back(key(n));
+    return all;
+  }();
+  return KEYS[row];
+}
+
+}  // namespace
+
 Result<double> enum_value(size_t row, std::string_view text) {
   const std::string name(spec(row).name);
   const auto names = enum_names(row);
   if (!names) return Error{"'" + name + "' is a number, not a named choice"};
   const std::string k = dealias(key(text), name);
-  std::vector<std::string> keys;
-  keys.reserve(names->size());
-  for (std::string_view n : *names) keys.push_back(key(n));
+  const std::vector<std::string>& keys = name_keys(row);
   for (size_t i = 0; i < keys.size(); ++i)
     if (keys[i] == k) return static_cast<double>(i);
   std::vector<std::string_view> partial;
