@@ -10,7 +10,9 @@
 // frame per voice: eight notes for the wavetable synth, one for the mono analog synth. (Calf
 // Wavetable is left out: its first run with notes crashes inside the plug-in under this host.) The
 // amp rig rows load each starting rig into ours as a saved state and time it beside an amplifier and
-// a cabinet run in series, a mono plug-in as one instance per side.
+// a cabinet run in series, a mono plug-in as one instance per side. The cabinet row gives a mono
+// convolver the rig's 1,024-tap response as a float WAV through its state, and times it only once an
+// impulse comes out of it.
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -39,7 +42,9 @@
 
 #include "clap_abi/clap_abi.h"
 #include "dsp/denormals.h"
+#include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
+#include "host/wav.h"
 #include "hash/fnv1a.h"
 
 #ifndef PLENVOR_BUNDLE_DIR
@@ -404,6 +409,50 @@ struct Peer {
     lilv_instance_activate(instance);
   }
 
+  // Restores a state holding one path property (the plug-in's file), as a host restores a saved
+  // session; false when the plug-in has no state interface.
+  bool restore_path(const char* key_uri, const std::string& path) {
+    const auto* iface =
+        static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    if (!iface) return false;
+    struct Held {
+      LV2_URID key, type;
+      const std::string* path;
+    } held = {map_uri(nullptr, key_uri), map_uri(nullptr, LV2_ATOM__Path), &path};
+    auto retrieve = [](LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+      const auto* d = static_cast<const Held*>(h);
+      if (key != d->key) return nullptr;
+      *size = d->path->size() + 1;
+      *type = d->type;
+      *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+      return d->path->c_str();
+    };
+    static LV2_State_Map_Path map_path = {
+        nullptr, [](LV2_State_Map_Path_Handle, const char* p) { return strdup(p); },
+        [](LV2_State_Map_Path_Handle, const char* p) { return strdup(p); }};
+    static LV2_Feature map_path_feature = {LV2_STATE__mapPath, &map_path};
+    const LV2_Feature* features[] = {&map_path_feature, nullptr};
+    iface->restore(lilv_instance_get_handle(instance), retrieve, &held, 0, features);
+    return true;
+  }
+
+  // Whether an impulse comes out, within a bounded wait for the plug-in's own loading.
+  bool answers() {
+    const std::vector<float> silence(MAX_BLOCK, 0.0f);
+    std::vector<float> impulse(MAX_BLOCK, 0.0f);
+    impulse[0] = 1.0f;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      run_from(impulse.data(), impulse.data(), MAX_BLOCK);
+      for (int quiet = 0; quiet < 4; ++quiet) {
+        for (size_t i = 0; i < MAX_BLOCK; ++i)
+          if (std::fabs(out_l[i]) > 1e-6f) return true;
+        run_from(silence.data(), silence.data(), MAX_BLOCK);
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+
   // The note-ons of the first `held` notes of CHORD, as MIDI events at the start of the next block.
   void hold_chord(size_t held) {
     struct Midi {
@@ -441,6 +490,9 @@ struct PeerRow {
   const char* name;
   std::vector<std::pair<const char*, float>> settings = {};
   std::vector<const char*> then = {};  // plug-ins after it in series, at their defaults
+  // A file given to the first plug-in through its state: the property's URI and the file's path.
+  const char* file_key = nullptr;
+  std::string file = {};
 };
 
 // Peers in series, each fed the one before; a mono plug-in runs as two instances, left and right.
@@ -455,8 +507,13 @@ struct Series {
       left.push_back(std::make_unique<Peer>(world, uris[i], settings));
       right.push_back(left.back()->mono ? std::make_unique<Peer>(world, uris[i], settings) : nullptr);
     }
+    if (row.file_key && ready())
+      for (auto* side : {left[0].get(), right[0].get()})
+        if (side && !(side->restore_path(row.file_key, row.file) && side->answers())) loaded = false;
   }
+  bool loaded = true;  // the first plug-in took its file (a convolver that did not would time silence)
   bool ready() const {
+    if (!loaded) return false;
     for (size_t i = 0; i < left.size(); ++i)
       if (!left[i]->instance || (right[i] && !right[i]->instance)) return false;
     return true;
@@ -589,9 +646,33 @@ std::vector<Row> rows() {
   };
 }
 
+// Where the convolver's response is written for this run (removed when the run ends).
+std::string cab_wav_path() {
+  static const std::string path = "/tmp/plenvor-peer-cab-" + std::to_string(getpid()) + ".wav";
+  return path;
+}
+
+// The guitar cabinet's 1,024-tap FIR alone (ours: the "linear" voicing, whose filters pass the
+// signal, at full cabinet blend) beside a convolver given the same taps as a float WAV.
+Row cab_row() {
+  const plenvor::tovrin::Rig linear = plenvor::tovrin::starter(plenvor::tovrin::Instrument::guitar, "linear");
+  const std::string path = cab_wav_path();
+  plenvor::host::Audio taps;
+  taps.rate = uint32_t(RATE);
+  taps.channels.push_back(plenvor::tovrin::cab::min_phase(linear.cab_db, 1024, float(RATE)));
+  const nlohmann::json saved = {{"format", "plenvor-plugin"}, {"version", 1}, {"plugin", "com.plenvor.tovrin"},
+                                {"params", nlohmann::json::object()}, {"state", plenvor::tovrin::rig_text(linear)}};
+  Row row = {"cab fir 1024", "tovrin", {}, {}, 0, saved.dump()};
+  if (plenvor::host::write_wav(path, taps))
+    row.peers.push_back({"http://lsp-plug.in/plugins/lv2/impulse_responses_mono", "LSP Impulse Responses (mono)",
+                         {{"cs", 1.0f}, {"dry", 0.0f}, {"wet", 1.0f}}, {}, "http://lsp-plug.in/plugins/lv2/impulse_responses_mono/ports#ifn", path});
+  return row;
+}
+
 std::vector<Row> all_rows() {
   auto out = rows();
   for (Row& r : rig_rows()) out.push_back(std::move(r));
+  out.push_back(cab_row());
   return out;
 }
 
@@ -673,5 +754,6 @@ int main(int argc, char** argv) {
     for (const Row& row : all_rows())
       if (wanted(row)) run_isolated([&] { run_row(world, row, material, block); });
   lilv_world_free(world);
+  std::remove(cab_wav_path().c_str());
   return 0;
 }

@@ -139,21 +139,28 @@ TEST(OversamplerRuns, BlockRunsAreTheSerialCascades) {
     }
     for (bool fused : {false, true}) {
       if (fused && !kernels::fused_available) continue;
-      BiquadLanes up[Oversampler::SECTIONS], down[Oversampler::SECTIONS];
+      BiquadLanes up[Oversampler::SECTIONS], down[Oversampler::SECTIONS], both[Oversampler::SECTIONS];
       for (int lane = 0; lane < 2; ++lane)
         for (int s = 0; s < Oversampler::SECTIONS; ++s) {
           up[s].set_lane(lane, left.up_sections[s]);
           down[s].set_lane(lane, left.down_sections[s]);
+          both[s].set_lane(lane, lane == 0 ? left.up_sections[s] : left.down_sections[s]);
         }
       std::vector<float> got_up_l(N * factor), got_up_r(N * factor), got_l(N), got_r(N);
+      // One channel's up cascade (lane 0) beside its down cascade (lane 1) rounds as the pair's left.
+      std::vector<float> one_up(N * factor), one_down(N);
       for (size_t at = 0, m = 1; at < N; at += m, m = m * 5 % 67 + 1) {
         const size_t len = std::min(m, N - at), sub = at * factor;
         auto up_run = fused ? kernels::upsample_run_fused : kernels::upsample_run_plain;
         auto down_run = fused ? kernels::downsample_run_fused : kernels::downsample_run_plain;
+        auto up_down_run = fused ? kernels::up_down_run_fused : kernels::up_down_run_plain;
         up_run(up, factor, l.data() + at, r.data() + at, len, got_up_l.data() + sub, got_up_r.data() + sub);
         down_run(down, factor, up_r.data() + sub, up_l.data() + sub, len * factor, got_l.data() + at,
                  got_r.data() + at);
+        up_down_run(both, factor, l.data() + at, one_up.data() + sub, up_r.data() + sub, one_down.data() + at, len);
       }
+      EXPECT_EQ(one_up, got_up_l) << "factor " << factor << (fused ? " fused" : " plain");
+      EXPECT_EQ(one_down, got_l) << "factor " << factor << (fused ? " fused" : " plain");
       const float tolerance = fused ? 2e-5f : 0.0f;
       float worst = 0.0f;
       for (size_t i = 0; i < N * factor; ++i)

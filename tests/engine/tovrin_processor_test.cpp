@@ -140,6 +140,29 @@ TEST(TovrinProcessor, MonoShortcutStartsAfterMoreThanOneSecond) {
   }
 }
 
+// A one-sided channel runs its up and down filters side by side and pairs the runs of a block;
+// block lengths that leave a short last run take the unpaired way.
+TEST(TovrinProcessor, MonoShortcutPlaysWhatStereoPlaysBitForBit) {
+  for (const Rig& r : {starter(Instrument::guitar, "crunch"), starter(Instrument::guitar, "high_gain"),
+                       starter(Instrument::bass, "driven"), starter(Instrument::guitar, "linear")}) {
+    auto mono = playing(r), stereo = playing(r);
+    const auto tone = plenvor::test::sine(190.0, RATE, 60000, 0.4), other = plenvor::test::sine(90.0, RATE, 60000, 0.2);
+    bool went_mono = false;
+    for (size_t at = 0, block = 256; at < tone.size(); at += block, block = block == 256 ? 300 : 256) {
+      const size_t n = std::min(block, tone.size() - at);
+      std::vector<float> l(tone.begin() + long(at), tone.begin() + long(at + n)), r2 = l, sl = l;
+      std::vector<float> sr(other.begin() + long(at), other.begin() + long(at + n));
+      mono->process(l, r2, {});
+      stereo->process(sl, sr, {});
+      went_mono = went_mono || mono->mono();
+      ASSERT_FALSE(stereo->mono());
+      ASSERT_EQ(l, sl) << r.name << " at frame " << at;
+      ASSERT_EQ(r2, l);
+    }
+    EXPECT_TRUE(went_mono) << r.name;
+  }
+}
+
 TEST(TovrinProcessor, LeavingMonoContinuesTheRightSideFromTheLeft) {
   const Rig crunch = starter(Instrument::guitar, "crunch");
   auto p = playing(crunch), reference = playing(crunch), restarted = playing(crunch);

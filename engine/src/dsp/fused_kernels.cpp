@@ -353,4 +353,26 @@ void downsample_run_fused(BiquadLanes* sections, uint64_t factor, const float* l
       });
 }
 
+void up_down_run_fused(BiquadLanes* sections, uint64_t factor, const float* in, float* up, const float* subs,
+                       float* down, size_t frames) {
+  const float gain = static_cast<float>(factor);
+  size_t frame = 0, sub = 0, at = 0, kept = 0, phase = 0;
+  const Lanes guard = {1e-20f, 1e-20f, 0.0f, 0.0f};
+  run_pipeline(
+      Pipeline(sections), frames * factor,
+      [&] {
+        // Lane 0 as upsample_run's, lane 1 as downsample_run's, so each lane rounds as they do.
+        const float stuffed = sub == 0 ? in[frame] * gain : 0.0f;
+        const Lanes v = Lanes{stuffed, subs[at], 0.0f, 0.0f} + guard;
+        if (++sub == factor) sub = 0, ++frame;
+        ++at;
+        return v;
+      },
+      [&](size_t t, Lanes v) {
+        up[t] = v[2];
+        if (phase == 0) down[kept++] = v[3];
+        if (++phase == factor) phase = 0;
+      });
+}
+
 }  // namespace plenvor::dsp::kernels

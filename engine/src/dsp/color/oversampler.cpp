@@ -49,6 +49,14 @@ void downsample_run(BiquadLanes* sections, uint64_t factor, const float* left, c
     kernels::downsample_run_plain(sections, factor, left, right, subs, out_left, out_right);
 }
 
+void up_down_run(BiquadLanes* sections, uint64_t factor, const float* in, float* up, const float* subs,
+                 float* down, size_t frames) {
+  if (kernels::fused_available)
+    kernels::up_down_run_fused(sections, factor, in, up, subs, down, frames);
+  else
+    kernels::up_down_run_plain(sections, factor, in, up, subs, down, frames);
+}
+
 }  // namespace plenvor::dsp::color
 
 namespace plenvor::dsp::kernels {
@@ -76,6 +84,20 @@ void downsample_run_plain(BiquadLanes* sections, uint64_t factor, const float* l
     if (i % factor == 0) {
       out_left[i / factor] = v[0];
       out_right[i / factor] = v[1];
+    }
+  }
+}
+
+void up_down_run_plain(BiquadLanes* sections, uint64_t factor, const float* in, float* up, const float* subs,
+                       float* down, size_t frames) {
+  const float gain = static_cast<float>(factor);
+  for (size_t k = 0, i = 0; k < frames; ++k) {
+    for (size_t j = 0; j < factor; ++j, ++i) {
+      // Lane 0 as upsample_run_plain's, lane 1 as downsample_run_plain's.
+      Lanes v = Lanes{j == 0 ? in[k] : 0.0f, subs[i], 0.0f, 0.0f} * Lanes{gain, 1.0f, 0.0f, 0.0f} + 1e-20f;
+      for (int s = 0; s < color::Oversampler::SECTIONS; ++s) v = sections[s].tick(v);
+      up[i] = v[0];
+      if (j == 0) down[k] = v[1];
     }
   }
 }

@@ -49,6 +49,12 @@ void upsample_run(BiquadLanes* sections, uint64_t factor, const float* left, con
                   size_t frames, float* up_left, float* up_right);
 void downsample_run(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
                     size_t subs, float* out_left, float* out_right);
+// One channel's two cascades side by side: lane 0 of the sections runs the up cascade on `frames`
+// input frames into frames * factor sub-samples in `up`, lane 1 the down cascade on as many
+// sub-samples given earlier in `subs`, keeping the first of every `factor` in `down`. Each lane
+// rounds exactly as the same lane of upsample_run and downsample_run.
+void up_down_run(BiquadLanes* sections, uint64_t factor, const float* in, float* up, const float* subs,
+                 float* down, size_t frames);
 
 }  // namespace plenvor::dsp::color
 
@@ -63,4 +69,8 @@ void upsample_run_fused(BiquadLanes* sections, uint64_t factor, const float* lef
                         size_t frames, float* up_left, float* up_right);
 void downsample_run_fused(BiquadLanes* sections, uint64_t factor, const float* left, const float* right,
                           size_t subs, float* out_left, float* out_right);
+void up_down_run_plain(BiquadLanes* sections, uint64_t factor, const float* in, float* up, const float* subs,
+                       float* down, size_t frames);
+void up_down_run_fused(BiquadLanes* sections, uint64_t factor, const float* in, float* up, const float* subs,
+                       float* down, size_t frames);
 }  // namespace plenvor::dsp::kernels

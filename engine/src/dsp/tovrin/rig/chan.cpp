@@ -202,26 +202,6 @@ void Chan::back(Frames& f) {
   }
 }
 
-void Chan::run(std::span<float> io, const Knobs& before, const Knobs& k, const Voicing& v) {
-  Frames f{before, k, io.size()};
-  float sub[RUN * FACTOR];
-  for (size_t at = 0; at < io.size(); at += RUN) {
-    f.next(io.data(), at);
-    front(f, v);
-    if (v.stages >= 1) {
-      for (size_t i = 0; i < f.m; ++i)
-        for (size_t p = 0; p < FACTOR; ++p) sub[i * FACTOR + p] = os_.up(f.e[i], p);
-      shape_subs(sub, f.m * FACTOR, v);
-      for (size_t i = 0; i < f.m; ++i) {
-        f.d[i] = os_.down(sub[i * FACTOR]);
-        for (size_t p = 1; p < FACTOR; ++p) os_.down(sub[i * FACTOR + p]);
-      }
-      dc_mix(f);
-    }
-    back(f);
-  }
-}
-
 namespace {
 
 // The two channels' oversampling sections in the lanes of one vector (left 0, right 1), and back.
@@ -241,7 +221,65 @@ void from_lanes(const dsp::BiquadLanes* lanes, dsp::Biquad* left, dsp::Biquad* r
   }
 }
 
+// Runs `f` on the sections and puts the state of lane `lane` back as it was: the cascade in that
+// lane was only fed a stand-in.
+template <class F>
+void holding_lane(dsp::BiquadLanes* lanes, int lane, F f) {
+  float s1[dsp::color::Oversampler::SECTIONS], s2[dsp::color::Oversampler::SECTIONS];
+  for (int s = 0; s < dsp::color::Oversampler::SECTIONS; ++s) s1[s] = lanes[s].s1[lane], s2[s] = lanes[s].s2[lane];
+  f();
+  for (int s = 0; s < dsp::color::Oversampler::SECTIONS; ++s) lanes[s].s1[lane] = s1[s], lanes[s].s2[lane] = s2[s];
+}
+
 }  // namespace
+
+// Down-samples the shaped sub-samples of run `f`, then mixes and plays its back end.
+void Chan::finish(dsp::BiquadLanes* lanes, Frames& f, const float* sub) {
+  static constexpr float NONE[RUN * FACTOR] = {};
+  float unused[RUN * FACTOR];
+  holding_lane(lanes, 0, [&] { dsp::color::up_down_run(lanes, FACTOR, NONE, unused, sub, f.d, f.m); });
+  dc_mix(f);
+  back(f);
+}
+
+// One channel runs its up cascade (lane 0) beside the down cascade (lane 1) of the run before,
+// whose sub-samples are shaped by then: the two recursions overlap as a stereo pair's do. Each
+// run's output is as the pair's left side gives it.
+void Chan::run(std::span<float> io, const Knobs& before, const Knobs& k, const Voicing& v) {
+  Frames frames[2] = {Frames{before, k, io.size()}, Frames{before, k, io.size()}};
+  if (v.stages < 1) {
+    for (size_t at = 0; at < io.size(); at += RUN) {
+      frames[0].next(io.data(), at);
+      front(frames[0], v);
+      back(frames[0]);
+    }
+    return;
+  }
+  static constexpr float NONE[RUN * FACTOR] = {};
+  float sub[2][RUN * FACTOR], unused[RUN];
+  dsp::BiquadLanes lanes[dsp::color::Oversampler::SECTIONS];
+  to_lanes(lanes, os_.up_sections, os_.down_sections);
+  Frames* prev = nullptr;
+  const float* prev_sub = nullptr;
+  for (size_t at = 0, r = 0; at < io.size(); at += RUN, r ^= 1) {
+    Frames& f = frames[r];
+    f.next(io.data(), at);
+    front(f, v);
+    if (prev && prev->m == f.m) {
+      dsp::color::up_down_run(lanes, FACTOR, f.e, sub[r], prev_sub, prev->d, f.m);
+      dc_mix(*prev);
+      back(*prev);
+    } else {
+      if (prev) finish(lanes, *prev, prev_sub);
+      holding_lane(lanes, 1, [&] { dsp::color::up_down_run(lanes, FACTOR, f.e, sub[r], NONE, unused, f.m); });
+    }
+    shape_subs(sub[r], f.m * FACTOR, v);
+    prev = &f;
+    prev_sub = sub[r];
+  }
+  if (prev) finish(lanes, *prev, prev_sub);
+  from_lanes(lanes, os_.up_sections, os_.down_sections);
+}
 
 void Chan::run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> right, const Knobs& before,
                     const Knobs& k, const Voicing& v) {

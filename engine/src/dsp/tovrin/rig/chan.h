@@ -116,6 +116,7 @@ class Chan {
   static void shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count, const Voicing& voicing);
   void dc_mix(Frames& f);
   void back(Frames& f);
+  void finish(dsp::BiquadLanes* lanes, Frames& f, const float* sub);
   void stage(float* sub, size_t count, int i, const Voicing& voicing) const;
   void sag_pass(float* sub, size_t count);
   static void sag_pass_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count);
