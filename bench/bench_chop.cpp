@@ -1,5 +1,6 @@
 // The slicer: ns per stereo frame at 48 kHz, block 256, with 16 voices looping slices of a stereo
-// recording (every effect off, and every effect on); the waveform overview of a 120 s recording;
+// recording (every effect off, and every effect on), and with 16 keys each playing one cut at its
+// own pitch (every voice resampling at a different increment); the waveform overview of a 120 s recording;
 // and the "chop" command cutting 120 s of audio by notes, end to end. Files go to a temporary
 // folder that is removed afterwards.
 #include <benchmark/benchmark.h>
@@ -60,6 +61,8 @@ std::string recording(double seconds) {
   return path;
 }
 
+// 16 held keys: the pads from C2 (each its own slice, as recorded), or with `keymap` 2 the keys
+// from E3 up, each playing the selected cut at its own pitch.
 void voices(benchmark::State& state, const ParamMap& params) {
   const std::string path = recording(20);
   (void)chop::load_source(path);
@@ -70,8 +73,9 @@ void voices(benchmark::State& state, const ParamMap& params) {
   c.prepare(48000.0f, BLOCK);
   c.set_state(*chop::State::encode(st));
   c.set_params(params);
+  const bool keys = params.count("keymap") && params.at("keymap") == 2.0;
   std::vector<MidiEvent> notes;
-  for (uint8_t k = 0; k < 16; ++k) notes.push_back({0, {0x90, static_cast<uint8_t>(36 + k), 100}, 3});
+  for (uint8_t k = 0; k < 16; ++k) notes.push_back({0, {0x90, static_cast<uint8_t>((keys ? 52 : 36) + k), 100}, 3});
   std::vector<float> l(BLOCK), r(BLOCK);
   ProcessCtx held;
   held.midi = notes;
@@ -84,6 +88,8 @@ void voices(benchmark::State& state, const ParamMap& params) {
 
 const ParamMap OFF = {{"keymap", 1}, {"play", 2}, {"comp", 0.0}};
 void BM_Chop16VoicesEffectsOff(benchmark::State& s) { voices(s, OFF); }
+// Raw pitch (no pitch_lock): key 60 plays the cut as recorded, every other key resamples it.
+void BM_Chop16KeysEffectsOff(benchmark::State& s) { voices(s, {{"keymap", 2}, {"play", 2}, {"pitch_lock", 0}}); }
 void BM_Chop16VoicesEffectsAtFloor(benchmark::State& s) {
   voices(s, {{"keymap", 1}, {"play", 2}, {"comp", 0.001}, {"squash", 0.001}, {"delay", 0.001}, {"reverb", 0.001},
              {"drive", 0.001}, {"crush", 0.001}});
@@ -114,6 +120,7 @@ void BM_ChopCommand120s(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Chop16VoicesEffectsOff);
+BENCHMARK(BM_Chop16KeysEffectsOff);
 BENCHMARK(BM_Chop16VoicesEffectsAtFloor);
 BENCHMARK(BM_Chop16VoicesEveryEffect);
 BENCHMARK(BM_ChopOverview120s)->Unit(benchmark::kMillisecond);

@@ -13,11 +13,18 @@
 // a cabinet run in series, a mono plug-in as one instance per side. The cabinet row gives a mono
 // convolver the rig's 1,024-tap response as a float WAV through its state, and times it only once an
 // impulse comes out of it.
+// A sampler row loads one generated recording (a sox tone, 48 kHz stereo) into ours through its
+// saved state and into each peer by a patch:Set of the peer's sample-file property, then holds more
+// notes than the chord (consecutive keys around C4) and shows ns per frame per voice. The notes go
+// in once the sample plays: ours loads its recording on a thread of its own, so its notes are sent
+// block by block until it sounds, and a peer gets them in the block after its patch:Set.
 #include <dlfcn.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
@@ -36,11 +43,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "clap_abi/clap_abi.h"
+#include "dsp/chop/state.h"
 #include "dsp/denormals.h"
 #include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
@@ -58,9 +67,22 @@ constexpr size_t MAX_BLOCK = 256;
 constexpr size_t BATCH_FRAMES = 16384;  // frames per timed batch
 constexpr size_t ROUNDS = 30;           // timed batches per contestant
 constexpr size_t WARM_UP = 4;           // untimed batches first
-constexpr size_t ATOM_BYTES = 4096;     // each atom port's buffer
-// The notes an instrument row holds.
+constexpr size_t ATOM_BYTES = 8192;     // each atom port's buffer
+constexpr size_t HEAR_BLOCKS = 4000;    // blocks a sampler row waits for its sample to sound
+// The notes an instrument row holds: the first `held` of the chord, or with more voices than it
+// has, consecutive keys around C4.
 constexpr uint8_t CHORD[8] = {48, 52, 55, 59, 60, 64, 67, 71};
+std::vector<uint8_t> keys(size_t held) {
+  if (held <= std::size(CHORD)) return {CHORD, CHORD + held};
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < held && i < 128; ++i) out.push_back(uint8_t(std::max<int>(0, 60 - int(held / 2)) + int(i)));
+  return out;
+}
+
+bool silent(std::span<const float> l, std::span<const float> r) {
+  return std::all_of(l.begin(), l.end(), [](float x) { return x == 0.0f; }) &&
+         std::all_of(r.begin(), r.end(), [](float x) { return x == 0.0f; });
+}
 
 double thread_seconds() {
   timespec t{};
@@ -131,8 +153,8 @@ const clap_host* bench_host() {
 
 // One plug-in of a built bundle, opened as a host opens it (dlopen, clap_entry, the factory),
 // activated for blocks of up to MAX_BLOCK frames and processing. Empty when it cannot be loaded.
-// An instrument (`held` > 0) gets no audio input and the note-ons of the first `held` notes of
-// CHORD with its first block.
+// An instrument (`held` > 0) gets no audio input and the note-ons of `keys(held)` with its first
+// block (with `until_heard`, with every block until it sounds).
 struct Ours {
   void* handle = nullptr;
   const clap_plugin_entry* entry = nullptr;
@@ -141,6 +163,8 @@ struct Ours {
   std::vector<clap_event_param_value> settings;
   std::vector<clap_event_note> notes;
   bool settings_sent = false;
+  bool notes_sent = false;
+  bool until_heard = false;
   uint32_t input_buses = 2;
   clap_input_events in_events{};
   clap_output_events out_events{};
@@ -180,7 +204,7 @@ struct Ours {
     }
     if (held > 0) {
       input_buses = 0;
-      for (const uint8_t key : std::span(CHORD).first(held)) {
+      for (const uint8_t key : keys(held)) {
         clap_event_note n{};
         n.header = {sizeof n, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
         n.note_id = -1;
@@ -194,11 +218,12 @@ struct Ours {
     in_events.ctx = this;
     in_events.size = [](const clap_input_events* l) {
       auto* o = static_cast<const Ours*>(l->ctx);
-      return o->settings_sent ? 0u : static_cast<uint32_t>(o->settings.size() + o->notes.size());
+      return static_cast<uint32_t>((o->settings_sent ? 0 : o->settings.size()) + (o->notes_sent ? 0 : o->notes.size()));
     };
     in_events.get = [](const clap_input_events* l, uint32_t i) -> const clap_event_header* {
       auto* o = static_cast<const Ours*>(l->ctx);
-      return i < o->settings.size() ? &o->settings[i].header : &o->notes[i - o->settings.size()].header;
+      const size_t first = o->settings_sent ? 0 : o->settings.size();
+      return i < first ? &o->settings[i].header : &o->notes[i - first].header;
     };
     out_events.try_push = [](const clap_output_events*, const clap_event_header*) { return true; };
   }
@@ -253,6 +278,18 @@ struct Ours {
     record.out_events = &out_events;
     plugin->process(plugin, &record);
     settings_sent = true;
+    notes_sent = notes_sent || !until_heard || !silent(std::span(out_l).first(frames), std::span(out_r).first(frames));
+  }
+
+  // Blocks until the held notes sound (bounded, with a pause between blocks so that a loader thread
+  // can finish); whether they do.
+  bool hold_until_heard(const Material& m) {
+    until_heard = true;
+    for (size_t i = 0; i < HEAR_BLOCKS && !notes_sent; ++i) {
+      run(m, 0, MAX_BLOCK);
+      if (!notes_sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return notes_sent;
   }
 };
 
@@ -312,6 +349,7 @@ struct Peer {
   std::vector<float> controls;
   std::vector<std::vector<uint8_t>> atoms;
   LV2_Atom_Sequence* events = nullptr;
+  std::vector<LV2_Atom_Sequence*> outputs;  // handed back empty before each block
   std::vector<float> in_l = std::vector<float>(MAX_BLOCK), in_r = std::vector<float>(MAX_BLOCK),
                      out_l = std::vector<float>(MAX_BLOCK), out_r = std::vector<float>(MAX_BLOCK);
   std::vector<std::vector<float>> spare;
@@ -393,6 +431,7 @@ struct Peer {
         seq->atom.size =
             is_input ? sizeof(LV2_Atom_Sequence_Body) : uint32_t(atoms[i].size() - sizeof(LV2_Atom));
         if (is_input && !events) events = seq;
+        if (!is_input) outputs.push_back(seq);
         lilv_instance_connect_port(instance, i, seq);
       } else if (lilv_port_is_a(plugin, port, control)) {
         controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
@@ -453,14 +492,33 @@ struct Peer {
     return false;
   }
 
-  // The note-ons of the first `held` notes of CHORD, as MIDI events at the start of the next block.
+  // A patch:Set of the plug-in's sample-file `property` to `path`, at the start of the next block.
+  void load_sample(const char* property, const std::string& path) {
+    static LV2_URID_Map map = {nullptr, map_uri};
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &map);
+    alignas(8) uint8_t buffer[2048] = {};
+    auto* event = reinterpret_cast<LV2_Atom_Event*>(buffer);
+    lv2_atom_forge_set_buffer(&forge, buffer + offsetof(LV2_Atom_Event, body), sizeof buffer - sizeof(LV2_Atom_Event));
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(&forge, &frame, 0, map_uri(nullptr, "http://lv2plug.in/ns/ext/patch#Set"));
+    lv2_atom_forge_key(&forge, map_uri(nullptr, "http://lv2plug.in/ns/ext/patch#property"));
+    lv2_atom_forge_urid(&forge, map_uri(nullptr, property));
+    lv2_atom_forge_key(&forge, map_uri(nullptr, "http://lv2plug.in/ns/ext/patch#value"));
+    lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size() + 1));
+    lv2_atom_forge_pop(&forge, &frame);
+    event->time.frames = 0;
+    lv2_atom_sequence_append_event(events, uint32_t(ATOM_BYTES - sizeof(LV2_Atom)), event);
+  }
+
+  // The note-ons of `keys(held)`, as MIDI events at the start of the next block.
   void hold_chord(size_t held) {
     struct Midi {
       LV2_Atom_Event event;
       uint8_t data[8];
     };
     const LV2_URID midi_type = map_uri(nullptr, LV2_MIDI__MidiEvent);
-    for (const uint8_t key : std::span(CHORD).first(held)) {
+    for (const uint8_t key : keys(held)) {
       Midi m{};
       m.event.body = {3, midi_type};
       m.data[0] = 0x90;
@@ -477,6 +535,7 @@ struct Peer {
     plenvor::dsp::FlushDenormals ftz;
     std::memcpy(in_l.data(), l, frames * sizeof(float));
     std::memcpy(in_r.data(), r, frames * sizeof(float));
+    for (LV2_Atom_Sequence* seq : outputs) seq->atom.size = uint32_t(ATOM_BYTES - sizeof(LV2_Atom));
     lilv_instance_run(instance, uint32_t(frames));
     worker.after_run();
     if (events) lv2_atom_sequence_clear(events);
@@ -493,6 +552,7 @@ struct PeerRow {
   // A file given to the first plug-in through its state: the property's URI and the file's path.
   const char* file_key = nullptr;
   std::string file = {};
+  const char* sample = nullptr;         // a sampler's sample-file property (a patch:Set of the row's file)
 };
 
 // Peers in series, each fed the one before; a mono plug-in runs as two instances, left and right.
@@ -536,8 +596,9 @@ struct Row {
   const char* ours;
   std::vector<std::pair<const char*, double>> settings;
   std::vector<PeerRow> peers;
-  size_t held = 0;  // an instrument holding the first `held` notes of CHORD; the figures are per voice
+  size_t held = 0;  // an instrument holding `keys(held)`; the figures are per voice
   std::string state = {};  // a saved state loaded into ours before activation
+  std::string sample = {};  // the recording a sampler row plays (ours names it in `state`)
 };
 
 // The amp rig effect playing each starting rig, beside the guitar amplifier and cabinet of an
@@ -669,11 +730,69 @@ Row cab_row() {
   return row;
 }
 
-std::vector<Row> all_rows() {
+// A sound every sampler row plays: 4 s of a 220 Hz tone at 48 kHz, 16-bit stereo, written by sox
+// into `folder`; empty when sox cannot make it.
+std::string tone_file(const std::string& folder) {
+  const std::string path = folder + "/tone220.wav";
+  const char* argv[] = {"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path.c_str(), "synth", "4", "sine", "220",
+                        "vol", "0.5", nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "sox", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return {};
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : std::string{};
+}
+
+// The slicer with the whole recording as its one cut, every key playing it at the key's own pitch
+// (C4 as recorded), looping while held, every effect off (their defaults).
+std::string chop_state(const std::string& sample) {
+  plenvor::dsp::chop::State cuts;
+  cuts.source = sample;
+  cuts.slices.push_back(plenvor::dsp::chop::Slice::of(0.0, 4.0));
+  const auto text = plenvor::dsp::chop::State::encode(cuts);
+  if (!text) return {};
+  const nlohmann::json saved = {{"format", "plenvor-plugin"},
+                                {"version", 1},
+                                {"plugin", "com.plenvor.chop"},
+                                {"params", {{"keymap", 2}, {"play", 2}, {"pitch_lock", 0}, {"root", 60}}},
+                                {"state", *text}};
+  return saved.dump();
+}
+
+// Samplers playing one recording: the peer loops the whole sample with its filter, LFO and limiter
+// off (its effects are off by default), as a plain player beside ours.
+std::vector<Row> sampler_rows(const std::string& sample) {
+  const PeerRow samplv1 = {"http://samplv1.sourceforge.net/lv2",
+                           "samplv1",
+                           {{"GEN1_LOOP", 1.0f}, {"DCF1_ENABLED", 0.0f}, {"LFO1_ENABLED", 0.0f}, {"DYN1_LIMITER", 0.0f}},
+                           {},
+                           nullptr,
+                           {},
+                           "http://samplv1.sourceforge.net/lv2#P101_SAMPLE_FILE"};
+  if (sample.empty()) return {};
+  return {{"chop/voice", "chop", {}, {samplv1}, 16, chop_state(sample), sample}};
+}
+
+std::vector<Row> all_rows(const std::string& sample) {
   auto out = rows();
   for (Row& r : rig_rows()) out.push_back(std::move(r));
+  for (Row& r : sampler_rows(sample)) out.push_back(std::move(r));
   out.push_back(cab_row());
   return out;
+}
+
+// Loads the row's recording into a sampler peer and holds the row's notes from the next block; whether
+// they sound within HEAR_BLOCKS blocks (when not, the line says so).
+bool play_sample(Peer& peer, const PeerRow& p, const Row& row, const Material& m) {
+  peer.load_sample(p.sample, row.sample);
+  peer.run(m, 0, MAX_BLOCK);
+  peer.hold_chord(row.held);
+  for (size_t i = 0; i < HEAR_BLOCKS; ++i) {
+    peer.run(m, 0, MAX_BLOCK);
+    if (!silent(peer.out_l, peer.out_r)) return true;
+  }
+  std::printf("%-13s   %s stayed silent after loading %s, left out\n", row.label, p.name, row.sample.c_str());
+  return false;
 }
 
 // Times one row at one block length; prints its line, or why it was skipped.
@@ -685,11 +804,17 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
   }
   std::vector<std::unique_ptr<Series>> peers;
   std::vector<const PeerRow*> named;
+  if (!row.sample.empty() && !ours.hold_until_heard(m)) {
+    std::printf("%-13s %5zu   plenvor-%s.clap did not play %s, skipped\n", row.label, block, row.ours,
+                row.sample.c_str());
+    return;
+  }
   std::vector<Run> runs = {[&](size_t at, size_t n) { ours.run(m, at, n); }};
   for (const PeerRow& p : row.peers) {
     auto peer = std::make_unique<Series>(world, p);
     if (!peer->ready() || (row.held > 0 && !peer->first().events)) continue;
-    if (row.held > 0) peer->first().hold_chord(row.held);
+    if (p.sample && !play_sample(peer->first(), p, row, m)) continue;
+    if (row.held > 0 && !p.sample) peer->first().hold_chord(row.held);
     Series* raw = peer.get();
     runs.push_back([raw, &m](size_t at, size_t n) { raw->run(m, at, n); });
     peers.push_back(std::move(peer));
@@ -741,6 +866,11 @@ int main(int argc, char** argv) {
   // Some instruments start a Qt application when instantiated; without a display it must be the
   // offscreen one.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The sampler rows' recording, in a folder of the run's own, removed at the end.
+  char folder[] = "/tmp/plenvor-peers-XXXXXX";
+  const bool made = mkdtemp(folder) != nullptr;
+  const std::string sample = made ? tone_file(folder) : std::string{};
+  if (made && sample.empty()) std::printf("sox could not write a tone: the sampler rows are left out\n");
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
   const Material material;
@@ -751,9 +881,11 @@ int main(int argc, char** argv) {
       ROUNDS, BATCH_FRAMES);
   std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
   for (const size_t block : {size_t(256), size_t(16)})
-    for (const Row& row : all_rows())
+    for (const Row& row : all_rows(sample))
       if (wanted(row)) run_isolated([&] { run_row(world, row, material, block); });
   lilv_world_free(world);
   std::remove(cab_wav_path().c_str());
+  if (!sample.empty()) std::remove(sample.c_str());
+  if (made) rmdir(folder);
   return 0;
 }

@@ -39,6 +39,16 @@ inline void read_frame(const tonnell::Pcm& pcm, double pos, bool stereo, float& 
   r = stereo ? pcm.read(1, pos) : l;
 }
 
+// Frames from here on that a voice can play with nothing but the read: fully in, not fading, no
+// stutter, no glide, and at least 2 frames clear of both edge fades (monotone in the position, so
+// checked at the first frame; the margin covers the rounding of the running position). 0 when
+// any of it does not hold.
+inline size_t steady_frames(const Voice& v, double elapsed, double remaining, double in_len, double out_len) {
+  if (v.state != PLAYING || v.env != 1.0f || !(v.fade >= 1.0f) || v.rate != v.target) return 0;
+  if ((v.period > 0.0 && v.held) || !(elapsed >= in_len + 2.0) || !(remaining > out_len + 2.0)) return 0;
+  return static_cast<size_t>(remaining - out_len - 2.0);
+}
+
 }  // namespace
 
 void Chop::render_voice(Voice& v, size_t from, size_t to) {
@@ -89,6 +99,21 @@ void Chop::render_voice(Voice& v, size_t from, size_t to) {
       break;
     }
     const double elapsed = (back ? (e.end - 1.0) - v.pos : v.pos - e.start) * inv_rate;
+    if (const size_t steady = std::min(steady_frames(v, elapsed, remaining, in_len, out_len), to - i)) {
+      // The same sums as below with the envelope, the fades and the edge all at 1.
+      const float g = slice_gain * v.gain;
+      const double step = back ? -v.rate : v.rate;
+      for (const size_t end = i + steady; i < end; ++i) {
+        float l = 0.0f, r = 0.0f;
+        read_frame(pcm, v.pos, stereo, l, r);
+        out_l[i] += g * l * v.pan_l;
+        out_r[i] += g * r * v.pan_r;
+        level = std::max(level, g * std::max(std::fabs(l), std::fabs(r)));
+        v.pos += step;
+      }
+      --i;  // the loop's own step moves on to the first frame after the run
+      continue;
+    }
     auto edge = static_cast<float>(std::clamp(std::min(elapsed * inv_in, remaining * inv_out), 0.0, 1.0));
     if (v.period > 0.0 && v.held) {
       v.stutter -= 1.0;
