@@ -123,7 +123,9 @@ Fault read_record(const Node& node, const Shape& shape, Take&& take) {
   }
   if (!v.is_object()) return type_error(node, shape.name);
   if (const Duplicate* twice = node.duplicate()) return duplicate_field(*twice);
-  std::array<bool, 16> seen{};
+  // Which keys were given; a record of more keys than this holds is a fault of its reader.
+  std::array<bool, 64> seen{};
+  if (shape.keys.size() > seen.size()) return type_error(node, shape.name);
   for (size_t m = 0; m < node.size(); ++m) {
     const auto key = std::find(shape.keys.begin(), shape.keys.end(), node.key(m));
     if (key == shape.keys.end()) continue;
