@@ -174,6 +174,7 @@ void Damage::merge_rects() {
   // tiles it saves, all become their bounding box.
   constexpr size_t NEAR = 4;  // later rectangles tried with each, rectangles being in row order
   constexpr size_t MANY = 128;
+  constexpr int TRIES = 16;  // boxes checked against the others per step, each costing a pass over them
   const auto area = [](const PixelRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); };
   const auto alone = [this](const PixelRect& u, size_t i, size_t j) {
     for (size_t k = 0; k < rects_.size(); ++k)
@@ -188,14 +189,17 @@ void Damage::merge_rects() {
       return;
     }
     size_t best_i = 0, best_j = 0, any_i = 0, any_j = 1;
-    int best = -1, any = -1;
+    int best = -1, any = -1, tries = 0;
     for (size_t i = 0; i < rects_.size(); ++i)
       for (size_t j = i + 1; j < rects_.size() && j <= i + NEAR; ++j) {
         const PixelRect u = join(rects_[i], rects_[j]);
         const int waste = area(u) - area(rects_[i]) - area(rects_[j]);
         if (any < 0 || waste < any) any = waste, any_i = i, any_j = j;
-        if (best >= 0 && waste >= best) continue;
-        if (alone(u, i, j)) best = waste, best_i = i, best_j = j;
+        if ((best >= 0 && waste >= best) || tries >= TRIES) continue;
+        if (alone(u, i, j))
+          best = waste, best_i = i, best_j = j;
+        else
+          ++tries;
       }
     if (best < 0) best_i = any_i, best_j = any_j;
     PixelRect u = join(rects_[best_i], rects_[best_j]);
