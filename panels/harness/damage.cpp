@@ -168,30 +168,53 @@ void Damage::collect_rects() {
 
 void Damage::merge_rects() {
   // Each step joins the two nearby rectangles whose bounding box adds the fewest tiles, where that
-  // box meets no other rectangle; failing that, or past many rectangles, where the search would
-  // cost more than the tiles it saves, all become their bounding box.
-  const auto area = [](const PixelRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); };
+  // box meets no other rectangle. Where every such box meets another, the pair adding the fewest
+  // tiles is joined anyway and takes in the rectangles its box meets, until it meets none, so the
+  // rectangles stay disjoint. Past many rectangles, where the search would cost more than the
+  // tiles it saves, all become their bounding box.
   constexpr size_t NEAR = 4;  // later rectangles tried with each, rectangles being in row order
+  constexpr size_t MANY = 128;
+  constexpr int TRIES = 16;  // boxes checked against the others per step, each costing a pass over them
+  const auto area = [](const PixelRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); };
+  const auto alone = [this](const PixelRect& u, size_t i, size_t j) {
+    for (size_t k = 0; k < rects_.size(); ++k)
+      if (k != i && k != j && overlap(u, rects_[k])) return false;
+    return true;
+  };
   while (rects_.size() > MAX_RECTS) {
-    size_t best_i = 0, best_j = 0;
-    int best = -1;
-    for (size_t i = 0; i < rects_.size() && rects_.size() <= 4 * MAX_RECTS; ++i)
-      for (size_t j = i + 1; j < rects_.size() && j <= i + NEAR; ++j) {
-        const PixelRect u = join(rects_[i], rects_[j]);
-        const int waste = area(u) - area(rects_[i]) - area(rects_[j]);
-        if (best >= 0 && waste >= best) continue;
-        bool alone = true;
-        for (size_t k = 0; k < rects_.size() && alone; ++k) alone = k == i || k == j || !overlap(u, rects_[k]);
-        if (alone) best = waste, best_i = i, best_j = j;
-      }
-    if (best < 0) {
+    if (rects_.size() > MANY) {
       PixelRect all;
       for (const PixelRect& t : rects_) all = join(all, t);
       rects_.assign(1, all);
       return;
     }
-    rects_[best_i] = join(rects_[best_i], rects_[best_j]);
+    size_t best_i = 0, best_j = 0, any_i = 0, any_j = 1;
+    int best = -1, any = -1, tries = 0;
+    for (size_t i = 0; i < rects_.size(); ++i)
+      for (size_t j = i + 1; j < rects_.size() && j <= i + NEAR; ++j) {
+        const PixelRect u = join(rects_[i], rects_[j]);
+        const int waste = area(u) - area(rects_[i]) - area(rects_[j]);
+        if (any < 0 || waste < any) any = waste, any_i = i, any_j = j;
+        if ((best >= 0 && waste >= best) || tries >= TRIES) continue;
+        if (alone(u, i, j))
+          best = waste, best_i = i, best_j = j;
+        else
+          ++tries;
+      }
+    if (best < 0) best_i = any_i, best_j = any_j;
+    PixelRect u = join(rects_[best_i], rects_[best_j]);
     rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(best_j));
+    rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(best_i));
+    for (size_t k = 0; k < rects_.size();) {
+      if (!overlap(u, rects_[k])) {
+        ++k;
+        continue;
+      }
+      u = join(u, rects_[k]);  // grown: the rectangles passed over may meet it now
+      rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(k));
+      k = 0;
+    }
+    rects_.insert(rects_.begin() + static_cast<std::ptrdiff_t>(std::min(best_i, rects_.size())), u);
   }
 }
 

@@ -3,6 +3,8 @@
 // that reaches them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -82,29 +84,54 @@ TEST(Damage, RedrawsOnlyTilesWhoseTrianglesChanged) {
 }
 
 TEST(Damage, ManyChangesJoinIntoFewDisjointRectanglesNotTheirBoundingBox) {
-  // Squares in two diagonal lines of tiles, none touching another's tile, all recoloured: more
-  // separate changes than rectangles allowed.
-  Session s(ImVec2(W, H));
-  ImU32 colour = IM_COL32(200, 40, 40, 255);
-  std::vector<ImVec2> at;
-  for (int i = 0; i < 10; ++i) at.emplace_back(32.0f * static_cast<float>(i) + 5, 16.0f * static_cast<float>(i) + 5);
-  for (int i = 0; i < 9; ++i) at.emplace_back(32.0f * static_cast<float>(i) + 21, 16.0f * static_cast<float>(i) + 53);
-  const Draw draw = [&](ui::Ui& ui) {
-    ui.painter->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(20, 20, 24, 255));
-    for (const ImVec2& p : at) ui.painter->AddRectFilled(p, ImVec2(p.x + 6, p.y + 6), colour);
+  // Small squares, none touching another's tile, all recoloured: more separate changes than
+  // rectangles allowed. Two diagonal lines; two curves of 64 squares across a wide frame, like a
+  // moving trace; and 100 squares strewn about, where some joined boxes must take in others.
+  struct Scene {
+    const char* what;
+    int w, h;
+    std::vector<ImVec2> at;
+    double most;  // largest share of the frame the rectangles may cover
   };
-  Damage d;
-  d.update(*s.frame(draw), W, H);
-  colour = IM_COL32(40, 200, 40, 255);
-  const std::span<const PixelRect> rects = d.update(*s.frame(draw), W, H);
-  ASSERT_LE(rects.size(), Damage::MAX_RECTS);
-  for (const ImVec2& p : at) {
-    EXPECT_TRUE(covers(rects, static_cast<int>(p.x) + 3, static_cast<int>(p.y) + 3)) << p.x << "," << p.y;
+  std::vector<Scene> scenes(3);
+  scenes[0] = {"diagonals", W, H, {}, 1.0 / 3};
+  for (int i = 0; i < 10; ++i) scenes[0].at.emplace_back(32.0f * i + 5, 16.0f * i + 5);
+  for (int i = 0; i < 9; ++i) scenes[0].at.emplace_back(32.0f * i + 21, 16.0f * i + 53);
+  scenes[1] = {"curves", 1024, 256, {}, 1.0 / 3};
+  for (int i = 0; i < 32; ++i) {
+    const float y = 96 + std::round(80 * std::sin(i / 5.0f) / 16) * 16;
+    scenes[1].at.emplace_back(32.0f * i + 5, y + 5);
+    scenes[1].at.emplace_back(32.0f * i + 21, y + 37);
   }
-  for (size_t a = 0; a < rects.size(); ++a)
-    for (size_t b = a + 1; b < rects.size(); ++b) EXPECT_FALSE(overlap(rects[a], rects[b])) << a << " " << b;
-  // The squares' bounding box is nearly the whole frame; the rectangles stay near the diagonal.
-  EXPECT_LT(area(rects), static_cast<long>(W) * H / 3);
+  scenes[2] = {"strewn", 640, 400, {}, 0.8};
+  uint32_t v = 7;
+  for (int i = 0; i < 100; ++i) {
+    v = v * 1664525u + 1013904223u;
+    scenes[2].at.emplace_back(32.0f * static_cast<float>((v >> 8) % 20) + 5,
+                              32.0f * static_cast<float>((v >> 16) % 12) + 5);
+  }
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.what);
+    Session s(ImVec2(static_cast<float>(scene.w), static_cast<float>(scene.h)));
+    ImU32 colour = IM_COL32(200, 40, 40, 255);
+    const Draw draw = [&](ui::Ui& ui) {
+      ui.painter->AddRectFilled(ImVec2(0, 0), ImVec2(static_cast<float>(scene.w), static_cast<float>(scene.h)),
+                                IM_COL32(20, 20, 24, 255));
+      for (const ImVec2& p : scene.at) ui.painter->AddRectFilled(p, ImVec2(p.x + 6, p.y + 6), colour);
+    };
+    Damage d;
+    d.update(*s.frame(draw), scene.w, scene.h);
+    colour = IM_COL32(40, 200, 40, 255);
+    const std::span<const PixelRect> rects = d.update(*s.frame(draw), scene.w, scene.h);
+    ASSERT_LE(rects.size(), Damage::MAX_RECTS);
+    for (const ImVec2& p : scene.at) {
+      EXPECT_TRUE(covers(rects, static_cast<int>(p.x) + 3, static_cast<int>(p.y) + 3)) << p.x << "," << p.y;
+    }
+    for (size_t a = 0; a < rects.size(); ++a)
+      for (size_t b = a + 1; b < rects.size(); ++b) EXPECT_FALSE(overlap(rects[a], rects[b])) << a << " " << b;
+    // The squares' bounding box is nearly the whole frame; the rectangles stay near the squares.
+    EXPECT_LE(area(rects), static_cast<long>(scene.most * scene.w * scene.h));
+  }
 }
 
 TEST(Damage, CutListsKeepEveryTriangleReachingTheRectanglesAndGiveTheListsBack) {
