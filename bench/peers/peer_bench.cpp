@@ -51,6 +51,7 @@
 #include "clap_abi/clap_abi.h"
 #include "dsp/chop/state.h"
 #include "dsp/denormals.h"
+#include "dsp/sampled/manifest.h"
 #include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
 #include "host/wav.h"
@@ -759,6 +760,47 @@ std::string chop_state(const std::string& sample) {
   return saved.dump();
 }
 
+// The multi-sampled player's instrument for the same recording: one zone over every key, one layer
+// and one round robin, root C4, looping 76 whole periods of the tone (2400 frames are 11 periods).
+// Written beside the recording (the file stays inside the instrument folder) and removed, with the
+// folder, when the program ends.
+struct InstrumentFile {
+  std::string path;
+  ~InstrumentFile() {
+    if (path.empty()) return;
+    std::remove(path.c_str());
+    rmdir(path.substr(0, path.rfind('/')).c_str());
+  }
+};
+
+std::string sampled_state(const std::string& sample) {
+  static InstrumentFile written;
+  const std::string folder = sample.substr(0, sample.rfind('/'));
+  const std::string name = sample.substr(sample.rfind('/') + 1);
+  const nlohmann::json manifest = {
+      {"articulations",
+       {{{"id", "sustain"},
+         {"kind", "sustain"},
+         {"zones",
+          {{{"root", 60},
+            {"keys", {0, 127}},
+            {"layers", {{{"vel", {1, 127}}, {"rr", {{{"files", {{"main", name}}}, {"loop_frames", {4800, 187200}}}}}}}}}}}}}}};
+  written.path = folder + "/instrument.json";
+  std::FILE* f = std::fopen(written.path.c_str(), "w");
+  if (!f) return {};
+  const std::string text = manifest.dump();
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !ok) return {};
+  const auto state = plenvor::dsp::sampled::State::encode({folder, std::nullopt, std::nullopt});
+  if (!state) return {};
+  const nlohmann::json saved = {{"format", "plenvor-plugin"},
+                                {"version", 1},
+                                {"plugin", "com.plenvor.sampled"},
+                                {"params", nlohmann::json::object()},
+                                {"state", *state}};
+  return saved.dump();
+}
+
 // Samplers playing one recording: the peer loops the whole sample with its filter, LFO and limiter
 // off (its effects are off by default), as a plain player beside ours.
 std::vector<Row> sampler_rows(const std::string& sample) {
@@ -770,7 +812,8 @@ std::vector<Row> sampler_rows(const std::string& sample) {
                            {},
                            "http://samplv1.sourceforge.net/lv2#P101_SAMPLE_FILE"};
   if (sample.empty()) return {};
-  return {{"chop/voice", "chop", {}, {samplv1}, 16, chop_state(sample), sample}};
+  return {{"chop/voice", "chop", {}, {samplv1}, 16, chop_state(sample), sample},
+          {"sampled/voice", "sampled", {}, {samplv1}, 64, sampled_state(sample), sample}};
 }
 
 std::vector<Row> all_rows(const std::string& sample) {

@@ -261,6 +261,35 @@ TEST(SampledPlayer, HeldLoopRunsTenSecondsWithoutASeamStep) {
   EXPECT_NEAR(test::tone_amplitude(part(out.left, 9.0, 10.0), 480.0, RATE), amp, 0.01 * amp);
 }
 
+TEST(SampledPlayer, LongBlocksPlayAsShortOnes) {
+  // Two crossfaded layers of two stereo outputs, looping, so that voices pass from whole runs of
+  // frames into the loop's crossfade, the release and the sound-off fade at places that fall
+  // differently in every block length.
+  test::InstrumentRoot root;
+  std::string layers;
+  for (int l = 0; l < 2; ++l)
+    layers += std::string(l ? ", " : "") + R"({"vel": )" + (l ? "[101, 127]" : "[1, 100]") + R"(, "rr": [{"files": {"close": "c)" +
+              std::to_string(l) + R"(.wav", "room": "r)" + std::to_string(l) + R"(.wav"}, "loop_frames": [2400, 21600]}]})";
+  const fs::path folder =
+      root.instrument("Blocks", manifest(art("sus", "sustain", zone(60, "[0, 127]", layers)), R"("outputs": ["close", "room"], )"));
+  for (int l = 0; l < 2; ++l) {
+    test::InstrumentRoot::tone(folder / ("c" + std::to_string(l) + ".wav"), 300.0 * (l + 1), 24000, RATE, 0.5f, 2);
+    test::InstrumentRoot::tone(folder / ("r" + std::to_string(l) + ".wav"), 450.0 * (l + 1), 24000, RATE, 0.4f, 2);
+  }
+  const std::vector<test::Timed> notes = {test::note_on(10, 60, 100),  test::note_on(333, 67, 127),
+                                          test::note_on(5000, 55, 98), test::note_off(20000, 60),
+                                          test::note_on(30001, 67, 90), test::controller(45000, 120)};
+  const test::Stereo one = play(*player_of(folder, {{"blend", 0.5}}), notes, 50000, 50000);
+  float loudest = 0.0f;
+  for (const float x : part(one.left, 0.5, 0.9)) loudest = std::max(loudest, std::fabs(x));
+  ASSERT_GT(loudest, 0.1f);
+  for (const size_t block : {size_t{256}, size_t{17}}) {
+    const test::Stereo many = play(*player_of(folder, {{"blend", 0.5}}), notes, 50000, block);
+    EXPECT_EQ(one.left, many.left) << block;
+    EXPECT_EQ(one.right, many.right) << block;
+  }
+}
+
 TEST(SampledPlayer, StatesRatesAndArticulationNames) {
   test::InstrumentRoot root;
   const std::string text = manifest(

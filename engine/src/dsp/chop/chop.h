@@ -82,7 +82,8 @@ class Chop final : public Processor {
   bool mono_take_over(uint8_t note, const Route& r, double target, float gain, double period, double start);
   size_t pick_voice() const;
   void render(size_t from, size_t to);
-  void render_voice(Voice& v, size_t from, size_t to);
+  Shape shape() const;
+  void render_voice(Voice& v, const Shape& s, size_t from, size_t to);
   double increment_for(const Route& r) const;
   double stutter_period(double bpm) const;
   double start_of(const Entry& e) const;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "dsp/chop/chop.h"
+#include "dsp/lanes.h"
+#include "dsp/tonnell/pcm_run.h"
 
 namespace plenvor::dsp::chop {
 namespace {
@@ -49,19 +51,54 @@ inline size_t steady_frames(const Voice& v, double elapsed, double remaining, do
   return static_cast<size_t>(remaining - out_len - 2.0);
 }
 
+// Adds a steady run to the mix (g * x * pan, as every frame is mixed); returns its loudest
+// g * |x| over both channels. Four frames at a time (the same products; a maximum does not depend
+// on the order it is taken in).
+inline float mix_run(const float* l, const float* r, size_t m, float g, float pan_l, float pan_r, float* out_l,
+                     float* out_r) {
+  Lanes top = splat(0.0f);
+  size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Lanes a = load_lanes(l + k), b = load_lanes(r + k);
+    store_lanes(out_l + k, load_lanes(out_l + k) + g * a * pan_l);
+    store_lanes(out_r + k, load_lanes(out_r + k) + g * b * pan_r);
+    const Lanes x = abs_lanes(a), y = abs_lanes(b);
+    const Lanes louder = g * (x < y ? y : x);
+    top = louder > top ? louder : top;
+  }
+  float level = std::max({top[0], top[1], top[2], top[3]});
+  for (; k < m; ++k) {
+    out_l[k] += g * l[k] * pan_l;
+    out_r[k] += g * r[k] * pan_r;
+    level = std::max(level, g * std::max(std::fabs(l[k]), std::fabs(r[k])));
+  }
+  return level;
+}
+
 }  // namespace
 
-void Chop::render_voice(Voice& v, size_t from, size_t to) {
+Shape Chop::shape() const {
   const double sr = sample_rate_;
-  const auto attack_step = static_cast<float>(1.0 / std::max(sr * v_[CHOP_ATTACK] / 1000.0, 1.0));
-  const auto release = static_cast<float>(std::exp(-6.9 / std::max(sr * v_[CHOP_RELEASE] / 1000.0, 1.0)));
+  Shape s;
+  s.attack_step = static_cast<float>(1.0 / std::max(sr * v_[CHOP_ATTACK] / 1000.0, 1.0));
+  s.release = static_cast<float>(std::exp(-6.9 / std::max(sr * v_[CHOP_RELEASE] / 1000.0, 1.0)));
   const double glide_ms = v_[CHOP_GLIDE];
-  const bool glide = glide_ms > 0.5;
-  const double glide_factor = glide ? std::exp(-1.0 / (glide_ms / 1000.0 * sr * 0.25)) : 0.0;
-  const auto fade_step = static_cast<float>(1.0 / (0.004 * sr));
-  const double in_len = 0.0015 * sr, out_len = 0.004 * sr;
-  const double inv_in = 1.0 / in_len, inv_out = 1.0 / out_len;
-  const bool loop = choice(CHOP_PLAY, 2) == 2;
+  s.glide = glide_ms > 0.5;
+  s.glide_factor = s.glide ? std::exp(-1.0 / (glide_ms / 1000.0 * sr * 0.25)) : 0.0;
+  s.fade_step = static_cast<float>(1.0 / (0.004 * sr));
+  s.in_len = 0.0015 * sr;
+  s.out_len = 0.004 * sr;
+  s.inv_in = 1.0 / s.in_len;
+  s.inv_out = 1.0 / s.out_len;
+  s.loop = choice(CHOP_PLAY, 2) == 2;
+  return s;
+}
+
+void Chop::render_voice(Voice& v, const Shape& s, size_t from, size_t to) {
+  const float attack_step = s.attack_step, release = s.release, fade_step = s.fade_step;
+  const bool glide = s.glide, loop = s.loop;
+  const double glide_factor = s.glide_factor, in_len = s.in_len, out_len = s.out_len, inv_in = s.inv_in,
+               inv_out = s.inv_out;
   const Entry& e = table_[std::min<size_t>(v.slice, count_ - 1)];
   const bool back = backwards(e);
   const double restart = back ? e.end - 1.0 : e.start;
@@ -103,13 +140,14 @@ void Chop::render_voice(Voice& v, size_t from, size_t to) {
       // The same sums as below with the envelope, the fades and the edge all at 1.
       const float g = slice_gain * v.gain;
       const double step = back ? -v.rate : v.rate;
-      for (const size_t end = i + steady; i < end; ++i) {
-        float l = 0.0f, r = 0.0f;
-        read_frame(pcm, v.pos, stereo, l, r);
-        out_l[i] += g * l * v.pan_l;
-        out_r[i] += g * r * v.pan_r;
-        level = std::max(level, g * std::max(std::fabs(l), std::fabs(r)));
-        v.pos += step;
+      for (const size_t end = i + steady; i < end;) {
+        const size_t m = std::min(tonnell::RUN, end - i);
+        double at[tonnell::RUN];
+        float l[tonnell::RUN], r[tonnell::RUN];
+        v.pos = tonnell::advance(v.pos, step, m, at);
+        tonnell::read_at(pcm, at, m, l, r);
+        level = std::max(level, mix_run(l, r, m, g, v.pan_l, v.pan_r, out_l + i, out_r + i));
+        i += m;
       }
       --i;  // the loop's own step moves on to the first frame after the run
       continue;

@@ -177,8 +177,9 @@ void Chop::render(size_t from, size_t to) {
     for (Voice& v : voices_) v.state = FREE;
     return;
   }
+  const Shape s = shape();
   for (Voice& v : voices_)
-    if (v.state != FREE) render_voice(v, from, to);
+    if (v.state != FREE) render_voice(v, s, from, to);
 }
 
 }  // namespace plenvor::dsp::chop

@@ -30,6 +30,19 @@ struct Voice {
   bool pad = false;
 };
 
+// What every voice shares over one stretch of frames, worked out from the parameters once per
+// stretch: envelope steps, glide, the de-click fades and whether slices loop.
+struct Shape {
+  float attack_step = 1.0f;
+  float release = 0.0f;
+  float fade_step = 0.0f;
+  double glide_factor = 0.0;
+  double in_len = 1.0, out_len = 1.0;  // edge fades, in frames
+  double inv_in = 1.0, inv_out = 1.0;
+  bool glide = false;
+  bool loop = false;
+};
+
 // One playable slice. Positions are source frames once the source's rate is known; before, they
 // hold -1 - seconds (always negative) until the source arrives.
 struct Entry {

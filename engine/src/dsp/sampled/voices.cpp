@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/lanes.h"
+#include "dsp/tonnell/pcm_run.h"
+
 namespace plenvor::dsp::sampled {
 
 namespace {
@@ -73,6 +76,84 @@ inline void add_source(const Source& s, const LoopView& loop, double pos, float&
     sl += s.w[k] * l;
     sr += s.w[k] * r;
   }
+}
+
+// Frames from `pos` on that a voice plays with nothing but the reads and one gain: `still` (no
+// fade-in, release, quick fade or glide running) and, at `step`, clear of the loop's crossfade (or
+// of the sample's end without a loop), with 2 frames to spare for the running position's rounding.
+// 0 when any of it does not hold.
+inline size_t steady_frames(bool still, double pos, double step, const LoopView& loop, double last, size_t most) {
+  if (!still || !(step > 0.0)) return 0;
+  const double frames = ((loop.on ? loop.fade_from : last) - pos) / step - 2.0;
+  return frames >= 1.0 ? static_cast<size_t>(std::min(frames, static_cast<double>(most))) : 0;
+}
+
+// Adds l * g and r * g to the outputs; returns the loudest |l * g|. Four frames at a time (the
+// same products; a maximum does not depend on the order it is taken in).
+inline float mix_run(const float* l, const float* r, size_t m, float g, float* left, float* right) {
+  Lanes top = splat(0.0f);
+  size_t j = 0;
+  for (; j + 4 <= m; j += 4) {
+    const Lanes out_l = load_lanes(l + j) * g;
+    store_lanes(left + j, load_lanes(left + j) + out_l);
+    store_lanes(right + j, load_lanes(right + j) + load_lanes(r + j) * g);
+    const Lanes a = abs_lanes(out_l);
+    top = a > top ? a : top;
+  }
+  float peak = std::max({top[0], top[1], top[2], top[3]});
+  for (; j < m; ++j) {
+    const float out_l = l[j] * g;
+    left[j] += out_l;
+    right[j] += r[j] * g;
+    peak = std::max(peak, std::fabs(out_l));
+  }
+  return peak;
+}
+
+// A steady stretch of `frames` frames: the same sums as the frame-by-frame loop with every running
+// factor constant (g = amp * env * fade), read a run of positions at a time. Moves `pos` on;
+// returns the loudest left output.
+float play_steady(const Source* const* sources, size_t count, double& pos, double step, float g, float* left,
+                  float* right, size_t frames) {
+  float peak = 0.0f;
+  for (size_t done = 0; done < frames;) {
+    const size_t m = std::min(tonnell::RUN, frames - done);
+    double at[tonnell::RUN];
+    float sl[tonnell::RUN], sr[tonnell::RUN], l[tonnell::RUN], r[tonnell::RUN];
+    pos = tonnell::advance(pos, step, m, at);
+    bool first = true;  // the first read starts the sums from 0 (0 + x, as the frame loop adds)
+    for (size_t s = 0; s < count; ++s)
+      for (size_t k = 0; k < 2; ++k) {
+        const float w = sources[s]->w[k];
+        if (w == 0.0f) continue;
+        tonnell::read_at(*sources[s]->pcm[k], at, m, l, r);
+        for (size_t j = 0; j < m; ++j) {
+          sl[j] = (first ? 0.0f : sl[j]) + w * l[j];
+          sr[j] = (first ? 0.0f : sr[j]) + w * r[j];
+        }
+        first = false;
+      }
+    if (first) {
+      std::fill_n(sl, m, 0.0f);
+      std::fill_n(sr, m, 0.0f);
+    }
+    peak = std::max(peak, mix_run(sl, sr, m, g, left + done, right + done));
+    done += m;
+  }
+  return peak;
+}
+
+LoopView loop_of(const Voice& v, const Smp& a) {
+  LoopView loop;
+  if ((v.kind == SUSTAIN || v.kind == LEGATO) && a.loop) {
+    loop.on = true;
+    loop.ls = a.loop->first;
+    loop.le = a.loop->second;
+    loop.len = loop.le - loop.ls;
+    loop.h = std::min(0.25 * loop.len, 512.0);
+    loop.fade_from = loop.le - loop.h;
+  }
+  return loop;
 }
 
 Source source_of(const Smp& smp, float layer_gain, std::pair<float, float> weights) {
@@ -227,15 +308,8 @@ void Voices::render(size_t slot, const Inst* inst, std::pair<float, float> weigh
     i = d;
     v.delay -= d;
   }
-  LoopView loop;
-  if ((v.kind == SUSTAIN || v.kind == LEGATO) && a.loop) {
-    loop.on = true;
-    loop.ls = a.loop->first;
-    loop.le = a.loop->second;
-    loop.len = loop.le - loop.ls;
-    loop.h = std::min(0.25 * loop.len, 512.0);
-    loop.fade_from = loop.le - loop.h;
-  }
+  const LoopView loop = loop_of(v, a);
+  const Source* sources[2] = {&sa, &sb};
   const double last = a.end - 1.0;
   float peak = 0.0f;
   bool ended = false;
@@ -247,6 +321,12 @@ void Voices::render(size_t slot, const Inst* inst, std::pair<float, float> weigh
   const float release = v.release, fade_rate = v.fade_rate, amp = v.amp;
   const bool released = v.released;
   for (; i < n; ++i) {
+    const bool still = attack == 0.0f && !released && fade_rate == 0.0f && glide == 1.0;
+    if (const size_t steady = steady_frames(still, pos, step, loop, last, n - i)) {
+      peak = std::max(peak, play_steady(sources, two ? 2 : 1, pos, step, amp * env * fade, left + i, right + i, steady));
+      i += steady - 1;  // the loop's own step moves on to the first frame after the run
+      continue;
+    }
     if (!loop.on && pos >= last) {
       ended = true;
       break;
