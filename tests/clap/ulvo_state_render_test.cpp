@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clap/saved_state.h"
+#include "dsp/ulvo/kept.h"
 #include "dsp/ulvo/presets/presets.h"
 #include "dsp/ulvo/synth.h"
 #include "host/wav.h"
@@ -33,6 +34,9 @@ std::vector<std::vector<float>> render_here(const clap::Saved& saved, const std:
   synth.prepare(RATE, BLOCK);
   synth.set_params(saved.params);
   synth.set_state(saved.state);
+  dsp::ulvo::TableKeeper keeper;  // the tables the plug-in's main thread builds and hands over
+  keeper.keep(saved.params);
+  synth.install_prebuilt(*keeper.box());
   std::vector<std::vector<float>> out(2, std::vector<float>(frames));
   for (size_t at = 0; at < frames; at += BLOCK) {
     const size_t n = std::min<size_t>(BLOCK, frames - at);
@@ -52,7 +56,7 @@ std::vector<std::vector<float>> render_here(const clap::Saved& saved, const std:
 struct Compared {
   double peak = 0.0;     // of the in-process render
   double largest = 1.0;  // difference between the two renders
-  std::string saved;     // the state text
+  std::string state;     // the synthesizer's own state text inside the saved state
 };
 
 // The preset saved by plenvor-ulvo-state, rendered through the bundle from that state and here.
@@ -66,10 +70,10 @@ Compared compare(const std::string& preset, const std::string& tag) {
   std::ifstream in(state);
   std::stringstream text;
   text << in.rdbuf();
-  c.saved = text.str();
-  auto saved = clap::Saved::decode(c.saved);
+  auto saved = clap::Saved::decode(text.str());
   EXPECT_TRUE(saved) << preset << ": " << (saved ? "" : saved.error().message);
   if (!saved) return c;
+  c.state = saved->state.value_or("");
 
   std::ofstream(notes) << "0 0.5 60 100\n0.25 0.5 64 90\n";
   const std::string command = std::string(PLENVOR_HOST_EXE) + " render " + test::bundle_path("ulvo") +
@@ -96,7 +100,7 @@ Compared compare(const std::string& preset, const std::string& tag) {
 
 TEST(UlvoStateRender, SavedPresetRendersAsInProcess) {
   const Compared c = compare("cathedral saws", "cathedral");
-  EXPECT_NE(c.saved.find("\"preset\":\"Cathedral Saws\""), std::string::npos) << c.saved;
+  EXPECT_NE(c.state.find("\"preset\":\"Cathedral Saws\""), std::string::npos) << c.state;
   EXPECT_GT(c.peak, 0.05) << "the preset sounds";
   EXPECT_LE(c.largest, 1e-6);
 }
@@ -113,7 +117,7 @@ TEST(UlvoStateRender, SavedPresetsOfEveryCategoryRenderAsInProcess) {
   EXPECT_EQ(chosen.size(), 2 * std::size(dsp::ulvo::presets::TEXT_CATEGORIES));
   for (size_t i = 0; i < chosen.size(); ++i) {
     const Compared c = compare(chosen[i], "preset" + std::to_string(i));
-    EXPECT_GT(c.peak, 0.01) << chosen[i] << " sounds";
+    EXPECT_GT(c.peak, 1e-3) << chosen[i] << " sounds";  // risers are still quiet 1.5 s in
     EXPECT_LE(c.largest, 1e-6) << chosen[i];
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "dsp/ulvo/kept.h"
 #include "dsp/ulvo/synth.h"
 #include "dsp/ulvo/vocabulary.h"
 
@@ -43,6 +44,10 @@ Take render(const dsp::ParamMap& params) {
   auto synth = std::make_unique<dsp::ulvo::synth::Ulvo>();
   synth->prepare(RATE, BLOCK);
   synth->set_params(params);
+  // The wavetables, built here as the main thread builds them for a plug-in instance.
+  dsp::ulvo::TableKeeper keeper;
+  keeper.keep(params);
+  synth->install_prebuilt(*keeper.box());
   for (size_t at = 0; at < frames; at += BLOCK) {
     const size_t n = std::min<size_t>(BLOCK, frames - at);
     std::vector<dsp::MidiEvent> events;

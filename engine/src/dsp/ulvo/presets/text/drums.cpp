@@ -22,7 +22,7 @@ env1: a=0 d=800 s=0 r=800 dc=0.55
 env2: a=0 d=70 s=0 dc=0.6
 mod: env2>pitch=0.4
 
-= Kick Hard | drums | Hard, distorted kick: clipped body and a bright attack | kick,hard,distorted,hardstyle | -3.3
+= Kick Hard | drums | Hard, distorted kick: clipped body and a bright attack | kick,hard,distorted,hardstyle | -6.5
 @ Kick Punch
 osc1: table=Warm_Clip pos=0.5 semi=-2
 env1: a=0 d=450 s=0 r=450 dc=0.5
@@ -70,7 +70,7 @@ mod: env2>pitch=0.06 env3>osc1_level=0.3 macro1>filter1_cutoff=0.3 macro2>env1_d
 reverb: size=0.3 mix=0
 mod: macro3>fx_reverb_mix=0.3
 
-= Rimshot | drums | Rimshot: a hard wooden crack with a short ring | rimshot,rim,crack,latin | 17.5
+= Rimshot | drums | Rimshot: a hard wooden crack with a short ring | rimshot,rim,crack,latin | 15.8
 osc1: table=Basic_Shapes pos=0.33 semi=-2 phase_rand=0 level=0.6
 osc2: table=FM_Wood pos=0.5 octave=1 phase_rand=0 level=0.4
 noise: type=white level=0.4
@@ -116,7 +116,7 @@ mod: macro1>filter1_cutoff=0.2 velocity>env1_decay_ms=0.1 macro2>env1_decay_ms=0
 env1: a=0 d=480 s=0 r=480 dc=0.5
 filter1: cutoff=6500
 
-= Hat Pedal | drums | Pedal hi-hat: the soft chick of cymbals closing | hihat,pedal,chick,jazz | 16.0
+= Hat Pedal | drums | Pedal hi-hat: the soft chick of cymbals closing | hihat,pedal,chick,jazz | 16.4
 @ Hat Closed
 filter1: type=bp cutoff=5000 res=0.2
 env1: a=3 d=45 s=0 r=45 dc=0.6
@@ -129,7 +129,7 @@ env1: a=25 d=120 s=0 r=120 dc=0.5 ac=-0.3
 reverb: size=0.3 mix=0.08
 mod: macro1>filter1_cutoff=0.3 macro2>env1_attack_ms=0.3 macro3>fx_reverb_mix=0.3 macro4>env1_decay_ms=0.3
 
-= Ride | drums | Ride cymbal: a defined ping over a soft, long wash | ride,cymbal,ping,jazz | 6.2
+= Ride | drums | Ride cymbal: a defined ping over a soft, long wash | ride,cymbal,ping,jazz | 7.0
 osc1: table=Bell_Partials pos=0.6 octave=2 phase_rand=0 level=0.35
 osc2: table=Cymbal_Wash pos=0.4 octave=2 phase_rand=0 level=0.3
 noise: type=white level=0.25
@@ -140,7 +140,7 @@ mod: env2>osc1_level=0.2 macro1>filter1_cutoff=0.3 macro2>osc1_level=0.2 macro4>
 reverb: size=0.4 mix=0
 mod: macro3>fx_reverb_mix=0.3
 
-= Crash | drums | Crash cymbal: an explosive metallic wash that rings out | crash,cymbal,wash,accent | 1.3
+= Crash | drums | Crash cymbal: an explosive metallic wash that rings out | crash,cymbal,wash,accent | 2.0
 osc1: table=Cymbal_Wash pos=0.7 octave=2 unison=3 detune=0.3 phase_rand=0 level=0.4
 noise: type=white level=0.6 width=1
 filter1: type=hp12 cutoff=3000
@@ -176,7 +176,7 @@ mod: macro1>filter1_cutoff=0.3 macro2>env1_decay_ms=0.3 macro4>osc2_semi=0.05
 reverb: size=0.3 mix=0
 mod: macro3>fx_reverb_mix=0.3
 
-= Clave | drums | Clave: a hard, bright wooden click | clave,wood,latin,click | 8.1
+= Clave | drums | Clave: a hard, bright wooden click | clave,wood,latin,click | 7.8
 osc1: table=Basic_Shapes pos=0 octave=3 semi=2 phase_rand=0 level=0.7
 osc2: table=FM_Wood pos=0.3 octave=2 phase_rand=0 level=0.25
 env1: a=0 d=60 s=0 r=60 dc=0.7
@@ -192,7 +192,7 @@ mod: env2>pitch=0.5 macro1>osc1_pos=0.3 macro2>env2_decay_ms=0.3 macro4>env1_dec
 reverb: size=0.3 mix=0
 mod: macro3>fx_reverb_mix=0.3
 
-= Tambourine | drums | Tambourine: jingling metal rattles on a quick shake | tambourine,jingle,percussion,gospel | 10.2
+= Tambourine | drums | Tambourine: jingling metal rattles on a quick shake | tambourine,jingle,percussion,gospel | 9.7
 osc1: table=Tin pos=0.5 octave=2 phase_rand=0 level=0.35
 noise: type=white level=0.5
 filter1: type=hp12 cutoff=6000 res=0.15

@@ -12,7 +12,7 @@ env2: a=4000 d=100 s=1 ac=-0.4
 reverb: size=0.7 mix=0.2
 mod: env2>filter1_cutoff=0.6 macro1>filter1_res=0.4 macro2>env2_attack_ms=-0.2 macro3>fx_reverb_mix=0.3 macro4>noise_color=0.5
 
-= Pitch Riser | fx | Detuned saws climbing two octaves: the classic build-up | riser,pitch,build,tension | 1.4
+= Pitch Riser | fx | Detuned saws climbing two octaves: the classic build-up | riser,pitch,build,tension | 4.1
 osc1: table=Saw pos=0 unison=5 detune=0.25 width=1.2 level=0.6
 filter1: type=lp24 cutoff=1200 res=0.2
 env1: a=1500 d=500 s=1 r=600
@@ -20,7 +20,7 @@ env2: a=4000 d=100 s=1 ac=-0.3
 reverb: size=0.7 mix=0.2
 mod: env2>pitch=0.5 env2>filter1_cutoff=0.4 macro1>filter1_cutoff=0.3 macro2>env2_attack_ms=-0.2 macro3>fx_reverb_mix=0.3 macro4>osc1_detune=0.3
 
-= Downlifter | fx | Falling noise and tone: the sweep down after a drop | downlifter,fall,sweep,transition | 3.2
+= Downlifter | fx | Falling noise and tone: the sweep down after a drop | downlifter,fall,sweep,transition | 2.7
 osc1: table=Saw pos=0.2 unison=3 detune=0.2 level=0.4
 noise: type=white level=0.6
 filter1: type=lp24 cutoff=9000 res=0.3
@@ -50,7 +50,7 @@ reverb: size=0.5 mix=0
 set: mono_below=200 velocity_amp=0.3
 mod: env2>pitch=0.5 macro1>fx_dist_drive_db=0.4 macro2>env2_decay_ms=0.3 macro3>fx_reverb_mix=0.2 macro4>osc1_pos=0.3
 
-= Laser Zap | fx | Sci-fi laser zap: a fast pitch dive through a resonant filter | laser,zap,sci-fi,shot | 6.2
+= Laser Zap | fx | Sci-fi laser zap: a fast pitch dive through a resonant filter | laser,zap,sci-fi,shot | -1.2
 osc1: table=Square_Sync_Sweep pos=0.5 phase_rand=0 level=0.7
 filter1: type=lp24 cutoff=3000 res=0.6
 env1: a=0 d=350 s=0 r=150 dc=0.5
@@ -58,7 +58,7 @@ env2: a=0 d=250 s=0 dc=0.5
 delay: sync=1/16 feedback=0.4 mix=0.15
 mod: env2>pitch=0.5 env2>filter1_cutoff=0.3 macro1>filter1_res=0.3 macro2>env2_decay_ms=0.3 macro3>fx_delay_mix=0.3 macro4>osc1_pos=0.4
 
-= Keela | fx | A wailing, swooping siren: the pitch sweeps up and down in a slow cycle | siren,wail,swoop,alarm | 2.6
+= Keela | fx | A wailing, swooping siren: the pitch sweeps up and down in a slow cycle | siren,wail,swoop,alarm | 3.5
 osc1: table=Triangle_Sync pos=0.3 level=0.7
 osc2: table=Basic_Shapes pos=0.66 fine=10 level=0.3
 filter1: type=lp12 cutoff=4000
@@ -78,7 +78,7 @@ lfo2: shape=smooth_random rate=0.9 retrig=0
 reverb: size=0.7 mix=0.2
 mod: lfo1>filter1_cutoff=0.2 lfo2>level_db=0.06 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.3 macro4>filter1_res=0.3
 
-= Reverse Swell | fx | Reversed-sounding swell: a chord sucked in from nothing, cut off at its peak | reverse,swell,suck,transition | 5.0
+= Reverse Swell | fx | Reversed-sounding swell: a chord sucked in from nothing, cut off at its peak | reverse,swell,suck,transition | 2.9
 osc1: table=Soft_Saw_Stack pos=0.5 unison=4 detune=0.15 width=1.2 level=0.6
 filter1: type=lp24 cutoff=600 res=0.2
 env1: a=2000 d=10 s=1 r=30 ac=-0.7
@@ -86,7 +86,7 @@ env2: a=2000 d=10 s=1 ac=-0.6
 reverb: size=0.8 mix=0.3
 mod: env2>filter1_cutoff=0.4 macro1>filter1_cutoff=0.3 macro2>env1_attack_ms=0.2 macro3>fx_reverb_mix=0.3 macro4>osc1_detune=0.2
 
-= Glitch Burst | fx | Burst of digital glitches: random stepped pitch and bit-crushed stutters | glitch,digital,burst,stutter | 3.6
+= Glitch Burst | fx | Burst of digital glitches: random stepped pitch and bit-crushed stutters | glitch,digital,burst,stutter | 2.4
 osc1: table=Shift_Register pos=0.3 phase_rand=0 level=0.6
 noise: type=digital level=0.2
 lfo1: shape=sample_hold rate=24 retrig=1
@@ -109,7 +109,7 @@ mod: lfo1>noise_level=0.5 lfo2>noise_color=0.3 macro1>filter1_cutoff=0.3 macro2>
 reverb: size=0.3 mix=0
 mod: macro3>fx_reverb_mix=0.2
 
-= Tension Drone | fx | Dark suspense drone: a low cluster slowly rising in pitch and grit | tension,drone,suspense,horror | 3.4
+= Tension Drone | fx | Dark suspense drone: a low cluster slowly rising in pitch and grit | tension,drone,suspense,horror | 4.5
 osc1: table=Gong pos=0.3 octave=-1 unison=3 detune=0.2 level=0.55
 osc2: table=Saw pos=0.3 octave=-1 semi=1 level=0.35
 filter1: type=lp24 cutoff=600 res=0.3
