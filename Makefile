@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR := 1
 # The test programs' precompiled headers: without these ccache compiles their files afresh each time.
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 
-.PHONY: run test deps configure build apps install bench bench-peers format clean tsan asan fuzz wavetables-check
+.PHONY: run test deps configure build apps install bench bench-peers format clean tsan asan fuzz wavetables-check calibrate
 
 deps:
 	@bash scripts/install-deps.sh
@@ -91,3 +91,11 @@ bench-peers:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target bench_peers
 	build/release/bench/bench_peers
+
+# The factory presets' levels: every preset of engine/src/dsp/ulvo/presets/text rendered and
+# measured (libebur128), the level field of every header rewritten in place and the report
+# tools/ulvo_calibrate/report.tsv written. Rerun after changing a sound, then commit both.
+calibrate: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target plenvor-ulvo-calibrate
+	$(BUILD)/tools/ulvo_calibrate/plenvor-ulvo-calibrate engine/src/dsp/ulvo/presets/text \
+	  tools/ulvo_calibrate/report.tsv $(JOBS)

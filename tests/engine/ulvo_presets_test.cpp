@@ -179,17 +179,19 @@ TEST(UlvoPresetLookup, SearchRatesNameCategoryTagsAndDescription) {
   // "wobble": +4 in two names; "bass": +3 in the bass category, +1 in Rate Wobble's description.
   EXPECT_EQ(rated({"wobble", "bass"}), (std::vector<std::string>{"Wobble", "Rate Wobble"}));
   EXPECT_EQ(rated({"wobbly"}), (std::vector<std::string>{"Wobble", "Rate Wobble"}));
-  // "starter" is a tag of every plain preset (+3): names holding "bass" (+4) first, then the bass
-  // category (+3), then a description holding it (+1); equal ratings keep list order.
-  const auto names = rated({"bass", "starter"});
+  // "pluck": +4 in a name, +3 in the pluck category or equal to a tag, +1 in a description;
+  // equal ratings keep list order.
+  const auto names = rated({"pluck"});
   auto place = [&](std::string_view name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.front(), "Pluck Bass");
-  EXPECT_LT(place("Minimal Blip Bass"), place("Sub Sine"));
-  EXPECT_LT(place("Sub Sine"), place("808 Long"));
-  EXPECT_LT(place("Pluck Bass"), place("Sequence Bass"));
-  EXPECT_EQ(names.back(), "Rate Wobble");
-  EXPECT_EQ(place("Growl Machine"), static_cast<long>(names.size())) << "no word of it names bass";
+  EXPECT_LT(place("Pluck Bass"), place("Pluck Lead"));
+  EXPECT_LT(place("Pluck Lead"), place("Arp Pluck"));
+  EXPECT_LT(place("Arp Pluck"), place("Marimba")) << "a name beats the category, whatever the order";
+  EXPECT_LT(place("Marimba"), place("Steel Drum"));
+  EXPECT_LT(place("Steel Drum"), place("Music Box")) << "Music Box has it only in its description";
+  EXPECT_LT(place("Music Box"), static_cast<long>(names.size()));
+  EXPECT_EQ(place("Electric Piano"), static_cast<long>(names.size())) << "no word of it names a pluck";
   EXPECT_EQ(presets::search({}).size(), 317u);
   EXPECT_EQ(presets::search({}).front()->name, "Sub Sine");
   EXPECT_EQ(presets::norm("808-Long!"), "808long");
