@@ -179,17 +179,18 @@ TEST(UlvoPresetLookup, SearchRatesNameCategoryTagsAndDescription) {
   // "wobble": +4 in two names; "bass": +3 in the bass category, +1 in Rate Wobble's description.
   EXPECT_EQ(rated({"wobble", "bass"}), (std::vector<std::string>{"Wobble", "Rate Wobble"}));
   EXPECT_EQ(rated({"wobbly"}), (std::vector<std::string>{"Wobble", "Rate Wobble"}));
-  // "starter" is a tag of every plain preset (+3): names holding "bass" (+4) first, then the bass
-  // category (+3), then a description holding it (+1); equal ratings keep list order.
-  const auto names = rated({"bass", "starter"});
+  // Names holding "bass" (+4) first, then the bass category (+3), then a description holding it
+  // ("basslines", +1); equal ratings keep list order.
+  const auto names = rated({"bass"});
   auto place = [&](std::string_view name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.front(), "Pluck Bass");
   EXPECT_LT(place("Minimal Blip Bass"), place("Sub Sine"));
   EXPECT_LT(place("Sub Sine"), place("808 Long"));
+  EXPECT_LT(place("808 Long"), place("Piano Sub Layer"));
+  EXPECT_LT(place("Piano Sub Layer"), static_cast<long>(names.size()));
   EXPECT_LT(place("Pluck Bass"), place("Sequence Bass"));
-  EXPECT_EQ(names.back(), "Rate Wobble");
-  EXPECT_EQ(place("Growl Machine"), static_cast<long>(names.size())) << "no word of it names bass";
+  EXPECT_EQ(place("Alarm Lead"), static_cast<long>(names.size())) << "no word of it names bass";
   EXPECT_EQ(presets::search({}).size(), 317u);
   EXPECT_EQ(presets::search({}).front()->name, "Sub Sine");
   EXPECT_EQ(presets::norm("808-Long!"), "808long");

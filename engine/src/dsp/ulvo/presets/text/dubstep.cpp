@@ -14,7 +14,7 @@ comp: mode=multiband amount=0.5
 set: mode=mono mono_below=140
 mod: lfo1>osc1_pos=1 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.25 macro3>fx_reverb_mix=0.2 macro4>fx_dist_drive_db=0.4
 
-= Rate Wobble | dubstep | Classic wobble: a low-pass swung by a tempo LFO, its rate on macro2 | dubstep,bass,wobble,lfo,filter | -0.3
+= Rate Wobble | dubstep | Dark, wobbly bass: a low-pass swung by a tempo LFO, its rate on macro2 | dubstep,bass,wobble,lfo,filter | -0.3
 osc1: table=Saw pos=0 unison=3 detune=0.12 phase_rand=0 level=0.65
 osc2: table=Square_PWM pos=0.2 octave=-1 level=0.4
 sub: shape=sine level=0.35

@@ -125,7 +125,7 @@ env2: a=400 d=600 s=0.5
 lfo1: rate=5 fade_ms=700
 mod: lfo1>fine=0.04
 
-= Tremolo Keys | funk | Electric-piano tines through a stereo tremolo | funk,keys,ep,tremolo,soul | 7.2
+= Tremolo Keys | funk | Electric-piano tines through a soft tremolo | funk,keys,ep,tremolo,soul | 7.2
 osc1: table=FM_Keys pos=0.3 phase_rand=0 level=0.65
 osc2: table=Tine pos=0.2 octave=1 level=0.2
 env1: a=1 d=2500 s=0.35 r=300

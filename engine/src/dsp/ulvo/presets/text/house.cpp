@@ -31,7 +31,7 @@ env2: a=0 d=180 s=0.2
 set: mode=mono mono_below=140
 mod: env2>filter1_cutoff=0.2 macro1>filter1_cutoff=0.3 macro2>osc2_pos=0.4 macro3>fx_reverb_mix=0.2 macro4>osc2_level=0.4
 
-= Chord Stab | house | Classic house minor-seventh stab in one key: organ-saw body, short, a little room | house,stab,chords,keys,classic | 8.3
+= Chord Stab | house | Classic house minor-chord stab from a single key: saw body, short, a little room | house,stab,chords,keys,classic | 8.3
 osc1: table=Saw pos=0.15 unison=3 detune=0.12 phase_rand=0 level=0.5
 osc2: table=Saw pos=0.15 semi=3 phase_rand=0 level=0.4
 osc3: table=Saw pos=0.15 semi=7 phase_rand=0 level=0.4

@@ -61,7 +61,7 @@ reverb: size=0.6 mix=0.12
 set: mode=legato glide_ms=30
 mod: env2>osc1_pos=0.6 macro1>filter1_cutoff=0.3 macro2>env2_decay_ms=0.3 macro3>fx_delay_mix=0.3 macro4>osc1_pos=0.4
 
-= Arcade Lead | synthwave | Bleepy console lead: a duty-stepping pulse with an arpeggio wobble | synthwave,lead,arcade,chiptune,8bit | 6.4
+= Arcade Lead | synthwave | Bleepy console lead: a duty-stepping pulse with a quick vibrato | synthwave,lead,arcade,chiptune,8bit | 6.4
 osc1: table=Duty_Steps pos=0.3 phase_rand=0 level=0.55
 env1: a=0 d=300 s=0.8 r=80
 lfo1: rate=6 fade_ms=250
@@ -93,7 +93,7 @@ chorus: rate_hz=0.5 depth_ms=4 mix=0.5
 reverb: size=0.5 mix=0.12
 mod: env2>filter1_cutoff=0.15 lfo1>osc2_pos=0.2 macro1>filter1_cutoff=0.3 macro2>fx_chorus_rate_hz=0.3 macro3>fx_reverb_mix=0.3 macro4>sub_level=0.4
 
-= Vapor Keys | synthwave | Washed-out electric keys, slowed and wobbly like an old cassette | synthwave,keys,vapor,lofi,ep | 10.3
+= Vapor Keys | synthwave | Washed-out electric keys, slowed and warped like an old cassette | synthwave,keys,vapor,lofi,ep | 10.3
 osc1: table=FM_Keys pos=0.2 phase_rand=0 level=0.6
 osc2: table=Tine pos=0.1 level=0.2
 filter1: type=lp12 cutoff=2200
@@ -145,7 +145,7 @@ chorus: rate_hz=0.25 depth_ms=4 mix=0.35
 reverb: size=0.6 mix=0.2
 mod: lfo1>fine=0.04 lfo2>filter1_cutoff=0.05 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.3 macro4>noise_level=0.3
 
-= Hall Choir | synthwave | Synthetic choir in a big eighties hall: soft "ah" with gated sparkle | synthwave,choir,vocal,hall,pad | 6.8
+= Hall Choir | synthwave | Synthetic choir in a big eighties hall: a soft, breathy ah | synthwave,choir,vocal,hall,pad | 6.8
 osc1: table=Alto_Vowels pos=0 unison=4 detune=0.12 width=1.3 level=0.55
 osc2: table=Choir pos=0.3 level=0.35
 filter1: type=formant cutoff=1000 res=0.4 morph=0 mix=0.5
