@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clap/saved_state.h"
+#include "dsp/ulvo/kept.h"
 #include "dsp/ulvo/synth.h"
 #include "host/wav.h"
 #include "support/process.h"
@@ -26,12 +27,17 @@ struct Note {
   dsp::MidiEvent event;
 };
 
-// Blocks of BLOCK frames, each note at its frame within its block.
+// Blocks of BLOCK frames, each note at its frame within its block; the preset's tables are handed
+// over before the first block, as the plug-in does before it plays.
 std::vector<std::vector<float>> render_here(const clap::Saved& saved, const std::vector<Note>& notes, size_t frames) {
   dsp::ulvo::synth::Ulvo synth;
   synth.prepare(RATE, BLOCK);
   synth.set_params(saved.params);
   synth.set_state(saved.state);
+  dsp::ulvo::TableKeeper keeper;
+  keeper.keep(saved.params);
+  const auto tables = keeper.box();
+  synth.install_prebuilt(*tables);
   std::vector<std::vector<float>> out(2, std::vector<float>(frames));
   for (size_t at = 0; at < frames; at += BLOCK) {
     const size_t n = std::min<size_t>(BLOCK, frames - at);
