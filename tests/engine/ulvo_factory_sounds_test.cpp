@@ -24,9 +24,6 @@ namespace cal = ulvo_calibrate;
 // Categories still holding their plain starting bodies, written in a change of their own: each
 // must be plain throughout, and the sound checks pass them by. Take a category out of this list
 // when its sounds are written (and rerun the calibration).
-const std::set<std::string> STILL_PLAIN = {"huge", "funk", "house", "electro", "dubstep",
-                                           "dnb",  "drone", "edm", "synthwave"};
-
 bool plain(const presets::Preset& p) { return std::find(p.tags.begin(), p.tags.end(), "starter") != p.tags.end(); }
 
 struct Rendered {
@@ -57,7 +54,6 @@ TEST(UlvoFactorySounds, EveryPresetSoundsAtItsCalibratedLoudness) {
   const auto rendered = render_all(list);
   for (size_t i = 0; i < list.size(); ++i) {
     const presets::Preset& p = list[i];
-    if (STILL_PLAIN.contains(p.category)) continue;
     const cal::Measure& m = rendered[i].m;
     ASSERT_TRUE(m.finite) << p.name;
     EXPECT_GT(m.note_rms_db, -50.0) << p.name << ": silent";
@@ -96,10 +92,6 @@ TEST(UlvoFactoryText, NamesAndSoundsAreUniqueAndWritten) {
   std::map<dsp::ParamMap, std::string> sounds;
   for (const presets::Preset& p : list) {
     EXPECT_TRUE(names.insert(presets::norm(p.name)).second) << "two presets named " << p.name;
-    if (STILL_PLAIN.contains(p.category)) {
-      EXPECT_TRUE(plain(p)) << p.name << " is written: take " << p.category << " out of STILL_PLAIN";
-      continue;
-    }
     dsp::ParamMap sound = p.params;
     sound.erase("level_db");
     const auto [at, fresh] = sounds.emplace(sound, p.name);
