@@ -195,6 +195,39 @@ TEST_F(Sampler, RoundRobinsCycleOrPickAtRandomWithoutRepeats) {
   EXPECT_EQ(picks(38, 3), (std::vector<int>{1, 1, 1}));
 }
 
+// At the sample's own pitch and rate every output frame is a stored frame: noise (different on
+// each side) comes out as written, from the start and from an offset inside a block of the store,
+// stereo and mono, through the end of the sample.
+TEST_F(Sampler, SamplesPlayAsRecordedAtTheirOwnPitch) {
+  std::vector<std::vector<float>> noise(2, std::vector<float>(3000));
+  uint32_t seed = 1;
+  for (auto& ch : noise)
+    for (float& x : ch) {
+      seed = seed * 1664525u + 1013904223u;
+      x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+  struct Case {
+    bool stereo;
+    int start_ms;
+  };
+  for (const Case c : {Case{true, 0}, Case{true, 10}, Case{false, 10}}) {
+    test::KitFolder k("asis" + std::to_string(c.stereo) + std::to_string(c.start_ms));
+    k.wav_data("n.wav", c.stereo ? noise : std::vector<std::vector<float>>{noise[0]});
+    k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"n.wav"})) + "]}");
+    params({});
+    play_kit(k, R"(, "pads": {"36": {"vel_sens": 0, "start_ms": )" + std::to_string(c.start_ms) + "}}");
+    proc.reset();
+    const Rendered out = run(4096, {note_on(0, 36)});
+    const size_t first = static_cast<size_t>(c.start_ms) * 48;
+    const size_t fade_in = c.start_ms > 0 ? 48 : 0;  // a start offset fades in over 1 ms
+    for (size_t j = fade_in; j < 3000 - first; ++j) {
+      ASSERT_NEAR(out.l[j], noise[0][first + j], 1e-4f) << c.stereo << " " << c.start_ms << " " << j;
+      ASSERT_NEAR(out.r[j], noise[c.stereo ? 1 : 0][first + j], 1e-4f) << c.stereo << " " << c.start_ms << " " << j;
+    }
+    EXPECT_EQ(out.l[3000 - first + 1], 0.0f) << "the voice ends with its sample";
+  }
+}
+
 TEST_F(Sampler, DecayReachesMinus60DbAtItsTime) {
   test::KitFolder k("decay");
   k.wav_data("long.wav", dc(0.5f));
