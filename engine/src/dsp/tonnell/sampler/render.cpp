@@ -2,7 +2,9 @@
 // store, then runs through its filters and envelope into the pad bus of its note.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "dsp/lanes.h"
 #include "dsp/tonnell/sampler/sampler.h"
 
 namespace plenvor::dsp::tonnell::sampler {
@@ -116,6 +118,14 @@ void add_mic(const Pcm& pcm, const double* where, size_t m, bool reverse, double
   }
 }
 
+// Four stored values as floats.
+Lanes stored_lanes(const int16_t* p) {
+  using Shorts = int16_t __attribute__((vector_size(8)));
+  Shorts v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, Lanes);
+}
+
 // The frame a voice reads first when it plays its sample forward at the sample's own rate (one
 // stored frame per output frame) from a whole frame, or -1. The voice's position in seconds gathers
 // rounding as it advances; within a thousandth of a frame of a whole one it is taken as that frame.
@@ -146,17 +156,17 @@ void add_mic_frames(const Pcm& pcm, int64_t first, size_t m, float wl, float wr,
     const float kl = s0[b], kr = s1[b];
     const int16_t* l = d0 + i - j;
     const int16_t* r = d1 + i - j;
-    if (stereo) {
-      for (; j < stop; ++j) {
-        out_l[j] += wl * (static_cast<float>(l[j]) * kl);
-        out_r[j] += wr * (static_cast<float>(r[j]) * kr);
-      }
-    } else {
-      for (; j < stop; ++j) {
-        const float a = static_cast<float>(l[j]) * kl;
-        out_l[j] += wl * a;
-        out_r[j] += wr * a;
-      }
+    // Four frames at a time, then the rest one by one (the same arithmetic either way).
+    for (; j + 4 <= stop; j += 4) {
+      const Lanes a = stored_lanes(l + j) * splat(kl);
+      const Lanes b = stereo ? stored_lanes(r + j) * splat(kr) : a;
+      store_lanes(out_l + j, load_lanes(out_l + j) + splat(wl) * a);
+      store_lanes(out_r + j, load_lanes(out_r + j) + splat(wr) * b);
+    }
+    for (; j < stop; ++j) {
+      const float a = static_cast<float>(l[j]) * kl;
+      out_l[j] += wl * a;
+      out_r[j] += wr * (stereo ? static_cast<float>(r[j]) * kr : a);
     }
   }
 }
