@@ -122,8 +122,10 @@ class KeyedCache {
   // Builds the object (null with a message when it cannot), storing its progress as a float's bits.
   using Build = std::function<std::shared_ptr<const T>(std::atomic<uint32_t>* progress, std::string* failure)>;
 
-  // `thread` names the loader threads; `what` names them in a failure to start one.
-  KeyedCache(std::string thread, std::string what) : thread_(std::move(thread)), what_(std::move(what)) {}
+  // `thread` names the loader threads and `loaders` counts them (a module's static, which a bundle
+  // about to be unloaded asks without making the cache); `what` names them in a failure to start one.
+  KeyedCache(std::string thread, std::string what, LoaderCount& loaders)
+      : thread_(std::move(thread)), what_(std::move(what)), loaders_(loaders) {}
 
   // Answers at once from the cache, or starts a loader running `build` and answers Loading; the
   // finished object is offered to `slot` (when given and still wanting `key`). `name` is what
@@ -197,10 +199,6 @@ class KeyedCache {
     }
   }
 
-  size_t loaders_running() const { return loaders_.running(); }
-  // [main-thread] Waits at most `timeout` for every loader to end; answers whether none is left.
-  bool wait_for_loaders(std::chrono::milliseconds timeout) const { return loaders_.wait_idle(timeout); }
-
  private:
   struct LoadingEntry {
     std::vector<std::weak_ptr<SlotT>> waiters;
@@ -263,7 +261,7 @@ class KeyedCache {
   std::condition_variable finished_;
   std::unordered_map<uint64_t, Entry> map_;
   uint64_t tick_ = 0;
-  LoaderCount loaders_;
+  LoaderCount& loaders_;
 };
 
 }  // namespace plenvor::dsp

@@ -34,10 +34,12 @@ uint64_t LoadSpec::key() const {
 
 namespace {
 
+LoaderCount running_loaders;  // apart from the cache: asking it makes no cache
+
 using InstCache = KeyedCache<Inst, Ready, Slot>;
 
 InstCache& cache() {
-  static InstCache* const c = new InstCache("sampled-load", "instrument loader");  // outlives other statics
+  static InstCache* const c = new InstCache("sampled-load", "instrument loader", running_loaders);  // outlives other statics
   return *c;
 }
 
@@ -63,9 +65,9 @@ LoadStatus status(uint64_t key) { return cache().status(key); }
 
 LoadStatus wait(uint64_t key, std::chrono::milliseconds timeout) { return cache().wait(key, timeout); }
 
-size_t loaders_running() { return cache().loaders_running(); }
+size_t loaders_running() { return running_loaders.running(); }
 
-bool wait_for_loaders(std::chrono::milliseconds timeout) { return cache().wait_for_loaders(timeout); }
+bool wait_for_loaders(std::chrono::milliseconds timeout) { return running_loaders.wait_idle(timeout); }
 
 }  // namespace load
 

@@ -45,10 +45,12 @@ uint64_t LoadSpec::key() const {
 
 namespace {
 
+LoaderCount running_loaders;  // apart from the cache: asking it makes no cache
+
 using KitCache = KeyedCache<Kit, Ready, Slot>;
 
 KitCache& cache() {
-  static KitCache* const c = new KitCache("tonnell-kit-load", "kit loader");  // outlives other statics
+  static KitCache* const c = new KitCache("tonnell-kit-load", "kit loader", running_loaders);  // outlives other statics
   return *c;
 }
 
@@ -88,8 +90,8 @@ std::vector<std::tuple<std::string, uint64_t, uint64_t>> report() {
   return rows;
 }
 
-size_t loaders_running() { return cache().loaders_running(); }
+size_t loaders_running() { return running_loaders.running(); }
 
-bool wait_for_loaders(std::chrono::milliseconds timeout) { return cache().wait_for_loaders(timeout); }
+bool wait_for_loaders(std::chrono::milliseconds timeout) { return running_loaders.wait_idle(timeout); }
 
 }  // namespace plenvor::dsp::tonnell::kit
