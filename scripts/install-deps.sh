@@ -37,6 +37,7 @@ packages=(
 bench_peers=(
   liblilv-dev lv2-dev x42-plugins lsp-plugins-lv2 zam-plugins calf-plugins dragonfly-reverb-lv2
   synthv1-lv2 zynaddsubfx-lv2 swh-lv2 amsynth guitarix-lv2 samplv1-lv2
+  drumgizmo drumkv1-lv2
 )
 if [ "${1:-}" = "--bench-peers" ]; then
   packages+=("${bench_peers[@]}")

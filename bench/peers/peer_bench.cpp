@@ -20,6 +20,7 @@
 // block by block until it sounds, and a peer gets them in the block after its patch:Set.
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <lilv/lilv.h>
@@ -39,8 +40,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -877,6 +880,224 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
               named[best - 1]->name);
 }
 
+// ---- Drum-kit rows --------------------------------------------------------------------------------
+// The drum-kit sampler beside two drum samplers, all given the same generated kit: DRUM_PADS pads on
+// consecutive keys, each one velocity layer of one hit (a decaying noise burst, 0.3 s, mono) recorded
+// on DRUM_MICS microphones. Ours reads it as a kit folder (its manifest names the same file on every
+// mic) through its saved state; the multi-mic peer reads it in its own XML format (a drum kit, one
+// instrument per pad, a MIDI map) through its state, each mic on an output of its own; the one-mic
+// peer gets the hit on each key's element by patch:Set (one mic, one layer). Every batch starts with
+// the hits on every pad, which all end within it, so every contestant plays DRUM_PADS voices for the
+// same stretch of every batch; the figures are per voice. The idle row times each with its kit loaded
+// once the hits have died away.
+
+constexpr size_t DRUM_PADS = 64;  // our polyphony at most: every hit then sounds unfaded
+constexpr size_t DRUM_MICS = 8;
+constexpr size_t HIT_FRAMES = 14400;  // shorter than a batch
+
+struct DrumKit {
+  std::string folder;        // ours: kit.json and hit.wav
+  std::string xml_config;    // the multi-mic peer's state: its kit and MIDI map files
+  std::string hit;           // the hit's recording
+  std::vector<uint8_t> notes = keys(DRUM_PADS);
+};
+
+bool write_text(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Writes the kit in both formats below `root`; empty when a file cannot be written.
+std::optional<DrumKit> drum_kit(const std::string& root) {
+  DrumKit kit;
+  kit.folder = root + "/bench-kit";
+  if (mkdir(kit.folder.c_str(), 0755) != 0) return std::nullopt;
+  kit.hit = kit.folder + "/hit.wav";
+  plenvor::host::Audio audio;
+  audio.channels.assign(1, std::vector<float>(HIT_FRAMES));
+  uint32_t seed = 7;
+  for (size_t i = 0; i < HIT_FRAMES; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float white = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    audio.channels[0][i] = 0.5f * white * std::exp(-float(i) / 3000.0f);
+  }
+  if (!plenvor::host::write_wav(kit.hit, audio)) return std::nullopt;
+  nlohmann::json mics = nlohmann::json::array(), files = nlohmann::json::object(), pads = nlohmann::json::array();
+  std::string channels, maps, instruments;
+  for (size_t m = 0; m < DRUM_MICS; ++m) {
+    const std::string mic = "m" + std::to_string(m);
+    mics.push_back(mic);
+    files[mic] = "hit.wav";
+    channels += "<channel name=\"" + mic + "\"/>";
+  }
+  for (const uint8_t note : kit.notes) {
+    pads.push_back({{"note", note}, {"layers", {{{"vel", {1, 127}}, {"rr", {{{"files", files}}}}}}}});
+    const std::string name = "p" + std::to_string(note);
+    std::string audiofiles, channelmap;
+    for (size_t m = 0; m < DRUM_MICS; ++m) {
+      const std::string mic = "m" + std::to_string(m);
+      audiofiles += "<audiofile channel=\"" + mic + "\" file=\"hit.wav\" filechannel=\"1\"/>";
+      channelmap += "<channelmap in=\"" + mic + "\" out=\"" + mic + "\"/>";
+    }
+    if (!write_text(kit.folder + "/" + name + ".xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<instrument version=\"2.0\" name=\"" + name +
+                        "\"><samples><sample name=\"hit\" power=\"1\">" + audiofiles + "</sample></samples></instrument>\n"))
+      return std::nullopt;
+    instruments += "<instrument name=\"" + name + "\" file=\"" + name + ".xml\">" + channelmap + "</instrument>";
+    maps += "<map note=\"" + std::to_string(note) + "\" instr=\"" + name + "\"/>";
+  }
+  const nlohmann::json manifest = {{"name", "bench kit"}, {"mics", mics}, {"pads", pads}};
+  const std::string drumkit = kit.folder + "/drumkit.xml", midimap = kit.folder + "/midimap.xml";
+  if (!write_text(kit.folder + "/kit.json", manifest.dump()) ||
+      !write_text(drumkit, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<drumkit name=\"bench\" samplerate=\"48000\" version=\"2.0\"><channels>" +
+                               channels + "</channels><instruments>" + instruments + "</instruments></drumkit>\n") ||
+      !write_text(midimap, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<midimap>" + maps + "</midimap>\n"))
+    return std::nullopt;
+  kit.xml_config = "<config><value name=\"drumkitfile\">" + drumkit + "</value><value name=\"midimapfile\">" + midimap +
+                   "</value></config>";
+  return kit;
+}
+
+// Ours with the kit folder in its saved state and the polyphony at the pad count.
+std::string tonnell_state(const DrumKit& kit) {
+  const nlohmann::json state = {{"kit", kit.folder}};
+  const nlohmann::json saved = {{"format", "plenvor-plugin"}, {"version", 1}, {"plugin", "com.plenvor.tonnell"},
+                                {"params", {{"polyphony", DRUM_PADS}}}, {"state", state.dump()}};
+  return saved.dump();
+}
+
+// Restores a state whose every key the plug-in asks for answers `text` as `type` (a plug-in keeping
+// its settings under one key of its own).
+bool restore_text(Peer& peer, const char* type_uri, const std::string& text) {
+  const auto* iface =
+      static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(peer.instance, LV2_STATE__interface));
+  if (!iface) return false;
+  struct Held {
+    LV2_URID type;
+    const std::string* text;
+  } held = {map_uri(nullptr, type_uri), &text};
+  auto retrieve = [](LV2_State_Handle h, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+    const auto* d = static_cast<const Held*>(h);
+    *size = d->text->size() + 1;
+    *type = d->type;
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    return d->text->c_str();
+  };
+  const LV2_Feature* features[] = {nullptr};
+  return iface->restore(lilv_instance_get_handle(peer.instance), retrieve, &held, 0, features) == LV2_STATE_SUCCESS;
+}
+
+// Sends every pad's hit and runs blocks until one sounds (bounded, pausing for the peer's loader).
+bool hits_sound(Peer& peer, const Material& m) {
+  for (size_t i = 0; i < HEAR_BLOCKS; ++i) {
+    peer.hold_chord(DRUM_PADS);
+    peer.run(m, 0, MAX_BLOCK);
+    if (!silent(peer.out_l, peer.out_r)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The one-mic peer: the hit on the element of every pad's key (the element a patch:Set of the sample
+// file reaches is the one its GEN1_SAMPLE control selects).
+bool load_elements(Peer& peer, LilvWorld* world, const char* uri, const DrumKit& kit, const Material& m) {
+  LilvNode* name = lilv_new_uri(world, uri);
+  const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), name);
+  lilv_node_free(name);
+  LilvNode* symbol = lilv_new_string(world, "GEN1_SAMPLE");
+  const LilvPort* port = plugin ? lilv_plugin_get_port_by_symbol(plugin, symbol) : nullptr;
+  lilv_node_free(symbol);
+  if (!port) return false;
+  const uint32_t index = lilv_port_get_index(plugin, port);
+  for (const uint8_t note : kit.notes) {
+    peer.controls[index] = float(note);
+    peer.run(m, 0, MAX_BLOCK);
+    peer.load_sample("http://drumkv1.sourceforge.net/lv2#P101_SAMPLE_FILE", kit.hit);
+    peer.run(m, 0, MAX_BLOCK);
+  }
+  return true;
+}
+
+// One contestant of a drum row: the run that plays it, and its name.
+struct DrumContestant {
+  std::unique_ptr<Peer> peer;
+  const char* name;
+};
+
+std::vector<DrumContestant> drum_peers(LilvWorld* world, const DrumKit& kit, const Material& m) {
+  std::vector<DrumContestant> out;
+  auto multi = std::make_unique<Peer>(world, "http://drumgizmo.org/lv2", std::vector<std::pair<const char*, float>>{});
+  if (multi->instance) {
+    // Its settings are one XML text; which atom type the state holds it as is tried in turn.
+    bool sounds = false;
+    for (const char* type : {LV2_ATOM__Chunk, LV2_ATOM__String})
+      sounds = sounds || (restore_text(*multi, type, kit.xml_config) && hits_sound(*multi, m));
+    if (sounds)
+      out.push_back({std::move(multi), "drumgizmo (8 mics)"});
+    else
+      std::printf("drum          drumgizmo stayed silent with the kit %s, left out\n", kit.folder.c_str());
+  }
+  const char* one_uri = "http://drumkv1.sourceforge.net/lv2";
+  auto one = std::make_unique<Peer>(world, one_uri, std::vector<std::pair<const char*, float>>{});
+  if (one->instance) {
+    if (load_elements(*one, world, one_uri, kit, m) && hits_sound(*one, m))
+      out.push_back({std::move(one), "drumkv1 (1 mic)"});
+    else
+      std::printf("drum          drumkv1 stayed silent after loading %s, left out\n", kit.hit.c_str());
+  }
+  return out;
+}
+
+// Runs blocks until the contestant is silent again (bounded): the idle row starts from there.
+template <class Run>
+void ring_out(const Run& run, const std::vector<float>& l, const std::vector<float>& r) {
+  for (size_t i = 0; i < 4 * HEAR_BLOCKS; ++i) {
+    run(0, MAX_BLOCK);
+    if (silent(l, r)) return;
+  }
+}
+
+// The two drum rows at one block length: DRUM_PADS hits per batch, per voice; then idle.
+void run_drum_rows(LilvWorld* world, const DrumKit& kit, const Material& m, size_t block) {
+  Ours ours("tonnell", {}, DRUM_PADS, tonnell_state(kit));
+  if (!ours.plugin || !ours.hold_until_heard(m)) {
+    std::printf("%-13s %5zu   plenvor-tonnell.clap did not play %s, skipped\n", "drum", block, kit.folder.c_str());
+    return;
+  }
+  auto peers = drum_peers(world, kit, m);
+  if (peers.empty()) {
+    std::printf("%-13s %5zu   no drum peer installed, skipped\n", "drum", block);
+    return;
+  }
+  std::vector<Run> hits = {[&](size_t at, size_t n) {
+    if (at == 0) ours.notes_sent = false;
+    ours.run(m, at, n);
+  }};
+  for (auto& c : peers)
+    hits.push_back([raw = c.peer.get(), &m](size_t at, size_t n) {
+      if (at == 0) raw->hold_chord(DRUM_PADS);
+      raw->run(m, at, n);
+    });
+  std::vector<double> ns = time_interleaved(hits, block);
+  for (size_t c = 1; c < ns.size(); ++c)
+    std::printf("%-13s %5zu %9.2f %9.2f %7.2f   %s (per voice)\n", "drum hits", block, ns[0] / DRUM_PADS, ns[c] / DRUM_PADS,
+                ns[0] / ns[c], peers[c - 1].name);
+  // Idle, the kit loaded and every hit died away.
+  ours.notes_sent = true;
+  std::vector<Run> idle = {[&](size_t at, size_t n) { ours.run(m, at, n); }};
+  ring_out(idle[0], ours.out_l, ours.out_r);
+  for (auto& c : peers) {
+    Peer* raw = c.peer.get();
+    idle.push_back([raw, &m](size_t at, size_t n) { raw->run(m, at, n); });
+    ring_out(idle.back(), raw->out_l, raw->out_r);
+  }
+  ns = time_interleaved(idle, block);
+  for (size_t c = 1; c < ns.size(); ++c)
+    std::printf("%-13s %5zu %9.2f %9.2f %7.2f   %s\n", "drum idle", block, ns[0], ns[c], ns[0] / ns[c], peers[c - 1].name);
+}
+
 // Runs one row in a child process of its own: some peers leave library state behind when they go
 // (FFTW's thread hooks among them) that makes a later peer crash as it is made in the same process.
 void run_isolated(const std::function<void()>& job) {
@@ -926,9 +1147,18 @@ int main(int argc, char** argv) {
   for (const size_t block : {size_t(256), size_t(16)})
     for (const Row& row : all_rows(sample))
       if (wanted(row)) run_isolated([&] { run_row(world, row, material, block); });
+  // The drum rows, on a kit written into the run's folder.
+  const bool drums = prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [](const char* p) {
+    return std::strncmp("drum", p, std::min<size_t>(4, std::strlen(p))) == 0;
+  });
+  const auto kit = made && drums ? drum_kit(folder) : std::nullopt;
+  if (made && drums && !kit) std::printf("the drum kit could not be written: the drum rows are left out\n");
+  if (kit)
+    for (const size_t block : {size_t(256), size_t(16)}) run_isolated([&] { run_drum_rows(world, *kit, material, block); });
   lilv_world_free(world);
   std::remove(cab_wav_path().c_str());
   if (!sample.empty()) std::remove(sample.c_str());
+  if (kit) std::filesystem::remove_all(kit->folder);
   if (made) rmdir(folder);
   return 0;
 }

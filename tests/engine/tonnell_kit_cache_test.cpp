@@ -45,12 +45,12 @@ TEST(TonnellKitCache, SharedRequestsAndSlotsThatMovedOn) {
   auto one = std::make_shared<Slot>();
   auto two = std::make_shared<Slot>();
   auto three = std::make_shared<Slot>();
-  for (auto& s : {one, two, three}) s->key = spec_a.key();
+  for (auto& s : {one, two, three}) s->want = spec_a.key();
   EXPECT_TRUE(std::holds_alternative<Loading>(request(spec_a, one)));
   const Status second = request(spec_a, two);
   request(spec_a, three);
   // The third instance moves on to kit B before A is done.
-  three->key = spec_b.key();
+  three->want = spec_b.key();
   request(spec_b, three);
   if (std::holds_alternative<Loading>(second)) {
     bool listed = false;
@@ -115,7 +115,7 @@ TEST(TonnellKitCache, FailuresAndWaiting) {
   broken.manifest(R"({"pads": )");
   const LoadSpec spec{broken.path(), {}, {}, 48000.0};
   auto slot = std::make_shared<Slot>();
-  slot->key = spec.key();
+  slot->want = spec.key();
   request(spec, slot);
   const Status s = wait(spec.key(), 30s);
   const auto* failed = std::get_if<Failed>(&s);
@@ -162,7 +162,7 @@ TEST(TonnellKitCache, ConcurrentRequestsReachEverySlot) {
     requesters.emplace_back([&, t] {
       for (int round = 0; round < 6; ++round) {
         const LoadSpec& spec = specs[(t + round) % 2];
-        slot->key = spec.key();
+        slot->want = spec.key();
         request(spec, slot);
         wait(spec.key(), 30s);
       }
@@ -170,7 +170,7 @@ TEST(TonnellKitCache, ConcurrentRequestsReachEverySlot) {
   for (auto& r : requesters) r.join();
   // Settle on A the sampler's way (a ready kit is offered by the one who asked), then drain until
   // the reader has picked it up, releasing what it gives back meanwhile.
-  slot->key = specs[0].key();
+  slot->want = specs[0].key();
   ASSERT_TRUE(finish(specs[0]));
   const auto kit_a = ready(request(specs[0], slot));
   ASSERT_TRUE(kit_a);

@@ -66,10 +66,10 @@ class Sampler : public ::testing::Test {
   void play_kit(const test::KitFolder& folder, const std::string& more = "") {
     proc.set_state(R"({"kit": ")" + folder.path().string() + "\"" + more + "}");
     ASSERT_TRUE(proc.wait_loaded(30s));
-    ASSERT_NE(proc.slot()->key.load(), 0u);
+    ASSERT_NE(proc.slot()->want.load(), 0u);
   }
-  // Renders `frames` in blocks of 256 with the events at their absolute frames.
-  Rendered run(size_t frames, std::vector<MidiEvent> events = {}) {
+  // Renders `frames` of `p` in blocks of 256 with the events at their absolute frames.
+  static Rendered run_on(Tonnell& p, size_t frames, const std::vector<MidiEvent>& events = {}) {
     Rendered out{std::vector<float>(frames), std::vector<float>(frames)};
     for (size_t at = 0; at < frames; at += 256) {
       const size_t n = std::min<size_t>(256, frames - at);
@@ -78,10 +78,11 @@ class Sampler : public ::testing::Test {
         if (e.frame >= at && e.frame < at + n) block.push_back({static_cast<uint32_t>(e.frame - at), {e.data[0], e.data[1], e.data[2]}, 3});
       ProcessCtx ctx;
       ctx.midi = block;
-      proc.process({out.l.data() + at, n}, {out.r.data() + at, n}, ctx);
+      p.process({out.l.data() + at, n}, {out.r.data() + at, n}, ctx);
     }
     return out;
   }
+  Rendered run(size_t frames, const std::vector<MidiEvent>& events = {}) { return run_on(proc, frames, events); }
 
   Tonnell proc;
 };
@@ -194,6 +195,39 @@ TEST_F(Sampler, RoundRobinsCycleOrPickAtRandomWithoutRepeats) {
   EXPECT_EQ(picks(38, 3), (std::vector<int>{1, 1, 1}));
 }
 
+// At the sample's own pitch and rate every output frame is a stored frame: noise (different on
+// each side) comes out as written, from the start and from an offset inside a block of the store,
+// stereo and mono, through the end of the sample.
+TEST_F(Sampler, SamplesPlayAsRecordedAtTheirOwnPitch) {
+  std::vector<std::vector<float>> noise(2, std::vector<float>(3000));
+  uint32_t seed = 1;
+  for (auto& ch : noise)
+    for (float& x : ch) {
+      seed = seed * 1664525u + 1013904223u;
+      x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+  struct Case {
+    bool stereo;
+    int start_ms;
+  };
+  for (const Case c : {Case{true, 0}, Case{true, 10}, Case{false, 10}}) {
+    test::KitFolder k("asis" + std::to_string(c.stereo) + std::to_string(c.start_ms));
+    k.wav_data("n.wav", c.stereo ? noise : std::vector<std::vector<float>>{noise[0]});
+    k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"n.wav"})) + "]}");
+    params({});
+    play_kit(k, R"(, "pads": {"36": {"vel_sens": 0, "start_ms": )" + std::to_string(c.start_ms) + "}}");
+    proc.reset();
+    const Rendered out = run(4096, {note_on(0, 36)});
+    const size_t first = static_cast<size_t>(c.start_ms) * 48;
+    const size_t fade_in = c.start_ms > 0 ? 48 : 0;  // a start offset fades in over 1 ms
+    for (size_t j = fade_in; j < 3000 - first; ++j) {
+      ASSERT_NEAR(out.l[j], noise[0][first + j], 1e-4f) << c.stereo << " " << c.start_ms << " " << j;
+      ASSERT_NEAR(out.r[j], noise[c.stereo ? 1 : 0][first + j], 1e-4f) << c.stereo << " " << c.start_ms << " " << j;
+    }
+    EXPECT_EQ(out.l[3000 - first + 1], 0.0f) << "the voice ends with its sample";
+  }
+}
+
 TEST_F(Sampler, DecayReachesMinus60DbAtItsTime) {
   test::KitFolder k("decay");
   k.wav_data("long.wav", dc(0.5f));
@@ -261,7 +295,7 @@ TEST_F(Sampler, KitChangeFadesOver8MsAndAllocatesNothing) {
   EXPECT_EQ(out.l[386], 0.0f);
   EXPECT_FALSE(proc.holds_old_kit());
   ASSERT_NE(proc.playing(), nullptr);
-  EXPECT_EQ(proc.playing()->key, proc.slot()->key.load());
+  EXPECT_EQ(proc.playing()->key, proc.slot()->want.load());
   EXPECT_EQ(proc.tap()->meter(SLOT_KIT), 1.0f);
 }
 
@@ -283,31 +317,105 @@ TEST_F(Sampler, SecondKitChangeStopsTheFadingVoicesAtOnce) {
   EXPECT_EQ(cut.l[0], 0.0f);
 }
 
+TEST_F(Sampler, OutputLevelIsSetAtOnceBeforeTheFirstBlockThenGlidesLinearlyOverOne) {
+  test::KitFolder k("level");
+  k.wav_data("a.wav", dc(0.5f));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}");
+  params({{"level_db", -6.0}});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}})");
+  const float low = std::pow(10.0f, -6.0f / 20.0f);
+  const Rendered first = run(256, {note_on(0, 36)});
+  EXPECT_NEAR(first.l[0], 0.5f * low, 1e-4f) << "no glide from the default level";
+  params({{"level_db", 0.0}});
+  const Rendered glide = run(512);
+  for (size_t i : {0, 63, 127, 200, 255}) {
+    EXPECT_NEAR(glide.l[i], 0.5f * (low + (1.0f - low) * float(i + 1) / 256.0f), 1e-4f) << i;
+  }
+  EXPECT_NEAR(glide.l[300], 0.5f, 1e-4f);
+}
+
+// A full-scale hit into the room at its longest decay and the bus drive at its most: the drive
+// holds the level at 1/k = 0.25 (its filters ring a little past that at the onset), everything stays finite, and the room keeps running on silence
+// while it is turned down, so that turned up again within its 6 s it sounds exactly as a room
+// that was never turned down.
+TEST_F(Sampler, DriveAndRoomStayFiniteAndTheRoomRunsOnThroughItsTail) {
+  test::KitFolder k("room");
+  k.wav_data("a.wav", dc(1.0f, 4800));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}");
+  const ParamMap on{{"room", 1.0}, {"room_size", 1.0}, {"room_decay_s", 4.0}, {"bus_drive", 1.0}};
+  params(on);
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}})");
+  Tonnell steady;
+  steady.prepare(RATE, 256);
+  ParamMap p = default_params("tonnell");
+  p["level_db"] = 0.0;
+  for (const auto& [key, v] : on) p[key] = v;
+  steady.set_params(p);
+  steady.set_state(R"({"kit": ")" + k.path().string() + R"(", "pads": {"36": {"vel_sens": 0}}})");
+  ASSERT_TRUE(steady.wait_loaded(30s));
+
+  auto all_finite = [](const Rendered& r) {
+    return std::all_of(r.l.begin(), r.l.end(), [](float x) { return std::isfinite(x); }) &&
+           std::all_of(r.r.begin(), r.r.end(), [](float x) { return std::isfinite(x); });
+  };
+  const Rendered hit = run(48000, {note_on(0, 36)});
+  const Rendered ref_hit = run_on(steady, 48000, {note_on(0, 36)});
+  ASSERT_TRUE(all_finite(hit));
+  float peak = 0.0f, tail = 0.0f;
+  for (size_t i = 0; i < hit.l.size(); ++i) {
+    peak = std::max({peak, std::fabs(hit.l[i]), std::fabs(hit.r[i])});
+    if (i >= 9600) tail = std::max(tail, std::fabs(hit.l[i]));
+  }
+  EXPECT_NEAR(hit.l[2400], 0.25f, 2e-3f);
+  EXPECT_LT(peak, 0.3f) << "only the oversampler's filter ringing at the onset passes 1/k";
+  EXPECT_GT(tail, 1e-3f) << "the room is heard after the hit";
+  EXPECT_EQ(hit.l, ref_hit.l);
+
+  // Turned down for a second: silent, then turned up again it matches the room left on.
+  params({{"room", 0.0}, {"room_size", 1.0}, {"room_decay_s", 4.0}, {"bus_drive", 1.0}});
+  const Rendered off = run(48000);
+  ASSERT_TRUE(all_finite(off));
+  for (size_t i = 1024; i < off.l.size(); ++i) {
+    ASSERT_LT(std::fabs(off.l[i]), 1e-5f) << i;
+  }
+  run_on(steady, 48000);
+  params(on);
+  const Rendered back = run(24000);
+  const Rendered ref = run_on(steady, 24000);
+  ASSERT_TRUE(all_finite(back));
+  float rms = 0.0f;
+  for (size_t i = 1024; i < back.l.size(); ++i) {
+    ASSERT_NEAR(back.l[i], ref.l[i], 1e-4f * 0.25f + 1e-3f * std::fabs(ref.l[i])) << i;
+    rms += ref.l[i] * ref.l[i];
+  }
+  EXPECT_GT(std::sqrt(rms / float(back.l.size() - 1024)), 1e-4f) << "the tail is still there to compare";
+}
+
 TEST_F(Sampler, RequestsFollowTheStateAndTheRate) {
   test::KitFolder k("req");
   k.wav_data("a.wav", dc(0.5f, 480));
   k.manifest(R"({"mics": ["close", "OH"], "pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{"files": {"close": "a.wav", "OH": "a.wav"}}]}]}]})");
   play_kit(k);
-  const uint64_t first = proc.slot()->key.load();
+  const uint64_t first = proc.slot()->want.load();
   // The same text again, or another pad override, asks for nothing new.
   play_kit(k);
   play_kit(k, R"(, "pads": {"36": {"pan": 0.5}})");
-  EXPECT_EQ(proc.slot()->key.load(), first);
+  EXPECT_EQ(proc.slot()->want.load(), first);
   // Muting a mic is another request; so is another rate, but not a fraction of a hertz.
   play_kit(k, R"(, "mics": {"OH": {"mute": 1}})");
-  const uint64_t muted = proc.slot()->key.load();
+  const uint64_t muted = proc.slot()->want.load();
   EXPECT_NE(muted, first);
   proc.prepare(48000.3f, 256);
-  EXPECT_EQ(proc.slot()->key.load(), muted);
+  EXPECT_EQ(proc.slot()->want.load(), muted);
   proc.prepare(44100.0f, 256);
-  EXPECT_NE(proc.slot()->key.load(), muted);
+  EXPECT_NE(proc.slot()->want.load(), muted);
   ASSERT_TRUE(proc.spec().has_value());
   EXPECT_EQ(proc.spec()->rate, 44100.0);
 }
 
 TEST_F(Sampler, KitsThatAreNotThereAreAskedForAndHostileStatesPlaySafely) {
   proc.set_state(R"({"kit_id": "no-such-kit-here"})");
-  EXPECT_EQ(proc.slot()->key.load(), 0u);
+  EXPECT_EQ(proc.slot()->want.load(), 0u);
   EXPECT_TRUE(library::status_of("no-such-kit-here").has_value());
   EXPECT_EQ(proc.tap()->meter(SLOT_KIT), 0.0f);
   test::KitFolder k("hostile");

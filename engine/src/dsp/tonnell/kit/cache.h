@@ -1,22 +1,20 @@
-// The kit cache: one shared, immutable Kit per distinct request. A process-wide map from a 64-bit
-// request key to an entry that is loading, ready or failed; a miss starts one loader thread,
-// which builds the kit and offers it to every instance that asked for it through its Slot. After a
-// miss the two most recently used kits nobody holds (and failures) stay cached.
+// The kit cache: one shared, immutable Kit per distinct request, kept in the process-wide keyed
+// cache of dsp/keyed_cache.h; a miss starts one loader thread, which builds the
+// kit and offers it to every instance that asked for it through its Slot.
 //
 // `request`, `status`, `wait` and `report` lock and allocate: never on the audio thread.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <variant>
 #include <vector>
 
+#include "dsp/keyed_cache.h"
 #include "dsp/tonnell/kit/loading.h"
 #include "dsp/tonnell/kit/manifest.h"
 
@@ -34,59 +32,24 @@ struct LoadSpec {
   uint64_t key() const;
 };
 
-// Where a loaded kit reaches one sampler instance. The instance creates it; the cache keeps only
-// weak references. Kits travel in holders: any non-audio thread offers one (`offer`), the audio
-// thread picks it up without locking (`pick_up`) and later gives the holder it replaced back
-// (`give_back`), and the holders given back are released off the audio thread (`collect`, which
-// `offer` also does).
-class Slot {
- public:
-  struct Holder {
-    std::shared_ptr<const Kit> kit;  // null: no kit
-  };
-
-  Slot() = default;
-  Slot(const Slot&) = delete;
-  Slot& operator=(const Slot&) = delete;
-  ~Slot();
-
-  // The key of the request the instance wants now; 0 for none.
-  std::atomic<uint64_t> key{0};
-
-  // [any thread but audio] Offers `kit` (null: no kit). An offer not yet picked up is replaced
-  // and released here.
-  void offer(std::shared_ptr<const Kit> kit);
-  // [audio-thread] The holder offered since the last pick-up, or null. Only while the place for
-  // giving back is free, so that the holder it replaces can always be given back.
-  Holder* pick_up();
-  // [audio-thread] Returns a holder for release; false while an earlier one is still waiting (try
-  // again on a later block).
-  bool give_back(Holder* holder);
-  // [any thread but audio] Releases the holder given back, if any.
-  void collect();
-  // [any thread but audio] The kit offered last (whether picked up or not).
-  std::shared_ptr<const Kit> latest() const;
-
- private:
-  std::atomic<Holder*> offered_{nullptr};
-  std::atomic<Holder*> returned_{nullptr};
-  mutable std::mutex latest_mutex_;  // never taken by the audio thread
-  std::shared_ptr<const Kit> latest_;
+// Where a loaded kit reaches one sampler instance: the instance creates it and stores the key it
+// wants in `want`; the cache keeps only weak references. The audio thread gives back one holder at
+// a time (see dsp/keyed_cache.h).
+struct KitHolder {
+  std::shared_ptr<const Kit> kit;  // null: no kit
 };
+using Slot = LoadSlot<Kit, KitHolder, 1>;
 
-struct Absent {};
-struct Loading {
-  float progress = 0.0f;
-};
+using Absent = LoadAbsent;
+using Loading = LoadLoading;
 struct Ready {
   std::shared_ptr<const Kit> kit;
 };
-struct Failed {
-  std::string message;
-};
+using Failed = LoadFailed;
 using Status = std::variant<Absent, Loading, Ready, Failed>;
 
-// Answers at once from the cache, or starts the loader "tonnell-kit-load" and answers Loading;
+// Answers at once from the cache, or starts the loader "tonnell-kit-load" (its thread name cut
+// to the 15 characters a name holds) and answers Loading;
 // the finished kit is offered to `slot` (when given and still wanting this key).
 Status request(const LoadSpec& spec, const std::shared_ptr<Slot>& slot = nullptr);
 // A snapshot; changes nothing.

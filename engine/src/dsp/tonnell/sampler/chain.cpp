@@ -276,7 +276,7 @@ void Tonnell::meters() {
   size_t active = 0;
   for (const Voice& v : voices_) active += v.active ? 1 : 0;
   tap_->set_meter(SLOT_VOICES, static_cast<float>(active));
-  const uint64_t key = slot_->key.load(std::memory_order_acquire);
+  const uint64_t key = slot_->want.load(std::memory_order_acquire);
   const kit::Kit* k = playing();
   tap_->set_meter(SLOT_KIT, key == 0 ? 0.0f : (k && k->key == key ? 1.0f : 0.5f));
 }

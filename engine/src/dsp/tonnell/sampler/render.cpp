@@ -2,7 +2,9 @@
 // store, then runs through its filters and envelope into the pad bus of its note.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "dsp/lanes.h"
 #include "dsp/tonnell/sampler/sampler.h"
 
 namespace plenvor::dsp::tonnell::sampler {
@@ -116,6 +118,59 @@ void add_mic(const Pcm& pcm, const double* where, size_t m, bool reverse, double
   }
 }
 
+// Four stored values as floats.
+Lanes stored_lanes(const int16_t* p) {
+  using Shorts = int16_t __attribute__((vector_size(8)));
+  Shorts v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, Lanes);
+}
+
+// The frame a voice reads first when it plays its sample forward at the sample's own rate (one
+// stored frame per output frame) from a whole frame, or -1. The voice's position in seconds gathers
+// rounding as it advances; within a thousandth of a frame of a whole one it is taken as that frame.
+int64_t whole_start(const Pcm& pcm, double pos, double step, bool reverse) {
+  const double rate = pcm.rate;
+  if (reverse || std::fabs(step * rate - 1.0) > 1e-9) return -1;
+  const double f = pos * rate;
+  if (!(f >= 0.0 && f < 9.0e15)) return -1;
+  const double nearest = std::nearbyint(f);
+  return std::fabs(f - nearest) <= 1e-3 ? static_cast<int64_t>(nearest) : -1;
+}
+
+// Adds one mic's frames [first, first + m) into the voice's raw signal: at whole frames the
+// interpolation is the stored value itself, so this reads each frame once, in runs that share one
+// block scale. Frames past the end read 0, as Pcm::read does.
+void add_mic_frames(const Pcm& pcm, int64_t first, size_t m, float wl, float wr, float* out_l, float* out_r) {
+  const bool stereo = pcm.chans >= 2;
+  const int16_t* d0 = pcm.data.data();
+  const int16_t* d1 = stereo ? d0 + pcm.frames : d0;
+  const float* s0 = pcm.scales.data();
+  const float* s1 = stereo ? s0 + pcm.blocks : s0;
+  const auto frames = static_cast<int64_t>(pcm.frames);
+  const size_t end = first >= frames ? 0 : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(m), frames - first));
+  for (size_t j = 0; j < end;) {
+    const auto i = static_cast<size_t>(first) + j;
+    const size_t b = i / Pcm::BLOCK;
+    const size_t stop = std::min(end, j + (Pcm::BLOCK - i % Pcm::BLOCK));
+    const float kl = s0[b], kr = s1[b];
+    const int16_t* l = d0 + i - j;
+    const int16_t* r = d1 + i - j;
+    // Four frames at a time, then the rest one by one (the same arithmetic either way).
+    for (; j + 4 <= stop; j += 4) {
+      const Lanes a = stored_lanes(l + j) * splat(kl);
+      const Lanes b = stereo ? stored_lanes(r + j) * splat(kr) : a;
+      store_lanes(out_l + j, load_lanes(out_l + j) + splat(wl) * a);
+      store_lanes(out_r + j, load_lanes(out_r + j) + splat(wr) * b);
+    }
+    for (; j < stop; ++j) {
+      const float a = static_cast<float>(l[j]) * kl;
+      out_l[j] += wl * a;
+      out_r[j] += wr * (stereo ? static_cast<float>(r[j]) * kr : a);
+    }
+  }
+}
+
 }  // namespace
 
 void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size_t m) {
@@ -135,7 +190,11 @@ void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size
       const Pcm* pcm = rr.pcms[mi].get();
       const auto [gl, gr] = mic_gains_[mi];
       if (!pcm || pcm->chans == 0 || (gl == 0.0f && gr == 0.0f)) continue;
-      add_mic(*pcm, where_.data(), m, p.reverse, rr.seconds, gl * g, gr * g, out_l, out_r);
+      const int64_t first = m > 0 ? whole_start(*pcm, where_[0], v.step, p.reverse) : -1;
+      if (first >= 0)
+        add_mic_frames(*pcm, first, m, gl * g, gr * g, out_l, out_r);
+      else
+        add_mic(*pcm, where_.data(), m, p.reverse, rr.seconds, gl * g, gr * g, out_l, out_r);
     }
   }
 }

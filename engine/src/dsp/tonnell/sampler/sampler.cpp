@@ -197,24 +197,24 @@ void Tonnell::apply_new_spec(const state::State& s, std::optional<kit::LoadSpec>
     if (spec_) {
       spec_.reset();
       request();
-    } else if (slot_->key.load() == 0) {
+    } else if (slot_->want.load() == 0) {
       request();
     }
     return;
   }
-  if (spec_ && same_spec(*spec_, *next) && slot_->key.load() != 0) return;
+  if (spec_ && same_spec(*spec_, *next) && slot_->want.load() != 0) return;
   spec_ = std::move(next);
   request();
 }
 
 void Tonnell::request() {
   if (!spec_) {
-    slot_->key.store(0);
+    slot_->want.store(0);
     slot_->offer(nullptr);
     return;
   }
   spec_->rate = rate_;
-  slot_->key.store(spec_->key());
+  slot_->want.store(spec_->key());
   const kit::Status status = kit::request(*spec_, slot_);
   if (const auto* ready = std::get_if<kit::Ready>(&status))
     slot_->offer(ready->kit);
@@ -224,12 +224,12 @@ void Tonnell::request() {
 }
 
 bool Tonnell::wait_loaded(std::chrono::milliseconds deadline) {
-  const uint64_t key = slot_->key.load(std::memory_order_acquire);
+  const uint64_t key = slot_->want.load(std::memory_order_acquire);
   if (key == 0) return true;
   const kit::Status status = kit::wait(key, deadline);
   const auto* ready = std::get_if<kit::Ready>(&status);
   if (!ready) return false;
-  if (slot_->key.load(std::memory_order_acquire) == key && slot_->latest() != ready->kit) slot_->offer(ready->kit);
+  if (slot_->want.load(std::memory_order_acquire) == key && slot_->latest() != ready->kit) slot_->offer(ready->kit);
   return true;
 }
 
