@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -95,7 +96,10 @@ TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
   ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(answer));
   const auto rig = plenvor::tovrin::parse_rig(p.state);
   ASSERT_TRUE(rig && rig->nam);
-  const std::string state = state_file(*rig, "capture.json", nlohmann::json(p.params));
+  // The cabinet is off from the start: a --param would glide it there from on.
+  plenvor::dsp::ParamMap params = p.params;
+  params["cab_blend"] = 0.0;
+  const std::string state = state_file(*rig, "capture.json", nlohmann::json(params));
   for (double rate : {44100.0, 48000.0, 96000.0}) {
     const auto info = run(HOST + "info " + bundle_path("tovrin") + " --state " + state + " --rate " +
                           std::to_string(static_cast<int>(rate)));
@@ -116,7 +120,7 @@ TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
   ASSERT_EQ(o.status, 0) << o.out;
   const auto net = wav_channel(net_out);
   std::remove(net_out.c_str());
-  const auto played = render("--state " + state + " --param cab_blend=0");
+  const auto played = render("--state " + state);
   std::remove(state.c_str());
   const float level = std::pow(10.0f, static_cast<float>(rig->level_db) / 20.0f);
   const auto dry = wav_channel(PLUCK);
@@ -124,16 +128,23 @@ TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
   const std::array<float, plenvor::tovrin::rig::RENDER_KNOBS> knobs{0, 0, 0, 0, 0, 0, 0.0f, 0, 0};
   const auto offline = plenvor::tovrin::rig::render(*rig, knobs, head, 48000.0f);
   ASSERT_GE(played.size(), net.size());
+  // The state reaches the running plug-in through its switch fade, and the tight high-pass starts
+  // afresh at the install: from 0.1 s on the rig plays as the reference. This capture's output is
+  // mostly a large, slowly moving offset (about -0.5 to -0.9), on which the four flat float32
+  // sections of the tone stack are a few 1e-4 from unity; hence 5e-4 of the peak.
+  const size_t from = 4800;
   float peak = 0.0f, worst = 0.0f, worst_offline = 0.0f;
-  for (size_t i = 0; i < net.size(); ++i) {
+  for (size_t i = from; i < net.size(); ++i) {
     const float want = level * net[i];
     peak = std::max(peak, std::fabs(want));
     worst = std::max(worst, std::fabs(played[i] - want));
     worst_offline = std::max(worst_offline, std::fabs(offline[i] - want));
   }
-  EXPECT_GT(peak, 0.01f);
-  EXPECT_LT(worst, 1e-4f * std::max(peak, 1.0f));
-  EXPECT_LT(worst_offline, 1e-4f * std::max(peak, 1.0f));
+  EXPECT_GT(peak, 0.05f);
+  EXPECT_LT(worst, 5e-4f * std::max(peak, 1.0f));
+  EXPECT_LT(worst_offline, 5e-4f * std::max(peak, 1.0f));
+  std::printf("capture rig vs plenvor-nam + stages: plug-in %.2g, offline render %.2g (peak %.3g)\n", worst,
+              worst_offline, peak);
 }
 
 }  // namespace

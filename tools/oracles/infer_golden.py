@@ -7,8 +7,8 @@ Writes, into tests/data/infer:
                with an identity network (a float64 re-simulation of the polyphase stages over
                float32 tables, the window from scipy's Bessel I0);
   pluck_hp15.wav  the first 0.5 s of tests/data/tovrin_pluck.wav through the capture rig's only
-               filter at default knobs, the tight high-pass at 15 Hz (cookbook, Q 0.707) by
-               scipy.signal.lfilter, as 32-bit floats: a capture played by the rig with its cabinet
+               filter at default knobs, the tight high-pass at 15 Hz (cookbook, Q 0.707, designed
+               and run in 32-bit floats as the rig's section is) by scipy.signal.lfilter: a capture played by the rig with its cabinet
                off is this through the capture's network, times the rig's level;
   nets.json    two seeded learned networks (a tcn with two inputs and a solo gru), their weights,
                a random input and the runtime's outputs computed here with numpy in float32,
@@ -204,12 +204,28 @@ def write_nets():
         json.dump(nets, o)
 
 
+def hp15_f32(rate):
+    """The 15 Hz high-pass as the engine's 32-bit section designs it (cookbook formulas in f32)."""
+    w0 = F32(6.2831855) * F32(15.0) / F32(rate)
+    cs, sn = np.cos(w0, dtype=F32), np.sin(w0, dtype=F32)
+    alpha = sn / (F32(2.0) * F32(0.707))
+    a0 = F32(1.0) + alpha
+    b = np.array([(F32(1.0) + cs) / F32(2.0), -(F32(1.0) + cs), (F32(1.0) + cs) / F32(2.0)], F32) / a0
+    a = np.array([a0, F32(-2.0) * cs, F32(1.0) - alpha], F32) / a0
+    return b.astype(F32), a.astype(F32)
+
+
 def write_pluck_hp():
     rate, x = wavfile.read(os.path.join(DATA, "..", "tovrin_pluck.wav"))
-    x = x[:rate // 2].astype(np.float64) / 32768.0
-    b, a = cookbook.design(1, float(rate), 15.0, 0.707, 0.0)
-    wavfile.write(os.path.join(DATA, "pluck_hp15.wav"), rate, signal.lfilter(b, a, x).astype(F32))
-
+    x = (x[:rate // 2].astype(np.float64) / 32768.0).astype(F32)
+    # Run in float64 the same section lands up to ~5e-4 of the peak away from the rig's float32 one at
+    # this low corner; the reference runs it as the rig does.
+    b64, a64 = cookbook.design(1, float(rate), 15.0, 0.707, 0.0)
+    b, a = hp15_f32(rate)
+    assert np.allclose(b, b64, rtol=1e-5) and np.allclose(a, a64, rtol=1e-5)
+    y = signal.lfilter(b, a, x)  # float32 in, float32 arithmetic
+    assert y.dtype == F32
+    wavfile.write(os.path.join(DATA, "pluck_hp15.wav"), rate, y)
 
 if __name__ == "__main__":
     os.makedirs(DATA, exist_ok=True)
