@@ -187,6 +187,12 @@ TEST(TovrinCommands, SavedRigsComeBackFirstAndKeepTheirFileInTheFolder) {
   const Value all = reply_of(run("tovrin_rigs", R"({"instrument": "ukulele"})", p));
   EXPECT_EQ(all["starting_rigs"].size(), 8u);
   EXPECT_EQ(all["user_rigs"].size(), 5u);
+  const Value crunch = *plenvor::json::parse(
+      R"({"captured":false,"instrument":"guitar","nam":null,"name":"Crunch guitar","score":null,"source":null,)"
+      R"("voicing":"fuzz"})");
+  bool listed = false;
+  for (const Value& entry : all["user_rigs"]) listed = listed || entry.dump() == crunch.dump();
+  EXPECT_TRUE(listed) << all["user_rigs"].dump();
   EXPECT_EQ(all["folder"].get<std::string>(), dir.string());
 }
 

@@ -45,14 +45,15 @@ json::Value user_rig_entry(const fx_presets::UserPreset& p, const Rig& rig) {
     source = rig.report->source;
   }
   if (rig.nam) about = rig.nam->about();
+  // Result objects carry their keys in byte order.
   json::Value o = json::Value::object();
-  o["name"] = p.name;
-  o["instrument"] = word_of(rig.instrument);
-  o["voicing"] = rig.nam ? std::string("nam") : rig.voicing;
   o["captured"] = rig.report.has_value();
+  o["instrument"] = word_of(rig.instrument);
+  o["nam"] = or_null(about);
+  o["name"] = p.name;
   o["score"] = or_null(score);
   o["source"] = or_null(source);
-  o["nam"] = or_null(about);
+  o["voicing"] = rig.nam ? std::string("nam") : rig.voicing;
   return o;
 }
 
@@ -64,10 +65,10 @@ json::Value rigs(const json::Value& args) {
   for (const Rig& r : plenvor::tovrin::factory()) {
     if (only && r.instrument != *only) continue;
     json::Value o = json::Value::object();
-    o["name"] = r.name;
-    o["instrument"] = word_of(r.instrument);
-    o["voicing"] = r.voicing;
     o["about"] = plenvor::tovrin::voicing_of(r).about;
+    o["instrument"] = word_of(r.instrument);
+    o["name"] = r.name;
+    o["voicing"] = r.voicing;
     starting.push_back(std::move(o));
   }
   json::Value user = json::Value::array();
