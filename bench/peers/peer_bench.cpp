@@ -41,10 +41,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,7 @@
 #include "dsp/sampled/manifest.h"
 #include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
+#include "tovrin/nam/capture.h"
 #include "host/wav.h"
 #include "hash/fnv1a.h"
 
@@ -622,6 +625,32 @@ std::vector<Row> rig_rows() {
   return out;
 }
 
+// The amp rig effect playing the generated captures of three sizes as a loaded capture plays
+// (the "linear" rig, the default cabinet after it), and the parametric amp, beside the same pair.
+std::vector<Row> capture_rows() {
+  const PeerRow pair = {"http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST", "gx amp + cabinet",
+                        {}, {"http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET"}};
+  static const char* sizes[] = {"nano", "feather", "standard"};
+  static const char* labels[] = {"rig nam nano", "rig nam feath", "rig nam std"};
+  std::vector<Row> out;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string path = std::string(PLENVOR_TEST_DATA) + "/nam/" + sizes[i] + ".nam";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto capture = plenvor::tovrin::nam::Capture::parse(text.str(), path);
+    if (!capture) continue;
+    plenvor::tovrin::Rig rig = plenvor::tovrin::starter(plenvor::tovrin::Instrument::guitar, "clean");
+    rig.voicing = "linear";
+    rig.tight_hz = 15.0;
+    rig.nam = std::move(*capture);
+    const nlohmann::json saved = {{"format", "plenvor-plugin"}, {"version", 1}, {"plugin", "com.plenvor.tovrin"},
+                                  {"params", nlohmann::json::object()}, {"state", plenvor::tovrin::rig_text(rig)}};
+    out.push_back({labels[i], "tovrin", {}, {pair}, 0, saved.dump()});
+  }
+  return out;
+}
+
 // Eight bells spread over the range, alternately up and down, on ours and on the peer.
 std::vector<std::pair<const char*, double>> our_bells() {
   static const char* names[8][4] = {
@@ -822,6 +851,7 @@ std::vector<Row> sampler_rows(const std::string& sample) {
 std::vector<Row> all_rows(const std::string& sample) {
   auto out = rows();
   for (Row& r : rig_rows()) out.push_back(std::move(r));
+  for (Row& r : capture_rows()) out.push_back(std::move(r));
   for (Row& r : sampler_rows(sample)) out.push_back(std::move(r));
   out.push_back(cab_row());
   return out;

@@ -2,14 +2,20 @@
 // rig, and the rig's text comes back from the plug-in's state unchanged.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "commands/dispatch.h"
+#include "dsp/params.h"
+#include "dsp/tovrin/rig/network.h"
 #include "dsp/tovrin/voicing.h"
 #include "host/wav.h"
+#include "tovrin/neural/infer/bridge.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
 
@@ -24,18 +30,19 @@ const std::string PLUCK = std::string(PLENVOR_TEST_DATA) + "/tovrin_pluck.wav";
 std::string temp(const std::string& name) { return plenvor::test::scratch_file("tovrin", name); }
 
 // A saved state of the plug-in whose state text is the rig's.
-std::string state_file(const plenvor::tovrin::Rig& rig, const std::string& name) {
+std::string state_file(const plenvor::tovrin::Rig& rig, const std::string& name,
+                       const nlohmann::json& params = nlohmann::json::object()) {
   const nlohmann::json saved = {{"format", "plenvor-plugin"}, {"version", 1},
-                                {"plugin", "com.plenvor.tovrin"}, {"params", nlohmann::json::object()},
+                                {"plugin", "com.plenvor.tovrin"}, {"params", params},
                                 {"state", plenvor::tovrin::rig_text(rig)}};
   const std::string path = temp(name);
   std::ofstream(path) << saved.dump();
   return path;
 }
 
-std::vector<float> render(const std::string& options) {
+std::vector<float> render(const std::string& options, const std::string& in = PLUCK) {
   const std::string out = temp("out.wav");
-  const auto o = run(HOST + "render " + bundle_path("tovrin") + " --in " + PLUCK + " --out " + out + " --tail 0.2 " + options);
+  const auto o = run(HOST + "render " + bundle_path("tovrin") + " --in " + in + " --out " + out + " --tail 0.2 " + options);
   EXPECT_EQ(o.status, 0) << o.out;
   auto read = plenvor::host::read_wav(out);
   std::remove(out.c_str());
@@ -71,6 +78,73 @@ TEST(TovrinBundle, RigTextSurvivesTheStateRoundTrip) {
   std::remove(path.c_str());
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_NE(o.out.find("byte-identical"), std::string::npos) << o.out;
+}
+
+std::vector<float> wav_channel(const std::string& path) {
+  auto read = plenvor::host::read_wav(path);
+  EXPECT_TRUE(read) << path;
+  return read ? read->channels[0] : std::vector<float>{};
+}
+
+// A generated standard-size capture loaded by the command, saved, and played by the bundle.
+TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
+  plenvor::model::Plugin p;
+  p.kind = "tovrin";
+  p.params = plenvor::dsp::default_params("tovrin");
+  const nlohmann::json args = {{"file", std::string(PLENVOR_TEST_DATA) + "/nam/standard.nam"}};
+  const auto answer = plenvor::commands::plugin_command("tovrin_load", args, p);
+  ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(answer));
+  const auto rig = plenvor::tovrin::parse_rig(p.state);
+  ASSERT_TRUE(rig && rig->nam);
+  // The cabinet is off from the start: a --param would glide it there from on.
+  plenvor::dsp::ParamMap params = p.params;
+  params["cab_blend"] = 0.0;
+  const std::string state = state_file(*rig, "capture.json", nlohmann::json(params));
+  for (double rate : {44100.0, 48000.0, 96000.0}) {
+    const auto info = run(HOST + "info " + bundle_path("tovrin") + " --state " + state + " --rate " +
+                          std::to_string(static_cast<int>(rate)));
+    ASSERT_EQ(info.status, 0) << info.out;
+    const uint64_t want = rate == 48000.0 ? 0 : plenvor::tovrin::neural::infer::Bridge(rate, 48000.0).latency();
+    EXPECT_EQ(nlohmann::json::parse(info.out).at("latency").get<uint64_t>(), want) << rate;
+    const auto out = render("--state " + state + " --rate " + std::to_string(static_cast<int>(rate)));
+    ASSERT_FALSE(out.empty()) << rate;
+    for (float v : out) ASSERT_TRUE(std::isfinite(v)) << rate;
+    EXPECT_GT(rms_db(out), -40.0) << rate;
+  }
+  // At the capture's rate with the cabinet off: the tight high-pass (scipy), the network as
+  // plenvor-nam runs it, and the rig's level; the offline render gives the same.
+  const std::string net_out = temp("net.wav");
+  const std::string filtered = std::string(PLENVOR_TEST_DATA) + "/infer/pluck_hp15.wav";
+  const auto o = run(std::string(PLENVOR_NAM_EXE) + " run " + PLENVOR_TEST_DATA + "/nam/standard.nam " + filtered +
+                     " " + net_out);
+  ASSERT_EQ(o.status, 0) << o.out;
+  const auto net = wav_channel(net_out);
+  std::remove(net_out.c_str());
+  const auto played = render("--state " + state);
+  std::remove(state.c_str());
+  const float level = std::pow(10.0f, static_cast<float>(rig->level_db) / 20.0f);
+  const auto dry = wav_channel(PLUCK);
+  const std::vector<float> head(dry.begin(), dry.begin() + static_cast<std::ptrdiff_t>(net.size()));
+  const std::array<float, plenvor::tovrin::rig::RENDER_KNOBS> knobs{0, 0, 0, 0, 0, 0, 0.0f, 0, 0};
+  const auto offline = plenvor::tovrin::rig::render(*rig, knobs, head, 48000.0f);
+  ASSERT_GE(played.size(), net.size());
+  // The state reaches the running plug-in through its switch fade, and the tight high-pass starts
+  // afresh at the install: from 0.1 s on the rig plays as the reference. This capture's output is
+  // mostly a large, slowly moving offset (about -0.5 to -0.9), on which the four flat float32
+  // sections of the tone stack are a few 1e-4 from unity; hence 5e-4 of the peak.
+  const size_t from = 4800;
+  float peak = 0.0f, worst = 0.0f, worst_offline = 0.0f;
+  for (size_t i = from; i < net.size(); ++i) {
+    const float want = level * net[i];
+    peak = std::max(peak, std::fabs(want));
+    worst = std::max(worst, std::fabs(played[i] - want));
+    worst_offline = std::max(worst_offline, std::fabs(offline[i] - want));
+  }
+  EXPECT_GT(peak, 0.05f);
+  EXPECT_LT(worst, 5e-4f * std::max(peak, 1.0f));
+  EXPECT_LT(worst_offline, 5e-4f * std::max(peak, 1.0f));
+  std::printf("capture rig vs plenvor-nam + stages: plug-in %.2g, offline render %.2g (peak %.3g)\n", worst,
+              worst_offline, peak);
 }
 
 }  // namespace

@@ -125,18 +125,30 @@ TEST(TovrinLearned, WeightCountsFollowTheShape) {
   EXPECT_FALSE(gru(8).arch.receptive());
 }
 
+// The record with `n` inputs and weights of the matching count.
+void with_inputs(neural::Learned& l, uint64_t n) {
+  l.arch.inputs = n;
+  l.in_gain.assign(n, 1.0f);
+  l.weights = encode(std::vector<float>(l.arch.network_count() + l.cab_taps, 0.1f));
+}
+
 TEST(TovrinLearned, UnpackChecksShapeCountsAndWeights) {
   const auto model = neural::Model::unpack(gru(8));
   ASSERT_TRUE(model);
   EXPECT_EQ(model->net().size(), 257u);
   EXPECT_EQ(model->cab().size(), 16u);
   EXPECT_TRUE(neural::Model::unpack(tcn()));
+  neural::Learned two = tcn();
+  with_inputs(two, 2);
+  EXPECT_TRUE(neural::Model::unpack(two));
 
   using Change = void (*)(neural::Learned&);
   const std::vector<std::pair<const char*, Change>> refused = {
       {"width 65", [](neural::Learned& l) { l.arch.width = 65; }},
       {"inputs 0", [](neural::Learned& l) { l.arch.inputs = 0; }},
       {"inputs 9", [](neural::Learned& l) { l.arch.inputs = 9; l.in_gain.resize(9); }},
+      {"solo with 2 inputs", [](neural::Learned& l) { with_inputs(l, 2); l.solo = true; }},
+      {"3 inputs, correcting", [](neural::Learned& l) { with_inputs(l, 3); }},
       {"kernel 9", [](neural::Learned& l) { l.arch.kernel = 9; }},
       {"17 dilations", [](neural::Learned& l) { l.arch.dilations.assign(17, 1); }},
       {"no dilations", [](neural::Learned& l) { l.arch.dilations.clear(); }},

@@ -1,7 +1,7 @@
 // `plenvor-host info BUNDLE [--param name=value ...]`: what the bundle's first plug-in offers a
 // host, as JSON: the extensions it answers, its audio and note ports, parameters (each under the
 // name --param takes) with their present values and texts, tail, and the latency of an activation
-// at 48 kHz with the settings given.
+// at 48 kHz (or the --rate given) with the settings given.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -105,7 +105,9 @@ ordered_json params(const Session& s, const clap_plugin_params& ext) {
 }  // namespace
 
 int cmd_info(const Args& args) {
-  if (args.positional.size() != 1) return usage("info BUNDLE [--state FILE] [--param name=value ...]");
+  if (args.positional.size() != 1) return usage("info BUNDLE [--state FILE] [--rate R] [--param name=value ...]");
+  auto rate = read_count(args, "rate", 1, 1 << 22, 48000);
+  if (!rate) return fail(rate.error());
   Bundle bundle;
   if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
   Host host;
@@ -134,7 +136,7 @@ int cmd_info(const Args& args) {
     out["tail"] = ext->get(p);
   // The latency is asked for while active, as the extension requires.
   if (auto* ext = static_cast<const clap_plugin_latency*>(session.extension(CLAP_EXT_LATENCY))) {
-    if (auto status = session.activate(48000.0, 1, 1024); !status) return fail(status.error());
+    if (auto status = session.activate(static_cast<double>(*rate), 1, 1024); !status) return fail(status.error());
     out["latency"] = ext->get(p);
     session.deactivate();
   }

@@ -53,8 +53,8 @@ struct Command {
 
 const Command COMMANDS[] = {
     {"list", cmd_list, {}, "list BUNDLE                  the bundle's plug-in descriptors, as JSON"},
-    {"info", cmd_info, {"param", "state"},
-     "info BUNDLE [--state FILE] [--param n=v]\n"
+    {"info", cmd_info, {"param", "state", "rate"},
+     "info BUNDLE [--state FILE] [--rate R] [--param n=v]\n"
      "                               what the plug-in offers a host, as JSON"},
     {"render",
      cmd_render,

@@ -77,6 +77,9 @@ Result<Learned> learned_from_json(const Value& v) {
 
 std::optional<Model> Model::unpack(const Learned& l) {
   if (!shape_fits(l.arch) || l.in_gain.size() != l.arch.inputs) return std::nullopt;
+  // The amp channel passes one value to a solo network and two to a correcting one: a network
+  // wanting more would read values nobody supplies.
+  if (l.arch.inputs > (l.solo ? 1u : 2u)) return std::nullopt;
   if (l.cab_taps < 16 || l.cab_taps > 8192) return std::nullopt;
   // The weights' length is checked before decoding, so a huge text is refused without being held.
   const uint64_t total = l.arch.network_count() + l.cab_taps;

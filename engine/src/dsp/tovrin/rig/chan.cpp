@@ -171,7 +171,8 @@ void Chan::shape_subs(float* sub, size_t count, const Voicing& v) {
 // Input gain, tight and push into e, the clean lows into `lows`; notes the drive peak.
 void Chan::front(Frames& f, const Voicing& v) {
   for (size_t i = 0; i < f.m; ++i) {
-    f.e[i] = push_.tick(tight_.tick(f.x[i] * f.ramp(f.before.input, f.knobs.input, i)));
+    f.a[i] = f.x[i] * f.ramp(f.before.input, f.knobs.input, i);
+    f.e[i] = push_.tick(tight_.tick(f.a[i]));
     f.lows[i] = lows_.tick(f.e[i]);
   }
   if (v.stages >= 1)
@@ -189,8 +190,38 @@ void Chan::dc_mix(Frames& f) {
   }
 }
 
-// Tone stack, cabinet blend and level, written back into x.
+namespace {
+
+float audible(float x) { return x < 1e-18f && x > -1e-18f ? 0.0f : x; }
+
+}  // namespace
+
+// The network stage: a capture network or a solo learned one replaces the driven signal; a
+// correcting learned network adds to the voicing's output from the input and that output.
+void Chan::network(Frames& f) {
+  const float drive = f.knobs.drive;
+  if (net_) {
+    for (size_t i = 0; i < f.m; ++i) {
+      const float h = f.e[i] * drive;
+      drive_peak_ = std::max(drive_peak_, std::fabs(h));
+      f.e[i] = net_->tick(audible(h));
+    }
+  } else if (runtime_->solo()) {
+    for (size_t i = 0; i < f.m; ++i) {
+      const float h = audible(f.e[i] * drive);
+      f.e[i] = runtime_->tick(std::span(&h, 1));
+    }
+  } else {
+    for (size_t i = 0; i < f.m; ++i) {
+      const float in[2] = {audible(f.a[i]), audible(f.e[i])};
+      f.e[i] += runtime_->tick(in);
+    }
+  }
+}
+
+// The network, tone stack, cabinet blend and level, written back into x.
 void Chan::back(Frames& f) {
+  if (runtime_ || net_) network(f);
   for (size_t i = 0; i < f.m; ++i) f.e[i] = presence_.tick(treble_.tick(mid_.tick(bass_.tick(f.e[i]))));
   // The history is written even while the blend is off, so raising it continues without a gap.
   const bool dry = f.before.cab <= 0.0005f && f.knobs.cab <= 0.0005f;
@@ -317,7 +348,14 @@ float Chan::tick(const Knobs& k, const Voicing& v, float x) {
   return x;
 }
 
+void Chan::set_network(std::optional<neural::infer::Runtime> runtime, std::optional<nam::Net> net) {
+  runtime_ = std::move(runtime);
+  net_ = std::move(net);
+}
+
 void Chan::copy_state(const Chan& from) {
+  if (runtime_ && from.runtime_) runtime_->copy_state(*from.runtime_);
+  if (net_ && from.net_) net_->copy_from(*from.net_);
   tight_ = from.tight_;
   push_ = from.push_;
   lows_ = from.lows_;
@@ -342,6 +380,8 @@ void Chan::clear(bool forget) {
   t1_ = t2_ = q1_ = q2_ = 0.0f;
   sag_env_ = dc_x_ = dc_y_ = 0.0f;
   fir_.clear();
+  if (runtime_) runtime_->reset();
+  if (net_) net_->reset();
   if (forget) cached_instrument_ = EMPTY;
 }
 

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "dsp/biquad.h"
 #include "dsp/color/oversampler.h"
-#include "tovrin/instrument.h"
 #include "dsp/tovrin/voicing.h"
+#include "tovrin/instrument.h"
+#include "tovrin/nam/net.h"
+#include "tovrin/neural/infer/runtime.h"
 
 namespace plenvor::tovrin::rig {
 
@@ -76,6 +79,11 @@ class Chan {
   // Sets filter states below 1e-20 in both words to zero.
   void flush_tiny();
 
+  // [main-thread] The network played between the voicing's stages and the tone stack: a learned
+  // runtime or a capture network (at most one; neither in a parametric channel).
+  void set_network(std::optional<neural::infer::Runtime> runtime, std::optional<nam::Net> net);
+  bool has_network() const { return runtime_ || net_; }
+
   Fir& fir() { return fir_; }
   const Fir& fir() const { return fir_; }
   float drive_peak() const { return drive_peak_; }
@@ -99,6 +107,7 @@ class Chan {
     float* x = nullptr;
     size_t at = 0, m = 0;
     float e[RUN], lows[RUN], d[RUN];
+    float a[RUN];  // the input after its gain, for a correcting network
 
     void next(float* io, size_t start) {
       at = start;
@@ -116,6 +125,7 @@ class Chan {
   static void shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count, const Voicing& voicing);
   void dc_mix(Frames& f);
   void back(Frames& f);
+  void network(Frames& f);
   void finish(dsp::BiquadLanes* lanes, Frames& f, const float* sub);
   void stage(float* sub, size_t count, int i, const Voicing& voicing) const;
   void sag_pass(float* sub, size_t count);
@@ -135,6 +145,8 @@ class Chan {
   float couple_k_ = 0, top_k_ = 1, attack_k_ = 0, release_k_ = 0;
   float drive_peak_ = 0;
   float sag_gain_ = 1;
+  std::optional<neural::infer::Runtime> runtime_;
+  std::optional<nam::Net> net_;
 };
 
 }  // namespace plenvor::tovrin::rig

@@ -36,6 +36,7 @@ size_t longest_fir(float rate) { return cab::fir_taps(Instrument::bass, rate); }
 std::unique_ptr<Prepared> prepared(Rig rig, float rate) {
   auto p = std::make_unique<Prepared>();
   p->fir = cab::min_phase(rig.cab_db, cab::fir_taps(rig.instrument, rate), rate);
+  p->learned = LearnedRt::make(rig, rate);
   if (rig.target) p->target = target_get(*rig.target);
   p->rig = std::make_unique<Rig>(std::move(rig));
   return p;
@@ -78,12 +79,16 @@ void Tovrin::prepare(float sample_rate, uint32_t) {
   const float old = sample_rate_;
   sample_rate_ = sample_rate;
   traces_.prepare(sample_rate);
-  if (sample_rate != old) chans_[0] = chans_[1] = Chan(sample_rate);
+  if (sample_rate != old) {
+    chans_[0] = Chan(sample_rate);
+    chans_[1] = Chan(sample_rate);
+  }
   for (Chan& c : chans_) c.fir().reserve(longest_fir(sample_rate));
   // A rig still waiting is rebuilt for this rate and installed at once.
   Rig rig = pending_ ? std::move(*pending_->rig) : *rig_;
   pending_.reset();
   const auto p = prepared(std::move(rig), sample_rate);
+  latency_.store(p->learned ? p->learned->latency() : 0, std::memory_order_relaxed);
   install(*p);
   fade_ = 1.0f;
   snap_ = true;
@@ -125,6 +130,7 @@ void Tovrin::set_state(std::optional<std::string_view> text) {
     return;
   }
   pending_ = prepared(std::move(rig), sample_rate_);
+  latency_.store(pending_->learned ? pending_->learned->latency() : 0, std::memory_order_relaxed);
 }
 
 // [audio-thread] Swaps the prepared rig in; the record leaves holding the old rig and target.
@@ -137,6 +143,9 @@ void Tovrin::install(Prepared& p) {
     c.clear(true);
   }
   target_.swap(p.target);
+  // The old runtime leaves with the record, to be released off the audio thread.
+  learned_.swap(p.learned);
+  if (learned_) learned_->clear(true);
   retarget_goal();
   smoothed_ = goal_.knobs;
   target_pos_ = 0;
@@ -156,7 +165,33 @@ void Tovrin::smooth(size_t n) {
   });
 }
 
+// The network runtime's channels at their own rate: straight through at the host rate, else one
+// bridge per side ticking the channel once per network-rate sample.
+void Tovrin::play_network(std::span<float> left, std::span<float> right, bool mono, const Knobs& before) {
+  const Instrument instrument = rig_->instrument;
+  LearnedRt& rt = *learned_;
+  const Voicing& voicing = *voicing_;
+  for (int side = 0; side < (mono ? 1 : 2); ++side) {
+    Chan& ch = rt.chans[side];
+    ch.configure(smoothed_, voicing, instrument);
+    ch.reset_drive_peak();
+    const std::span<float> io = side == 0 ? left : right;
+    if (rt.bridges.empty()) {
+      ch.run(io, before, smoothed_, voicing);
+    } else {
+      neural::infer::Bridge& bridge = rt.bridges[side];
+      const auto tick = [&](float v) { return ch.tick(smoothed_, voicing, v); };
+      for (float& x : io) x = bridge.process(x, tick);
+    }
+    ch.flush_tiny();
+  }
+}
+
 void Tovrin::play_sides(std::span<float> left, std::span<float> right, bool mono, const Knobs& before) {
+  if (learned_) {
+    play_network(left, right, mono, before);
+    return;
+  }
   const Instrument instrument = rig_->instrument;
   for (int side = 0; side < (mono ? 1 : 2); ++side) {
     chans_[side].configure(smoothed_, *voicing_, instrument);
@@ -236,9 +271,10 @@ void Tovrin::publish(std::span<const float> left, std::span<const float> right, 
     traces_.push_audio_block(0, std::span<const float>(mid, m));
   }
   traces_.set_meter(METER_INPUT, input_peak);
-  traces_.set_meter(METER_DRIVE, chans_[0].drive_peak());
+  const Chan& metered = learned_ ? learned_->chans[0] : chans_[0];
+  traces_.set_meter(METER_DRIVE, metered.drive_peak());
   traces_.set_meter(METER_OUTPUT, peak);
-  traces_.set_meter(METER_SAG_DB, -20.0f * std::log10(std::max(chans_[0].sag_gain(), 0.000001f)));
+  traces_.set_meter(METER_SAG_DB, -20.0f * std::log10(std::max(metered.sag_gain(), 0.000001f)));
   traces_.set_meter(METER_AB, ab_mix_);
 }
 
@@ -250,7 +286,13 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
   const bool same = std::equal(left.begin(), left.end(), right.begin());
   mono_run_ = same ? mono_run_ + n : 0;
   const bool mono = same && static_cast<double>(mono_run_) > static_cast<double>(sample_rate_);
-  if (!mono && was_mono_) chans_[1].copy_state(chans_[0]);
+  if (!mono && was_mono_) {
+    chans_[1].copy_state(chans_[0]);
+    if (learned_) {
+      learned_->chans[1].copy_state(learned_->chans[0]);
+      if (!learned_->bridges.empty()) learned_->bridges[1].copy_state(learned_->bridges[0]);
+    }
+  }
   was_mono_ = mono;
 
   // A block that snaps to the goal plays it from its first frame: no ramp from values that were
@@ -278,6 +320,7 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
 
 void Tovrin::reset() {
   for (Chan& c : chans_) c.clear(false);
+  if (learned_) learned_->clear(false);
   target_pos_ = 0;
   mono_run_ = 0;
 }

@@ -3,6 +3,7 @@
 // Prepared record; the audio thread fades out over 6 ms, swaps it in whole and fades back in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 #include "dsp/tovrin/rig/chan.h"
+#include "dsp/tovrin/rig/network.h"
 #include "dsp/tovrin/rig/target.h"
 #include "dsp/tovrin/rig/tovrin_params.h"
 #include "tovrin/rig_record.h"
@@ -24,6 +26,7 @@ struct Prepared {
   std::unique_ptr<Rig> rig;
   std::vector<float> fir;  // the cabinet at the processor's rate
   std::shared_ptr<const TargetAudio> target;
+  std::unique_ptr<LearnedRt> learned;  // the network runtime, none for a parametric rig
 };
 
 // [main-thread] The rig with its cabinet designed at `rate`.
@@ -56,6 +59,8 @@ class Tovrin final : public dsp::Processor {
   bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const dsp::ProcessCtx& ctx) override;
   void reset() override;
+  // The bridges' delay of the network runtime playing, or of the one waiting when a rig waits.
+  uint32_t latency() const override { return latency_.load(std::memory_order_relaxed); }
   std::shared_ptr<dsp::FxTap> tap() const override { return traces_.tap(); }
 
   const Rig& rig() const { return *rig_; }
@@ -63,6 +68,7 @@ class Tovrin final : public dsp::Processor {
   const Knobs& smoothed() const { return smoothed_; }
   const Knobs& goal() const { return goal_.knobs; }
   const Chan& chan(int side) const { return chans_[side]; }
+  const LearnedRt* network() const { return learned_.get(); }
   // Whether the last block played one channel for both sides.
   bool mono() const { return was_mono_; }
 
@@ -71,6 +77,7 @@ class Tovrin final : public dsp::Processor {
   void install(Prepared& p);
   void smooth(size_t n);
   void play_sides(std::span<float> left, std::span<float> right, bool mono, const Knobs& before);
+  void play_network(std::span<float> left, std::span<float> right, bool mono, const Knobs& before);
   void apply_fade(std::span<float> left, std::span<float> right, bool mono);
   void follow_loudness(std::span<const float> left, std::span<const float> right);
   void mix_target(std::span<float> left, std::span<float> right);
@@ -80,6 +87,8 @@ class Tovrin final : public dsp::Processor {
   std::unique_ptr<Rig> rig_;
   std::unique_ptr<Prepared> pending_;
   std::unique_ptr<Prepared> retired_;
+  std::unique_ptr<LearnedRt> learned_;
+  std::atomic<uint32_t> latency_{0};
   dsp::Traces traces_{0, 1};
   std::optional<std::string> state_text_;
   const Voicing* voicing_;
