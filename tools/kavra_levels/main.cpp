@@ -31,8 +31,9 @@ using namespace plenvor::dsp::kavra;
 constexpr float RATE = 48000.0f;
 constexpr uint32_t BLOCK = 256;
 constexpr double TAIL_SECONDS = 1.0;
-// The presets whose header levels are given with their settings.
-constexpr std::string_view FIXED[] = {"Rubber Funk", "Elastic Thumb", "Warehouse Acid"};
+// The presets whose header levels are given with their settings: the first sets the target, and
+// the second, inheriting its settings, keeps a level of its own to show that a header's level wins.
+constexpr std::string_view FIXED[] = {"Rubber Funk", "Elastic Thumb"};
 
 struct Note {
   double start, length;
@@ -55,7 +56,7 @@ Phrase phrase_of(const presets::Preset& p) {
 }
 
 std::vector<float> render(const dsp::ParamMap& params, const Phrase& phrase) {
-  Kavra synth;
+  synth::Kavra synth;
   synth.prepare(RATE, BLOCK);
   synth.set_params(params);
   const auto frames = static_cast<size_t>(phrase.seconds * RATE);
@@ -143,8 +144,10 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1], std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  std::string text = buffer.str();
-  auto list = presets::parse(text);
+  // The presets' names point into the text as read; the levels are written into a copy.
+  const std::string original = buffer.str();
+  std::string text = original;
+  auto list = presets::parse(original);
   if (!list) {
     std::fprintf(stderr, "%s\n", list.error().message.c_str());
     return 1;
