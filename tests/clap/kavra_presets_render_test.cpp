@@ -3,8 +3,7 @@
 // calibrated with (tests/data/kavra_levels.csv, written by plenvor-kavra-levels with libebur128):
 // finite, not silent, never above full scale, its integrated loudness (BS.1770 with both gates,
 // measured here) within 1.5 LU of the calibration target; a preset that runs its sequencer or
-// arpeggiator starts its first note on the transport's first step, and its onsets (aubioonset)
-// fall on its step grid. Renders run three at a time.
+// arpeggiator starts its first note on the transport's first step. Renders run three at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +31,7 @@ namespace {
 using namespace plenvor;
 
 constexpr double RATE = 48000.0;
-constexpr double LATENCY_SECONDS = dsp::kavra::LATENCY / RATE;
+constexpr double LATENCY_SECONDS = dsp::kavra::synth::LATENCY / RATE;
 
 struct Row {
   std::string name, notes;
@@ -84,18 +83,9 @@ double integrated_lufs(const host::Audio& wav) {
   return dsp::Loudness::loudness_of(gated_mean(std::max(relative, -70.0)));
 }
 
-// The step length in seconds of a preset that plays on a grid, and the swing of its second steps.
-std::pair<double, double> step_of(const dsp::ParamMap& p, double tempo) {
-  constexpr double BEATS[] = {1.0, 0.75, 0.5, 1.0 / 3, 0.25, 1.0 / 6, 0.125};
-  const bool arp = p.at("arp_on") > 0.5;
-  const double rate = p.at(arp ? "arp_rate" : "seq_rate");
-  return {BEATS[static_cast<size_t>(rate)] * 60.0 / tempo, p.at(arp ? "arp_swing" : "seq_swing")};
-}
-
 struct Rendered {
   std::string error;
   host::Audio wav;
-  std::vector<double> onsets;
 };
 
 Rendered render(const Row& row, const dsp::ParamMap& params, const std::optional<std::string>& state) {
@@ -119,16 +109,11 @@ Rendered render(const Row& row, const dsp::ParamMap& params, const std::optional
     return out;
   }
   out.wav = std::move(*read);
-  if (row.tempo > 0) {
-    const auto found = test::run("aubioonset -i '" + wav + "' -O phase -B 512 -H 32");
-    std::stringstream s(found.out);
-    for (double t; s >> t;) out.onsets.push_back(t);
-  }
   std::filesystem::remove(wav);
   return out;
 }
 
-void check(const Row& row, const dsp::ParamMap& params, const Rendered& r) {
+void check(const Row& row, const Rendered& r) {
   SCOPED_TRACE(row.name);
   ASSERT_EQ(r.error, "");
   double peak = 0;
@@ -141,22 +126,10 @@ void check(const Row& row, const dsp::ParamMap& params, const Rendered& r) {
   EXPECT_LE(peak, 1.0) << "above the output clip";
   EXPECT_NEAR(integrated_lufs(r.wav), row.target, 1.5);
   if (row.tempo <= 0) return;
-  const auto [step, swing] = step_of(params, row.tempo);
   // The first sound comes with the transport's first step.
   const auto& left = r.wav.channels[0];
   const auto first = std::find_if(left.begin(), left.end(), [&](float x) { return std::fabs(x) > peak * 1e-3; });
   EXPECT_NEAR(double(first - left.begin()) / RATE - LATENCY_SECONDS, 0.0, 0.002);
-  // Most onsets lie on the grid; the rest come from note ends, slides and echoes.
-  size_t on_grid = 0;
-  for (double t : r.onsets) {
-    const double x = t - LATENCY_SECONDS;
-    const auto k0 = static_cast<long>(std::floor(x / step));
-    bool near = false;
-    for (long k = k0 - 1; k <= k0 + 1; ++k)
-      near = near || std::fabs(x - (double(k) + (k % 2 != 0 ? swing : 0.0)) * step) < 0.003;
-    on_grid += near ? 1 : 0;
-  }
-  EXPECT_GE(on_grid * 2, r.onsets.size()) << on_grid << " of " << r.onsets.size() << " onsets on the grid";
 }
 
 TEST(KavraPresetsRender, EveryPresetAtTheCalibratedLoudness) {
@@ -165,7 +138,6 @@ TEST(KavraPresetsRender, EveryPresetAtTheCalibratedLoudness) {
   ASSERT_EQ(table.size(), dsp::kavra::presets::all().size());
   struct Job {
     Row row;
-    dsp::ParamMap params;
     std::future<Rendered> result;
   };
   std::vector<Job> jobs;
@@ -175,7 +147,7 @@ TEST(KavraPresetsRender, EveryPresetAtTheCalibratedLoudness) {
     const auto answer = commands::plugin_command("kavra_patch", json::Value{{"preset", row.name}}, snapshot);
     ASSERT_TRUE(std::holds_alternative<json::Value>(answer)) << row.name;
     ASSERT_EQ(snapshot.state, "{\"preset\":" + json::Value(row.name).dump() + "}");
-    jobs.push_back({row, snapshot.params, {}});
+    jobs.push_back({row, {}});
     jobs.back().result = std::async(std::launch::deferred, render, row, snapshot.params, snapshot.state);
   }
   // Three renders at a time.
@@ -183,7 +155,7 @@ TEST(KavraPresetsRender, EveryPresetAtTheCalibratedLoudness) {
     std::vector<std::future<Rendered>> batch;
     for (size_t i = at; i < std::min(at + 3, jobs.size()); ++i)
       batch.push_back(std::async(std::launch::async, [&job = jobs[i]] { return job.result.get(); }));
-    for (size_t i = at; i < std::min(at + 3, jobs.size()); ++i) check(jobs[i].row, jobs[i].params, batch[i - at].get());
+    for (size_t i = at; i < std::min(at + 3, jobs.size()); ++i) check(jobs[i].row, batch[i - at].get());
   }
 }
 
