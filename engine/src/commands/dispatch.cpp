@@ -2,6 +2,7 @@
 
 #include "commands/chop.h"
 #include "commands/eq_band.h"
+#include "commands/kavra.h"
 #include "commands/lindell.h"
 #include "commands/tovrin.h"
 #include "commands/ulvo.h"
@@ -14,6 +15,7 @@ namespace plenvor::commands {
 answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot) {
   if (auto a = chop::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = ulvo::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
+  if (auto a = kavra::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = lindell::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = tovrin::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (name == "eq_band_add" && snapshot.kind == "eq") return eq_band_add(snapshot, args);
