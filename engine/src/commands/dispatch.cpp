@@ -3,6 +3,7 @@
 #include "commands/chop.h"
 #include "commands/eq_band.h"
 #include "commands/lindell.h"
+#include "commands/tonnell.h"
 #include "commands/ulvo.h"
 #include "sounds/catalogue.h"
 
@@ -11,6 +12,7 @@ namespace plenvor::commands {
 // The instrument families' handlers come first as each family joins the engine; the EQ band
 // command and the sounds catalogue are the last two links.
 answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot) {
+  if (auto a = tonnell::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = chop::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = ulvo::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = lindell::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
