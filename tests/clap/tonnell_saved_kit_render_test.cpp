@@ -68,6 +68,19 @@ std::vector<std::vector<float>> render(const plenvor::model::Plugin& snap, const
   return audio ? audio->channels : std::vector<std::vector<float>>{};
 }
 
+// The largest absolute difference between two renders (the peak of `a` when `b` is `a`).
+float peak_of(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+  EXPECT_EQ(a.size(), 2u);
+  EXPECT_EQ(b.size(), a.size());
+  float out = 0.0f;
+  for (size_t c = 0; c < std::min(a.size(), b.size()); ++c) {
+    EXPECT_EQ(a[c].size(), b[c].size());
+    for (size_t i = 0; i < std::min(a[c].size(), b[c].size()); ++i)
+      out = std::max(out, std::fabs(&a == &b ? a[c][i] : a[c][i] - b[c][i]));
+  }
+  return out;
+}
+
 TEST(TonnellSavedKit, RendersAsTheStateItCameFrom) {
   for (const size_t mics : {2u, 8u}) {
     SCOPED_TRACE(mics);
@@ -99,17 +112,45 @@ TEST(TonnellSavedKit, RendersAsTheStateItCameFrom) {
     EXPECT_EQ(state.mix, "Punch");
     const auto copy = render(snap, root.outside(""), "saved");
 
-    ASSERT_EQ(source.size(), 2u);
-    ASSERT_EQ(copy.size(), 2u);
-    ASSERT_EQ(source[0].size(), copy[0].size());
-    float peak = 0.0f, diff = 0.0f;
-    for (size_t c = 0; c < 2; ++c)
-      for (size_t i = 0; i < source[c].size(); ++i) {
-        peak = std::max(peak, std::fabs(source[c][i]));
-        diff = std::max(diff, std::fabs(source[c][i] - copy[c][i]));
-      }
+    // The kit as it comes, without the user's changes: the shaping is what the comparison hears.
+    auto plain_snap = plenvor::test::tonnell_snapshot();
+    reply_of(command("tonnell_kit_load", {{"kit", "drums"}}, plain_snap));
+    const auto plain = render(plain_snap, root.outside(""), "plain");
+
+    const float peak = peak_of(source, source);
     EXPECT_GT(peak, 0.05f) << "the kit did not play";
+    const float diff = peak_of(source, copy);
     EXPECT_LE(diff, peak * 1e-4f) << "difference " << 20 * std::log10(diff / peak) << " dB under the peak";
+    EXPECT_GT(peak_of(source, plain), peak * 0.05f);
+  }
+}
+
+// Every editing command is heard in the next render.
+TEST(TonnellSavedKit, EachEditShowsInTheNextRender) {
+  plenvor::test::KitsRoot root;
+  const fs::path dir = root.path() / "drums";
+  fs::create_directories(dir);
+  write_kit(dir, 2);
+  const fs::path own = root.outside("own.wav");
+  const std::vector<std::vector<float>> tone{plenvor::test::kit_tone(4800, 48000.0, 0, 0.2f)};
+  ASSERT_TRUE(plenvor::assets::write_wav(own.string(), tone, 24, 48000.0));
+  auto snap = plenvor::test::tonnell_snapshot();
+  reply_of(command("tonnell_kit_load", {{"kit", "drums"}}, snap));
+  auto before = render(snap, root.outside(""), "start");
+  const std::pair<const char*, Value> edits[] = {
+      {"tonnell_pad_set", {{"pad", "Snare"}, {"set", {{"level_db", "-6 dB"}}}}},
+      {"tonnell_mic_set", {{"mic", "M1"}, {"mute", true}}},
+      {"tonnell_mix", {{"mix", "Punch"}}},
+      {"tonnell_mix", {{"bus", {{"bus_air_db", 6}}}}},
+      {"tonnell_sample_assign", {{"pad", 42}, {"file", own.string()}}},
+  };
+  int step = 0;
+  for (const auto& [name, args] : edits) {
+    SCOPED_TRACE(std::string(name) + " " + args.dump());
+    reply_of(command(name, args, snap));
+    const auto after = render(snap, root.outside(""), "step" + std::to_string(step++));
+    EXPECT_GT(peak_of(before, after), 0.01f * peak_of(before, before));
+    before = after;
   }
 }
 

@@ -17,9 +17,6 @@ namespace plenvor::commands::tonnell {
 namespace {
 
 namespace fs = std::filesystem;
-namespace kit = dsp::tonnell::kit;
-namespace library = dsp::tonnell::library;
-namespace state = dsp::tonnell::state;
 
 answer::CommandAnswer save_kit(const json::Value& args, model::Plugin& snapshot) {
   const fs::path root = library::kits_root();
@@ -153,6 +150,12 @@ std::optional<std::string> pad_arg(const json::Value& args) {
     if (d >= 0.0 && d < 1.8e19 && d == std::floor(d)) return std::to_string(static_cast<uint64_t>(d));
   }
   return std::nullopt;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
 }
 
 answer::CommandAnswer reply(const json::Value& v) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "answer/answer.h"
 #include "dsp/tonnell/kit/manifest.h"
@@ -21,6 +22,10 @@
 
 namespace plenvor::commands::tonnell {
 
+namespace kit = dsp::tonnell::kit;
+namespace library = dsp::tonnell::library;
+namespace state = dsp::tonnell::state;
+
 // The eight "tonnell_" commands, whatever the snapshot's kind; NotMine for every other name.
 answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot);
 
@@ -30,14 +35,14 @@ answer::CommandAnswer load_kit(const json::Value& args, model::Plugin& snapshot)
 // The state text that selects the kit of `dir`: no samples and no mix choice; the old state's pad
 // and mic overrides and raw flag kept only with `keep_shaping`.
 std::optional<std::string> kit_state(std::optional<std::string_view> old, const std::filesystem::path& dir,
-                                     const dsp::tonnell::kit::Manifest& m, bool keep_shaping);
+                                     const kit::Manifest& m, bool keep_shaping);
 
 // An installed kit as the library view shows it.
-json::Value kit_json(const dsp::tonnell::library::KitInfo& k);
+json::Value kit_json(const library::KitInfo& k);
 
 // Field name to value (two decimals) for the 39 per-pad values; with `only_changed`, only those
 // more than 1e-9 from the field's default.
-json::Value pad_values_json(const dsp::tonnell::state::PadValues& values, bool only_changed);
+json::Value pad_values_json(const state::PadValues& values, bool only_changed);
 
 // A number argument: a JSON number or boolean as it is; a text as a number with an optional unit
 // after it, relative to `present` when it begins with "+" or "-".
@@ -48,6 +53,9 @@ std::optional<std::string> pad_arg(const json::Value& args);
 
 // A handled command's reply: the value with its keys in byte order at every level.
 answer::CommandAnswer reply(const json::Value& v);
+
+// The items joined by ", ", as messages list names.
+std::string joined(const std::vector<std::string>& items);
 
 // x with two decimals (halves away from zero), null when not finite.
 json::Value two_decimals(double x);

@@ -1,6 +1,7 @@
 // "tonnell_pad_set", "tonnell_mic_set" and "tonnell_sample_assign": changes to the drum-kit state's
 // per-pad overrides, per-mic overrides and the user's sample assignments.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -19,8 +20,6 @@ namespace plenvor::commands::tonnell {
 namespace {
 
 namespace fs = std::filesystem;
-namespace kit = dsp::tonnell::kit;
-namespace state = dsp::tonnell::state;
 using dsp::tonnell::Base;
 
 // What the three commands start from: the state, the kit's manifest, the effective kit and Base.
@@ -42,12 +41,6 @@ Result<Loaded> load(const model::Plugin& snapshot) {
   l.eff = kit::effective(**m, l.s.samples);
   l.base = dsp::tonnell::base(l.s, l.eff);
   return l;
-}
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
-  return out;
 }
 
 std::string field_names() {
@@ -169,14 +162,11 @@ Result<json::Value> mic_set(Loaded& l, const json::Value& args, const std::strin
 // A MIDI note written as an optional "+" and decimal digits, 0 to 127.
 std::optional<uint8_t> note_text(std::string_view t) {
   t = text::trim(t);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty() || t.size() > 12) return std::nullopt;
+  if (t.starts_with('+')) t.remove_prefix(1);
   unsigned n = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-    if (n > 127) return std::nullopt;
-  }
+  const char* end = t.data() + t.size();
+  const auto [stop, err] = std::from_chars(t.data(), end, n);
+  if (t.empty() || err != std::errc() || stop != end || n > 127) return std::nullopt;
   return static_cast<uint8_t>(n);
 }
 

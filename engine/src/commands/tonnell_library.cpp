@@ -20,16 +20,13 @@ namespace plenvor::commands::tonnell {
 namespace {
 
 namespace fs = std::filesystem;
-namespace kit = dsp::tonnell::kit;
-namespace library = dsp::tonnell::library;
-namespace state = dsp::tonnell::state;
 using dsp::tonnell::TONNELL_PARAMS;
 using dsp::tonnell::TONNELL_PARAM_COUNT;
 
 std::string bus_names() {
-  std::string out;
-  for (const auto& p : TONNELL_PARAMS) out += (out.empty() ? "" : ", ") + std::string(p.name);
-  return out;
+  std::vector<std::string> names;
+  for (const auto& p : TONNELL_PARAMS) names.emplace_back(p.name);
+  return joined(names);
 }
 
 Status choose_mix(state::State& s, const kit::Manifest& m, const std::string& wanted) {
@@ -38,9 +35,9 @@ Status choose_mix(state::State& s, const kit::Manifest& m, const std::string& wa
   const auto found = std::find_if(m.mixes.begin(), m.mixes.end(),
                                   [&](const kit::MixDef& mix) { return text::same_ascii_case(mix.name, key); });
   if (found == m.mixes.end()) {
-    std::string names;
-    for (const kit::MixDef& mix : m.mixes) names += (names.empty() ? "" : ", ") + mix.name;
-    return Error{m.name + " has no mix '" + wanted + "'. Mixes: " + names};
+    std::vector<std::string> names;
+    for (const kit::MixDef& mix : m.mixes) names.push_back(mix.name);
+    return Error{m.name + " has no mix '" + wanted + "'. Mixes: " + joined(names)};
   }
   if (found->name == m.mixes.front().name) s.mix.reset();
   else s.mix = found->name;
