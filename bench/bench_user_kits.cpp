@@ -90,7 +90,7 @@ void BM_FlacTool300Files(benchmark::State& state) {
   const fs::path dir = make_kit(s.dir);
   const fs::path out = s.dir / "out";
   fs::create_directories(out);
-  const std::string cmd = "flac -s -f -5 --blocksize=4096 --output-prefix='" + out.string() + "/' '" + dir.string() + "'/*.wav";
+  const std::string cmd = "flac -s -f -5 --blocksize=4096 --output-prefix='" + out.string() + "/' '" + dir.string() + "'/*.wav 2>/dev/null";
   for (auto _ : state)
     if (std::system(cmd.c_str()) != 0) {
       state.SkipWithError("flac failed");

@@ -298,6 +298,15 @@ TEST(TonnellCommands, SampleAssignFindsOrAddsPadsAndRecordsTheAssignment) {
   // A replace takes the place of the note's earlier assignments.
   reply_of(command("tonnell_sample_assign", {{"pad", 60}, {"file", file}}, oak.snap));
   EXPECT_EQ(oak.state().samples.size(), 1u);
+
+  // A state holds at most MAX_ASSIGNS: one more is refused instead of making a state no one can read.
+  State full = oak.state();
+  full.samples.assign(plenvor::dsp::tonnell::state::MAX_ASSIGNS, full.samples.front());
+  for (auto& a : full.samples) a.mode = "rr";
+  oak.snap.state = full.encode();
+  EXPECT_EQ(message_of(command("tonnell_sample_assign", {{"pad", 60}, {"file", file}, {"mode", "rr"}}, oak.snap)),
+            "a kit keeps at most 4096 user samples");
+  EXPECT_EQ(oak.state().samples.size(), plenvor::dsp::tonnell::state::MAX_ASSIGNS);
 }
 
 TEST(TonnellCommands, SampleAssignRefusesBadPadsModesAndFiles) {

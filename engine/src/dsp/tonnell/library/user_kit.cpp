@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <map>
 #include <set>
 #include <system_error>
@@ -29,6 +31,8 @@ namespace plenvor::dsp::tonnell::library {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr size_t ENCODERS = 4;
 
 // A source sample as the save needs it: copied as it is, or its channels at 48 kHz (held only
 // while its round robin is written) and the position of its first value above ONSET_LEVEL.
@@ -66,7 +70,7 @@ std::optional<size_t> onset_of(const assets::Channels& channels) {
 }
 
 // Writes the round robins of the new kit into the work folder, each distinct source (at each
-// trim it needs) once.
+// trim it needs) once. Files are decoded here and encoded on up to ENCODERS threads.
 class SampleWriter {
  public:
   SampleWriter(fs::path kit_dir, fs::path work, const std::vector<kit::Assign>& assigns)
@@ -91,6 +95,19 @@ class SampleWriter {
     for (const auto& [mic, path] : paths) sources_[path.native()].channels = {};
     return out;
   }
+
+  // Waits for every encoding still running; the first failure in the order they began.
+  Status finish() {
+    Status first;
+    for (auto& job : jobs_) {
+      Status done = job.get();
+      if (first && !done) first = std::move(done);
+    }
+    jobs_.clear();
+    return first;
+  }
+
+  ~SampleWriter() { (void)finish(); }
 
  private:
   // The file a manifest names: the user's own absolute paths as they are, other names confined
@@ -145,11 +162,24 @@ class SampleWriter {
     } else {
       assets::Channels cut = s.channels;
       for (auto& ch : cut) ch.erase(ch.begin(), ch.begin() + static_cast<std::ptrdiff_t>(std::min(trim, ch.size())));
-      if (auto written = write_flac24(work_ / name, cut, static_cast<uint32_t>(USER_KIT_RATE)); !written)
-        return written.error();
+      if (auto written = encode(work_ / name, std::move(cut)); !written) return written.error();
     }
     saved_[key] = name;
     return name;
+  }
+
+  // Encodes on a thread of its own, at most ENCODERS at once; reports a failure of an earlier
+  // encoding as soon as it is known.
+  Status encode(fs::path path, assets::Channels channels) {
+    while (jobs_.size() >= ENCODERS) {
+      Status done = jobs_.front().get();
+      jobs_.pop_front();
+      if (!done) return done;
+    }
+    jobs_.push_back(std::async(std::launch::async, [path = std::move(path), channels = std::move(channels)] {
+      return write_flac24(path, channels, static_cast<uint32_t>(USER_KIT_RATE));
+    }));
+    return {};
   }
 
   // "samples/<stem>.flac", or with "-2", "-3" ... when an earlier file has that name.
@@ -166,6 +196,7 @@ class SampleWriter {
   std::map<std::string, Source> sources_;
   std::map<std::pair<std::string, size_t>, std::string> saved_;
   std::set<std::string> used_;
+  std::deque<std::future<Status>> jobs_;
 };
 
 // A pad's own settings with the user's overrides for its note over them, by field name.
@@ -269,6 +300,7 @@ Result<std::vector<kit::PadDef>> write_pads(const fs::path& dir, const fs::path&
     }
     pads.push_back(std::move(out));
   }
+  if (auto written = writer.finish(); !written) return written.error();
   return pads;
 }
 
