@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libutf8proc-dev libfftw3-dev libavformat-dev libavcodec-dev libavutil-dev
   # kit packs: HTTPS downloads, SHA-256, deflate
   libcurl4-openssl-dev libssl-dev zlib1g-dev
+  # user kits: the FLAC encoder
+  libflac++-dev
   # panel toolkit: Dear ImGui with its OpenGL3 and FreeType back ends, fonts
   libimgui-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   # headless drawing of panels: EGL on Mesa without a window, PNG files

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -191,8 +192,43 @@ bool append_frame(const AVFrame& frame, size_t max_frames, Decoded& out) {
   return true;
 }
 
-Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
+// An opened file with its default audio track's decoder ready. Members go in reverse order: the
+// decoder, the container, the byte stream, then the file.
+struct Opened {
   FileSource file;
+  std::unique_ptr<AVIOContext, IoDeleter> io;
+  std::unique_ptr<AVFormatContext, FormatDeleter> ctx;
+  std::unique_ptr<AVCodecContext, CodecDeleter> dec;
+  int track = -1;
+};
+
+// The decoder of the opened container's default audio track, if the suite reads its codec.
+Status open_decoder(Opened& o) {
+  o.track = default_track(*o.ctx);
+  if (o.track < 0) return Error{"no audio track in file"};
+  const AVCodecParameters* params = o.ctx->streams[o.track]->codecpar;
+  if (!codec_accepted(o.ctx->iformat->name, params->codec_id)) {
+    return Error{"no decoder: unsupported codec (" + std::string(avcodec_get_name(params->codec_id)) + ")"};
+  }
+  const AVCodec* codec = find_decoder(params->codec_id);
+  if (!codec) return Error{"no decoder: " + error_text(AVERROR_DECODER_NOT_FOUND)};
+  o.dec.reset(avcodec_alloc_context3(codec));
+  if (!o.dec) return Error{"no decoder: " + error_text(AVERROR(ENOMEM))};
+  int err = avcodec_parameters_to_context(o.dec.get(), params);
+  if (err < 0) return Error{"no decoder: " + error_text(err)};
+  // Leave encoder delay and padding in: the decoder only reports them instead of cutting them.
+  o.dec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+  o.dec->thread_count = 1;
+  err = avcodec_open2(o.dec.get(), codec, nullptr);
+  if (err < 0) return Error{"no decoder: " + error_text(err)};
+  return {};
+}
+
+// Opens a regular file, probes its container from its first bytes and opens the decoder of its
+// default audio track; reads the header only.
+Result<std::unique_ptr<Opened>> open_audio(const std::string& path) {
+  auto opened = std::make_unique<Opened>();
+  FileSource& file = opened->file;
   // Opening a pipe without a writer would wait for one: O_NONBLOCK returns at once. The type is
   // checked on the opened descriptor, not on the name. Reads of a regular file ignore the flag.
   file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -207,9 +243,9 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(READ_BUFFER_BYTES));
   if (!buffer) return Error{"unsupported audio file: " + error_text(AVERROR(ENOMEM))};
-  std::unique_ptr<AVIOContext, IoDeleter> io(
+  opened->io.reset(
       avio_alloc_context(buffer, READ_BUFFER_BYTES, 0, &file, &FileSource::read, nullptr, &FileSource::seek));
-  if (!io) {
+  if (!opened->io) {
     av_free(buffer);
     return Error{"unsupported audio file: " + error_text(AVERROR(ENOMEM))};
   }
@@ -218,7 +254,7 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
   const std::string ext = extension_of(path);
   const std::string hint = ext.empty() ? std::string() : "audio." + ext;
   const AVInputFormat* format = nullptr;
-  int err = av_probe_input_buffer2(io.get(), &format, hint.c_str(), nullptr, 0, 0);
+  int err = av_probe_input_buffer2(opened->io.get(), &format, hint.c_str(), nullptr, 0, 0);
   if (err < 0) return Error{"unsupported audio file: " + error_text(err)};
   if (av_match_list(format->name, CONTAINERS, ',') <= 0) {
     return Error{"unsupported audio file: " + std::string(format->long_name ? format->long_name : format->name) +
@@ -227,7 +263,7 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
 
   AVFormatContext* raw_ctx = avformat_alloc_context();
   if (!raw_ctx) return Error{"unsupported audio file: " + error_text(AVERROR(ENOMEM))};
-  raw_ctx->pb = io.get();
+  raw_ctx->pb = opened->io.get();
   raw_ctx->io_open = &refuse_nested_open;
   raw_ctx->format_whitelist = av_strdup(CONTAINERS);
   AVDictionary* raw_opts = nullptr;
@@ -236,25 +272,22 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
   err = avformat_open_input(&raw_ctx, hint.c_str(), format, &raw_opts);  // frees raw_ctx on failure
   std::unique_ptr<AVDictionary, DictDeleter> opts(raw_opts);
   if (err < 0) return Error{"unsupported audio file: " + error_text(err)};
-  std::unique_ptr<AVFormatContext, FormatDeleter> ctx(raw_ctx);
+  opened->ctx.reset(raw_ctx);
+  if (auto dec = open_decoder(*opened); !dec) return dec.error();
+  return opened;
+}
 
-  const int track = default_track(*ctx);
-  if (track < 0) return Error{"no audio track in file"};
+std::string too_long_text(size_t max_frames) {
+  return "audio file too long: it decodes to more than " + std::to_string(max_frames) + " frames per channel, the limit";
+}
+
+Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
+  auto opened = open_audio(path);
+  if (!opened) return opened.error();
+  AVFormatContext* ctx = (*opened)->ctx.get();
+  AVCodecContext* dec = (*opened)->dec.get();
+  const int track = (*opened)->track;
   const AVCodecParameters* params = ctx->streams[track]->codecpar;
-  if (!codec_accepted(ctx->iformat->name, params->codec_id)) {
-    return Error{"no decoder: unsupported codec (" + std::string(avcodec_get_name(params->codec_id)) + ")"};
-  }
-  const AVCodec* codec = find_decoder(params->codec_id);
-  if (!codec) return Error{"no decoder: " + error_text(AVERROR_DECODER_NOT_FOUND)};
-  std::unique_ptr<AVCodecContext, CodecDeleter> dec(avcodec_alloc_context3(codec));
-  if (!dec) return Error{"no decoder: " + error_text(AVERROR(ENOMEM))};
-  err = avcodec_parameters_to_context(dec.get(), params);
-  if (err < 0) return Error{"no decoder: " + error_text(err)};
-  // Leave encoder delay and padding in: the decoder only reports them instead of cutting them.
-  dec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
-  dec->thread_count = 1;
-  err = avcodec_open2(dec.get(), codec, nullptr);
-  if (err < 0) return Error{"no decoder: " + error_text(err)};
 
   Decoded out;
   out.sample_rate = params->sample_rate > 0 ? params->sample_rate : 44100.0;
@@ -266,7 +299,7 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
   bool too_long = false;
   const auto drain = [&]() {
     for (;;) {
-      const int got = avcodec_receive_frame(dec.get(), frame.get());
+      const int got = avcodec_receive_frame(dec, frame.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got == AVERROR_INVALIDDATA) return true;
       if (got < 0) return false;
@@ -280,9 +313,9 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
   };
 
   bool going = true;
-  while (going && av_read_frame(ctx.get(), packet.get()) >= 0) {
+  while (going && av_read_frame(ctx, packet.get()) >= 0) {
     if (packet->stream_index == track) {
-      const int sent = avcodec_send_packet(dec.get(), packet.get());
+      const int sent = avcodec_send_packet(dec, packet.get());
       if (sent == 0 || sent == AVERROR_INVALIDDATA) {
         going = drain();
       } else {
@@ -292,17 +325,48 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
     av_packet_unref(packet.get());
   }
   // Buffers the decoder still holds at the end of the stream.
-  if (!too_long && avcodec_send_packet(dec.get(), nullptr) == 0) drain();
+  if (!too_long && avcodec_send_packet(dec, nullptr) == 0) drain();
   if (too_long) {
-    return Error{"audio file too long: it decodes to more than " + std::to_string(max_frames) +
-                 " frames per channel, the limit"};
+    return Error{too_long_text(max_frames)};
   }
 
   if (out.channels.empty() || out.channels[0].empty()) return Error{"file decoded to zero samples"};
   return out;
 }
 
+// Frames per channel the header declares: the track's duration, else the container's; none when
+// neither is given.
+std::optional<uint64_t> declared_frames(const Opened& o, double rate) {
+  const AVStream& st = *o.ctx->streams[o.track];
+  double seconds = -1.0;
+  if (st.duration != AV_NOPTS_VALUE && st.duration > 0) seconds = static_cast<double>(st.duration) * av_q2d(st.time_base);
+  else if (o.ctx->duration != AV_NOPTS_VALUE && o.ctx->duration > 0) seconds = static_cast<double>(o.ctx->duration) / AV_TIME_BASE;
+  if (seconds < 0.0) return std::nullopt;
+  return static_cast<uint64_t>(std::llround(seconds * rate));
+}
+
+Result<Probed> probe_file(const std::string& path, size_t max_frames) {
+  auto opened = open_audio(path);
+  if (!opened) return opened.error();
+  const AVCodecParameters* params = (*opened)->ctx->streams[(*opened)->track]->codecpar;
+  Probed out;
+  out.sample_rate = params->sample_rate > 0 ? params->sample_rate : 44100.0;
+  out.channels = static_cast<size_t>(std::max(params->ch_layout.nb_channels, 0));
+  out.frames = declared_frames(**opened, out.sample_rate);
+  if (out.frames && *out.frames > max_frames) return Error{too_long_text(max_frames)};
+  return out;
+}
+
 }  // namespace
+
+Result<Probed> probe(const std::string& path, size_t max_frames) {
+  quiet_libraries();
+  try {
+    return probe_file(path, max_frames);
+  } catch (const std::bad_alloc&) {
+    return Error{"not enough memory to read " + path};
+  }
+}
 
 Result<Decoded> decode(const std::string& path, size_t max_frames) {
   quiet_libraries();

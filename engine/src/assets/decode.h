@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,16 @@ inline constexpr size_t MAX_DECODED_FRAMES = size_t{1} << 27;
 // with what is decoded, whatever length the file's header claims; a file that decodes to more than
 // `max_frames` frames is refused as soon as decoding passes that limit.
 Result<Decoded> decode(const std::string& path, size_t max_frames = MAX_DECODED_FRAMES);
+
+struct Probed {
+  double sample_rate = 0.0;
+  size_t channels = 0;
+  std::optional<uint64_t> frames;  // per channel, as the header declares it; none when it does not
+};
+
+// What a file's header says, read the way `decode` opens a file (regular files only, the same
+// containers and codecs, the same messages) without decoding a sample. A declared length above
+// `max_frames` is refused with decode's "audio file too long: ..." message.
+Result<Probed> probe(const std::string& path, size_t max_frames = MAX_DECODED_FRAMES);
 
 }  // namespace plenvor::assets

@@ -58,22 +58,6 @@ json::Value trigger(size_t slot, bool pads, int base) {
 
 std::string note_name(int note) { return std::string(NOTE_NAMES[note % 12]) + std::to_string(note / 12 - 1); }
 
-// Object keys in byte order at every level.
-json::Value sorted(const json::Value& v) {
-  if (v.is_array()) {
-    json::Value out = json::Value::array();
-    for (const auto& item : v) out.push_back(sorted(item));
-    return out;
-  }
-  if (!v.is_object()) return v;
-  std::vector<std::string> keys;
-  for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(it.key());
-  std::sort(keys.begin(), keys.end());
-  json::Value out = json::Value::object();
-  for (const auto& k : keys) out[k] = sorted(v.at(k));
-  return out;
-}
-
 json::Value slot_keys(const plenvor::lindell::Setup& s, bool pads, int base) {
   json::Value keys = json::Value::array();
   voicing::Notes previous;
@@ -171,7 +155,7 @@ json::Value describe(const model::Plugin& snapshot) {
   d["trigger_range"] = pads ? json::Value{36, 51} : json::Value{base, base + 23};
   d["outside"] = choice(value(params, "outside"), OUTSIDE_NAMES);
   d["keys"] = slot_keys(s, pads, base);
-  return sorted(d);
+  return json::sorted(d);
 }
 
 }  // namespace plenvor::commands::lindell

@@ -13,6 +13,9 @@ using Value = nlohmann::ordered_json;
 // as the value's nesting.
 void dismantle(Value& value) noexcept;
 
+// A copy with the keys of every object, at every level, in ascending byte order.
+Value sorted(const Value& v);
+
 // A value that is dismantled before it is destroyed, for values that may be dropped while an
 // out-of-memory failure unwinds or while memory is short.
 struct HeldValue {

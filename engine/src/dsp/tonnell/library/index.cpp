@@ -130,4 +130,9 @@ Result<std::vector<PackInfo>> pack_index(const fs::path& root, const std::string
   return std::move(*packs);
 }
 
+std::vector<PackInfo> cached_index(const fs::path& root) {
+  auto stored = read_index_file(root);
+  return stored ? std::move(stored->second) : std::vector<PackInfo>{};
+}
+
 }  // namespace plenvor::dsp::tonnell::library

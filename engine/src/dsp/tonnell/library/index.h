@@ -41,6 +41,10 @@ std::string write_index_file(const std::string& base, const std::vector<PackInfo
 // the list then becomes the memo and the cache file. Offline: the memo or the cache file when
 // they were made for `base`, else an empty list; never fails. Online with no base set:
 // NO_PACKS_ADDRESS.
+// The packs of the cache file whatever base address it was made for; none without one. What the
+// library lists while no packs address is set.
+std::vector<PackInfo> cached_index(const std::filesystem::path& root);
+
 Result<std::vector<PackInfo>> pack_index(const std::filesystem::path& root, const std::string& base, bool online);
 
 }  // namespace plenvor::dsp::tonnell::library
