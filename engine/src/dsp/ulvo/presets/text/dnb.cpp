@@ -26,7 +26,7 @@ dist: type=tube drive_db=12 mix=0.45 pre_hz=150
 lfo1: rate=0.3 shape=triangle
 mod: lfo1>filter1_cutoff=0.06
 
-= Neuro Stepper | dnb | Neurofunk stepper: a growl table jumped around by sixteenth steps through a resonant band | dnb,bass,neuro,steps,funk | 6
+= Neuro Stepper | dnb | Neurofunk stepper: a growl table jumped around by sixteenth steps through a resonant band | dnb,bass,neuro,steps,funk | 6.0
 osc1: table=Growl_B pos=0.2 phase_rand=0 level=0.65
 osc2: table=Reese_Spectrum pos=0.5 phase_rand=0 level=0.35
 sub: shape=sine level=0.35
@@ -78,7 +78,7 @@ chorus: mix=0.3
 reverb: size=0.75 mix=0.25
 mod: lfo1>osc1_pos=0.3 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.2 macro3>fx_reverb_mix=0.3 macro4>osc2_level=0.4
 
-= Night Atmosphere | dnb | Dark night-time atmosphere: breathy noise band and a distant drone in a long echo | dnb,atmosphere,dark,noise,ambient | 8
+= Night Atmosphere | dnb | Dark night-time atmosphere: breathy noise band and a distant drone in a long echo | dnb,atmosphere,dark,noise,ambient | 8.0
 osc1: table=Low_Band pos=0.4 unison=3 detune=0.15 level=0.5
 osc2: table=Drift_C pos=0.4 octave=-1 level=0.45
 filter1: type=lp24 cutoff=1800 res=0.2
@@ -98,13 +98,13 @@ dist: type=hard drive_db=8 mix=0.4 pre_hz=150
 set: mode=mono mono_below=140
 mod: env2>osc1_pos=0.3 env2>filter1_cutoff=0.2 macro1>filter1_cutoff=0.3 macro2>osc1_pos=0.4 macro3>fx_reverb_mix=0.2 macro4>fx_dist_drive_db=0.4
 
-= Wide Stab Reese | dnb | Short, wide reese stab for chopped bass hits | dnb,reese,stab,wide,short | 11.6
+= Wide Stab Reese | dnb | Short, wide reese stab for chopped bass hits | dnb,reese,stab,wide,short | 5.6
 @ Stereo Reese
 env1: a=0 d=280 s=0 r=120 dc=0.6
 env2: a=0 d=120 s=0
 mod: env2>filter1_cutoff=0.3
 
-= Amen Pad | dnb | Old-school jungle pad: a warm string-machine chord with a slow phaser | dnb,pad,jungle,strings,phaser | 7
+= Amen Pad | dnb | Old-school jungle pad: a warm string-machine chord with a slow phaser | dnb,pad,jungle,strings,phaser | 7.0
 osc1: table=Strings pos=0.4 unison=4 detune=0.15 width=1.2 level=0.55
 osc2: table=Saw pos=0.5 octave=1 level=0.2
 filter1: type=lp12 cutoff=3000
@@ -113,7 +113,7 @@ phaser: rate_hz=0.15 depth=0.7 feedback=0.5 mix=0.4
 reverb: size=0.7 mix=0.22
 mod: macro1>filter1_cutoff=0.3 macro2>fx_phaser_rate_hz=0.3 macro3>fx_reverb_mix=0.3 macro4>osc2_level=0.4
 
-= Growl Roller | dnb | Rolling growl bass: a vowel growl pulsed on eighths with a steady sub | dnb,bass,growl,rolling,vowel | -1
+= Growl Roller | dnb | Rolling growl bass: a vowel growl pulsed on eighths with a steady sub | dnb,bass,growl,rolling,vowel | -1.0
 osc1: table=Growl_H pos=0.2 phase_rand=0 level=0.65
 sub: shape=sine level=0.4
 filter1: type=lp24 cutoff=2500 res=0.3 drive=0.4
@@ -123,7 +123,7 @@ dist: type=soft drive_db=10 mix=0.45
 set: mode=mono mono_below=140
 mod: lfo1>osc1_pos=0.6 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.2 macro4>fx_dist_drive_db=0.4
 
-= Sub Stab | dnb | A short punch of sub with a click on top, for chopped sub patterns | dnb,sub,stab,short,punch | 7
+= Sub Stab | dnb | A short punch of sub with a click on top, for chopped sub patterns | dnb,sub,stab,short,punch | 1.0
 osc1: table=Basic_Shapes pos=0 phase_rand=0 level=0.85
 noise: type=white level=0.2 color=0.5
 env1: a=0 d=350 s=0 r=60 dc=0.5

@@ -12,7 +12,7 @@ lfo1: rate=0.05 shape=triangle
 reverb: size=0.8 damping=0.6 mix=0.3
 mod: lfo1>osc1_pos=0.4 lfo1>filter1_cutoff=0.05 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.3 macro4>osc2_level=0.4
 
-= Bright Drone | drone | Open, airy drone: bright drifting partials with a shimmer an octave up | drone,bright,air,shimmer,ambient | 4
+= Bright Drone | drone | Open, airy drone: bright drifting partials with a shimmer an octave up | drone,bright,air,shimmer,ambient | 4.0
 osc1: table=Drift_B pos=0.3 unison=4 detune=0.1 width=1.4 level=0.55
 osc2: table=Shimmer_Partials pos=0.5 octave=1 level=0.25
 filter1: type=hp12 cutoff=150
@@ -50,7 +50,7 @@ resonator: chord=fifths decay=0.8 damping=0.35 mix=0.5
 reverb: size=0.7 mix=0.22
 mod: macro1>filter1_cutoff=0.3 macro2>fx_resonator_decay=0.2 macro3>fx_reverb_mix=0.3 macro4>fx_resonator_mix=0.4
 
-= Monolith | drone | A single enormous tone: octave-stacked saws, sub and drive, barely moving | drone,huge,monolith,saw,heavy | 1
+= Monolith | drone | A single enormous tone: octave-stacked saws, sub and drive, barely moving | drone,huge,monolith,saw,heavy | 1.0
 osc1: table=Saw pos=0.3 unison=5 detune=0.15 width=1.2 level=0.5
 osc2: table=Saw pos=0.4 octave=-1 unison=3 detune=0.1 level=0.45
 sub: shape=sine octave=-2 level=0.4
@@ -99,7 +99,7 @@ delay: sync=1/8 feedback=0.5 ping_pong=1 diffusion=0.5 mix=0.3
 reverb: size=0.8 mix=0.3
 mod: lfo1>osc1_pos=0.3 macro1>osc1_level=0.3 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.3 macro4>fx_delay_feedback=0.3
 
-= Undertow | drone | Heavy low current: a sub drone pulled back and forth by a slow filter swell | drone,low,sub,swell,dark | 4.3
+= Undertow | drone | Heavy low current: a sub drone pulled back and forth by a slow filter swell | drone,low,sub,swell,dark | 3.9
 osc1: table=Deep_Drift pos=0.5 level=0.6
 osc2: table=Rumble pos=0.3 level=0.3
 sub: shape=triangle octave=-1 level=0.4
@@ -139,7 +139,7 @@ lfo1: rate=0.1 shape=sine
 set: mono_below=150
 mod: lfo1>osc1_pos=0.1 macro1>osc1_pos=0.4 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.2 macro4>sub_level=0.5
 
-= Dawn Chorus | drone | Early-morning drone with birdlike chirps flickering in its upper partials | drone,dawn,bird,bright,evolving | 9.8
+= Dawn Chorus | drone | Early-morning drone with birdlike chirps flickering in its upper partials | drone,dawn,bird,bright,evolving | 9.7
 osc1: table=Morning pos=0.3 unison=3 detune=0.1 level=0.5
 osc2: table=Sine_Sync_Wide pos=0.3 octave=2 level=0.12
 filter1: type=hp12 cutoff=120

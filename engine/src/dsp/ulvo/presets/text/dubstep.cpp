@@ -86,7 +86,7 @@ dist: type=tube drive_db=9 mix=0.4 pre_hz=150
 set: mode=mono mono_below=140
 mod: lfo1>filter1_morph=0.9 macro1>filter1_cutoff=0.2 macro2>lfo1_rate=0.25 macro3>fx_reverb_mix=0.2 macro4>filter1_res=0.3
 
-= Riddim Stab | dubstep | Short, square, repetitive riddim hit: a gated square bass with a pitch blip | dubstep,bass,riddim,stab,square | 9.5
+= Riddim Stab | dubstep | Short, square, repetitive riddim hit: a gated square bass with a pitch blip | dubstep,bass,riddim,stab,square | 3.5
 osc1: table=Crushed_Square pos=0.2 phase_rand=0 level=0.65
 sub: shape=square level=0.25
 filter1: type=lp24 cutoff=1800 res=0.3

@@ -23,7 +23,7 @@ env1: a=0 d=500 s=0 r=80 dc=0.5
 dist: type=asym drive_db=18 mix=0.8 tone_hz=6000
 mod: macro4>fx_dist_drive_db=0.4
 
-= Big Snare | edm | Big, roomy snare: fat body, bright crack and a short hall | edm,drum,snare,big,room | 4
+= Big Snare | edm | Big, roomy snare: fat body, bright crack and a short hall | edm,drum,snare,big,room | 4.0
 osc1: table=Basic_Shapes pos=0.33 phase_rand=0 octave=-1 semi=5 level=0.55
 noise: type=white level=0.75
 filter1: type=hp12 cutoff=160
@@ -83,7 +83,7 @@ set: velocity_amp=0.9
 mod: env2>osc2_level=0.3 macro1>filter1_cutoff=0.15 macro2>env1_decay_ms=0.2 macro3>fx_reverb_mix=0.3 macro4>osc2_level=0.4
 reverb: size=0.3 mix=0
 
-= Uplift Riser | edm | Eight-second uplifter: noise and a saw stack climbing in pitch and brightness | edm,riser,uplifter,build,fx | 1.8
+= Uplift Riser | edm | Eight-second uplifter: noise and a saw stack climbing in pitch and brightness | edm,riser,uplifter,build,fx | 1.9
 osc1: table=Saw pos=0.2 unison=7 detune=0.3 width=1.5 level=0.45
 noise: type=white level=0.5
 filter1: type=lp24 cutoff=250 res=0.35
@@ -129,7 +129,7 @@ env2: a=0 d=3000 s=0 dc=0
 reverb: size=0.6 mix=0.2
 mod: env2>filter1_cutoff=0.55 macro1>filter1_res=0.3 macro2>env2_decay_ms=0.3 macro3>fx_reverb_mix=0.3 macro4>noise_color=-0.5
 
-= Gated Riser | edm | A riser chopped by a sixteenth gate that speeds the build | edm,riser,gate,build,fx | 2.8
+= Gated Riser | edm | A riser chopped by a sixteenth gate that speeds the build | edm,riser,gate,build,fx | 3.0
 @ Uplift Riser
 gate: rate=1/16 pattern=sixteenths depth=0.9
 mod: macro4>fx_gate_depth=-0.5
@@ -175,7 +175,7 @@ env2: a=0 d=150 s=0
 reverb: size=0.7 mix=0.22
 mod: env2>filter1_cutoff=0.25 macro1>filter1_cutoff=0.3 macro2>osc1_detune=0.3 macro3>fx_reverb_mix=0.3 macro4>env1_decay_ms=0.3
 
-= Progressive Pluck | edm | Clean progressive pluck: a round saw plucked short into a dotted delay | edm,pluck,progressive,delay,clean | 10.6
+= Progressive Pluck | edm | Clean progressive pluck: a round saw plucked short into a dotted delay | edm,pluck,progressive,delay,clean | 4.6
 osc1: table=Saw pos=0.3 unison=3 detune=0.12 phase_rand=0 level=0.55
 osc2: table=Sine_to_Saw pos=0.3 octave=-1 phase_rand=0 level=0.3
 filter1: type=lp24 cutoff=900 res=0.25 keytrack=0.5
@@ -185,7 +185,7 @@ delay: sync=1/8d feedback=0.4 ping_pong=1 mix=0.2
 reverb: size=0.55 mix=0.12
 mod: env2>filter1_cutoff=0.35 macro1>filter1_cutoff=0.3 macro2>env2_decay_ms=0.3 macro3>fx_delay_mix=0.3 macro4>filter1_res=0.3
 
-= Afro House Pluck | edm | Woody, marimba-like pluck for rolling afro-house lines | edm,pluck,afro,wood,marimba | 10.4
+= Afro House Pluck | edm | Woody, marimba-like pluck for rolling afro-house lines | edm,pluck,afro,wood,marimba | 4.4
 osc1: table=FM_Wood pos=0.4 phase_rand=0 level=0.6
 osc2: table=Mallet pos=0.3 phase_rand=0 level=0.3
 env1: a=0 d=500 s=0 r=200 dc=0.7
@@ -204,7 +204,7 @@ delay: sync=1/8 feedback=0.25 mix=0.12
 reverb: size=0.45 mix=0.12
 mod: env2>osc1_pos=0.2 macro1>filter1_cutoff=0.3 macro2>osc1_pos=0.4 macro3>fx_delay_mix=0.3 macro4>osc2_level=0.4
 
-= Bounce Lead | edm | Bouncy pitched whistle lead with a little pitch flip at the front | edm,lead,bounce,whistle,melbourne | 7
+= Bounce Lead | edm | Bouncy pitched whistle lead with a little pitch flip at the front | edm,lead,bounce,whistle,melbourne | 7.0
 osc1: table=Sine_Sync_Sweep pos=0.3 phase_rand=0 level=0.6
 osc2: table=Square_PWM pos=0.3 phase_rand=0 level=0.2
 filter1: type=lp12 cutoff=5000
@@ -214,7 +214,7 @@ set: mode=mono glide_ms=20
 mod: env2>pitch=0.02 env2>osc1_pos=0.3 macro1>filter1_cutoff=0.3 macro2>osc1_pos=0.4 macro3>fx_reverb_mix=0.3 macro4>osc2_level=0.4
 reverb: size=0.4 mix=0.08
 
-= Hypertechno Lead | edm | Fast, relentless techno lead: a hard detuned saw, driven and squashed | edm,lead,techno,hard,driven | 1.4
+= Hypertechno Lead | edm | Fast, relentless techno lead: a hard detuned saw, driven and squashed | edm,lead,techno,hard,driven | 1.5
 osc1: table=Diode_Saw pos=0.5 unison=5 detune=0.25 width=1.2 phase_rand=0 level=0.55
 filter1: type=lp24 cutoff=4500 res=0.25
 env1: a=0 d=300 s=0.8 r=100
@@ -224,7 +224,7 @@ set: mode=mono glide_ms=15
 mod: macro1>filter1_cutoff=0.3 macro2>osc1_detune=0.3 macro3>fx_reverb_mix=0.3 macro4>fx_dist_drive_db=0.4
 reverb: size=0.45 mix=0.08
 
-= Rawstyle Lead | edm | Screeching distorted lead with a pitch scoop on every note | edm,lead,rawstyle,distorted,scoop | -4
+= Rawstyle Lead | edm | Screeching distorted lead with a pitch scoop on every note | edm,lead,rawstyle,distorted,scoop | -4.0
 osc1: table=Saw pos=0 unison=5 detune=0.22 width=1.3 phase_rand=0 level=0.55
 osc2: table=Deep_Sync pos=0.3 phase_rand=0 level=0.3
 filter1: type=lp24 cutoff=6000 res=0.2
@@ -297,7 +297,7 @@ lfo1: rate=0.12 shape=triangle
 reverb: size=0.85 mix=0.3
 mod: lfo1>filter1_cutoff=0.05 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.3 macro4>osc2_level=0.4
 
-= Phonk Bell | edm | Lo-fi cowbell melody tone: a short metallic bell, crushed and drenched | edm,bell,phonk,cowbell,lofi | 15.4
+= Phonk Bell | edm | Lo-fi cowbell melody tone: a short metallic bell, crushed and drenched | edm,bell,phonk,cowbell,lofi | 9.4
 osc1: table=Anvil pos=0.4 phase_rand=0 level=0.85
 osc2: table=Square_PWM pos=0.5 semi=7 phase_rand=0 level=0.3
 filter1: type=bp cutoff=1000 res=0.3 keytrack=1 mix=0.6

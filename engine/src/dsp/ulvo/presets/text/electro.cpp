@@ -13,7 +13,7 @@ reverb: size=0.6 mix=0.15
 set: voices=8
 mod: macro1>filter1_cutoff=0.3 macro2>osc1_detune=0.3 macro3>fx_reverb_mix=0.3 macro4>fx_comp_amount=0.4
 
-= Pump Chords | electro | Saw chords ducking hard to the kick on every beat | electro,chords,pump,sidechain,saw | 2
+= Pump Chords | electro | Saw chords ducking hard to the kick on every beat | electro,chords,pump,sidechain,saw | 2.0
 osc1: table=Saw pos=0.1 unison=5 detune=0.22 width=1.2 level=0.55
 osc2: table=Saw pos=0.2 octave=-1 level=0.3
 filter1: type=lp24 cutoff=3500 res=0.15
@@ -70,7 +70,7 @@ dist: type=tube drive_db=6 mix=0.4
 set: mode=mono mono_below=150
 mod: env2>pitch=0.35 macro1>osc1_pos=0.4 macro2>env2_decay_ms=0.3 macro3>fx_reverb_mix=0.2 macro4>fx_dist_drive_db=0.4
 
-= White Sweep | electro | Held white noise sweeping up through a resonant filter: the transition whoosh | electro,noise,sweep,riser,fx | 9
+= White Sweep | electro | Held white noise sweeping up through a resonant filter: the transition whoosh | electro,noise,sweep,riser,fx | 9.0
 noise: type=white level=0.7
 filter1: type=bp cutoff=300 res=0.5
 env1: a=200 d=500 s=1 r=800
@@ -88,7 +88,7 @@ set: mode=legato glide_ms=40
 mod: env2>pitch=0.04 macro1>filter1_cutoff=0.2 macro2>osc2_pos=0.4 macro3>fx_reverb_mix=0.3 macro4>glide_ms=0.1
 reverb: size=0.4 mix=0.08
 
-= Complextro Bass | electro | Shape-shifting bass: sixteenth steps jump the table position and filter | electro,bass,complextro,steps,glitch | 0
+= Complextro Bass | electro | Shape-shifting bass: sixteenth steps jump the table position and filter | electro,bass,complextro,steps,glitch | 0.0
 osc1: table=Growl_E pos=0.2 phase_rand=0 level=0.7
 sub: shape=sine level=0.3
 filter1: type=lp24 cutoff=1500 res=0.35 drive=0.4
@@ -99,7 +99,7 @@ dist: type=fold drive_db=8 mix=0.35
 set: mode=mono mono_below=140
 mod: lfo1>osc1_pos=0.4 lfo2>filter1_cutoff=0.15 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.2 macro3>fx_reverb_mix=0.2 macro4>fx_dist_drive_db=0.4
 
-= Festival Pluck | electro | Bright supersaw pluck with a ping-pong echo | electro,pluck,festival,supersaw,delay | 12.3
+= Festival Pluck | electro | Bright supersaw pluck with a ping-pong echo | electro,pluck,festival,supersaw,delay | 6.3
 osc1: table=Saw pos=0 unison=7 detune=0.25 width=1.4 phase_rand=0 level=0.55
 filter1: type=lp24 cutoff=1200 res=0.2
 env1: a=0 d=450 s=0 r=250 dc=0.7
@@ -127,7 +127,7 @@ set: mode=legato glide_ms=30
 mod: lfo1>osc1_pos=0.08 macro1>filter1_res=0.25 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.3 macro4>filter1_mix=0.4
 reverb: size=0.4 mix=0.08
 
-= Drop Stab | electro | Hard, short chord stab to hit the drop: saw stack, drive and a snap | electro,stab,drop,short,chords | 9.9
+= Drop Stab | electro | Hard, short chord stab to hit the drop: saw stack, drive and a snap | electro,stab,drop,short,chords | 3.9
 osc1: table=Saw pos=0 unison=5 detune=0.25 width=1.3 phase_rand=0 level=0.55
 osc2: table=Square_PWM pos=0.2 octave=-1 phase_rand=0 level=0.3
 filter1: type=lp24 cutoff=2500 res=0.2

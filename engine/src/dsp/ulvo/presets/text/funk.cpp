@@ -36,7 +36,7 @@ set: mode=legato glide_ms=180
 delay: sync=1/8d feedback=0.25 mix=0.15
 mod: lfo1>fine=0.08 macro1>osc1_pos=0.3 macro2>lfo1_rate=0.2 macro3>fx_delay_mix=0.3 macro4>noise_level=0.2
 
-= Triangle Whine | funk | Synced-triangle lead that whines as the sync opens under the mod wheel | funk,lead,sync,whine,triangle | 3
+= Triangle Whine | funk | Synced-triangle lead that whines as the sync opens under the mod wheel | funk,lead,sync,whine,triangle | 3.0
 osc1: table=Triangle_Sync pos=0.25 phase_rand=0 level=0.7
 filter1: type=lp12 cutoff=6000 keytrack=0.4
 env1: a=8 d=500 s=0.85 r=200
@@ -65,7 +65,7 @@ set: mode=mono glide_ms=30
 mod: env2>osc1_pos=0.9 env2>filter1_cutoff=0.2 macro1>filter1_mix=0.4 macro2>env2_decay_ms=0.3 macro3>fx_delay_mix=0.3 macro4>osc1_pos=0.5
 delay: sync=1/8 feedback=0.3 mix=0.1
 
-= Wah Clav | funk | Funky clavinet pluck through an envelope wah that opens with how hard you play | funk,clav,keys,wah,pluck | 15.6
+= Wah Clav | funk | Funky clavinet pluck through an envelope wah that opens with how hard you play | funk,clav,keys,wah,pluck | 15.7
 osc1: table=Pulse_Saw pos=0.15 phase_rand=0 level=0.9
 osc2: table=FM_5:1 pos=0.4 level=0.3
 filter1: type=hp12 cutoff=140
@@ -89,7 +89,7 @@ mod: env2>filter1_cutoff=0.2 velocity>filter1_cutoff=0.15 macro1>filter1_cutoff=
 phaser: rate_hz=0.5 depth=0.8 center_hz=1100 feedback=0.55 stages=4 mix=0.5
 mod: macro2>fx_phaser_rate_hz=0.3 macro4>fx_phaser_feedback=0.3
 
-= Stab Organ | funk | Percussive drawbar organ chord stab with key click | funk,organ,stab,keys,chords | 13.6
+= Stab Organ | funk | Percussive drawbar organ chord stab with key click | funk,organ,stab,keys,chords | 7.6
 osc1: table=Jazz_Organ pos=0.7 phase_rand=0 level=0.65
 osc2: table=Drawbar_Organ pos=0.4 octave=1 level=0.2
 env1: a=1 d=260 s=0 r=90 dc=0.5
@@ -150,7 +150,7 @@ env1: a=3 d=500 s=0.9 r=120
 set: mode=legato glide_ms=110 glide_legato=1 mono_below=150
 mod: macro1>osc1_pos=0.25 macro2>glide_ms=0.15 macro3>fx_reverb_mix=0.2 macro4>filter1_drive=0.6
 
-= Boom Sub | funk | Sub thump that drops a little in pitch and hangs on | funk,sub,boom,808,bass | -6.8
+= Boom Sub | funk | Sub thump that drops a little in pitch and hangs on | funk,sub,boom,808,bass | -0.8
 osc1: table=Warm_Clip pos=0.2 phase_rand=0 level=0.85
 env1: a=0 d=1600 s=0 r=200 dc=0.4
 env2: a=0 d=70 s=0 dc=0.7
@@ -204,7 +204,7 @@ set: velocity_amp=0.9
 mod: velocity>env1_attack_ms=-0.1 macro1>filter1_cutoff=0.15 macro2>env1_attack_ms=0.15 macro3>fx_reverb_mix=0.3 macro4>env1_decay_ms=0.2
 reverb: size=0.2 mix=0
 
-= Mouth Perc | funk | Beatbox hit: a breathy formant pop that sounds like a mouth | funk,perc,beatbox,vocal,mouth | 15
+= Mouth Perc | funk | Beatbox hit: a breathy formant pop that sounds like a mouth | funk,perc,beatbox,vocal,mouth | 15.0
 osc1: table=Whisper_Vowels pos=0.6 phase_rand=0 octave=-1 level=0.9
 noise: type=pink level=0.9
 filter1: type=formant cutoff=900 res=0.6 morph=0.75

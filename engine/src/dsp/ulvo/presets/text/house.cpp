@@ -3,7 +3,7 @@
 
 namespace plenvor::dsp::ulvo::presets::factory {
 
-extern const std::string_view HOUSE = R"PRESETS(= Donk Organ Bass | house | Hollow bouncing organ bass: a short donk with a pitch blip | house,bass,donk,organ,bounce | 10.1
+extern const std::string_view HOUSE = R"PRESETS(= Donk Organ Bass | house | Hollow bouncing organ bass: a short donk with a pitch blip | house,bass,donk,organ,bounce | 4.1
 osc1: table=Hollow_Organ pos=0.4 phase_rand=0 level=0.75
 osc2: table=Basic_Shapes pos=0.33 octave=1 phase_rand=0 level=0.25
 filter1: type=lp24 cutoff=1500 res=0.3
@@ -31,7 +31,7 @@ env2: a=0 d=180 s=0.2
 set: mode=mono mono_below=140
 mod: env2>filter1_cutoff=0.2 macro1>filter1_cutoff=0.3 macro2>osc2_pos=0.4 macro3>fx_reverb_mix=0.2 macro4>osc2_level=0.4
 
-= Chord Stab | house | Classic house minor-chord stab from a single key: saw body, short, a little room | house,stab,chords,keys,classic | 8.3
+= Chord Stab | house | Classic house minor-chord stab from a single key: saw body, short, a little room | house,stab,chords,keys,classic | 2.3
 osc1: table=Saw pos=0.15 unison=3 detune=0.12 phase_rand=0 level=0.5
 osc2: table=Saw pos=0.15 semi=3 phase_rand=0 level=0.4
 osc3: table=Saw pos=0.15 semi=7 phase_rand=0 level=0.4
@@ -91,7 +91,7 @@ delay: sync=1/4d feedback=0.6 high_cut=2500 low_cut=250 diffusion=0.4 mix=0.35
 reverb: size=0.6 mix=0.15
 mod: env2>filter1_cutoff=0.15 macro1>filter1_cutoff=0.3 macro2>fx_delay_feedback=0.3 macro3>fx_delay_mix=0.3 macro4>fx_delay_diffusion=0.5
 
-= Garage Pluck | house | Short round pluck that skips along a garage shuffle | house,pluck,garage,short,bouncy | 10.7
+= Garage Pluck | house | Short round pluck that skips along a garage shuffle | house,pluck,garage,short,bouncy | 4.7
 osc1: table=Square_Tri pos=0.4 phase_rand=0 level=0.65
 osc2: table=Sine_to_Saw pos=0.5 octave=1 phase_rand=0 level=0.2
 filter1: type=lp12 cutoff=1600 res=0.2 keytrack=0.5
@@ -109,7 +109,7 @@ env2: a=0 d=160 s=0
 set: mode=mono glide_ms=20 mono_below=140
 mod: env2>filter1_cutoff=0.2 macro1>filter1_cutoff=0.3 macro2>filter1_res=0.3 macro3>fx_reverb_mix=0.2 macro4>sub_level=0.4
 
-= Tech Stab | house | Metallic tech-house stab: FM clang through a resonant band | house,stab,tech,metallic,fm | 15.9
+= Tech Stab | house | Metallic tech-house stab: FM clang through a resonant band | house,stab,tech,metallic,fm | 9.9
 osc1: table=FM_Clang pos=0.4 phase_rand=0 level=0.8
 osc2: table=Square_PWM pos=0.4 phase_rand=0 level=0.5
 filter1: type=bp cutoff=1100 res=0.4
@@ -118,7 +118,7 @@ env2: a=0 d=90 s=0
 delay: sync=1/8d feedback=0.35 mix=0.15
 mod: env2>filter1_cutoff=0.25 env2>osc1_pos=0.3 macro1>filter1_cutoff=0.3 macro2>osc1_pos=0.4 macro3>fx_delay_mix=0.3 macro4>filter1_res=0.3
 
-= Piano Sub Layer | house | House piano with a sine sub locked under each note for rolling basslines | house,piano,sub,layer,keys | 5
+= Piano Sub Layer | house | House piano with a sine sub locked under each note for rolling basslines | house,piano,sub,layer,keys | 5.0
 @ Bright House Piano
 sub: shape=sine octave=-1 level=0.4
 set: mono_below=140

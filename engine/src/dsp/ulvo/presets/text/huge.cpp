@@ -14,7 +14,7 @@ reverb: size=0.85 damping=0.5 predelay_ms=40 mix=0.35
 set: voices=8
 mod: macro1>filter1_cutoff=0.25 macro2>osc1_detune=0.3 macro3>fx_reverb_mix=0.4 macro4>osc3_level=0.5 lfo1>filter1_cutoff=0.03
 
-= Horizon Pad | huge | Slow sunrise of scattered partials, shimmering at the top; macro4 deepens the halo | huge,pad,evolving,shimmer,ambient | 6
+= Horizon Pad | huge | Slow sunrise of scattered partials, shimmering at the top; macro4 deepens the halo | huge,pad,evolving,shimmer,ambient | 6.0
 osc1: table=Aurora pos=0.2 unison=4 detune=0.15 width=1.5 level=0.6
 osc2: table=Halo pos=0.4 octave=1 level=0.3
 filter1: type=lp12 cutoff=5000 res=0.1

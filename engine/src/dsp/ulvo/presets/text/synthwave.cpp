@@ -81,7 +81,7 @@ reverb: size=0.6 mix=0.15
 set: mode=legato glide_ms=80
 mod: lfo1>fine=0.04 macro1>filter1_cutoff=0.3 macro2>lfo1_rate=0.3 macro3>fx_reverb_mix=0.3 macro4>osc2_fine=0.1
 
-= Juno Poly | synthwave | Bright, chorused poly saw for chords: the classic eighties chorus wash | synthwave,poly,chords,chorus,saw | 4
+= Juno Poly | synthwave | Bright, chorused poly saw for chords: the classic eighties chorus wash | synthwave,poly,chords,chorus,saw | 4.0
 osc1: table=Saw pos=0.15 level=0.55
 osc2: table=Square_PWM pos=0.3 level=0.3
 sub: shape=square level=0.2
@@ -184,7 +184,7 @@ chorus: mix=0.25
 reverb: size=0.55 mix=0.15
 mod: env2>filter1_cutoff=0.3 macro1>filter1_cutoff=0.3 macro2>env2_attack_ms=0.2 macro3>fx_reverb_mix=0.3 macro4>osc2_level=0.4
 
-= Rooftop Stab | synthwave | Gated-reverb brass-saw stab, the big snap of the era | synthwave,stab,brass,gated,chords | 7.7
+= Rooftop Stab | synthwave | Gated-reverb brass-saw stab, the big snap of the era | synthwave,stab,brass,gated,chords | 1.7
 osc1: table=Saw pos=0.1 unison=4 detune=0.15 phase_rand=0 level=0.55
 osc2: table=FM_Brass pos=0.5 phase_rand=0 level=0.3
 filter1: type=lp24 cutoff=2000 res=0.2
@@ -193,7 +193,7 @@ env2: a=0 d=150 s=0
 reverb: size=0.5 mix=0.2
 mod: env2>filter1_cutoff=0.3 macro1>filter1_cutoff=0.3 macro2>osc2_level=0.4 macro3>fx_reverb_mix=0.3 macro4>env1_decay_ms=0.3
 
-= Analog Pluck | synthwave | Round analog pluck with a resonant ping and a soft echo | synthwave,pluck,analog,round,delay | 11.3
+= Analog Pluck | synthwave | Round analog pluck with a resonant ping and a soft echo | synthwave,pluck,analog,round,delay | 5.3
 osc1: table=Rounded_Analog pos=0.2 phase_rand=0 level=0.6
 osc2: table=Square_PWM pos=0.2 fine=6 phase_rand=0 level=0.3
 filter1: type=lp24 cutoff=700 res=0.4 keytrack=0.5
@@ -212,7 +212,7 @@ delay: sync=1/8d feedback=0.45 ping_pong=1 mix=0.22
 reverb: size=0.65 mix=0.18
 mod: env2>pitch=0.03 macro1>filter1_cutoff=0.3 macro2>osc2_pos=0.4 macro3>fx_delay_mix=0.3 macro4>osc2_level=0.4
 
-= Retro Arp | synthwave | Tight, bright square arp note: short, clean, made for sixteenths | synthwave,arp,square,short,retro | 12
+= Retro Arp | synthwave | Tight, bright square arp note: short, clean, made for sixteenths | synthwave,arp,square,short,retro | 12.0
 osc1: table=Square_PWM pos=0.2 phase_rand=0 level=0.6
 osc2: table=Saw pos=0.1 octave=1 phase_rand=0 level=0.2
 filter1: type=lp24 cutoff=1500 res=0.3 keytrack=0.5
