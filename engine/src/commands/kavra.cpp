@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "commands/synth_preset_args.h"
 #include "dsp/kavra/patch.h"
 #include "dsp/kavra/vocabulary.h"
 #include "fx_presets/store.h"
 #include "text/ascii_case.h"
-#include "text/case.h"
 #include "text/trim.h"
 #include "text/utf8.h"
 
@@ -18,23 +18,6 @@ namespace presets = dsp::kavra::presets;
 
 // Help-text names that no command of their own answers.
 constexpr std::string_view POINTERS[] = {"kavra_describe", "kavra_presets", "kavra_arp", "kavra_seq"};
-
-// The user preset a request names: only by "preset" and only without any "category" key.
-std::optional<fx_presets::UserPreset> user_preset(const json::Value& args) {
-  if (!args.is_object() || args.contains("category")) return std::nullopt;
-  const auto name = answer::os(args, "preset");
-  return name ? fx_presets::find("kavra", *name) : std::nullopt;
-}
-
-std::vector<std::string> string_items(const json::Value& args, std::string_view key) {
-  std::vector<std::string> out;
-  if (!args.is_object()) return out;
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_array()) return out;
-  for (const json::Value& item : *it)
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
-}
 
 std::string pointer_text(std::string_view name) {
   if (name == "kavra_describe") return "kavra_patch with {} answers the description of the sound";
@@ -49,7 +32,7 @@ answer::CommandAnswer patch_plugin(const json::Value& args, model::Plugin& snaps
   patch::State state = patch::State::parse(snapshot.state).value_or(patch::State{});
   dsp::ParamMap params = snapshot.params;
   json::Value request = args;
-  if (const auto user = user_preset(args)) {
+  if (const auto user = named_user_preset(args, "kavra")) {
     request.erase("preset");
     params = dsp::kavra::defaults();
     if (auto status = dsp::kavra::merge(params, user->params); !status) return answer::message(status.error().message);
@@ -75,12 +58,7 @@ answer::CommandAnswer preset_save(const json::Value& args, model::Plugin& snapsh
   if (std::any_of(factory.begin(), factory.end(),
                   [&](const presets::Preset& p) { return text::same_ascii_case(p.name, trimmed); }))
     return answer::message("'" + *name + "' is a factory preset; save yours under another name");
-  fx_presets::UserPreset preset;
-  preset.name = trimmed;
-  preset.type = "kavra";
-  preset.category = text::to_lower(answer::os(args, "category").value_or(""));
-  preset.about = answer::os(args, "about").value_or("");
-  preset.tags = string_items(args, "tags");
+  fx_presets::UserPreset preset = user_preset_from(args, trimmed, "kavra");
   preset.params = dsp::kavra::sparse(snapshot.params);
   auto file = fx_presets::save(preset);
   if (!file) return answer::message(file.error().message);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "commands/synth_preset_args.h"
 #include "dsp/ulvo/describe.h"
 #include "dsp/ulvo/patch.h"
 #include "dsp/ulvo/vocabulary.h"
 #include "fx_presets/store.h"
 #include "text/ascii_case.h"
-#include "text/case.h"
 #include "text/trim.h"
 #include "text/utf8.h"
 
@@ -17,29 +17,12 @@ namespace {
 namespace patch = dsp::ulvo::patch;
 namespace presets = dsp::ulvo::presets;
 
-// The user preset a patch names: only by "preset" and only without any "category" key.
-std::optional<fx_presets::UserPreset> user_preset(const json::Value& args) {
-  if (!args.is_object() || args.contains("category")) return std::nullopt;
-  const auto name = answer::os(args, "preset");
-  return name ? fx_presets::find("ulvo", *name) : std::nullopt;
-}
-
-std::vector<std::string> string_items(const json::Value& args, std::string_view key) {
-  std::vector<std::string> out;
-  if (!args.is_object()) return out;
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_array()) return out;
-  for (const json::Value& item : *it)
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
-}
-
 }  // namespace
 
 answer::CommandAnswer patch_plugin(const json::Value& args, model::Plugin& snapshot) {
   // Anything but an object changes nothing, not even the form of the state text.
   if (!args.is_object()) return patch::describe(snapshot.params, patch::State::parse(snapshot.state).preset);
-  const auto user = user_preset(args);
+  const auto user = named_user_preset(args, "ulvo");
   patch::State state = patch::State::parse(snapshot.state);
   dsp::ParamMap params = snapshot.params;
   if (user) {
@@ -70,12 +53,7 @@ answer::CommandAnswer preset_save(const json::Value& args, model::Plugin& snapsh
     return answer::message("'" + *name + "' is a factory preset; save yours under another name");
   patch::State state = patch::State::parse(snapshot.state);
   state.preset.reset();
-  fx_presets::UserPreset preset;
-  preset.name = trimmed;
-  preset.type = snapshot.kind;
-  preset.category = text::to_lower(answer::os(args, "category").value_or(""));
-  preset.about = answer::os(args, "about").value_or("");
-  preset.tags = string_items(args, "tags");
+  fx_presets::UserPreset preset = user_preset_from(args, trimmed, snapshot.kind);
   preset.params = snapshot.params;
   preset.state = patch::State::encode(state);
   auto file = fx_presets::save(preset);
