@@ -2,6 +2,7 @@
 // and the per-sample ticks of WaveNet, LSTM and Linear networks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -343,6 +344,47 @@ TEST(NamTick, LaterArrayReadsAtMostThePreviousChannels) {
   for (int t = 0; t < 64; ++t) {
     const float x = std::sin(0.3f * static_cast<float>(t));
     ASSERT_EQ(a.tick(x), b.tick(x)) << t;
+  }
+}
+
+TEST(NamTick, FixedSizeArraysGiveTheGeneralSumsBitForBit) {
+  // Two arrays (channels C then C/2, the second with a head bias) of every channel count that has a
+  // fixed-size path, and 3 and 6 that have none, gated and not, kernels 1 to 3, every activation.
+  const struct {
+    size_t channels;
+    bool gated;
+    size_t kernel;
+    const char* act;
+  } rows[] = {
+      {1, false, 3, "Tanh"},     {1, true, 2, "SiLU"},          {2, false, 3, "Tanh"},     {2, true, 3, "Sigmoid"},
+      {4, false, 3, "Tanh"},     {4, true, 1, "LeakyHardtanh"}, {8, false, 3, "ReLU"},     {8, true, 3, "Tanh"},
+      {16, false, 3, "Hardtanh"}, {16, true, 2, "LeakyReLU"},   {3, false, 3, "Tanh"},     {6, true, 3, "SiLU"},
+  };
+  std::mt19937 rng(3);
+  std::normal_distribution<float> g(0.0f, 0.35f);
+  for (const auto& r : rows) {
+    const size_t half = std::max<size_t>(r.channels / 2, 1);
+    auto array = [&](size_t in, size_t c, size_t head, bool bias, std::vector<float>& w) {
+      const size_t width = r.gated ? 2 * c : c, layers = 3;
+      const size_t n = c * in + layers * (width * c * r.kernel + 2 * width + c * c + c) + head * c + (bias ? head : 0);
+      for (size_t i = 0; i < n; ++i) w.push_back(g(rng));
+      return R"({"input_size": )" + std::to_string(in) + R"(, "condition_size": 1, "head_size": )" +
+             std::to_string(head) + R"(, "channels": )" + std::to_string(c) + R"(, "kernel_size": )" +
+             std::to_string(r.kernel) + R"(, "dilations": [1, 2, 4], "activation": ")" + r.act +
+             R"(", "gated": )" + (r.gated ? "true" : "false") + R"(, "head_bias": )" + (bias ? "true" : "false") +
+             "}";
+    };
+    std::vector<float> w;
+    const std::string first = array(1, r.channels, half, false, w), second = array(r.channels, half, 1, true, w);
+    w.push_back(0.9f);
+    const Value config = json_of(R"({"layers": [)" + first + "," + second + "]}");
+    Net fixed = built("WaveNet", config, w), general = built("WaveNet", config, w);
+    std::uniform_real_distribution<float> u(-0.8f, 0.8f);
+    for (int t = 0; t < 200; ++t) {
+      const float x = u(rng);
+      const float want = general_tick(std::get<WaveNet>(general.kind), x);
+      ASSERT_EQ(std::get<WaveNet>(fixed.kind).tick(x), want) << r.channels << (r.gated ? " gated " : " ") << t;
+    }
   }
 }
 

@@ -2,27 +2,13 @@
 
 #include <cstring>
 
+#include "tovrin/nam/lanes.h"
+
 namespace plenvor::tovrin::nam {
 
 namespace {
 
 using Four = float __attribute__((vector_size(16)));
-
-Four splat(float v) { return Four{v, v, v, v}; }
-
-// fast_tanh on four values side by side, lane for lane the same IEEE operations.
-Four tanh_four(Four x) {
-  x = x < splat(-4.97f) ? splat(-4.97f) : x;
-  x = x > splat(4.97f) ? splat(4.97f) : x;
-  const Four s = x * x;
-  const Four p = x * (s * (s * (s + 378.0f) + 17325.0f) + 135135.0f);
-  const Four q = 135135.0f + s * (s * (28.0f * s + 3150.0f) + 62370.0f);
-  Four y = p / q;
-  y = y < splat(-1.0f) ? splat(-1.0f) : y;
-  return y > splat(1.0f) ? splat(1.0f) : y;
-}
-
-Four sigmoid_four(Four x) { return 0.5f + 0.5f * tanh_four(0.5f * x); }
 
 // Four values at a time through `four`, the rest one by one through `one`.
 template <class F4, class F1>
@@ -52,7 +38,7 @@ void each(std::span<float> v, F f) {
 void apply(Act act, std::span<float> v) {
   switch (act) {
     case Act::Tanh:
-      each(v, tanh_four, fast_tanh);
+      each(v, tanh_lanes<Four>, fast_tanh);
       break;
     case Act::Hardtanh:
       each(v, [](float x) {
@@ -67,11 +53,11 @@ void apply(Act act, std::span<float> v) {
       each(v, [](float x) { return x > 0.0f ? x : 0.01f * x; });
       break;
     case Act::Sigmoid:
-      each(v, sigmoid_four, fast_sigmoid);
+      each(v, sigmoid_lanes<Four>, fast_sigmoid);
       break;
     case Act::SiLU:
       each(
-          v, [](Four x) { return x * sigmoid_four(x); }, [](float x) { return x * fast_sigmoid(x); });
+          v, [](Four x) { return x * sigmoid_lanes(x); }, [](float x) { return x * fast_sigmoid(x); });
       break;
     case Act::LeakyHardtanh:
       each(v, [](float x) {

@@ -58,6 +58,10 @@ struct WaveNet {
   float tick(float x);
 };
 
+// WaveNet::tick through the general loops alone (no fixed-size array paths), for checking those
+// paths against it.
+float general_tick(WaveNet& net, float x);
+
 // One LSTM layer of input size I and hidden size H.
 struct Cell {
   Matrix w;                // 4H × (I + H)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tovrin/nam/array_tick.h"
 #include "tovrin/nam/net.h"
 #include "tovrin/nam/product.h"
 
@@ -74,32 +75,42 @@ void copy_same(std::vector<float>& to, const std::vector<float>& from) {
   if (to.size() == from.size()) std::copy(from.begin(), from.end(), to.begin());
 }
 
-}  // namespace
-
-float WaveNet::tick(float x) {
-  const uint64_t n = counter++;
-  array_in[0] = x;
+// One sample through every array, each by its fixed-size path where it has one and `fixed` is set.
+float wavenet_tick(WaveNet& w, float x, bool fixed) {
+  const uint64_t n = w.counter++;
+  w.array_in[0] = x;
   size_t m = 1;
-  float* r = residual.data();
-  float* next = next_residual.data();
-  for (size_t ai = 0; ai < arrays.size(); ++ai) {
-    Array& a = arrays[ai];
+  float* r = w.residual.data();
+  float* next = w.next_residual.data();
+  for (size_t ai = 0; ai < w.arrays.size(); ++ai) {
+    Array& a = w.arrays[ai];
     const size_t c = a.channels;
+    const float* head_in = ai == 0 ? nullptr : w.head_out.data();
+    if (fixed && fixed_array_tick(a, n, x, w.array_in.data(), m, head_in, w.head_out.data(), w.array_in.data())) {
+      m = c;
+      continue;
+    }
     std::fill_n(r, c, 0.0f);
-    accumulate(r, a.rechannel.data(), c, std::min<size_t>(a.input_size, m), array_in.data());
-    if (ai == 0) std::fill_n(head_sum.data(), c, 0.0f);
-    else std::copy_n(head_out.data(), c, head_sum.data());
+    accumulate(r, a.rechannel.data(), c, std::min<size_t>(a.input_size, m), w.array_in.data());
+    if (ai == 0) std::fill_n(w.head_sum.data(), c, 0.0f);
+    else std::copy_n(w.head_out.data(), c, w.head_sum.data());
     for (Layer& l : a.layers) {
-      layer_tick(l, a, n, x, r, next, z.data(), head_sum.data(), taps.data());
+      layer_tick(l, a, n, x, r, next, w.z.data(), w.head_sum.data(), w.taps.data());
       std::swap(r, next);
     }
-    std::copy(a.head_bias.begin(), a.head_bias.end(), head_out.begin());
-    accumulate(head_out.data(), a.head_rechannel.data(), a.head_size, c, head_sum.data());
-    std::copy_n(r, c, array_in.data());
+    std::copy(a.head_bias.begin(), a.head_bias.end(), w.head_out.begin());
+    accumulate(w.head_out.data(), a.head_rechannel.data(), a.head_size, c, w.head_sum.data());
+    std::copy_n(r, c, w.array_in.data());
     m = c;
   }
-  return head_scale * head_out[0];
+  return w.head_scale * w.head_out[0];
 }
+
+}  // namespace
+
+float WaveNet::tick(float x) { return wavenet_tick(*this, x, true); }
+
+float general_tick(WaveNet& net, float x) { return wavenet_tick(net, x, false); }
 
 float Net::tick(float x) {
   float y = 0.0f;
