@@ -347,9 +347,10 @@ TEST(NamTick, LaterArrayReadsAtMostThePreviousChannels) {
   }
 }
 
-TEST(NamTick, FixedSizeArraysGiveTheGeneralSumsBitForBit) {
+TEST(NamTick, FixedSizeArraysAgreeWithTheGeneralLoops) {
   // Two arrays (channels C then C/2, the second with a head bias) of every channel count that has a
-  // fixed-size path, and 3 and 6 that have none, gated and not, kernels 1 to 3, every activation.
+  // fixed-size path, and 3 and 6 that have none, gated and not, kernels 1 to 3, every activation. The
+  // fixed paths add some products in partial sums, so the two differ by rounding alone.
   const struct {
     size_t channels;
     bool gated;
@@ -383,7 +384,8 @@ TEST(NamTick, FixedSizeArraysGiveTheGeneralSumsBitForBit) {
     for (int t = 0; t < 200; ++t) {
       const float x = u(rng);
       const float want = general_tick(std::get<WaveNet>(general.kind), x);
-      ASSERT_EQ(std::get<WaveNet>(fixed.kind).tick(x), want) << r.channels << (r.gated ? " gated " : " ") << t;
+      const float got = std::get<WaveNet>(fixed.kind).tick(x);
+      ASSERT_NEAR(got, want, 2e-5f * std::max(1.0f, std::fabs(want))) << r.channels << (r.gated ? " gated " : " ") << t;
     }
   }
 }

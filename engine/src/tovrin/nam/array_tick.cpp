@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "dsp/avx2_clones.h"
+#include "tovrin/nam/clones.h"
 #include "tovrin/nam/lanes.h"
 #include "tovrin/nam/product.h"
 
@@ -26,8 +26,14 @@ struct Rows {
   [[gnu::always_inline]] void zero() {
     for (size_t i = 0; i < N; ++i) v[i] = lanes_of<V>(0.0f);
   }
-  [[gnu::always_inline]] void load(const float* p) { std::memcpy(v, p, sizeof v); }
-  [[gnu::always_inline]] void store(float* p) const { std::memcpy(p, v, sizeof v); }
+  // One vector at a time: a copy of the whole array goes through the stack in pieces that a
+  // following vector load can't take from the store buffer.
+  [[gnu::always_inline]] void load(const float* p) {
+    for (size_t i = 0; i < N; ++i) std::memcpy(&v[i], p + L * i, sizeof(V));
+  }
+  [[gnu::always_inline]] void store(float* p) const {
+    for (size_t i = 0; i < N; ++i) std::memcpy(p + L * i, &v[i], sizeof(V));
+  }
   // Adds one column of a matrix times x.
   [[gnu::always_inline]] void add(const float* col, float x) {
 #pragma GCC unroll 8
@@ -43,16 +49,32 @@ struct Rows {
   }
 };
 
-// y += M·v over the C columns of `m` (R rows each, columns R floats apart), in column order.
+// M·v over the C columns of `m` (R rows each, columns `stride` floats apart) as up to four partial
+// sums of every fourth column, added in a tree: the chain of additions waiting on v is short.
 template <size_t R, size_t C>
-[[gnu::always_inline]] inline void add_columns(Rows<R>& y, const float* m, const Rows<C>& v) {
+[[gnu::always_inline]] inline Rows<R> product(const float* m, size_t stride, const Rows<C>& v) {
+  constexpr size_t P = C < 4 ? C : 4;
+  Rows<R> part[P];
+#pragma GCC unroll 4
+  for (size_t j = 0; j < P; ++j) part[j].zero();
 #pragma GCC unroll 16
-  for (size_t i = 0; i < C; ++i) y.add(m + R * i, v.at(i));
+  for (size_t i = 0; i < C; ++i) part[i % P].add(m + stride * i, v.at(i));
+  if constexpr (P == 4) {
+    for (size_t k = 0; k < Rows<R>::N; ++k) part[0].v[k] = (part[0].v[k] + part[1].v[k]) + (part[2].v[k] + part[3].v[k]);
+  } else if constexpr (P >= 2) {
+    for (size_t k = 0; k < Rows<R>::N; ++k) part[0].v[k] = part[0].v[k] + part[1].v[k];
+  }
+  return part[0];
 }
 
-// The conv sums of one layer: bias, the older taps read from the history, the newest tap (the
-// residual itself) and the input mixin, in the column order of the layer's matrix. `gate` gets the
-// second half of the rows when the array is gated.
+template <size_t R>
+[[gnu::always_inline]] inline void add_to(Rows<R>& y, const Rows<R>& v) {
+  for (size_t k = 0; k < Rows<R>::N; ++k) y.v[k] += v.v[k];
+}
+
+// The conv sums of one layer: bias, the older taps read from the history and the input mixin,
+// then the newest tap (the residual itself) as one product. `gate` gets the second half of the rows
+// when the array is gated.
 template <size_t C, bool G>
 [[gnu::always_inline]] inline void conv_sums(const Layer& l, uint64_t n, float x, const Rows<C>& r, Rows<C>& z,
                                              Rows<C>& gate) {
@@ -71,14 +93,11 @@ template <size_t C, bool G>
       if constexpr (G) gate.add(cols + W * i + C, row[i]);
     }
   }
-  const float* newest = m + W * (k - 1) * C;
-#pragma GCC unroll 16
-  for (size_t i = 0; i < C; ++i) {
-    z.add(newest + W * i, r.at(i));
-    if constexpr (G) gate.add(newest + W * i + C, r.at(i));
-  }
   z.add(m + W * k * C, x);
   if constexpr (G) gate.add(m + W * k * C + C, x);
+  const float* newest = m + W * (k - 1) * C;
+  add_to(z, product<C, C>(newest, W, r));
+  if constexpr (G) add_to(gate, product<C, C>(newest + C, W, r));
 }
 
 // One layer: the residual `r` is written to the history and replaced by the next layer's input;
@@ -96,12 +115,12 @@ template <size_t C, bool G>
   Rows<C> next;
   next.load(l.out_1x1_bias.data());
   for (size_t i = 0; i < Rows<C>::N; ++i) next.v[i] = r.v[i] + next.v[i];
-  add_columns(next, l.out_1x1.data(), z);
+  add_to(next, product<C, C>(l.out_1x1.data(), C, z));
   r = next;
 }
 
 template <size_t C, bool G>
-PLENVOR_AVX2_CLONES void array_tick(Array& a, uint64_t n, float x, const float* in, size_t m, const float* head_in,
+NAM_AVX2_CLONES void array_tick(Array& a, uint64_t n, float x, const float* in, size_t m, const float* head_in,
                                     float* head_out, float* out) {
   Rows<C> r, head;
   r.zero();

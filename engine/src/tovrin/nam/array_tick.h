@@ -1,7 +1,8 @@
 // The WaveNet arrays of the common channel counts (1, 2, 4, 8 and 16, gated or not), run for one
 // sample with the residual, the conv sums and the head sum held in registers from layer to layer.
-// Each row adds the same terms in the same order as the general loops of WaveNet::tick, so both
-// give the same results bit for bit.
+// They add the terms of the general loops of WaveNet::tick, but the products that wait on the layer
+// input (the newest tap and the 1x1) in four partial sums, so the results differ from the general
+// loops by rounding alone. The baseline and AVX2 copies compute the same sums.
 #pragma once
 
 #include <cstddef>

@@ -5,13 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-// Built twice, for AVX2 and for the baseline, the copy chosen when the program or bundle loads;
-// sanitizer builds and clang keep the baseline alone.
-#if defined(__clang__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define NAM_AVX2_CLONES
-#else
-#define NAM_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
+#include "tovrin/nam/clones.h"
 
 namespace plenvor::tovrin::nam {
 
