@@ -15,16 +15,37 @@ template <class V>
   return V{} + v;
 }
 
+// x < lo ? lo : x and x > hi ? hi : x, lane by lane (NaN stays NaN).
+template <class V>
+[[gnu::always_inline]] inline V at_least(V lo, V x) {
+  return x < lo ? lo : x;
+}
+template <class V>
+[[gnu::always_inline]] inline V at_most(V hi, V x) {
+  return x > hi ? hi : x;
+}
+
+// Four lanes: the SSE max and min, whose results for these operand orders are exactly the above,
+// in one instruction where the compiler writes a comparison and a blend.
+using FourLanes = float __attribute__((vector_size(16)));
+template <>
+[[gnu::always_inline]] inline FourLanes at_least(FourLanes lo, FourLanes x) {
+  return __builtin_ia32_maxps(lo, x);
+}
+template <>
+[[gnu::always_inline]] inline FourLanes at_most(FourLanes hi, FourLanes x) {
+  return __builtin_ia32_minps(hi, x);
+}
+
 template <class V>
 [[gnu::always_inline]] inline V tanh_lanes(V x) {
-  x = x < lanes_of<V>(-4.97f) ? lanes_of<V>(-4.97f) : x;
-  x = x > lanes_of<V>(4.97f) ? lanes_of<V>(4.97f) : x;
+  x = at_least(lanes_of<V>(-4.97f), x);
+  x = at_most(lanes_of<V>(4.97f), x);
   const V s = x * x;
   const V p = x * (s * (s * (s + 378.0f) + 17325.0f) + 135135.0f);
   const V q = 135135.0f + s * (s * (28.0f * s + 3150.0f) + 62370.0f);
-  V y = p / q;
-  y = y < lanes_of<V>(-1.0f) ? lanes_of<V>(-1.0f) : y;
-  return y > lanes_of<V>(1.0f) ? lanes_of<V>(1.0f) : y;
+  const V y = at_least(lanes_of<V>(-1.0f), p / q);
+  return at_most(lanes_of<V>(1.0f), y);
 }
 
 template <class V>
