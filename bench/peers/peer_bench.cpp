@@ -10,7 +10,8 @@
 // frame per voice: eight notes for the wavetable synth, one for the mono analog synth. (Calf
 // Wavetable is left out: its first run with notes crashes inside the plug-in under this host.) The
 // amp rig rows load each starting rig into ours as a saved state and time it beside an amplifier and
-// a cabinet run in series, a mono plug-in as one instance per side. The cabinet row gives a mono
+// a cabinet run in series, a mono plug-in as one instance per side; rows labelled "same" feed every
+// contestant the left noise on both sides. The cabinet row gives a mono
 // convolver the rig's 1,024-tap response as a float WAV through its state, and times it only once an
 // impulse comes out of it.
 // A sampler row loads one generated recording (a sox tone, 48 kHz stereo) into ours through its
@@ -606,6 +607,7 @@ struct Row {
   size_t held = 0;  // an instrument holding `keys(held)`; the figures are per voice
   std::string state = {};  // a saved state loaded into ours before activation
   std::string sample = {};  // the recording a sampler row plays (ours names it in `state`)
+  bool same_sides = false;  // every contestant gets the left noise on both sides
 };
 
 // The amp rig effect playing each starting rig, beside the guitar amplifier and cabinet of an
@@ -626,12 +628,15 @@ std::vector<Row> rig_rows() {
 }
 
 // The amp rig effect playing the generated captures of three sizes as a loaded capture plays
-// (the "linear" rig, the default cabinet after it), and the parametric amp, beside the same pair.
+// (the "linear" rig, the default cabinet after it) beside the same pair, on the stereo noise and
+// on identical sides ("same" rows, where ours plays one side once its shortcut has started), and
+// the parametric amp's default rig on identical sides.
 std::vector<Row> capture_rows() {
   const PeerRow pair = {"http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST", "gx amp + cabinet",
                         {}, {"http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET"}};
   static const char* sizes[] = {"nano", "feather", "standard"};
   static const char* labels[] = {"rig nam nano", "rig nam feath", "rig nam std"};
+  static const char* same_labels[] = {"same nam nano", "same nam feat", "same nam std"};
   std::vector<Row> out;
   for (size_t i = 0; i < 3; ++i) {
     const std::string path = std::string(PLENVOR_TEST_DATA) + "/nam/" + sizes[i] + ".nam";
@@ -647,7 +652,13 @@ std::vector<Row> capture_rows() {
     const nlohmann::json saved = {{"format", "plenvor-plugin"}, {"version", 1}, {"plugin", "com.plenvor.tovrin"},
                                   {"params", nlohmann::json::object()}, {"state", plenvor::tovrin::rig_text(rig)}};
     out.push_back({labels[i], "tovrin", {}, {pair}, 0, saved.dump()});
+    out.push_back({same_labels[i], "tovrin", {}, {pair}, 0, saved.dump(), {}, true});
   }
+  // The parametric amp's default rig on identical sides too.
+  const nlohmann::json crunch = {{"format", "plenvor-plugin"}, {"version", 1}, {"plugin", "com.plenvor.tovrin"},
+                                 {"params", nlohmann::json::object()},
+                                 {"state", plenvor::tovrin::rig_text(plenvor::tovrin::starter(plenvor::tovrin::Instrument::guitar, "crunch"))}};
+  out.push_back({"same crunch", "tovrin", {}, {pair}, 0, crunch.dump(), {}, true});
   return out;
 }
 
@@ -1168,6 +1179,9 @@ int main(int argc, char** argv) {
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
   const Material material;
+  Material same = material;
+  same.r = same.l;
+  same.key_r = same.key_l;
   std::printf(
       "ns per stereo frame at 48 kHz, -25 dBFS noise; ours through the CLAP boundary, the fastest "
       "installed peer through LV2; medians of %zu interleaved batches of %zu frames (thread CPU time); "
@@ -1176,7 +1190,7 @@ int main(int argc, char** argv) {
   std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
   for (const size_t block : {size_t(256), size_t(16)})
     for (const Row& row : all_rows(sample))
-      if (wanted(row)) run_isolated([&] { run_row(world, row, material, block); });
+      if (wanted(row)) run_isolated([&] { run_row(world, row, row.same_sides ? same : material, block); });
   // The drum rows, on a kit written into the run's folder.
   const bool drums = prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [](const char* p) {
     return std::strncmp("drum", p, std::min<size_t>(4, std::strlen(p))) == 0;

@@ -111,8 +111,9 @@ TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
     for (float v : out) ASSERT_TRUE(std::isfinite(v)) << rate;
     EXPECT_GT(rms_db(out), -40.0) << rate;
   }
-  // At the capture's rate with the cabinet off: the tight high-pass (scipy), the network as
-  // plenvor-nam runs it, and the rig's level; the offline render gives the same.
+  // At the capture's rate with the cabinet off: the filters before the network (the tight
+  // high-pass and the flat push, as the oracle runs them), the network as plenvor-nam runs it, the
+  // flat tone stack and the rig's level; the offline render gives the same.
   const std::string net_out = temp("net.wav");
   const std::string filtered = std::string(PLENVOR_TEST_DATA) + "/infer/pluck_hp15.wav";
   const auto o = run(std::string(PLENVOR_NAM_EXE) + " run " + PLENVOR_TEST_DATA + "/nam/standard.nam " + filtered +
@@ -129,9 +130,7 @@ TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
   const auto offline = plenvor::tovrin::rig::render(*rig, knobs, head, 48000.0f);
   ASSERT_GE(played.size(), net.size());
   // The state reaches the running plug-in through its switch fade, and the tight high-pass starts
-  // afresh at the install: from 0.1 s on the rig plays as the reference. This capture's output is
-  // mostly a large, slowly moving offset (about -0.5 to -0.9), on which the four flat float32
-  // sections of the tone stack are a few 1e-4 from unity; hence 5e-4 of the peak.
+  // afresh at the install: from 0.1 s on the rig plays as the reference.
   const size_t from = 4800;
   float peak = 0.0f, worst = 0.0f, worst_offline = 0.0f;
   for (size_t i = from; i < net.size(); ++i) {
@@ -141,8 +140,10 @@ TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
     worst_offline = std::max(worst_offline, std::fabs(offline[i] - want));
   }
   EXPECT_GT(peak, 0.05f);
+  // The offline render runs the reference's arithmetic; the plug-in stays a steady 1e-4 to 2e-4
+  // away from it over the whole stretch (not a start-up transient).
   EXPECT_LT(worst, 5e-4f * std::max(peak, 1.0f));
-  EXPECT_LT(worst_offline, 5e-4f * std::max(peak, 1.0f));
+  EXPECT_LT(worst_offline, 1e-4f * std::max(peak, 1.0f));
   std::printf("capture rig vs plenvor-nam + stages: plug-in %.2g, offline render %.2g (peak %.3g)\n", worst,
               worst_offline, peak);
 }

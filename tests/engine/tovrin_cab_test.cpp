@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/crossover.h"
+#include "dsp/tovrin/rig/chan.h"
 #include "dsp/tovrin/rig/fir_run.h"
 #include "support/golden.h"
 
@@ -130,29 +131,55 @@ TEST(TovrinCab, FirLengthFollowsTheRate) {
 
 namespace {
 
-// The two bodies of the cabinet FIR give the same run, up to the order of the additions.
-TEST(TovrinFir, BothBodiesAgreeAndKeepTheHistory) {
-  using plenvor::tovrin::rig::FirRun;
-  const auto taps = formula_h();  // 700 taps: a tail that no vector width divides
+// The two bodies of the cabinet FIR give the convolution of the input, whether the samples run
+// in groups (the write position on the vector grid, a whole group left in the call) or alone (a
+// group about to wrap, a call of a few samples, a call that starts off the grid), and whether
+// the FIR is shorter than a group or has a tail no vector width divides.
+TEST(TovrinFir, BothBodiesGiveTheConvolutionInGroupsAndAlone) {
+  using plenvor::tovrin::rig::Fir;
+  struct Case {
+    size_t taps;
+    size_t block;  // samples per call
+  };
   const auto x = formula_x();
-  std::vector<float> outs[2];
-  for (int body = 0; body < 2; ++body) {
-    if (body == 1 && !plenvor::dsp::kernels::fused_available) continue;
-    std::vector<float> hist(2 * taps.size(), 0.0f);
-    size_t pos = 0;
-    const FirRun fir{taps.data(), hist.data(), taps.size(), &pos};
-    outs[body].resize(3000);
-    for (size_t at = 0; at < 3000; at += 64) {
-      auto* run = body == 0 ? plenvor::tovrin::rig::kernels::fir_run_plain : plenvor::tovrin::rig::kernels::fir_run_fused;
-      run(fir, x.data() + at, outs[body].data() + at, std::min<size_t>(64, 3000 - at));
+  const auto h = formula_h();
+  for (const Case c : {Case{700, 64}, Case{700, 37}, Case{64, 9}, Case{13, 64}, Case{5, 64}, Case{1, 16}}) {
+    const std::vector<float> taps(h.begin(), h.begin() + std::ptrdiff_t(c.taps));
+    const auto reference = cab::convolve(std::span(x).first(3000), taps);
+    for (int body = 0; body < 2; ++body) {
+      if (body == 1 && !plenvor::dsp::kernels::fused_available) continue;
+      Fir fir;
+      fir.reserve(c.taps);
+      fir.load(taps);
+      std::vector<float> out(3000);
+      for (size_t at = 0; at < 3000; at += c.block) {
+        auto* run = body == 0 ? plenvor::tovrin::rig::kernels::fir_run_plain : plenvor::tovrin::rig::kernels::fir_run_fused;
+        run(fir.view(), x.data() + at, out.data() + at, std::min(c.block, 3000 - at));
+      }
+      float worst = 0.0f;
+      for (size_t i = 0; i < 3000; ++i) worst = std::max(worst, std::fabs(out[i] - reference[i]));
+      EXPECT_LT(worst, 1e-6f) << c.taps << " taps, blocks of " << c.block << ", body " << body;
     }
   }
-  const auto reference = cab::convolve(std::span(x).first(3000), taps);
-  for (size_t i = 0; i < 3000; ++i) {
-    EXPECT_NEAR(outs[0][i], reference[i], 1e-6) << i;
-    if (!outs[1].empty()) {
-      EXPECT_NEAR(outs[1][i], outs[0][i], 1e-6) << i;
-    }
+}
+
+// Without an output the history still takes every sample: a run that only writes, then one
+// that sums, gives what one run of both gives.
+TEST(TovrinFir, AHistoryWrittenWithoutOutputContinuesTheSameRun) {
+  using plenvor::tovrin::rig::Fir;
+  const auto x = formula_x();
+  const auto h = formula_h();
+  Fir whole, split;
+  for (Fir* f : {&whole, &split}) {
+    f->reserve(h.size());
+    f->load(h);
+  }
+  std::vector<float> a(1200), b(1200);
+  plenvor::tovrin::rig::fir_run(whole.view(), x.data(), a.data(), 1200);
+  plenvor::tovrin::rig::fir_run(split.view(), x.data(), nullptr, 500);
+  plenvor::tovrin::rig::fir_run(split.view(), x.data() + 500, b.data() + 500, 700);
+  for (size_t i = 500; i < 1200; ++i) {
+    ASSERT_NEAR(b[i], a[i], 1e-6) << i;
   }
 }
 

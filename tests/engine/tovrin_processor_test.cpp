@@ -144,7 +144,8 @@ TEST(TovrinProcessor, MonoShortcutStartsAfterMoreThanOneSecond) {
 // block lengths that leave a short last run take the unpaired way.
 TEST(TovrinProcessor, MonoShortcutPlaysWhatStereoPlaysBitForBit) {
   for (const Rig& r : {starter(Instrument::guitar, "crunch"), starter(Instrument::guitar, "high_gain"),
-                       starter(Instrument::bass, "driven"), starter(Instrument::guitar, "linear")}) {
+                       starter(Instrument::bass, "driven"), starter(Instrument::guitar, "linear"),
+                       starter(Instrument::guitar, "clean")}) {
     auto mono = playing(r), stereo = playing(r);
     const auto tone = plenvor::test::sine(190.0, RATE, 60000, 0.4), other = plenvor::test::sine(90.0, RATE, 60000, 0.2);
     bool went_mono = false;

@@ -6,10 +6,13 @@ Writes, into tests/data/infer:
                from the kernel rules, and the bridge's response to an impulse at host sample 0
                with an identity network (a float64 re-simulation of the polyphase stages over
                float32 tables, the window from scipy's Bessel I0);
-  pluck_hp15.wav  the first 0.5 s of tests/data/tovrin_pluck.wav through the capture rig's only
-               filter at default knobs, the tight high-pass at 15 Hz (cookbook, Q 0.707, designed
-               and run in 32-bit floats as the rig's section is) by scipy.signal.lfilter: a capture played by the rig with its cabinet
-               off is this through the capture's network, times the rig's level;
+  pluck_hp15.wav  the first 0.5 s of tests/data/tovrin_pluck.wav through the capture rig's
+               filters before its network at default knobs, the tight high-pass at 15 Hz (Q 0.707)
+               and the push peak at 0 dB, each designed with the cookbook formulas and run in
+               transposed direct form II in 32-bit floats, step by step as the rig's sections are
+               (the tone stack after the network is checked to pass its input unchanged): a
+               capture played by the rig with its cabinet off is this through the capture's
+               network, times the rig's level;
   nets.json    two seeded learned networks (a tcn with two inputs and a solo gru), their weights,
                a random input and the runtime's outputs computed here with numpy in float32,
                layer by layer: warm-up on silence, its last output subtracted.
@@ -204,28 +207,65 @@ def write_nets():
         json.dump(nets, o)
 
 
-def hp15_f32(rate):
-    """The 15 Hz high-pass as the engine's 32-bit section designs it (cookbook formulas in f32)."""
-    w0 = F32(6.2831855) * F32(15.0) / F32(rate)
+def design_f32(kind, rate, f0, q, gain_db):
+    """One section as the engine's 32-bit `Biquad::set` designs it: the cookbook formulas (kinds 1
+    high-pass, 2 peak, 3 low shelf, 4 high shelf) in float32, divided by a0."""
+    w0 = F32(6.2831855) * F32(f0) / F32(rate)
     cs, sn = np.cos(w0, dtype=F32), np.sin(w0, dtype=F32)
-    alpha = sn / (F32(2.0) * F32(0.707))
-    a0 = F32(1.0) + alpha
-    b = np.array([(F32(1.0) + cs) / F32(2.0), -(F32(1.0) + cs), (F32(1.0) + cs) / F32(2.0)], F32) / a0
-    a = np.array([a0, F32(-2.0) * cs, F32(1.0) - alpha], F32) / a0
-    return b.astype(F32), a.astype(F32)
+    alpha = sn / (F32(2.0) * F32(q))
+    A = F32(10.0) ** (F32(gain_db) / F32(40.0))
+    one, two = F32(1.0), F32(2.0)
+    if kind == 1:
+        b = [(one + cs) / two, -(one + cs), (one + cs) / two]
+        a = [one + alpha, -two * cs, one - alpha]
+    elif kind == 2:
+        b = [one + alpha * A, -two * cs, one - alpha * A]
+        a = [one + alpha / A, -two * cs, one - alpha / A]
+    else:
+        r = two * np.sqrt(A, dtype=F32) * alpha
+        s = one if kind == 3 else F32(-1.0)
+        b = [A * ((A + one) - s * (A - one) * cs + r), s * two * A * ((A - one) - s * (A + one) * cs),
+             A * ((A + one) - s * (A - one) * cs - r)]
+        a = [(A + one) + s * (A - one) * cs + r, -s * two * ((A - one) + s * (A + one) * cs),
+             (A + one) + s * (A - one) * cs - r]
+    b, a = np.array(b, F32), np.array(a, F32)
+    assert np.allclose(b / a[0], cookbook.design(kind, float(rate), f0, q, gain_db)[0], rtol=1e-5, atol=1e-6)
+    return b / a[0], a / a[0]
+
+
+def df2t_f32(b, a, x):
+    """The section run sample by sample in transposed direct form II, every step in float32 and in
+    the order written: y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y."""
+    b0, b1, b2 = (F32(v) for v in b)
+    a1, a2 = F32(a[1]), F32(a[2])
+    s1 = s2 = F32(0.0)
+    y = np.empty_like(x)
+    for i, v in enumerate(x):
+        out = b0 * v + s1
+        s1 = b1 * v - a1 * out + s2
+        s2 = b2 * v - a2 * out
+        y[i] = out
+    return y
 
 
 def write_pluck_hp():
     rate, x = wavfile.read(os.path.join(DATA, "..", "tovrin_pluck.wav"))
     x = (x[:rate // 2].astype(np.float64) / 32768.0).astype(F32)
-    # Run in float64 the same section lands up to ~5e-4 of the peak away from the rig's float32 one at
-    # this low corner; the reference runs it as the rig does.
-    b64, a64 = cookbook.design(1, float(rate), 15.0, 0.707, 0.0)
-    b, a = hp15_f32(rate)
-    assert np.allclose(b, b64, rtol=1e-5) and np.allclose(a, a64, rtol=1e-5)
-    y = signal.lfilter(b, a, x)  # float32 in, float32 arithmetic
+    # The capture rig's guitar channel before its network at default knobs: the tight high-pass at
+    # 15 Hz, then the push peak at 0 dB. At this low corner the rounding of the 32-bit section
+    # matters (float64, or float32 in another order of operations as scipy's lfilter has, lands
+    # 1e-4 of the peak away), so the reference runs the section's own arithmetic.
+    y = df2t_f32(*design_f32(1, rate, 15.0, 0.707, 0.0), x)
+    y = df2t_f32(*design_f32(2, rate, 800.0, 0.5, 0.0), y)
     assert y.dtype == F32
+    # After the network, the tone stack at 0 dB: every section's numerator equals its denominator
+    # to the bit, so each passes its input unchanged and the stages after the network are the
+    # rig's level alone.
+    for kind, f0, q in ((3, 130.0, 0.707), (2, 650.0, 0.7), (4, 3200.0, 0.707), (2, 4200.0, 0.9)):
+        b, a = design_f32(kind, rate, f0, q, 0.0)
+        assert np.array_equal(b, a) and b[0] == F32(1.0), (kind, f0)
     wavfile.write(os.path.join(DATA, "pluck_hp15.wav"), rate, y)
+
 
 if __name__ == "__main__":
     os.makedirs(DATA, exist_ok=True)

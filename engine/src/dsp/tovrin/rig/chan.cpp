@@ -7,7 +7,6 @@
 
 #include "dsp/lanes.h"
 #include "dsp/tanh_lanes.h"
-#include "dsp/tovrin/rig/fir_run.h"
 
 namespace plenvor::tovrin::rig {
 namespace {
@@ -35,6 +34,7 @@ void flush(dsp::Biquad& b) {
 void Fir::reserve(size_t taps_count) {
   if (hist.size() < 2 * taps_count) hist.assign(2 * taps_count, 0.0f);
   taps.reserve(taps_count);
+  shifted.reserve(shifted_size(taps_count));
 }
 
 void Fir::load(std::span<const float> new_taps) {
@@ -45,6 +45,8 @@ void Fir::load(std::span<const float> new_taps) {
   }
   n = taps.size();
   if (hist.size() < 2 * n) hist.resize(2 * n);
+  shifted.resize(n >= GROUP ? shifted_size(n) : 0);
+  if (!shifted.empty()) shift_taps(taps, shifted.data());
   clear();
 }
 
@@ -105,18 +107,6 @@ void Chan::sag_pass_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t co
   }
 }
 
-// The supply sag over the sub-samples: an envelope of |y| (2 ms up, 150 ms down) divides y.
-void Chan::sag_pass(float* sub, size_t count) {
-  const float depth = 1.6f * cached_.sag;
-  for (size_t k = 0; k < count; ++k) {
-    const float a = std::fabs(sub[k]);
-    sag_env_ += (a > sag_env_ ? attack_k_ : release_k_) * (a - sag_env_) + 1e-20f;
-    const float gain = 1.0f / (1.0f + depth * sag_env_);
-    sub[k] *= gain;
-    if (k % FACTOR == 0) sag_gain_ = gain;
-  }
-}
-
 // The oversampled gain stages over `count` sub-samples in place: the stages with their couplings,
 // the sag, the soft limit.
 void Chan::shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count, const Voicing& v) {
@@ -148,35 +138,62 @@ void Chan::shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t 
     }
 }
 
-void Chan::shape_subs(float* sub, size_t count, const Voicing& v) {
-  std::fill(sub + count, sub + dsp::whole_lanes(count), 0.0f);
-  stage(sub, count, 0, v);
-  float* couplings[2][2] = {{&t1_, &q1_}, {&t2_, &q2_}};
-  for (int s = 1; s < v.stages && s < 3; ++s) {
-    float& t = *couplings[s - 1][0];
-    float& q = *couplings[s - 1][1];
-    for (size_t k = 0; k < count; ++k) {
-      t += (sub[k] - t) * couple_k_ + 1e-20f;
-      q += (sub[k] - t - q) * top_k_;
-      sub[k] = q;
+// One pass of the serial loops of up to three runs, each a later stage of its own run (null: none
+// this pass): coupling 1, coupling 2, the sag. Each loop is the one the stage runs alone; side by
+// side their recursions overlap.
+void Chan::serial_pass(float* c1, size_t n1, float* c2, size_t n2, float* sag, size_t n3) {
+  const float depth = 1.6f * cached_.sag;
+  const size_t n = std::max({n1, n2, n3});
+  for (size_t k = 0; k < n; ++k) {
+    if (k < n1) {
+      t1_ += (c1[k] - t1_) * couple_k_ + 1e-20f;
+      q1_ += (c1[k] - t1_ - q1_) * top_k_;
+      c1[k] = q1_;
     }
-    stage(sub, count, s, v);
+    if (k < n2) {
+      t2_ += (c2[k] - t2_) * couple_k_ + 1e-20f;
+      q2_ += (c2[k] - t2_ - q2_) * top_k_;
+      c2[k] = q2_;
+    }
+    if (k < n3) {
+      // The supply sag: an envelope of |y| (2 ms up, 150 ms down) divides y.
+      const float a = std::fabs(sag[k]);
+      sag_env_ += (a > sag_env_ ? attack_k_ : release_k_) * (a - sag_env_) + 1e-20f;
+      const float gain = 1.0f / (1.0f + depth * sag_env_);
+      sag[k] *= gain;
+      if (k % FACTOR == 0) sag_gain_ = gain;
+    }
   }
-  sag_pass(sub, count);
-  if (v.power > 0.0f)
-    for (size_t k = 0; k < count; k += 4)
-      dsp::store_lanes(sub + k, dsp::tanh_lanes(v.power * dsp::load_lanes(sub + k)) / v.power);
 }
 
-// Input gain, tight and push into e, the clean lows into `lows`; notes the drive peak.
+// Input gain, tight and push into e; with stages, the clean lows into `lows` and the drive peak.
 void Chan::front(Frames& f, const Voicing& v) {
-  for (size_t i = 0; i < f.m; ++i) {
-    f.a[i] = f.x[i] * f.ramp(f.before.input, f.knobs.input, i);
-    f.e[i] = push_.tick(tight_.tick(f.a[i]));
-    f.lows[i] = lows_.tick(f.e[i]);
+  if (v.stages < 1) {
+    for (size_t i = 0; i < f.m; ++i) front_tick(f, i);
+    return;
   }
-  if (v.stages >= 1)
-    for (size_t i = 0; i < f.m; ++i) drive_peak_ = std::max(drive_peak_, std::fabs(f.e[i] * stage_gain_[0]));
+  for (size_t i = 0; i < f.m; ++i) f.lows[i] = lows_.tick(front_tick(f, i));
+  note_drive(f);
+}
+
+void Chan::front_pair(Chan& l, Chan& r, Frames& fl, Frames& fr, const Voicing& v) {
+  if (v.stages < 1) {
+    for (size_t i = 0; i < fl.m; ++i) {
+      l.front_tick(fl, i);
+      r.front_tick(fr, i);
+    }
+    return;
+  }
+  for (size_t i = 0; i < fl.m; ++i) {
+    fl.lows[i] = l.lows_.tick(l.front_tick(fl, i));
+    fr.lows[i] = r.lows_.tick(r.front_tick(fr, i));
+  }
+  l.note_drive(fl);
+  r.note_drive(fr);
+}
+
+void Chan::note_drive(const Frames& f) {
+  for (size_t i = 0; i < f.m; ++i) drive_peak_ = std::max(drive_peak_, std::fabs(f.e[i] * stage_gain_[0]));
 }
 
 // The DC blocker on the down-sampled stage output, and the clean lows mixed back.
@@ -222,10 +239,26 @@ void Chan::network(Frames& f) {
 // The network, tone stack, cabinet blend and level, written back into x.
 void Chan::back(Frames& f) {
   if (runtime_ || net_) network(f);
-  for (size_t i = 0; i < f.m; ++i) f.e[i] = presence_.tick(treble_.tick(mid_.tick(bass_.tick(f.e[i]))));
+  for (size_t i = 0; i < f.m; ++i) f.e[i] = tone_tick(f.e[i]);
+  cab_level(f);
+}
+
+void Chan::back_pair(Chan& l, Chan& r, Frames& fl, Frames& fr) {
+  if (l.runtime_ || l.net_) l.network(fl);
+  if (r.runtime_ || r.net_) r.network(fr);
+  for (size_t i = 0; i < fl.m; ++i) {
+    fl.e[i] = l.tone_tick(fl.e[i]);
+    fr.e[i] = r.tone_tick(fr.e[i]);
+  }
+  l.cab_level(fl);
+  r.cab_level(fr);
+}
+
+// The cabinet FIR blended with the dry signal, and the level, written back into x.
+void Chan::cab_level(Frames& f) {
   // The history is written even while the blend is off, so raising it continues without a gap.
   const bool dry = f.before.cab <= 0.0005f && f.knobs.cab <= 0.0005f;
-  fir_run({fir_.taps.data(), fir_.hist.data(), fir_.n, &fir_.pos}, f.e, dry ? nullptr : f.d, f.m);
+  fir_run(fir_.view(), f.e, dry ? nullptr : f.d, f.m);
   for (size_t i = 0; i < f.m; ++i) {
     const float cab = f.ramp(f.before.cab, f.knobs.cab, i);
     const float g = !dry && cab > 0.0005f ? cab * f.d[i] + (1.0f - cab) * f.e[i] : f.e[i];
@@ -264,20 +297,26 @@ void holding_lane(dsp::BiquadLanes* lanes, int lane, F f) {
 
 }  // namespace
 
-// Down-samples the shaped sub-samples of run `f`, then mixes and plays its back end.
-void Chan::finish(dsp::BiquadLanes* lanes, Frames& f, const float* sub) {
+// The up cascade (lane 0) on run `up`'s input beside the down cascade (lane 1) on run `down`'s
+// shaped sub-samples; either may be absent, and runs of different lengths go one at a time.
+void Chan::up_down(dsp::BiquadLanes* lanes, Frames* up, float* up_sub, Frames* down, const float* down_sub) {
   static constexpr float NONE[RUN * FACTOR] = {};
   float unused[RUN * FACTOR];
-  holding_lane(lanes, 0, [&] { dsp::color::up_down_run(lanes, FACTOR, NONE, unused, sub, f.d, f.m); });
-  dc_mix(f);
-  back(f);
+  if (up && down && up->m == down->m) {
+    dsp::color::up_down_run(lanes, FACTOR, up->e, up_sub, down_sub, down->d, up->m);
+    return;
+  }
+  if (down) holding_lane(lanes, 0, [&] { dsp::color::up_down_run(lanes, FACTOR, NONE, unused, down_sub, down->d, down->m); });
+  if (up) holding_lane(lanes, 1, [&] { dsp::color::up_down_run(lanes, FACTOR, up->e, up_sub, NONE, unused, up->m); });
 }
 
-// One channel runs its up cascade (lane 0) beside the down cascade (lane 1) of the run before,
-// whose sub-samples are shaped by then: the two recursions overlap as a stereo pair's do. Each
-// run's output is as the pair's left side gives it.
+// One channel in a pipeline over its runs: pass r up-samples run r beside the down-sampling of
+// run r - s (s the number of stages), whose sub-samples are shaped by then, and runs stage p + 1
+// of run r - p: the serial loops of up to three runs overlap as a stereo pair's two sides do.
+// Each run's output is as the pair's left side gives it.
 void Chan::run(std::span<float> io, const Knobs& before, const Knobs& k, const Voicing& v) {
-  Frames frames[2] = {Frames{before, k, io.size()}, Frames{before, k, io.size()}};
+  const Frames blank{before, k, io.size()};
+  Frames frames[4] = {blank, blank, blank, blank};
   if (v.stages < 1) {
     for (size_t at = 0; at < io.size(); at += RUN) {
       frames[0].next(io.data(), at);
@@ -286,30 +325,47 @@ void Chan::run(std::span<float> io, const Knobs& before, const Knobs& k, const V
     }
     return;
   }
-  static constexpr float NONE[RUN * FACTOR] = {};
-  float sub[2][RUN * FACTOR], unused[RUN];
+  const size_t depth = static_cast<size_t>(std::min(v.stages, 3)), runs = (io.size() + RUN - 1) / RUN;
+  float sub[4][RUN * FACTOR];
   dsp::BiquadLanes lanes[dsp::color::Oversampler::SECTIONS];
   to_lanes(lanes, os_.up_sections, os_.down_sections);
-  Frames* prev = nullptr;
-  const float* prev_sub = nullptr;
-  for (size_t at = 0, r = 0; at < io.size(); at += RUN, r ^= 1) {
-    Frames& f = frames[r];
-    f.next(io.data(), at);
-    front(f, v);
-    if (prev && prev->m == f.m) {
-      dsp::color::up_down_run(lanes, FACTOR, f.e, sub[r], prev_sub, prev->d, f.m);
-      dc_mix(*prev);
-      back(*prev);
-    } else {
-      if (prev) finish(lanes, *prev, prev_sub);
-      holding_lane(lanes, 1, [&] { dsp::color::up_down_run(lanes, FACTOR, f.e, sub[r], NONE, unused, f.m); });
+  for (size_t r = 0; r < runs + depth; ++r) {
+    Frames* up = r < runs ? &frames[r % 4] : nullptr;
+    Frames* down = r >= depth ? &frames[(r - depth) % 4] : nullptr;
+    if (up) {
+      up->next(io.data(), r * RUN);
+      front(*up, v);
     }
-    shape_subs(sub[r], f.m * FACTOR, v);
-    prev = &f;
-    prev_sub = sub[r];
+    up_down(lanes, up, sub[r % 4], down, down ? sub[(r - depth) % 4] : nullptr);
+    if (down) {
+      dc_mix(*down);
+      back(*down);
+    }
+    if (up) stage(sub[r % 4], up->m * FACTOR, 0, v);
+    shape_phases(sub, frames, r, runs, depth, v);
   }
-  if (prev) finish(lanes, *prev, prev_sub);
   from_lanes(lanes, os_.up_sections, os_.down_sections);
+}
+
+// Pass r's stages: phase p (coupling p + 1 and stage p + 1, or last the sag and the soft limit)
+// on run r - p, for the runs that exist.
+void Chan::shape_phases(float (*sub)[RUN * FACTOR], const Frames* frames, size_t r, size_t runs, size_t depth,
+                        const Voicing& v) {
+  float* at[3] = {};
+  size_t count[3] = {};
+  for (size_t p = 0; p < depth; ++p)
+    if (r >= p && r - p < runs) {
+      at[p] = sub[(r - p) % 4];
+      count[p] = frames[(r - p) % 4].m * FACTOR;
+    }
+  const size_t last = depth - 1;
+  serial_pass(last >= 1 ? at[0] : nullptr, last >= 1 ? count[0] : 0, last >= 2 ? at[1] : nullptr,
+              last >= 2 ? count[1] : 0, at[last], count[last]);
+  for (size_t p = 0; p < last; ++p)
+    if (at[p]) stage(at[p], count[p], static_cast<int>(p) + 1, v);
+  if (at[last] && v.power > 0.0f)
+    for (size_t k = 0; k < count[last]; k += 4)
+      dsp::store_lanes(at[last] + k, dsp::tanh_lanes(v.power * dsp::load_lanes(at[last] + k)) / v.power);
 }
 
 void Chan::run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> right, const Knobs& before,
@@ -325,8 +381,7 @@ void Chan::run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> ri
   for (size_t at = 0; at < left.size(); at += RUN) {
     fl.next(left.data(), at);
     fr.next(right.data(), at);
-    l.front(fl, v);
-    r.front(fr, v);
+    front_pair(l, r, fl, fr, v);
     if (staged) {
       dsp::color::upsample_run(up, FACTOR, fl.e, fr.e, fl.m, sub_l, sub_r);
       shape_subs_pair(l, r, sub_l, sub_r, fl.m * FACTOR, v);
@@ -334,8 +389,7 @@ void Chan::run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> ri
       l.dc_mix(fl);
       r.dc_mix(fr);
     }
-    l.back(fl);
-    r.back(fr);
+    back_pair(l, r, fl, fr);
   }
   if (staged) {
     from_lanes(up, l.os_.up_sections, r.os_.up_sections);

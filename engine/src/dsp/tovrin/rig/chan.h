@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "dsp/biquad.h"
 #include "dsp/color/oversampler.h"
+#include "dsp/tovrin/rig/fir_run.h"
 #include "dsp/tovrin/voicing.h"
 #include "tovrin/instrument.h"
 #include "tovrin/nam/net.h"
@@ -37,13 +39,30 @@ struct Knobs {
   bool operator==(const Knobs&) const = default;
 };
 
+// Storage whose first value sits on a 32-byte boundary, as the FIR's aligned vector loads need.
+template <class T>
+struct Aligned32 {
+  using value_type = T;
+  Aligned32() = default;
+  template <class U>
+  Aligned32(const Aligned32<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{32})); }
+  void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{32}); }
+  template <class U>
+  bool operator==(const Aligned32<U>&) const { return true; }
+};
+
 // The cabinet FIR. The history holds each sample twice (at pos and pos + n) so the n newest
 // samples always lie side by side from pos.
 struct Fir {
   std::vector<float> taps{1.0f};  // newest sample's coefficient first
-  std::vector<float> hist = std::vector<float>(2, 0.0f);
+  std::vector<float, Aligned32<float>> hist = std::vector<float, Aligned32<float>>(2, 0.0f);
   size_t n = 1;
   size_t pos = 0;
+  // The taps once per output of a group (shift_taps), when n >= GROUP; empty otherwise.
+  std::vector<float, Aligned32<float>> shifted;
+
+  FirRun view() { return {taps.data(), hist.data(), n, &pos, shifted.empty() ? nullptr : shifted.data()}; }
 
   // [main-thread] Room for n taps and their history, so a later load allocates nothing.
   void reserve(size_t taps_count);
@@ -120,15 +139,27 @@ class Chan {
   };
 
   void front(Frames& f, const Voicing& voicing);
-  void shape_subs(float* sub, size_t count, const Voicing& voicing);
+  // The two sides' fronts and tone stacks in one loop each (the same arithmetic per side): their
+  // section recursions overlap instead of running one after the other.
+  static void front_pair(Chan& l, Chan& r, Frames& fl, Frames& fr, const Voicing& voicing);
+  static void back_pair(Chan& l, Chan& r, Frames& fl, Frames& fr);
+  void serial_pass(float* c1, size_t n1, float* c2, size_t n2, float* sag, size_t n3);
+  void shape_phases(float (*sub)[RUN * FACTOR], const Frames* frames, size_t r, size_t runs, size_t depth,
+                    const Voicing& voicing);
+  static void up_down(dsp::BiquadLanes* lanes, Frames* up, float* up_sub, Frames* down, const float* down_sub);
   // The same for the two sides at once, their serial loops interleaved (the same arithmetic per side).
   static void shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count, const Voicing& voicing);
   void dc_mix(Frames& f);
   void back(Frames& f);
+  float front_tick(Frames& f, size_t i) {
+    f.a[i] = f.x[i] * f.ramp(f.before.input, f.knobs.input, i);
+    return f.e[i] = push_.tick(tight_.tick(f.a[i]));
+  }
+  float tone_tick(float x) { return presence_.tick(treble_.tick(mid_.tick(bass_.tick(x)))); }
+  void note_drive(const Frames& f);
+  void cab_level(Frames& f);
   void network(Frames& f);
-  void finish(dsp::BiquadLanes* lanes, Frames& f, const float* sub);
   void stage(float* sub, size_t count, int i, const Voicing& voicing) const;
-  void sag_pass(float* sub, size_t count);
   static void sag_pass_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count);
 
   Fir fir_;

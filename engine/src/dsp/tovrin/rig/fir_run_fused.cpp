@@ -21,52 +21,33 @@ float dot(const float* taps, const float* hist, size_t n) {
   return total;
 }
 
-// Four outputs at once, from four windows that start one value apart (window j at base + 3 - j):
-// each tap vector is loaded once for the four, and two steps run side by side.
-void dot4(const float* taps, const float* base, size_t n, float* out) {
+// A group's eight outputs: one aligned history load per row feeds eight products, one per output,
+// each into its own accumulator; the eight sums are then folded into one vector and stored.
+void group(const FirRun& fir, size_t p, float* out) {
+  static_assert(GROUP == 8);
   __m256 acc[8];
   for (__m256& a : acc) a = _mm256_setzero_ps();
-  size_t k = 0;
-  for (; k + 16 <= n; k += 16) {
-    const __m256 t0 = _mm256_loadu_ps(taps + k), t1 = _mm256_loadu_ps(taps + k + 8);
-    for (size_t j = 0; j < 4; ++j) {
-      acc[j] = _mm256_fmadd_ps(t0, _mm256_loadu_ps(base + 3 - j + k), acc[j]);
-      acc[4 + j] = _mm256_fmadd_ps(t1, _mm256_loadu_ps(base + 3 - j + k + 8), acc[4 + j]);
-    }
+  const float* h = fir.hist + p;
+  const float* t = fir.shifted;
+  for (size_t m = 0, rows = shifted_rows(fir.n); m < rows; ++m, h += 8, t += 64) {
+    const __m256 x = _mm256_load_ps(h);
+    for (size_t j = 0; j < 8; ++j) acc[j] = _mm256_fmadd_ps(_mm256_load_ps(t + 8 * j), x, acc[j]);
   }
-  for (size_t j = 0; j < 4; ++j) {
-    const __m256 s8 = _mm256_add_ps(acc[j], acc[4 + j]);
-    const __m128 s4 = _mm_add_ps(_mm256_castps256_ps128(s8), _mm256_extractf128_ps(s8, 1));
-    const __m128 s2 = _mm_add_ps(s4, _mm_movehl_ps(s4, s4));
-    float total = _mm_cvtss_f32(_mm_add_ss(s2, _mm_shuffle_ps(s2, s2, 1)));
-    for (size_t r = k; r < n; ++r) total += taps[r] * base[3 - j + r];
-    out[j] = total;
-  }
+  const __m256 a01 = _mm256_hadd_ps(acc[0], acc[1]), a23 = _mm256_hadd_ps(acc[2], acc[3]);
+  const __m256 a45 = _mm256_hadd_ps(acc[4], acc[5]), a67 = _mm256_hadd_ps(acc[6], acc[7]);
+  const __m256 q0 = _mm256_hadd_ps(a01, a23), q1 = _mm256_hadd_ps(a45, a67);
+  // q0 holds outputs 0-3 from the low halves, then 0-3 from the high halves; q1 the same of 4-7.
+  const __m256 sums = _mm256_add_ps(_mm256_permute2f128_ps(q0, q1, 0x20), _mm256_permute2f128_ps(q0, q1, 0x31));
+  _mm256_storeu_ps(out, sums);
 }
 
 }  // namespace
 
-// Groups of four samples where the write position does not wrap inside the group: their lower
-// copies go in first, the sums read the four windows, then the upper copies go in (the windows of
-// the group's older samples still read the values those replace).
 void fir_run_fused(const FirRun& fir, const float* in, float* out, size_t count) {
-  // A lambda of this file, so the loop is instantiated apart from the other body's.
-  auto one = [](const float* t, const float* h, size_t n) { return dot(t, h, n); };
-  if (!out || fir.n < 16) return fir_loop(fir, in, out, count, one);
-  size_t i = 0;
-  while (i < count) {
-    const size_t pos = *fir.pos;
-    if (count - i < 4 || pos < 4) {
-      fir_loop(fir, in + i, out + i, 1, one);
-      ++i;
-      continue;
-    }
-    for (size_t j = 0; j < 4; ++j) fir.hist[pos - 1 - j] = in[i + j];
-    dot4(fir.taps, fir.hist + pos - 4, fir.n, out + i);
-    for (size_t j = 0; j < 4; ++j) fir.hist[pos - 1 - j + fir.n] = in[i + j];
-    *fir.pos = pos - 4;
-    i += 4;
-  }
+  // Lambdas of this file, so the loop is instantiated apart from the other body's.
+  fir_loop(
+      fir, in, out, count, [](const float* t, const float* h, size_t n) { return dot(t, h, n); },
+      [](const FirRun& f, size_t p, float* o) { group(f, p, o); });
 }
 
 }  // namespace plenvor::tovrin::rig::kernels
