@@ -43,6 +43,22 @@ void run(benchmark::State& state, const ParamMap& params) {
 }
 
 void eq_default(benchmark::State& s) { run(s, {}); }
+// Eight bells, 100 Hz to 12.8 kHz an octave apart, +3 and -3 dB in turn (as beside the peers), at
+// blocks of state.range(0) frames.
+void eq_8_bells(benchmark::State& state) {
+  ParamMap p = plenvor::dsp::default_params("eq");
+  for (int b = 1; b <= 8; ++b) {
+    p[band_key(b, "on")] = 1;
+    p[band_key(b, "type")] = 0;
+    p[band_key(b, "freq")] = 100.0 * std::pow(2.0, b - 1);
+    p[band_key(b, "gain")] = b % 2 ? 3.0 : -3.0;
+  }
+  auto eq = plenvor::dsp::create("eq");
+  eq->prepare(SR, 1024);
+  eq->set_params(p);
+  plenvor::bench::run_blocks(state, *eq, plenvor::bench::material(1, SR), plenvor::bench::material(2, SR),
+                             static_cast<size_t>(state.range(0)));
+}
 void eq_24_bells(benchmark::State& s) { run(s, all_bands(0, 12, false, false)); }
 // Every band dynamic (its detector runs), on mixed placements (mid/side conversions).
 void eq_24_dynamic_mixed_places(benchmark::State& s) { run(s, all_bands(0, 12, true, true)); }
@@ -81,6 +97,7 @@ void eq_display_curves_24_cuts(benchmark::State& state) {
 
 BENCHMARK(eq_display_curves_24_cuts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eq_default);
+BENCHMARK(eq_8_bells)->Arg(16)->Arg(256);
 BENCHMARK(eq_24_bells);
 BENCHMARK(eq_24_dynamic_mixed_places);
 BENCHMARK(eq_24_cuts_96db);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -128,6 +129,42 @@ TEST(Eq, BandsInSeriesGiveWhatEachGivesAlone) {
       for (size_t i = 0; i < in.size(); ++i) {
         ASSERT_NEAR(out.left[i], chained.left[i], 2e-6) << count << " bands, block " << block << ", frame " << i;
         ASSERT_NEAR(out.right[i], chained.right[i], 2e-6) << count << " bands, block " << block << ", frame " << i;
+      }
+    }
+  }
+}
+
+// Bands at rest run a whole block in one pipeline, each settling its memories (values under 1e-30
+// to 0, a band that went NaN or infinite back to silence) at the end of each of its 16-frame steps,
+// as when they run step by step (blocks of 16, with more bands than such a run is worth): after a
+// NaN and an infinity come in, through a long silence (memories decay below 1e-30) and after it.
+TEST(Eq, SteadyBandsSettleAsTheSteppedOnesDo) {
+  std::vector<float> left = pink_noise(5, 3000, 0.3), right = pink_noise(6, 3000, 0.3);
+  left[1003] = NAN;
+  right[2010] = INFINITY;
+  left.resize(3000 + 48000), right.resize(3000 + 48000);
+  const std::vector<float> after = pink_noise(7, 500, 0.3);
+  left.insert(left.end(), after.begin(), after.end());
+  right.insert(right.end(), after.begin(), after.end());
+  const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+  for (int count : {5, 8}) {
+    ParamMap bells;
+    for (int b = 1; b <= count; ++b)
+      bells = with_band(bells, b, {{"freq", 100.0 * std::pow(2.0, b - 1)}, {"gain", b % 2 ? 3.0 : -3.0}});
+    Stereo stepped{left, right};
+    Eq by_steps = prepared<Eq>(bells);
+    process(by_steps, stepped, 16);
+    // The fixture reaches what it is for: NaN out for a while, then sound, then exact silence.
+    ASSERT_TRUE(std::isnan(stepped.left[1003]));
+    ASSERT_TRUE(std::isfinite(stepped.left[1100]) && std::isfinite(stepped.right[2100]));
+    ASSERT_EQ(stepped.left[3000 + 47000], 0.0f);
+    for (size_t block : {256, 4096}) {
+      Stereo out{left, right};
+      Eq eq = prepared<Eq>(bells);
+      process(eq, out, block);
+      for (size_t i = 0; i < left.size(); ++i) {
+        ASSERT_EQ(bits(out.left[i]), bits(stepped.left[i])) << count << " bands, block " << block << ", frame " << i;
+        ASSERT_EQ(bits(out.right[i]), bits(stepped.right[i])) << count << " bands, block " << block << ", frame " << i;
       }
     }
   }

@@ -6,6 +6,9 @@
 
 #if defined(__clang__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 #define PLENVOR_AVX2_CLONES
+#define PLENVOR_WIDE_CLONES
 #else
 #define PLENVOR_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+// Also a copy for AVX-512 (F, DQ, BW and VL), for loops whose vectors hold eight doubles.
+#define PLENVOR_WIDE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif

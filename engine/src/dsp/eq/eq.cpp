@@ -93,6 +93,7 @@ void Eq::start_over() {
 }
 
 void Eq::write_mono(size_t ring, std::span<const float> left, std::span<const float> right) {
+  if (!traces_.reading()) return;
   float mono[RING_RUN];
   for (size_t at = 0; at < left.size(); at += RING_RUN) {
     const size_t m = std::min(RING_RUN, left.size() - at);
@@ -115,6 +116,12 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
   size_t candidates = 0;
   for (Band& band : bands)
     if (band.target.on || band.fade != 0.0) sounding[candidates++] = &band;
+  if (candidates > 0 && solo_band_ == 0 && solo_target_ == 0 && scale_ == scale_target_ &&
+      std::all_of(sounding, sounding + candidates, [&](const Band* b) { return b->steady(scale_); })) {
+    run_steady({sounding, candidates}, left, right, out_target, out_coef);
+    write_mono(AUDIO_OUTPUT, left, right);
+    return;
+  }
   for (size_t at = 0; at < n; at += STEP) {
     const size_t m = std::min(STEP, n - at);
     if (candidates == 0 && solo_band_ == 0 && solo_target_ == 0 && scale_ == scale_target_) {
@@ -144,17 +151,48 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
     }
     solo(work, dry, m, c.fade_step);
 
-    double gain = output_gain_;
-    for (size_t k = 0; k < m; ++k) {
-      if (gain != out_target)
-        gain = std::fabs(gain - out_target) < 0.000001 ? out_target
-                                                       : out_target + out_coef * (gain - out_target);
-      left[at + k] = static_cast<float>(gain * work[k][0]);
-      right[at + k] = static_cast<float>(gain * work[k][1]);
-    }
-    output_gain_ = gain;
+    output_gain_ = write_out(work, left.data() + at, right.data() + at, m, out_target, out_coef);
   }
   write_mono(AUDIO_OUTPUT, left, right);
+}
+
+// Bands that all stay as they are for the block: their steps would move nothing but the memories,
+// so the block goes through them in runs of whole steps, each run in one pipeline.
+void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::span<float> right, double out_target,
+                    double out_coef) {
+  constexpr size_t RUN = 16 * STEP;
+  const size_t n = left.size();
+  for (size_t at = 0; at < n; at += RUN) {
+    const size_t m = std::min(RUN, n - at);
+    Pair work[RUN];
+    for (size_t k = 0; k < m; ++k) work[k] = Pair{left[at + k], right[at + k]};
+    if (m > 4 * bands.size()) {
+      run_in_series(bands, work, m);  // settles each band at the end of each of its steps
+    } else {
+      for (size_t k = 0; k < m; k += STEP) {
+        const size_t step = std::min(STEP, m - k);
+        run_in_series(bands, work + k, step);
+        end_steps(bands, step);
+      }
+    }
+    output_gain_ = write_out(work, left.data() + at, right.data() + at, m, out_target, out_coef);
+  }
+  if (n > 0)
+    for (const Band* band : bands)
+      traces_.set_meter(static_cast<size_t>(band - bands_->data()), static_cast<float>(band->meter()));
+}
+
+// The working pair times the output gain, gliding toward `target`, into the block; answers the gain
+// reached.
+double Eq::write_out(const Pair* work, float* left, float* right, size_t m, double target, double coef) const {
+  double gain = output_gain_;
+  for (size_t k = 0; k < m; ++k) {
+    if (gain != target)
+      gain = std::fabs(gain - target) < 0.000001 ? target : target + coef * (gain - target);
+    left[k] = static_cast<float>(gain * work[k][0]);
+    right[k] = static_cast<float>(gain * work[k][1]);
+  }
+  return gain;
 }
 
 // The output gain alone over m frames in place, gliding toward `target` as process does; answers

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "dsp/avx2_clones.h"
 
@@ -153,60 +154,162 @@ void end_steps(std::span<Band* const> bands, size_t frames) {
 
 namespace {
 
-// Two bands' pairs side by side: the first band's left and right, then the second's. Such a vector
-// never crosses a call (its helpers are always inlined), so the compiler's note on how its ABI
-// would pass one is off here.
+// Four bands' pairs side by side: band v + s V in places 2s and 2s + 1 of vector v, for V vectors.
+// Such a vector never crosses a call (its helpers are always inlined), so the compiler's note on how
+// its ABI would pass one is off here.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Quad = double __attribute__((vector_size(32)));
-using QuadMask = long long __attribute__((vector_size(32)));
+using Oct = double __attribute__((vector_size(64)));
+using OctMask = long long __attribute__((vector_size(64)));
+constexpr size_t SLOTS = 4;
+constexpr size_t MAX_VECTORS = (BANDS + SLOTS - 1) / SLOTS;
 
-[[gnu::always_inline]] inline Quad both_halves(Pair a, Pair b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
+[[gnu::always_inline]] inline Oct keep(Oct x, OctMask use) {
+  return reinterpret_cast<Oct>(reinterpret_cast<OctMask>(x) & use);
+}
+[[gnu::always_inline]] inline Oct pick(OctMask use, Oct a, Oct b) {
+  return reinterpret_cast<Oct>((reinterpret_cast<OctMask>(a) & use) | (reinterpret_cast<OctMask>(b) & ~use));
+}
+[[gnu::always_inline]] inline Oct spread(const Pair* p) {
+  return Oct{p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1], p[3][0], p[3][1]};
+}
+// The filters of the bands in series, each vector's section coefficients and memories.
+template <size_t V>
+struct Series {
+  // y: each band's output in the last step, before: in the one before it.
+  Oct f0[V], f1[V], f2[V], c1[V], c2[V], c3[V], s1[V], s2[V], y[V], before[V];
+  uint32_t cleared = 0;  // the bands whose memories stopped being finite
 
-// Plain bands in series, two to a vector: the pair p holds bands 2p and 2p + 1, working on frames
-// i - 2p and i - 2p - 1 in step i, each fed what the band before it gave in step i - 1. Each place
-// runs Tick's operations in the same order, so every band gives what its own tick gives.
-PLENVOR_AVX2_CLONES void run_plain_in_series(Band* const* bands, size_t n, Pair* work, size_t frames) {
-  constexpr size_t PAIRS = (BANDS + 1) / 2;
-  Quad f0[PAIRS], f1[PAIRS], f2[PAIRS], c1[PAIRS], c2[PAIRS], c3[PAIRS], s1[PAIRS], s2[PAIRS], y[PAIRS];
-  const size_t pairs = (n + 1) / 2;
-  const Tick none = {};  // the second place of an odd last pair: all zero, its output unused
-  for (size_t p = 0; p < pairs; ++p) {
-    const Band& a = *bands[2 * p];
-    const Band* b = 2 * p + 1 < n ? bands[2 * p + 1] : nullptr;
-    const Tick& ta = a.plain_tick();
-    const Tick& tb = b ? b->plain_tick() : none;
-    f0[p] = both_halves(ta.f0, tb.f0), f1[p] = both_halves(ta.f1, tb.f1), f2[p] = both_halves(ta.f2, tb.f2);
-    c1[p] = both_halves(ta.c1, tb.c1), c2[p] = both_halves(ta.c2, tb.c2), c3[p] = both_halves(ta.c3, tb.c3);
-    s1[p] = both_halves(a.memory[0][0], b ? b->memory[0][0] : Pair{});
-    s2[p] = both_halves(a.memory[0][1], b ? b->memory[0][1] : Pair{});
-    y[p] = Quad{};
-  }
-  const size_t last = n - 1;  // the band whose output leaves
-  for (size_t i = 0; i < frames + last; ++i) {
-    // From the last pair down, so that each reads what the pair before it gave in step i - 1.
-    for (size_t p = std::min(pairs - 1, i / 2) + 1; p-- > 0;) {
-      if (i >= 2 * p + frames + 1) break;  // this pair and those before it are done
-      const Pair from_before = p == 0 ? (i < frames ? work[i] : Pair{}) : Pair{y[p - 1][2], y[p - 1][3]};
-      const Quad x = both_halves(from_before, Pair{y[p][0], y[p][1]});
-      const Quad d = x - s2[p];
-      y[p] = f0[p] * d + f1[p] * s1[p] + f2[p] * s2[p];
-      const Quad n1 = c1[p] * s1[p] + c2[p] * d, n2 = s2[p] + c2[p] * s1[p] + c3[p] * d;
-      // The first and last step of a pair have one band without a frame: it keeps its memories.
-      const bool whole = i > 2 * p && i < 2 * p + frames;
-      const QuadMask moves = {i < 2 * p + frames ? -1 : 0, i < 2 * p + frames ? -1 : 0, i > 2 * p ? -1 : 0,
-                              i > 2 * p ? -1 : 0};
-      s1[p] = whole ? n1 : (moves ? n1 : s1[p]);
-      s2[p] = whole ? n2 : (moves ? n2 : s2[p]);
+  [[gnu::always_inline]] Series(Band* const* bands, size_t n) {
+    const Tick none = {};  // the places past the last band: all zero, their outputs unused
+    for (size_t v = 0; v < V; ++v) {
+      Pair t[6][SLOTS], m[2][SLOTS];
+      for (size_t s = 0; s < SLOTS; ++s) {
+        const size_t j = v + s * V;
+        const Tick& k = j < n ? bands[j]->plain_tick() : none;
+        t[0][s] = k.f0, t[1][s] = k.f1, t[2][s] = k.f2, t[3][s] = k.c1, t[4][s] = k.c2, t[5][s] = k.c3;
+        m[0][s] = j < n ? bands[j]->memory[0][0] : Pair{};
+        m[1][s] = j < n ? bands[j]->memory[0][1] : Pair{};
+      }
+      f0[v] = spread(t[0]), f1[v] = spread(t[1]), f2[v] = spread(t[2]);
+      c1[v] = spread(t[3]), c2[v] = spread(t[4]), c3[v] = spread(t[5]);
+      s1[v] = spread(m[0]), s2[v] = spread(m[1]);
+      y[v] = before[v] = Oct{};
     }
-    if (i >= last) work[i - last] = Pair{y[last / 2][2 * (last % 2)], y[last / 2][2 * (last % 2) + 1]};
   }
-  for (size_t p = 0; p < pairs; ++p) {
-    bands[2 * p]->memory[0][0] = Pair{s1[p][0], s1[p][1]};
-    bands[2 * p]->memory[0][1] = Pair{s2[p][0], s2[p][1]};
-    if (2 * p + 1 < n) {
-      bands[2 * p + 1]->memory[0][0] = Pair{s1[p][2], s1[p][3]};
-      bands[2 * p + 1]->memory[0][1] = Pair{s2[p][2], s2[p][3]};
+
+  // One step of every band: band j takes what band j - 1 gave two steps before. Places whose band
+  // has no frame in this step (masked off) keep their memories.
+  template <bool WHOLE>
+  [[gnu::always_inline]] void step(Pair in, const OctMask* moves) {
+    const Oct last = before[V - 1];
+    for (size_t v = V; v-- > 0;) {
+      const Oct x = v > 0 ? before[v - 1] : __builtin_shufflevector(Oct{in[0], in[1]}, last, 0, 1, 8, 9, 10, 11, 12, 13);
+      const Oct d = x - s2[v];
+      before[v] = y[v];
+      y[v] = f0[v] * d + f1[v] * s1[v] + f2[v] * s2[v];
+      const Oct n1 = c1[v] * s1[v] + c2[v] * d, n2 = s2[v] + c2[v] * s1[v] + c3[v] * d;
+      s1[v] = WHOLE ? n1 : pick(moves[v], n1, s1[v]);
+      s2[v] = WHOLE ? n2 : pick(moves[v], n2, s2[v]);
     }
+  }
+
+  // The memories of the bands in `due` at the end of their steps, as Band::end_step settles them.
+  template <size_t... K>
+  [[gnu::always_inline]] void settle(uint32_t due, std::index_sequence<K...>) {
+    ((due >> K & 1 ? settle_band<K>() : void()), ...);
+  }
+
+  template <size_t K>
+  [[gnu::always_inline]] void settle_band() {
+    constexpr size_t v = K % V, at = 2 * (K / V);
+    Pair m[2] = {Pair{s1[v][at], s1[v][at + 1]}, Pair{s2[v][at], s2[v][at + 1]}};
+    if (!eq::settle(m)) {
+      m[0] = m[1] = Pair{};
+      cleared |= 1u << K;
+    }
+    s1[v][at] = m[0][0], s1[v][at + 1] = m[0][1];
+    s2[v][at] = m[1][0], s2[v][at + 1] = m[1][1];
+  }
+
+  Pair output(size_t j) const { return Pair{y[j % V][2 * (j / V)], y[j % V][2 * (j / V) + 1]}; }
+
+  void store(Band* const* bands, size_t n) const {
+    for (size_t j = 0; j < n; ++j) {
+      const size_t v = j % V, at = 2 * (j / V);
+      bands[j]->keep_memories(Pair{s1[v][at], s1[v][at + 1]}, Pair{s2[v][at], s2[v][at + 1]}, cleared >> j & 1);
+    }
+  }
+};
+
+// The steps of plain bands in series over a run of frames (see series_pipeline).
+template <size_t V>
+struct Pipeline {
+  Series<V> f;
+  Pair* work;
+  size_t frames, last, lag;
+  OctMask frame_lag[V];      // each place's lag behind the step: twice its band
+  uint32_t ends[STEP] = {};  // step i: the bands whose frame i - 2j closes one of their steps
+
+  [[gnu::always_inline]] Pipeline(Band* const* bands, size_t n, Pair* work_, size_t frames_)
+      : f(bands, n), work(work_), frames(frames_), last(n - 1), lag(2 * (n - 1)) {
+    for (size_t v = 0; v < V; ++v)
+      for (size_t s = 0; s < SLOTS; ++s)
+        frame_lag[v][2 * s] = frame_lag[v][2 * s + 1] = 2 * static_cast<long long>(v + s * V);
+    for (size_t j = 0; j < n; ++j) ends[(2 * j + STEP - 1) % STEP] |= 1u << j;
+  }
+
+  [[gnu::always_inline]] void settle(uint32_t due) {
+    if (due) f.settle(due, std::make_index_sequence<V * SLOTS>());
+  }
+
+  // A step in which every band has a frame and none its last.
+  [[gnu::always_inline]] void whole(size_t i) {
+    f.template step<true>(work[i], nullptr);
+    settle(ends[i % STEP]);
+    work[i - lag] = f.output(last);
+  }
+
+  // A step where some bands have no frame: the first and last ones.
+  [[gnu::always_inline]] void edge(size_t i) {
+    const auto at = static_cast<long long>(i), to = at - static_cast<long long>(frames);
+    OctMask moves[V];
+    for (size_t v = 0; v < V; ++v) moves[v] = (frame_lag[v] <= at) & (frame_lag[v] > to);
+    f.template step<false>(i < frames ? work[i] : Pair{}, moves);
+    const size_t first = i >= frames ? (i - frames) / 2 + 1 : 0, top = std::min(i / 2, last);
+    uint32_t live = 0;
+    for (size_t j = first; j <= top; ++j) live |= 1u << j;
+    uint32_t due = ends[i % STEP] & live;
+    if (i + 1 >= frames && (i + 1 - frames) % 2 == 0) due |= 1u << ((i + 1 - frames) / 2);  // its last frame
+    settle(due);
+    if (i >= lag) work[i - lag] = f.output(last);
+  }
+};
+
+// Plain bands in series over `frames` frames: band j works on frame i - 2j in step i, fed what band
+// j - 1 gave in step i - 2 (two steps apart, so that the next step need not wait for a band's
+// output), and settles its memories after the last frame of each of its steps of STEP frames and
+// after the last frame. Each place runs Tick's operations in the same order, so every band gives
+// what its own tick gives.
+template <size_t V>
+[[gnu::always_inline]] inline void series_pipeline(Band* const* bands, size_t n, Pair* work, size_t frames) {
+  Pipeline<V> p(bands, n, work, frames);
+  const size_t steps = frames + p.lag;
+  size_t i = 0;
+  for (; i < std::min(p.lag, steps); ++i) p.edge(i);
+  for (; i + 1 < frames; ++i) p.whole(i);
+  for (; i < steps; ++i) p.edge(i);
+  p.f.store(bands, n);
+}
+
+PLENVOR_WIDE_CLONES void run_plain_in_series(Band* const* bands, size_t n, Pair* work, size_t frames) {
+  static_assert(MAX_VECTORS == 6 && BANDS < 32);
+  switch ((n + SLOTS - 1) / SLOTS) {
+    case 1: return series_pipeline<1>(bands, n, work, frames);
+    case 2: return series_pipeline<2>(bands, n, work, frames);
+    case 3: return series_pipeline<3>(bands, n, work, frames);
+    case 4: return series_pipeline<4>(bands, n, work, frames);
+    case 5: return series_pipeline<5>(bands, n, work, frames);
+    default: return series_pipeline<6>(bands, n, work, frames);
   }
 }
 
@@ -214,13 +317,19 @@ PLENVOR_AVX2_CLONES void run_plain_in_series(Band* const* bands, size_t n, Pair*
 
 void run_in_series(std::span<Band* const> bands, Pair* work, size_t frames) {
   const size_t n = bands.size();
-  if (n == 0) return;
-  if (n > 1 && std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); }))
+  if (n == 0 || frames == 0) return;
+  // The pipeline fills and drains over 2 (n - 1) steps: worth it on runs of more frames than that.
+  if (frames > 4 * n && std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); }))
     return run_plain_in_series(bands.data(), n, work, frames);
   for (size_t i = 0; i + 1 < frames + n; ++i) {
     const size_t first = i >= frames ? i - frames + 1 : 0, last = i < n ? i : n - 1;
     for (size_t j = first; j <= last; ++j) bands[j]->tick(work[i - j], i - j);
   }
+}
+
+void Band::keep_memories(Pair s1, Pair s2, bool cleared) {
+  if (cleared) clear_memories();
+  memory[0][0] = s1, memory[0][1] = s2;
 }
 
 void Band::rebuild(const StepCoefs& c) {

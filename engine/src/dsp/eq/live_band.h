@@ -125,6 +125,12 @@ struct Band {
   // One section on both channels, fully in, no detector: tick is that section's Tick alone.
   bool plain() const { return plain_; }
   const Tick& plain_tick() const { return ticks_[0]; }
+  // Plain and at rest at this gain scale: its steps change nothing but the memories, so it can run
+  // through a whole block without stepping.
+  bool steady(double scale) const { return settled_ && plain_ && settled_scale_ == scale; }
+  // Takes back the first section's memories from a run of plain bands; `cleared` when they stopped
+  // being finite in it and every other memory starts from silence too.
+  void keep_memories(Pair s1, Pair s2, bool cleared);
 
   // What the band's meter shows: its dynamic gain in dB while dynamic, else 0.
   double meter() const { return live.dynamic() ? dynamic_gain : 0.0; }
@@ -154,9 +160,11 @@ struct Band {
   double settled_scale_ = 0.0;
 };
 
-// Takes the step's frames through the bands in series. Band j works on frame i - j while band j + 1
-// works on frame i - j - 1, so the bands' recursions run side by side instead of one after another;
-// every band still sees exactly the output of the band before it.
+// Takes the frames through the bands in series. Band j works on frame i - j while band j + 1 works
+// on frame i - j - 1, so the bands' recursions run side by side instead of one after another;
+// every band still sees exactly the output of the band before it. Plain bands on runs of more than
+// four frames a band go through one pipeline that also settles each band's memories at the end of
+// each of its steps (every STEP frames from the run's start, and at its end), as end_step does.
 void run_in_series(std::span<Band* const> bands, Pair* work, size_t frames);
 // Runs the detectors of the dynamic bands among `bands` over the step, side by side, then ends the
 // step of every band.
