@@ -422,7 +422,7 @@ TEST_F(Sampler, DriveAndRoomStayFiniteAndTheRoomRunsOnThroughItsTail) {
 
 // Once the hits and the room's tail have died away the sampler stops running until the next
 // event: the tail is never cut while it can be heard (not even while the room's return is turned
-// down), and the next hit (mid-block) sounds as it does from an instance that has only ever run on
+// down), falling asleep allocates nothing, and the next hit (mid-block) sounds as it does from an instance that has only ever run on
 // silence (its bus EQ settled, glue and room at rest).
 TEST_F(Sampler, SilenceAfterTheTailsThenTheNextHitSoundsAsFromRest) {
   test::KitFolder k("sleep");
@@ -434,7 +434,17 @@ TEST_F(Sampler, SilenceAfterTheTailsThenTheNextHitSoundsAsFromRest) {
   params(down);
   run(2 * 48000);
   params(on);
-  const Rendered tail = run(14 * 48000);
+  // The tail, the sleep and the silent calls after it allocate nothing.
+  Rendered tail{std::vector<float>(14 * 48000), std::vector<float>(14 * 48000)};
+  test::AllocCounts counts;
+  {
+    test::NoAllocScope guard;
+    const ProcessCtx ctx;
+    for (size_t at = 0; at < tail.l.size(); at += 256)
+      proc.process({tail.l.data() + at, 256}, {tail.r.data() + at, 256}, ctx);
+    counts = guard.counts();
+  }
+  EXPECT_EQ(counts, test::AllocCounts{});
   size_t last = 0;
   for (size_t i = 0; i < tail.l.size(); ++i)
     if (tail.l[i] != 0.0f || tail.r[i] != 0.0f) last = i;
