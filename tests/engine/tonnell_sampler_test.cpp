@@ -46,6 +46,9 @@ std::string layer_json(int lo, int hi, const std::vector<std::string>& files, co
   return R"({"vel": [)" + std::to_string(lo) + "," + std::to_string(hi) + R"(], "rr": [)" + rrs + "]}";
 }
 
+// Pad 36 at full level whatever the velocity.
+const std::string FULL_PAD = R"(, "pads": {"36": {"vel_sens": 0}})";
+
 struct Rendered {
   std::vector<float> l, r;
 };
@@ -83,6 +86,25 @@ class Sampler : public ::testing::Test {
     return out;
   }
   Rendered run(size_t frames, const std::vector<MidiEvent>& events = {}) { return run_on(proc, frames, events); }
+  // A kit of one pad, note 36, holding `level` for `frames` at full level whatever the velocity,
+  // played with the kit-level values `extra`.
+  void held_pad(const test::KitFolder& k, float level, size_t frames, const ParamMap& extra) {
+    k.wav_data("a.wav", dc(level, frames));
+    k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}");
+    params(extra);
+    play_kit(k, FULL_PAD);
+  }
+  // Another instance set as play_kit and params set this one: `extra` over the defaults at 0 dB.
+  static void second_instance(Tonnell& other, const test::KitFolder& folder, const ParamMap& extra,
+                              const std::string& more) {
+    other.prepare(RATE, 256);
+    ParamMap p = default_params("tonnell");
+    p["level_db"] = 0.0;
+    for (const auto& [key, v] : extra) p[key] = v;
+    other.set_params(p);
+    other.set_state(R"({"kit": ")" + folder.path().string() + "\"" + more + "}");
+    ASSERT_TRUE(other.wait_loaded(30s));
+  }
 
   Tonnell proc;
 };
@@ -226,6 +248,22 @@ TEST_F(Sampler, SamplesPlayAsRecordedAtTheirOwnPitch) {
     }
     EXPECT_EQ(out.l[3000 - first + 1], 0.0f) << "the voice ends with its sample";
   }
+  // Mics of one hit at different rates: the 48 kHz ones read whole frames, the 24 kHz one between
+  // them is interpolated, and all three add up.
+  test::KitFolder k("asis_rates");
+  k.wav_data("n.wav", {noise[0]});
+  k.wav_data("low.wav", dc(0.25f, 2000), 24000.0);
+  k.wav_data("c.wav", dc(0.125f, 3000));
+  k.manifest(R"({"mics": ["a", "b", "c"], "pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [)"
+             R"({"files": {"a": "n.wav", "b": "low.wav", "c": "c.wav"}}]}]}]})");
+  params({});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}})");
+  proc.reset();
+  const Rendered out = run(4096, {note_on(0, 36)});
+  for (size_t j = 4; j < 2900; ++j) {
+    ASSERT_NEAR(out.l[j], noise[0][j] + 0.375f, 1e-4f) << j;
+    ASSERT_NEAR(out.r[j], noise[0][j] + 0.375f, 1e-4f) << j;
+  }
 }
 
 TEST_F(Sampler, DecayReachesMinus60DbAtItsTime) {
@@ -340,19 +378,10 @@ TEST_F(Sampler, OutputLevelIsSetAtOnceBeforeTheFirstBlockThenGlidesLinearlyOverO
 // that was never turned down.
 TEST_F(Sampler, DriveAndRoomStayFiniteAndTheRoomRunsOnThroughItsTail) {
   test::KitFolder k("room");
-  k.wav_data("a.wav", dc(1.0f, 4800));
-  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"a.wav"})) + "]}");
   const ParamMap on{{"room", 1.0}, {"room_size", 1.0}, {"room_decay_s", 4.0}, {"bus_drive", 1.0}};
-  params(on);
-  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0}})");
+  held_pad(k, 1.0f, 4800, on);
   Tonnell steady;
-  steady.prepare(RATE, 256);
-  ParamMap p = default_params("tonnell");
-  p["level_db"] = 0.0;
-  for (const auto& [key, v] : on) p[key] = v;
-  steady.set_params(p);
-  steady.set_state(R"({"kit": ")" + k.path().string() + R"(", "pads": {"36": {"vel_sens": 0}}})");
-  ASSERT_TRUE(steady.wait_loaded(30s));
+  second_instance(steady, k, on, FULL_PAD);
 
   auto all_finite = [](const Rendered& r) {
     return std::all_of(r.l.begin(), r.l.end(), [](float x) { return std::isfinite(x); }) &&
@@ -389,6 +418,51 @@ TEST_F(Sampler, DriveAndRoomStayFiniteAndTheRoomRunsOnThroughItsTail) {
     rms += ref.l[i] * ref.l[i];
   }
   EXPECT_GT(std::sqrt(rms / float(back.l.size() - 1024)), 1e-4f) << "the tail is still there to compare";
+}
+
+// Once the hits and the room's tail have died away the sampler stops running until the next
+// event: the tail is never cut while it can be heard (not even while the room's return is turned
+// down), falling asleep allocates nothing, and the next hit (mid-block) sounds as it does from an instance that has only ever run on
+// silence (its bus EQ settled, glue and room at rest).
+TEST_F(Sampler, SilenceAfterTheTailsThenTheNextHitSoundsAsFromRest) {
+  test::KitFolder k("sleep");
+  const ParamMap on{{"glue", 0.6}, {"room", 0.7}, {"room_decay_s", 4.0}, {"bus_low_db", 4.0}};
+  ParamMap down = on;
+  down["room"] = 0.0;
+  held_pad(k, 0.5f, 2400, on);
+  run(24000, {note_on(0, 36)});
+  params(down);
+  run(2 * 48000);
+  params(on);
+  // The tail, the sleep and the silent calls after it allocate nothing.
+  Rendered tail{std::vector<float>(14 * 48000), std::vector<float>(14 * 48000)};
+  test::AllocCounts counts;
+  {
+    test::NoAllocScope guard;
+    const ProcessCtx ctx;
+    for (size_t at = 0; at < tail.l.size(); at += 256)
+      proc.process({tail.l.data() + at, 256}, {tail.r.data() + at, 256}, ctx);
+    counts = guard.counts();
+  }
+  EXPECT_EQ(counts, test::AllocCounts{});
+  size_t last = 0;
+  for (size_t i = 0; i < tail.l.size(); ++i)
+    if (tail.l[i] != 0.0f || tail.r[i] != 0.0f) last = i;
+  EXPECT_GT(std::fabs(tail.l[1024]), 1e-4f) << "the room still rings when turned up again";
+  EXPECT_LT(last, tail.l.size() - 48000) << "and then the output is silence";
+  EXPECT_LT(std::max(std::fabs(tail.l[last]), std::fabs(tail.r[last])), 1e-6f) << "nothing audible was cut";
+
+  Tonnell fresh;
+  second_instance(fresh, k, on, FULL_PAD);
+  run_on(fresh, 48000);
+  const Rendered again = run(48000, {note_on(100, 36)});
+  const Rendered first = run_on(fresh, 48000, {note_on(100, 36)});
+  EXPECT_EQ(again.l[99], 0.0f);
+  EXPECT_GT(std::fabs(again.l[100]), 0.1f) << "the hit sounds in the block it comes in";
+  for (size_t i = 0; i < again.l.size(); ++i) {
+    ASSERT_NEAR(again.l[i], first.l[i], 1e-6f) << i;
+    ASSERT_NEAR(again.r[i], first.r[i], 1e-6f) << i;
+  }
 }
 
 TEST_F(Sampler, RequestsFollowTheStateAndTheRate) {

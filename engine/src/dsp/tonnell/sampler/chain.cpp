@@ -62,6 +62,7 @@ float shape(float v, uint8_t type) {
 }
 
 const ProcessCtx NO_EVENTS{};
+constexpr float QUIET = 1e-6f;  // -120 dBFS
 
 }  // namespace
 
@@ -247,13 +248,14 @@ void Tonnell::kit_bus(float* left, float* right, size_t n) {
     float* sl = room_send_[0].data();
     float* sr = room_send_[1].data();
     room_verb_.process({sl, n}, {sr, n}, NO_EVENTS);
+    room_peak_ = std::max(room_peak_, peak(sl, sr, n));
     for (size_t i = 0; i < n; ++i) {
       left[i] += sl[i] * room * 0.8f;
       right[i] += sr[i] * room * 0.8f;
     }
   }
   bus_drive(left, right, n);
-  const float target = std::pow(10.0f, values_[P_LEVEL_DB] / 20.0f);
+  const float target = level_target_;
   const float step = (target - level_) / static_cast<float>(n);
   float g = level_, peak_l = 0.0f, peak_r = 0.0f;
   for (size_t i = 0; i < n; ++i) {
@@ -264,6 +266,7 @@ void Tonnell::kit_bus(float* left, float* right, size_t n) {
     peak_r = std::max(peak_r, std::fabs(right[i]));
   }
   level_ = target;
+  out_peak_ = std::max({out_peak_, peak_l, peak_r});
   if (peak_l > tap_->meter(SLOT_PEAK_L)) tap_->set_meter(SLOT_PEAK_L, peak_l);
   if (peak_r > tap_->meter(SLOT_PEAK_R)) tap_->set_meter(SLOT_PEAK_R, peak_r);
 }
@@ -275,10 +278,46 @@ void Tonnell::meters() {
   pad_gr_.fill(0.0f);
   size_t active = 0;
   for (const Voice& v : voices_) active += v.active ? 1 : 0;
+  sounding_voices_ = active;
   tap_->set_meter(SLOT_VOICES, static_cast<float>(active));
+  kit_meter();
+}
+
+void Tonnell::kit_meter() {
   const uint64_t key = slot_->want.load(std::memory_order_acquire);
   const kit::Kit* k = playing();
   tap_->set_meter(SLOT_KIT, key == 0 ? 0.0f : (k && k->key == key ? 1.0f : 0.5f));
+}
+
+// Whether a stage of the kit bus that keeps sound from earlier calls ran in this one: the glue
+// and parallel compressors, the room, the drive's oversamplers and the bus EQ away from rest.
+bool Tonnell::bus_holds_sound() const {
+  return (!raw_mode_ && (values_[P_GLUE] > 0.001f || values_[P_PARALLEL] > 0.0005f)) || room_tail_ > 0 ||
+         drive_ready_ || !passes_through(bus_eq_);
+}
+
+// After a call that ran: counts the frames with no voice and the bus silent (below -120 dBFS, the
+// room's own output too, whatever its return level), and falls asleep once they have lasted a
+// second when a bus stage keeps sound (its tail has gone by then), at once when none does. The
+// stages that ran then start afresh, as a second more of silence would leave them.
+void Tonnell::settle(size_t frames) {
+  if (sounding_voices_ > 0 || old_ || pending_ || out_peak_ >= QUIET || room_peak_ >= QUIET) {
+    quiet_ = 0;
+    return;
+  }
+  quiet_ += frames;
+  if (!bus_holds_sound()) {
+    asleep_ = true;
+    return;
+  }
+  if (quiet_ < static_cast<uint64_t>(rate_)) return;
+  if (!raw_mode_ && values_[P_GLUE] > 0.001f) glue_comp_.reset();
+  if (!raw_mode_ && values_[P_PARALLEL] > 0.0005f) par_comp_.reset();
+  if (room_tail_ > 0) room_verb_.reset();
+  room_tail_ = 0;
+  drive_ready_ = false;
+  for (Biquad& b : bus_eq_) b.s1 = b.s2 = 0.0f;
+  asleep_ = true;
 }
 
 }  // namespace plenvor::dsp::tonnell::sampler

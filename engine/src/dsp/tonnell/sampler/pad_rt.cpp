@@ -61,4 +61,22 @@ PadRt PadRt::from(const state::PadValues& values) {
   return p;
 }
 
+PadCoefs PadCoefs::at(const PadRt& p, float rate) {
+  constexpr float PI_F = 3.14159265358979f;
+  PadCoefs c;
+  c.lp_t = std::tan(PI_F * std::min(p.lowpass_hz, 0.45f * rate) / rate);
+  c.hp_t = std::tan(PI_F * std::min(p.highpass_hz, 0.45f * rate) / rate);
+  c.lp_rest = 0.999f * std::tan(PI_F * std::min(0.45f * rate, 19990.0f) / rate);
+  c.hp_rest = std::tan(PI_F * 20.5f / rate);
+  c.lp_set = p.lowpass_hz < 19990.0f;
+  c.hp_set = p.highpass_hz > 20.5f;
+  c.attack = static_cast<uint32_t>(rate * std::max(p.attack_s, p.start_s > 0.0 ? 0.001f : 0.0f));
+  c.hold = static_cast<uint32_t>(rate * p.hold_s);
+  c.decay_off = std::isinf(p.decay_s);
+  c.decay = c.decay_off ? 1.0f : std::exp(-6.9078f / (rate * std::max(p.decay_s, 0.005f)));
+  c.release = std::exp(-6.9078f / (rate * std::max(p.release_s, 0.005f)));
+  c.smooth = 1.0f - std::exp(-1.0f / (0.004f * rate));
+  return c;
+}
+
 }  // namespace plenvor::dsp::tonnell::sampler

@@ -37,6 +37,20 @@ struct PadRt {
   static PadRt from(const state::PadValues& values);
 };
 
+// A pad's envelope and filter values at one sample rate, worked out when the pad or the rate
+// changes rather than by every voice in every call.
+struct PadCoefs {
+  float lp_t = 0.0f, hp_t = 0.0f;        // the filters' targets
+  float lp_rest = 0.0f, hp_rest = 0.0f;  // a voice's filter gain beyond which its filter still runs
+  uint32_t attack = 0, hold = 0;         // frames
+  float decay = 1.0f, release = 1.0f;    // per-frame factors
+  float smooth = 0.0f;                   // the pan gains' one-pole step
+  bool decay_off = false;
+  bool lp_set = false, hp_set = false;  // the pad's own cutoffs away from off
+
+  static PadCoefs at(const PadRt& p, float rate);
+};
+
 struct Voice {
   std::array<float, 8> filter_state{};  // low-pass s1, s2 and high-pass s1, s2, left then right
   float xfade_a = 1.0f, xfade_b = 0.0f;

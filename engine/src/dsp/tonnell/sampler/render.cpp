@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/lanes.h"
+#include "dsp/avx2_clones.h"
 #include "dsp/tonnell/sampler/sampler.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::tonnell::sampler {
 
 namespace {
-
-constexpr float PI_F = 3.14159265358979f;
 
 struct Svf {
   float a1, a2, a3, k;
@@ -33,20 +32,29 @@ struct Svf {
 }  // namespace
 
 void Tonnell::render(float* left, float* right, size_t offset, size_t n) {
+  // The sounding notes in the order of their first voice, each with its voices in voice order.
   size_t notes = 0;
-  for (const Voice& v : voices_)
-    if (v.active && !sounding_[v.note]) {
+  for (size_t i = 0; i < VOICES; ++i) {
+    const Voice& v = voices_[i];
+    if (!v.active) continue;
+    if (!sounding_[v.note]) {
       sounding_[v.note] = true;
       order_[notes++] = v.note;
+      first_voice_[v.note] = static_cast<uint8_t>(i);
+    } else {
+      next_voice_[last_voice_[v.note]] = static_cast<uint8_t>(i);
     }
+    last_voice_[v.note] = static_cast<uint8_t>(i);
+    next_voice_[i] = NO_VOICE;
+  }
   for (size_t i = 0; i < notes; ++i) {
     const uint8_t note = order_[i];
     sounding_[note] = false;
     std::fill_n(scratch_[0].data(), n, 0.0f);
     std::fill_n(scratch_[1].data(), n, 0.0f);
     float loudest = 0.0f;
-    for (Voice& v : voices_)
-      if (v.active && v.note == note) loudest = std::max(loudest, render_voice(v, pads_[note], n));
+    for (uint8_t k = first_voice_[note]; k != NO_VOICE; k = next_voice_[k])
+      loudest = std::max(loudest, render_voice(voices_[k], pads_[note], coefs_[note], n));
     run_chain(note, n);
     float* out[2] = {left + offset, right + offset};
     for (size_t c = 0; c < 2; ++c)
@@ -118,14 +126,6 @@ void add_mic(const Pcm& pcm, const double* where, size_t m, bool reverse, double
   }
 }
 
-// Four stored values as floats.
-Lanes stored_lanes(const int16_t* p) {
-  using Shorts = int16_t __attribute__((vector_size(8)));
-  Shorts v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, Lanes);
-}
-
 // The frame a voice reads first when it plays its sample forward at the sample's own rate (one
 // stored frame per output frame) from a whole frame, or -1. The voice's position in seconds gathers
 // rounding as it advances; within a thousandth of a frame of a whole one it is taken as that frame.
@@ -138,36 +138,81 @@ int64_t whole_start(const Pcm& pcm, double pos, double step, bool reverse) {
   return std::fabs(f - nearest) <= 1e-3 ? static_cast<int64_t>(nearest) : -1;
 }
 
-// Adds one mic's frames [first, first + m) into the voice's raw signal: at whole frames the
-// interpolation is the stored value itself, so this reads each frame once, in runs that share one
-// block scale. Frames past the end read 0, as Pcm::read does.
-void add_mic_frames(const Pcm& pcm, int64_t first, size_t m, float wl, float wr, float* out_l, float* out_r) {
-  const bool stereo = pcm.chans >= 2;
-  const int16_t* d0 = pcm.data.data();
-  const int16_t* d1 = stereo ? d0 + pcm.frames : d0;
-  const float* s0 = pcm.scales.data();
-  const float* s1 = stereo ? s0 + pcm.blocks : s0;
-  const auto frames = static_cast<int64_t>(pcm.frames);
-  const size_t end = first >= frames ? 0 : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(m), frames - first));
-  for (size_t j = 0; j < end;) {
-    const auto i = static_cast<size_t>(first) + j;
-    const size_t b = i / Pcm::BLOCK;
-    const size_t stop = std::min(end, j + (Pcm::BLOCK - i % Pcm::BLOCK));
-    const float kl = s0[b], kr = s1[b];
-    const int16_t* l = d0 + i - j;
-    const int16_t* r = d1 + i - j;
-    // Four frames at a time, then the rest one by one (the same arithmetic either way).
-    for (; j + 4 <= stop; j += 4) {
-      const Lanes a = stored_lanes(l + j) * splat(kl);
-      const Lanes b = stereo ? stored_lanes(r + j) * splat(kr) : a;
-      store_lanes(out_l + j, load_lanes(out_l + j) + splat(wl) * a);
-      store_lanes(out_r + j, load_lanes(out_r + j) + splat(wr) * b);
+// One mic of a voice read at whole frames: its store, the frame it reads first and its gains.
+struct FrameRead {
+  const Pcm* pcm;
+  int64_t first;
+  float wl, wr;
+};
+
+// Where one FrameRead reads within a run of frames that share one block scale.
+struct RunTap {
+  const int16_t* l;
+  const int16_t* r;  // l again for a one-channel store
+  float kl, kr, wl, wr;
+  bool stereo;
+};
+
+using WideShorts = int16_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Wide stored_wide(const int16_t* p) {
+  WideShorts v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, Wide);
+}
+
+// Frames [j, stop) of every tap added into the raw signal, mic after mic in the taps' order: the
+// sums match adding each mic's frames in turn, eight frames side by side, the rest one at a time.
+PLENVOR_AVX2_CLONES void add_run(const RunTap* taps, size_t count, size_t j, size_t stop, float* out_l, float* out_r) {
+  for (; j + 8 <= stop; j += 8) {
+    Wide acc_l = load_wide(out_l + j), acc_r = load_wide(out_r + j);
+    for (size_t e = 0; e < count; ++e) {
+      const RunTap& t = taps[e];
+      const Wide a = stored_wide(t.l + j) * t.kl;
+      const Wide b = t.stereo ? stored_wide(t.r + j) * t.kr : a;
+      acc_l += t.wl * a;
+      acc_r += t.wr * b;
     }
-    for (; j < stop; ++j) {
-      const float a = static_cast<float>(l[j]) * kl;
-      out_l[j] += wl * a;
-      out_r[j] += wr * (stereo ? static_cast<float>(r[j]) * kr : a);
+    store_wide(out_l + j, acc_l);
+    store_wide(out_r + j, acc_r);
+  }
+  for (; j < stop; ++j) {
+    float acc_l = out_l[j], acc_r = out_r[j];
+    for (size_t e = 0; e < count; ++e) {
+      const RunTap& t = taps[e];
+      const float a = static_cast<float>(t.l[j]) * t.kl;
+      acc_l += t.wl * a;
+      acc_r += t.wr * (t.stereo ? static_cast<float>(t.r[j]) * t.kr : a);
     }
+    out_l[j] = acc_l;
+    out_r[j] = acc_r;
+  }
+}
+
+// Adds the mics' frames [first, first + m) into the voice's raw signal in one pass: at whole
+// frames the interpolation is the stored value itself, so each frame is read once, in runs over
+// which every mic keeps one block scale. Frames past a store's end read 0, as Pcm::read does.
+void add_frames(const FrameRead* reads, size_t count, size_t m, float* out_l, float* out_r) {
+  std::array<RunTap, 2 * MAX_MIC_GAINS> taps;
+  for (size_t j = 0; j < m;) {
+    size_t stop = m, live = 0;
+    for (size_t e = 0; e < count; ++e) {
+      const FrameRead& f = reads[e];
+      const auto frames = static_cast<int64_t>(f.pcm->frames);
+      const int64_t i = f.first + static_cast<int64_t>(j);
+      if (i >= frames) continue;
+      const auto u = static_cast<size_t>(i);
+      stop = std::min({stop, j + (Pcm::BLOCK - u % Pcm::BLOCK), j + static_cast<size_t>(frames - i)});
+      const bool stereo = f.pcm->chans >= 2;
+      const int16_t* d0 = f.pcm->data.data();
+      const int16_t* d1 = stereo ? d0 + f.pcm->frames : d0;
+      const size_t b = u / Pcm::BLOCK;
+      const float kl = f.pcm->scales[b], kr = stereo ? f.pcm->scales[f.pcm->blocks + b] : kl;
+      taps[live++] = {d0 + u - j, d1 + u - j, kl, kr, f.wl, f.wr, stereo};
+    }
+    if (live == 0) return;
+    add_run(taps.data(), live, j, stop, out_l, out_r);
+    j = stop;
   }
 }
 
@@ -179,6 +224,19 @@ void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size
   std::fill_n(out_l, m, 0.0f);
   std::fill_n(out_r, m, 0.0f);
   const kit::Pad& pad = k.pads[v.pad];
+  std::array<FrameRead, 2 * MAX_MIC_GAINS> reads;
+  size_t count = 0;
+  // The mics of a kit share one rate as a rule: where the voice starts reading is worked out once
+  // per rate.
+  float known_rate = -1.0f;
+  int64_t known_first = -1;
+  auto first_frame = [&](const Pcm& pcm) {
+    if (pcm.rate != known_rate) {
+      known_rate = pcm.rate;
+      known_first = whole_start(pcm, where_[0], v.step, p.reverse);
+    }
+    return known_first;
+  };
   for (size_t l = 0; l < v.layer_count; ++l) {
     const size_t layer = l == 0 ? v.layer_a : v.layer_b;
     const size_t rr_index = l == 0 ? v.rr_a : v.rr_b;
@@ -190,109 +248,168 @@ void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size
       const Pcm* pcm = rr.pcms[mi].get();
       const auto [gl, gr] = mic_gains_[mi];
       if (!pcm || pcm->chans == 0 || (gl == 0.0f && gr == 0.0f)) continue;
-      const int64_t first = m > 0 ? whole_start(*pcm, where_[0], v.step, p.reverse) : -1;
-      if (first >= 0)
-        add_mic_frames(*pcm, first, m, gl * g, gr * g, out_l, out_r);
-      else
-        add_mic(*pcm, where_.data(), m, p.reverse, rr.seconds, gl * g, gr * g, out_l, out_r);
+      const int64_t first = m > 0 ? first_frame(*pcm) : -1;
+      if (first >= 0) {
+        reads[count++] = {pcm, first, gl * g, gr * g};
+        continue;
+      }
+      // Mics keep their order in the sums: the whole-frame ones gathered so far go first.
+      add_frames(reads.data(), count, m, out_l, out_r);
+      count = 0;
+      add_mic(*pcm, where_.data(), m, p.reverse, rr.seconds, gl * g, gr * g, out_l, out_r);
     }
   }
+  add_frames(reads.data(), count, m, out_l, out_r);
 }
 
-float Tonnell::render_voice(Voice& v, const PadRt& p, size_t n) {
+namespace {
+
+// What a voice's frames need in one call: its raw signal, the pad bus it adds to, its positions
+// (where[j] is its position at frame j, end_pos the one after the last), and the pad's settings.
+struct VoiceCall {
+  const float* raw_l;
+  const float* raw_r;
+  float* bus_l;
+  float* bus_r;
+  const double* where;
+  double end_pos;
+  size_t frames;
+  float target_l, target_r;  // the pan gains' targets
+  float damping;
+  bool lp_on, hp_on;
+};
+
+// frames of raw times amp times g added into bus (the products in that order), eight at a time.
+PLENVOR_AVX2_CLONES void mix_run(const float* raw, float* bus, size_t frames, float amp, float g) {
+  size_t k = 0;
+  for (; k + 8 <= frames; k += 8) store_wide(bus + k, load_wide(bus + k) + load_wide(raw + k) * amp * g);
+  for (; k < frames; ++k) bus[k] += raw[k] * amp * g;
+}
+
+// How many frames from frame j on the voice holds steady: no filter, no fade, its pan gains at
+// their targets and its envelope held at 1 (held for good when the pad has no decay); 0 if none.
+size_t steady_frames(const Voice& w, const PadCoefs& c, const VoiceCall& f, size_t j) {
+  if (f.lp_on || f.hp_on || w.fade_rate != 0.0f || w.stage != 1 || w.gain_l != f.target_l || w.gain_r != f.target_r)
+    return 0;
+  const size_t left = f.frames - j;
+  if (c.decay_off) return left;
+  return w.counter < c.hold ? std::min<size_t>(left, c.hold - w.counter) : 0;
+}
+
+// Frames [j, j + r) of a steady voice, as one_frame would play them one by one.
+void steady_run(Voice& w, const VoiceCall& f, size_t j, size_t r, float& loudest) {
+  w.env = 1.0f;
+  const float amp = w.env * w.fade * w.vel_gain;
+  loudest = std::max(loudest, amp);
+  mix_run(f.raw_l + j, f.bus_l + j, r, amp, w.gain_l);
+  mix_run(f.raw_r + j, f.bus_r + j, r, amp, w.gain_r);
+  w.counter += static_cast<uint32_t>(r);
+  w.pos = j + r < f.frames ? f.where[j + r] : f.end_pos;
+}
+
+// Frame j of a voice through its filters, envelope, fade and pan gains into the bus; false once
+// the voice has ended.
+bool one_frame(Voice& w, const PadCoefs& c, const VoiceCall& f, size_t j, float& loudest) {
+  float l = f.raw_l[j], r = f.raw_r[j];
+  auto& s = w.filter_state;
+  if (f.lp_on || f.hp_on) {
+    w.lp_g += (c.lp_t - w.lp_g) * 0.002f;
+    w.hp_g += (c.hp_t - w.hp_g) * 0.002f;
+    float band, low;
+    if (f.hp_on) {
+      const Svf flt(w.hp_g, f.damping);
+      flt.run(l, s[2], s[3], band, low);
+      l = l - flt.k * band - low;
+      flt.run(r, s[6], s[7], band, low);
+      r = r - flt.k * band - low;
+    }
+    if (f.lp_on) {
+      const Svf flt(w.lp_g, f.damping);
+      flt.run(l, s[0], s[1], band, l);
+      flt.run(r, s[4], s[5], band, r);
+    }
+  }
+  bool entered_decay = false;
+  switch (w.stage) {
+    case 0:
+      if (c.attack == 0 || w.counter >= c.attack) {
+        w.env = 1.0f;
+        w.counter = 0;
+        w.stage = 1;
+      } else {
+        w.env = static_cast<float>(w.counter) / static_cast<float>(c.attack);
+        ++w.counter;
+      }
+      break;
+    case 1:
+      w.env = 1.0f;
+      if (w.counter < c.hold || c.decay_off) {
+        ++w.counter;
+      } else {
+        w.stage = 2;
+        w.counter = 0;
+        entered_decay = true;
+      }
+      break;
+    case 2: w.env *= c.decay; break;
+    default: w.env *= c.release; break;
+  }
+  if (w.fade_rate > 0.0f) {
+    w.fade -= w.fade_rate;
+    if (w.fade <= 0.0f) return false;
+  }
+  w.gain_l += (f.target_l - w.gain_l) * c.smooth;
+  w.gain_r += (f.target_r - w.gain_r) * c.smooth;
+  const float amp = w.env * w.fade * w.vel_gain;
+  loudest = std::max(loudest, amp);
+  f.bus_l[j] += l * amp * w.gain_l;
+  f.bus_r[j] += r * amp * w.gain_r;
+  w.pos += w.step;
+  return !((w.stage >= 2 || entered_decay) && w.env < 0.0001f);
+}
+
+}  // namespace
+
+float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n) {
   const kit::Slot::Holder* holder = v.retired ? old_ : current_;
   const kit::Kit* k = holder ? holder->kit.get() : nullptr;
   if (!k || v.pad >= k->pads.size()) {
     v.active = false;
     return 0.0f;
   }
-  size_t i = std::min<size_t>(v.delay, n);
+  const size_t i = std::min<size_t>(v.delay, n);
   v.delay -= static_cast<uint32_t>(i);
   const size_t m = n - i;
   size_t avail = 0;
-  for (double pos = v.pos; avail < m && pos < v.length; pos += v.step) where_[avail++] = pos;
+  double pos = v.pos;
+  {
+    const double step = v.step, length = v.length;
+    double* where = where_.data();
+    for (; avail < m && pos < length; pos += step) where[avail++] = pos;
+  }
   gather_raw(v, *k, p, avail);
 
   const float gain = p.mute || (any_solo_ && !p.solo) ? 0.0f : p.gain;
-  const float target_l = p.pan_l * gain, target_r = p.pan_r * gain;
-  const float lp_t = std::tan(PI_F * std::min(p.lowpass_hz, 0.45f * rate_) / rate_);
-  const float hp_t = std::tan(PI_F * std::min(p.highpass_hz, 0.45f * rate_) / rate_);
-  const bool lp_on = p.lowpass_hz < 19990.0f || v.lp_g < 0.999f * std::tan(PI_F * std::min(0.45f * rate_, 19990.0f) / rate_);
-  const bool hp_on = p.highpass_hz > 20.5f || v.hp_g > std::tan(PI_F * 20.5f / rate_);
-  const auto attack = static_cast<uint32_t>(rate_ * std::max(p.attack_s, p.start_s > 0.0 ? 0.001f : 0.0f));
-  const auto hold = static_cast<uint32_t>(rate_ * p.hold_s);
-  const bool decay_off = std::isinf(p.decay_s);
-  const float decay = decay_off ? 1.0f : std::exp(-6.9078f / (rate_ * std::max(p.decay_s, 0.005f)));
-  const float release = std::exp(-6.9078f / (rate_ * std::max(p.release_s, 0.005f)));
-  const float a = 1.0f - std::exp(-1.0f / (0.004f * rate_));
-  float* bus_l = scratch_[0].data() + i;
-  float* bus_r = scratch_[1].data() + i;
+  const VoiceCall f{raw_[0].data(), raw_[1].data(), scratch_[0].data() + i, scratch_[1].data() + i, where_.data(), pos,
+                    avail, p.pan_l * gain, p.pan_r * gain, p.damping, c.lp_set || v.lp_g < c.lp_rest,
+                    c.hp_set || v.hp_g > c.hp_rest};
   float loudest = 0.0f;
-  auto& s = v.filter_state;
-  for (size_t j = 0; j < avail; ++j) {
-    float l = raw_[0][j], r = raw_[1][j];
-    if (lp_on || hp_on) {
-      v.lp_g += (lp_t - v.lp_g) * 0.002f;
-      v.hp_g += (hp_t - v.hp_g) * 0.002f;
-      float band, low;
-      if (hp_on) {
-        const Svf f(v.hp_g, p.damping);
-        f.run(l, s[2], s[3], band, low);
-        l = l - f.k * band - low;
-        f.run(r, s[6], s[7], band, low);
-        r = r - f.k * band - low;
-      }
-      if (lp_on) {
-        const Svf f(v.lp_g, p.damping);
-        f.run(l, s[0], s[1], band, l);
-        f.run(r, s[4], s[5], band, r);
-      }
-    }
-    bool entered_decay = false;
-    switch (v.stage) {
-      case 0:
-        if (attack == 0 || v.counter >= attack) {
-          v.env = 1.0f;
-          v.counter = 0;
-          v.stage = 1;
-        } else {
-          v.env = static_cast<float>(v.counter) / static_cast<float>(attack);
-          ++v.counter;
-        }
-        break;
-      case 1:
-        v.env = 1.0f;
-        if (v.counter < hold || decay_off) {
-          ++v.counter;
-        } else {
-          v.stage = 2;
-          v.counter = 0;
-          entered_decay = true;
-        }
-        break;
-      case 2: v.env *= decay; break;
-      default: v.env *= release; break;
-    }
-    if (v.fade_rate > 0.0f) {
-      v.fade -= v.fade_rate;
-      if (v.fade <= 0.0f) {
-        v.active = false;
-        return loudest;
-      }
-    }
-    v.gain_l += (target_l - v.gain_l) * a;
-    v.gain_r += (target_r - v.gain_r) * a;
-    const float amp = v.env * v.fade * v.vel_gain;
-    loudest = std::max(loudest, amp);
-    bus_l[j] += l * amp * v.gain_l;
-    bus_r[j] += r * amp * v.gain_r;
-    v.pos += v.step;
-    if ((v.stage >= 2 || entered_decay) && v.env < 0.0001f) {
-      v.active = false;
-      return loudest;
+  // The voice runs in a copy of its own, which the compiler keeps in registers (the bus writes
+  // could otherwise alias it), written back once.
+  Voice w = v;
+  for (size_t j = 0; j < avail;) {
+    if (const size_t r = steady_frames(w, c, f, j)) {
+      steady_run(w, f, j, r, loudest);
+      j += r;
+    } else if (one_frame(w, c, f, j, loudest)) {
+      ++j;
+    } else {
+      w.active = false;
+      break;
     }
   }
-  if (avail < m) v.active = false;  // the samples ended
+  if (avail < m) w.active = false;  // the samples ended
+  v = w;
   return loudest;
 }
 

@@ -47,6 +47,7 @@ Tonnell::Tonnell()
   quiet(par_comp_);
   const PadRt defaults = PadRt::from(state::pad_defaults());
   pads_.fill(defaults);
+  coefs_.fill(PadCoefs::at(defaults, rate_));
   for (auto& row : rr_last_) row.fill(0xFFFF);
   par_comp_.set_params({{"threshold_db", -34.0}, {"ratio", 10.0}, {"attack_ms", 0.8}, {"release_ms", 90.0},
                         {"knee_db", 6.0}, {"makeup_db", 14.0}, {"mix", 1.0}});
@@ -63,7 +64,10 @@ Tonnell::~Tonnell() {
 
 void Tonnell::apply_params() {
   for (size_t k = 0; k < TONNELL_PARAM_COUNT; ++k) values_[k] = static_cast<float>(base_.param(params_, k));
-  if (!started_) level_ = std::pow(10.0f, values_[P_LEVEL_DB] / 20.0f);
+  level_target_ = std::pow(10.0f, values_[P_LEVEL_DB] / 20.0f);
+  if (!started_) level_ = level_target_;
+  // A change of the kit-level values may start the bus moving: the next call runs.
+  asleep_ = false;
   const double g = values_[P_GLUE];
   glue_buf_.fill({{"threshold_db", -22.0 * g - 2.0},
                   {"ratio", g > 0.6 ? 4.0 : 2.0},
@@ -100,6 +104,7 @@ void Tonnell::prepare(float sample_rate, uint32_t max_block) {
     c.eq_live = false;
   }
   drive_ready_ = false;
+  for (size_t n = 0; n < NOTES; ++n) coefs_[n] = PadCoefs::at(pads_[n], rate_);
   apply_params();
   tap_->set_rates(rate_, 0.0f);
   if (std::fabs(rate_ - before) > 0.5f && spec_) request();
@@ -131,6 +136,7 @@ void Tonnell::apply_pads(const state::State& s, const Base& b) {
   for (size_t n = 0; n < NOTES; ++n) {
     const auto note = static_cast<uint8_t>(n);
     pads_[n] = PadRt::from(s.pad_over(note, b.pad(note)));
+    coefs_[n] = PadCoefs::at(pads_[n], rate_);
     configure_chain(note);
     any_solo_ = any_solo_ || pads_[n].solo;
   }
@@ -254,7 +260,9 @@ void Tonnell::reset() {
   release_old();
   room_verb_.reset();
   room_tail_ = 0;
-  level_ = std::pow(10.0f, values_[P_LEVEL_DB] / 20.0f);
+  level_ = level_target_;
+  quiet_ = 0;
+  asleep_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -303,8 +311,19 @@ void Tonnell::hand_over() {
 void Tonnell::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   hand_over();
   const size_t frames = std::min(left.size(), right.size());
+  // Asleep, a call without events outputs what running would: silence. A kit taken in place of
+  // another wakes it, so that the call that runs lets the old one go.
+  if (asleep_ && ctx.midi.empty() && !old_) {
+    std::fill_n(left.data(), frames, 0.0f);
+    std::fill_n(right.data(), frames, 0.0f);
+    kit_meter();
+    return;
+  }
+  asleep_ = false;
+  out_peak_ = room_peak_ = 0.0f;
   process_impl(left.data(), right.data(), frames, ctx);
   started_ = true;
+  settle(frames);
 }
 
 }  // namespace plenvor::dsp::tonnell::sampler

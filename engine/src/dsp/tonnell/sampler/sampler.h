@@ -34,6 +34,7 @@ inline constexpr size_t NOTES = 128;
 inline constexpr size_t CHUNK = 8192;
 inline constexpr size_t MAX_MIC_GAINS = 8;
 inline constexpr size_t RR_SLOTS = 16;
+inline constexpr uint8_t NO_VOICE = 0xFF;
 
 // Tap meter slots.
 enum TapSlot : size_t {
@@ -117,7 +118,7 @@ class Tonnell final : public Processor {
   uint16_t pick_rr(uint8_t note, size_t layer, size_t count, float u);
   float uniform();
   void render(float* left, float* right, size_t offset, size_t n);
-  float render_voice(Voice& v, const PadRt& p, size_t n);
+  float render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n);
   void gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size_t m);
   void run_chain(uint8_t note, size_t n);
   void pad_eq(PadChain& c, const PadRt& p, size_t n);
@@ -126,6 +127,9 @@ class Tonnell final : public Processor {
   void bus_eq_run(float* left, float* right, size_t n);
   void bus_drive(float* left, float* right, size_t n);
   void meters();
+  void kit_meter();
+  bool bus_holds_sound() const;
+  void settle(size_t frames);
 
   classic::BusComp glue_comp_;
   space::Reverb room_verb_;
@@ -145,6 +149,7 @@ class Tonnell final : public Processor {
   std::shared_ptr<kit::Slot> slot_;
   std::array<Voice, VOICES> voices_{};
   std::array<PadRt, NOTES> pads_{};
+  std::array<PadCoefs, NOTES> coefs_{};  // pads_ at rate_
   std::array<std::array<uint16_t, RR_SLOTS>, NOTES> rr_next_{};
   std::array<std::array<uint16_t, RR_SLOTS>, NOTES> rr_last_{};
   std::shared_ptr<FxTap> tap_;
@@ -159,13 +164,24 @@ class Tonnell final : public Processor {
   std::array<float, NOTES> pad_level_{}, pad_gr_{};
   std::array<bool, NOTES> sounding_{};
   std::array<uint8_t, VOICES> order_{};  // notes with active voices, in voice order
+  // Each sounding note's voices as a list in voice order: its first and last, and each one's next.
+  std::array<uint8_t, NOTES> first_voice_{}, last_voice_{};
+  std::array<uint8_t, VOICES> next_voice_{};
   ParamMap params_;
   ParamBuf glue_buf_, room_buf_;
   std::optional<uint64_t> library_gen_;
   float rate_ = 48000.0f;
   uint32_t rng_ = 2654435769u;
   float level_ = 1.0f;
+  float level_target_ = 1.0f;  // the output level's gain
   uint32_t room_tail_ = 0;
+  // Sleep: once no voice sounds and the kit bus has been silent long enough, a call without events
+  // outputs exact silence and runs nothing. `quiet_` counts the silent frames so far; the peaks are
+  // the call's output and the room's own output.
+  uint64_t quiet_ = 0;
+  float out_peak_ = 0.0f, room_peak_ = 0.0f;
+  size_t sounding_voices_ = 0;
+  bool asleep_ = false;
   uint32_t hits_ = 0;
   bool any_solo_ = false;
   bool offline_ = false;
