@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "dsp/avx2_clones.h"
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/space/reverb_display.h"
 #include "dsp/wide.h"
+#include "dsp/wide_pairs.h"
 
 namespace plenvor::dsp::space {
 
@@ -148,24 +147,6 @@ ALWAYS_INLINE void write_line(float* l, size_t n, size_t at, const float* values
   for (; i < frames; ++i) l[at + i] = values[i];
   if (at < GUARD)
     for (size_t k = at; k < std::min(at + frames, GUARD); ++k) l[n + k] = l[k];
-}
-
-// For the eight places, the sample there (earlier) and the one after it (later), each pair in one load.
-ALWAYS_INLINE void read_pairs(const float* base, const int* places, Wide& earlier, Wide& later) {
-  // Two adjacent floats as the low half of a vector; memcpy, since a float's place need not suit a
-  // wider type's alignment (it compiles to the same single 8-byte load).
-  const auto pair = [base](int at) {
-    __m128d v = _mm_setzero_pd();
-    std::memcpy(&v, base + at, 2 * sizeof(float));
-    return v;
-  };
-  const auto two = [&pair, places](int a, int b) {
-    return reinterpret_cast<Lanes>(_mm_castpd_ps(_mm_unpacklo_pd(pair(places[a]), pair(places[b]))));
-  };
-  const Wide first = __builtin_shufflevector(two(0, 1), two(4, 5), 0, 1, 2, 3, 4, 5, 6, 7);
-  const Wide second = __builtin_shufflevector(two(2, 3), two(6, 7), 0, 1, 2, 3, 4, 5, 6, 7);
-  earlier = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
-  later = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
 }
 
 // Where each line's read at `delay` falls for a frame: the earlier sample's place in the lines'
