@@ -19,6 +19,7 @@
 // notes than the chord (consecutive keys around C4) and shows ns per frame per voice. The notes go
 // in once the sample plays: ours loads its recording on a thread of its own, so its notes are sent
 // block by block until it sounds, and a peer gets them in the block after its patch:Set.
+// Last (or alone, given "rt60"), the decay times of the shimmer and the hall beside a peer hall's.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -63,6 +64,7 @@
 #include "tovrin/nam/capture.h"
 #include "host/wav.h"
 #include "hash/fnv1a.h"
+#include "support/schroeder.h"
 
 #ifndef PLENVOR_BUNDLE_DIR
 #define PLENVOR_BUNDLE_DIR "build/release/bundles"
@@ -1139,6 +1141,62 @@ void run_drum_rows(LilvWorld* world, const DrumKit& kit, const Material& m, size
     std::printf("%-13s %5zu %9.2f %9.2f %7.2f   %s\n", "drum idle", block, ns[0], ns[c], ns[0] / ns[c], peers[c - 1].name);
 }
 
+// ---- Decay times, for scale ----------------------------------------------------------------------
+// The shimmer (damping 0, no halo, no movement, as in the suite's decay test) and the hall beside
+// Dragonfly Hall (wet only, its low and high decay multipliers at 1), each given the same decay
+// time and answering an impulse on both inputs: the 60 dB decay time of the left output by
+// Schroeder backward integration in the 250 Hz and 1 kHz octave bands, with the code of the
+// suite's decay tests. Reported for scale, judged against nothing.
+
+// The left output's first `frames` frames after an impulse, run in blocks of MAX_BLOCK.
+template <class Contestant>
+std::vector<float> impulse_answer(Contestant& c, size_t frames) {
+  Material m;
+  for (auto* v : {&m.l, &m.r, &m.key_l, &m.key_r}) v->assign(frames + MAX_BLOCK, 0.0f);
+  m.l[0] = m.r[0] = 1.0f;
+  std::vector<float> y;
+  for (size_t at = 0; at < frames; at += MAX_BLOCK) {
+    c.run(m, at, MAX_BLOCK);
+    y.insert(y.end(), c.out_l.begin(), c.out_l.begin() + MAX_BLOCK);
+  }
+  y.resize(frames);
+  return y;
+}
+
+void print_rt60(const char* name, double decay, const std::vector<float>& y) {
+  std::printf("%-22s %6.1f", name, decay);
+  for (const double band : {250.0, 1000.0}) {
+    size_t sections = 0;
+    const std::vector<double> h = plenvor::test::band_pass(y, band, sections);
+    if (sections == 0 || silent(y, y)) {
+      std::printf(" %9s", "-");
+    } else {
+      std::printf(" %9.2f", plenvor::test::schroeder_rt60(h, RATE));
+    }
+  }
+  std::printf("\n");
+}
+
+void report_rt60(LilvWorld* world) {
+  std::printf("\nRT60 (s) by Schroeder backward integration, impulse in, left out; for scale\n");
+  std::printf("%-22s %6s %9s %9s\n", "reverb", "decay", "250 Hz", "1 kHz");
+  for (const double decay : {2.0, 6.0}) {
+    const size_t frames = size_t((0.6 * decay + 0.5) * RATE);
+    Ours shimmer("shimmer", {{"decay_s", decay}, {"damping", 0.0}, {"shimmer", 0.0}, {"mod", 0.0}, {"mix", 1.0}}, 0);
+    if (shimmer.plugin) print_rt60("Shimmer Reverb", decay, impulse_answer(shimmer, frames));
+    Ours hall("reverb", {{"algo", 2}, {"decay_s", decay}, {"damping", 0.0}, {"mix", 1.0}}, 0);
+    if (hall.plugin) print_rt60("Reverb, hall", decay, impulse_answer(hall, frames));
+    Peer peer(world, "https://github.com/michaelwillis/dragonfly-reverb",
+              {{"decay", float(decay)}, {"dry_level", 0.0f}, {"early_level", 0.0f}, {"late_level", 100.0f},
+               {"low_mult", 1.0f}, {"high_mult", 1.0f}});
+    if (peer.instance) {
+      print_rt60("Dragonfly Hall", decay, impulse_answer(peer, frames));
+    } else {
+      std::printf("%-22s %6.1f   not installed, skipped\n", "Dragonfly Hall", decay);
+    }
+  }
+}
+
 // Runs one row in a child process of its own: some peers leave library state behind when they go
 // (FFTW's thread hooks among them) that makes a later peer crash as it is made in the same process.
 void run_isolated(const std::function<void()>& job) {
@@ -1199,6 +1257,10 @@ int main(int argc, char** argv) {
   if (made && drums && !kit) std::printf("the drum kit could not be written: the drum rows are left out\n");
   if (kit)
     for (const size_t block : {size_t(256), size_t(16)}) run_isolated([&] { run_drum_rows(world, *kit, material, block); });
+  const bool decays = prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [](const char* p) {
+    return std::strncmp("rt60", p, std::min<size_t>(4, std::strlen(p))) == 0;
+  });
+  if (decays) run_isolated([&] { report_rt60(world); });
   lilv_world_free(world);
   std::remove(cab_wav_path().c_str());
   if (!sample.empty()) std::remove(sample.c_str());

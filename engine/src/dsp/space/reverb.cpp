@@ -98,8 +98,13 @@ NetworkBlock Reverb::network_block(float rate) {
   n.space = active_ == SPACE;
   n.rate = rate;
   if (active_ != CLASSIC) {
-    const float w = 2.0f * float(M_PI) * mod_rate_ / rate;
-    n.rot_c = std::cos(w), n.rot_s = std::sin(w);
+    // Worked out again only when the rate or the rate of modulation moves, not on every call.
+    if (rotation_for_[0] != mod_rate_ || rotation_for_[1] != rate) {
+      const float w = 2.0f * float(M_PI) * mod_rate_ / rate;
+      rotation_[0] = std::cos(w), rotation_[1] = std::sin(w);
+      rotation_for_[0] = mod_rate_, rotation_for_[1] = rate;
+    }
+    n.rot_c = rotation_[0], n.rot_s = rotation_[1];
   }
   n.targets = line_targets(network_, *n.row, size_.target, decay_s_, damping_, rate);
   n.length_coef = 0.12f * base_coef_;

@@ -68,6 +68,8 @@ class Reverb final : public Processor {
   float fade_ = 1.0f;
   float base_coef_ = 0.002f;
   float raw_predelay_ = 1.0f;
+  // The phasors' rotation per frame (cos, sin) and the modulation rate and sample rate it is for.
+  float rotation_[2] = {1.0f, 0.0f}, rotation_for_[2] = {-1.0f, -1.0f};
   // As last set; from the parameter list's defaults until then.
   float decay_s_ = 0.0f, damping_ = 0.0f, mod_rate_ = 0.0f, predelay_ms_ = 0.0f, predelay_sync_ = 0.0f;
   bool jump_ = false, started_ = false, high_cut_on_ = false;

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "dsp/avx2_clones.h"
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/space/reverb_display.h"
 #include "dsp/wide.h"
+#include "dsp/wide_pairs.h"
 
 namespace plenvor::dsp::space {
 
@@ -141,31 +140,19 @@ ALWAYS_INLINE void to_columns(const float (*rows)[LINES], size_t frames, float (
   }
 }
 
-// GuardedLines::write on line `l` of n samples.
-ALWAYS_INLINE void write_line(float* l, size_t n, size_t at, const float* values, size_t frames) {
-  size_t i = 0;
-  for (; i + 4 <= frames; i += 4) store_lanes(l + at + i, load_lanes(values + i));
-  for (; i < frames; ++i) l[at + i] = values[i];
+// The end of a run's write into line `l` of n samples from `at`: frames [from, frames) from
+// `values`, then the guard kept in step.
+ALWAYS_INLINE void end_line(float* l, size_t n, size_t at, const float* values, size_t from, size_t frames) {
+  for (size_t i = from; i < frames; ++i) l[at + i] = values[i];
   if (at < GUARD)
     for (size_t k = at; k < std::min(at + frames, GUARD); ++k) l[n + k] = l[k];
 }
 
-// For the eight places, the sample there (earlier) and the one after it (later), each pair in one load.
-ALWAYS_INLINE void read_pairs(const float* base, const int* places, Wide& earlier, Wide& later) {
-  // Two adjacent floats as the low half of a vector; memcpy, since a float's place need not suit a
-  // wider type's alignment (it compiles to the same single 8-byte load).
-  const auto pair = [base](int at) {
-    __m128d v = _mm_setzero_pd();
-    std::memcpy(&v, base + at, 2 * sizeof(float));
-    return v;
-  };
-  const auto two = [&pair, places](int a, int b) {
-    return reinterpret_cast<Lanes>(_mm_castpd_ps(_mm_unpacklo_pd(pair(places[a]), pair(places[b]))));
-  };
-  const Wide first = __builtin_shufflevector(two(0, 1), two(4, 5), 0, 1, 2, 3, 4, 5, 6, 7);
-  const Wide second = __builtin_shufflevector(two(2, 3), two(6, 7), 0, 1, 2, 3, 4, 5, 6, 7);
-  earlier = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
-  later = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
+// GuardedLines::write on line `l` of n samples.
+ALWAYS_INLINE void write_line(float* l, size_t n, size_t at, const float* values, size_t frames) {
+  size_t i = 0;
+  for (; i + 4 <= frames; i += 4) store_lanes(l + at + i, load_lanes(values + i));
+  end_line(l, n, at, values, i, frames);
 }
 
 // Where each line's read at `delay` falls for a frame: the earlier sample's place in the lines'
@@ -271,7 +258,11 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
   for (size_t i = frames; i < whole_frames; ++i) store_wide(outs[i], Wide{}), store_wide(passes[i], Wide{});
   alignas(16) float columns[LINES][RUN];
   to_columns(outs, whole_frames, columns);
+  // Groups of four frames within the run go straight into the lines, the last part group into
+  // `writes`: a copy pass afterwards would cost a library call per line and run.
   alignas(16) float writes[LINES][RUN];
+  float* lines[LINES];
+  for (size_t j = 0; j < LINES; ++j) lines[j] = net.tails.line(j) + net.at;
   for (size_t i = 0; i < whole_frames; i += 4) {
     Lanes o[LINES];
     for (size_t j = 0; j < LINES; ++j) o[j] = load_lanes(columns[j] + i);
@@ -280,7 +271,7 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
     const Lanes sum = (both[0] + both[1]) + (both[2] + both[3]);
     const Lanes fl = load_lanes(fed_l + i), fr = load_lanes(fed_r + i);
     for (size_t j = 0; j < LINES; ++j)
-      store_lanes(writes[j] + i, flush_small((j % 2 ? fr : fl) + o[j] - 0.25f * sum));
+      store_lanes(i + 4 <= frames ? lines[j] + i : writes[j] + i, flush_small((j % 2 ? fr : fl) + o[j] - 0.25f * sum));
     // tL = o0 + o1 - o2 + o3 - o4 - o5 + o6 - o7, tR = o0 - o1 + o2 + o3 - o4 + o5 - o6 - o7, in pairs.
     const Lanes l0 = o[0] + o[4] * -1.0f, l1 = o[1] + o[5] * -1.0f, l2 = o[2] * -1.0f + o[6],
                 l3 = o[3] + o[7] * -1.0f;
@@ -289,7 +280,7 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
                 r3 = o[3] + o[7] * -1.0f;
     store_lanes(tr + i, (r0 + r1) + (r2 + r3));
   }
-  for (size_t j = 0; j < LINES; ++j) write_line(net.tails.line(j), n, net.at, writes[j], frames);
+  for (size_t j = 0; j < LINES; ++j) end_line(net.tails.line(j), n, net.at, writes[j], frames & ~size_t{3}, frames);
   if (b.space) {
     to_columns(passes, whole_frames, writes);
     for (size_t j = 0; j < LINES; ++j) write_line(net.allpasses.line(j), n, net.at, writes[j], frames);
@@ -451,7 +442,7 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
     for (int j = 0; j < 4; ++j) {
       const size_t index = 4 * s + j;
       alignas(16) float d[RUN], v[RUN];
-      const float* line = net.diffusers.line(index);
+      float* line = net.diffusers.line(index);
       if (constant(c.size, frames)) {
         const float delay = rate * ss[0] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f);
         read_guarded(line, n, net.at, held(delay, top), frames, d);
@@ -460,12 +451,13 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
           delays[i] = held(rate * ss[i] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f), top);
         read_guarded_each(line, n, net.at, delays, frames, d);
       }
+      // Whole vectors within the run go straight into the line, the last part one into v.
       for (size_t i = 0; i < wides; i += 8) {
         const Wide dl = load_wide(d + i), vl = flush_small(load_wide(x[s] + i) + a * dl);
-        store_wide(v + i, vl);
+        store_wide(i + 8 <= frames ? line + net.at + i : v + i, vl);
         store_wide(x[s] + i, dl - a * vl);
       }
-      write_line(net.diffusers.line(index), n, net.at, v, frames);
+      end_line(line, n, net.at, v, frames & ~size_t{7}, frames);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/lanes.h"
 #include "dsp/ulvo/fx/delay_line.h"
 
 namespace plenvor::dsp::ulvo::fx {
@@ -49,6 +50,31 @@ struct Diffuser {
     return y;
   }
   void advance() { at = at + 1 == buffer.size() ? 0 : at + 1; }
+  // tick and advance over n values in place, a stretch of the buffer at a time: within a stretch
+  // every value read was written a whole buffer ago, so four go at once.
+  void run(float* x, size_t n, float g) {
+    for (size_t k = 0; k < n;) {
+      const size_t m = std::min(n - k, buffer.size() - at);
+      float* b = buffer.data() + at;
+      float* v = x + k;
+      size_t i = 0;
+      for (; i + 4 <= m; i += 4) {
+        const Lanes in = load_lanes(v + i), y = load_lanes(b + i) - g * in;
+        store_lanes(b + i, in + g * y);
+        store_lanes(v + i, y);
+      }
+      for (; i < m; ++i) v[i] = tick_at(b + i, v[i], g);
+      at = at + m == buffer.size() ? 0 : at + m;
+      k += m;
+    }
+  }
+
+ private:
+  static float tick_at(float* b, float x, float g) {
+    const float y = *b - g * x;
+    *b = x + g * y;
+    return y;
+  }
 };
 
 }  // namespace plenvor::dsp::ulvo::fx
