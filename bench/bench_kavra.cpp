@@ -1,8 +1,9 @@
 // The analog synthesizer's sound parts at the voice's rate (4 x 48 kHz): ns per sub-sample for an
-// oscillator (saw, and square), the ladder with its per-sample tan (a moving cutoff), an
-// envelope, and ns per input sample for a half-band stage. Then the whole processor at 48 kHz,
-// stereo, blocks of 256: one held note at the defaults, everything on (three oscillators, sync,
-// drive, delay, spring), duo with two notes, and asleep (ns per frame, "s/frame").
+// oscillator (saw, and square), the ladder with its per-sample tan (a moving cutoff) and with its
+// coefficients kept (a held cutoff), an envelope, and ns per input sample for a half-band stage.
+// Then the whole processor at 48 kHz, stereo, blocks of 256: one held note at the defaults,
+// everything on (three oscillators, sync, drive, delay, spring), duo with two notes, and asleep
+// (ns per frame, "s/frame").
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -56,6 +57,19 @@ void BM_KavraLadder(benchmark::State& state) {
       cutoff = cutoff > 8000.0f ? 500.0f : cutoff * 1.0003f;  // a new tan every sample
       out[i] = l.tick(in[i], cutoff, RATE, 2.7f, 0.0f)[3];
     }
+    benchmark::DoNotOptimize(out.data());
+  }
+  per_sample(state, RUN);
+}
+
+// The voice's usual case: the cutoff, feedback and compensation held, so the coefficients are kept.
+void BM_KavraLadderHeld(benchmark::State& state) {
+  ladder::Ladder l;
+  std::vector<float> in(RUN), out(RUN);
+  for (size_t i = 0; i < RUN; ++i) in[i] = (i % 200 < 100) ? 0.5f : -0.5f;
+  const ladder::Ladder::Tuned tuned = ladder::Ladder::tune(ladder::warped(1500.0f, RATE), 2.7f, 0.0f);
+  for (auto _ : state) {
+    for (size_t i = 0; i < RUN; ++i) out[i] = l.tick_tuned(in[i], tuned)[3];
     benchmark::DoNotOptimize(out.data());
   }
   per_sample(state, RUN);
@@ -130,6 +144,7 @@ BENCHMARK(BM_KavraAsleep);
 BENCHMARK(BM_KavraOscSaw);
 BENCHMARK(BM_KavraOscSquare);
 BENCHMARK(BM_KavraLadder);
+BENCHMARK(BM_KavraLadderHeld);
 BENCHMARK(BM_KavraEnvelope);
 BENCHMARK(BM_KavraHalfBand);
 BENCHMARK_MAIN();

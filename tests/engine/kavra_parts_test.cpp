@@ -300,6 +300,30 @@ TEST(KavraLadder, SelfOscillationStaysBounded) {
   EXPECT_LT(peak, 2.0f);
 }
 
+// Coefficients kept from one sample to the next take the loop's shorter path; driven into the
+// saturator with strong feedback, it gives what a cutoff given afresh each sample gives, through
+// held stretches, a sweep, and a cutoff that jumps every 64 samples.
+TEST(KavraLadder, KeptCoefficientsFollowTheSameLoop) {
+  ladder::Ladder fresh, kept;
+  constexpr float K = 3.9f, COMP = 0.5f, RATE = 192000.0f;
+  double worst = 0.0, peak = 0.0;
+  for (size_t i = 0; i < 8000; ++i) {
+    float cutoff = 1500.0f;
+    if (i >= 2000 && i < 4000) cutoff = 1500.0f * std::pow(4.0f, static_cast<float>(i - 2000) / 2000.0f);
+    if (i >= 4000 && i < 6000) cutoff = 900.0f;
+    if (i >= 6000) cutoff = (i / 64) % 2 ? 700.0f : 5000.0f;
+    const float x = 1.5f * static_cast<float>(2.0 * std::fmod(110.0 * static_cast<double>(i) / RATE, 1.0) - 1.0);
+    const auto a = fresh.tick(x, cutoff, RATE, K, COMP);
+    const auto b = kept.tick_tuned(x, ladder::Ladder::tune(ladder::warped(cutoff, RATE), K, COMP));
+    for (size_t t = 0; t < 4; ++t) {
+      worst = std::max(worst, static_cast<double>(std::abs(a[t] - b[t])));
+      peak = std::max(peak, static_cast<double>(std::abs(a[t])));
+    }
+  }
+  EXPECT_GT(peak, 0.3);
+  EXPECT_LT(worst, 1e-5);
+}
+
 struct Segments {
   size_t attack = 0, decay = 0, release = 0;
 };

@@ -10,24 +10,29 @@
 
 namespace plenvor::dsp::kavra::ladder {
 
-// sin(π x / 2) for x in [0, 1]: its Taylor series to the 17th power, within 1e-15 (relative)
-// there, summed in pairs (a short dependency chain).
-inline double sin_half_pi(double x) {
-  const double a = 1.5707963267948966 * x, t = a * a, t2 = t * t, t4 = t2 * t2;
+// Two doubles side by side in one 128-bit vector; arithmetic works lane by lane with the same
+// IEEE results as scalar code.
+using DoublePair = double __attribute__((vector_size(16)));
+
+// sin(π x / 2) for x in [0, 1], for two arguments at once: its Taylor series to the 17th power,
+// within 1e-15 (relative) there, summed in pairs (a short dependency chain).
+inline DoublePair sin_half_pi(DoublePair x) {
+  const DoublePair a = 1.5707963267948966 * x, t = a * a, t2 = t * t, t4 = t2 * t2;
   constexpr double C1 = -1.0 / 6.0, C2 = 1.0 / 120.0, C3 = -1.0 / 5040.0, C4 = 1.0 / 362880.0,
                    C5 = -1.0 / 39916800.0, C6 = 1.0 / 6227020800.0, C7 = -1.0 / 1307674368000.0,
                    C8 = 1.0 / 355687428096000.0;
-  const double low = (1.0 + C1 * t) + (C2 + C3 * t) * t2;
-  const double high = (C4 + C5 * t) + (C6 + C7 * t) * t2;
+  const DoublePair low = (1.0 + C1 * t) + (C2 + C3 * t) * t2;
+  const DoublePair high = (C4 + C5 * t) + (C6 + C7 * t) * t2;
   return a * (low + (high + C8 * t4) * t4);
 }
 
-// tan(π × clamp(cutoff/rate, 1e-6, 0.49)) in f64 (as sin(πr)/sin(π(1/2 - r)), without a library
-// call), rounded to f32.
+// tan(π × clamp(cutoff/rate, 1e-6, 0.49)) in f64 (as sin(πr)/sin(π(1/2 - r)), both sines in one
+// pass and without a library call), rounded to f32.
 inline float warped(float cutoff, float rate) {
   double r = static_cast<double>(cutoff) / static_cast<double>(rate);
   r = r < 0.000001 ? 0.000001 : r > 0.49 ? 0.49 : r;
-  return static_cast<float>(sin_half_pi(2.0 * r) / sin_half_pi(1.0 - 2.0 * r));
+  const DoublePair s = sin_half_pi(DoublePair{2.0 * r, 1.0 - 2.0 * r});
+  return static_cast<float>(s[0] / s[1]);
 }
 
 struct Ladder {
@@ -60,27 +65,55 @@ struct Ladder {
     return t;
   }
 
-  // The same with g = warped(cutoff, rate) already known.
-  std::array<float, 4> tick_warped(float x, float g_f, float k, float comp) { return tick_tuned(x, tune(g_f, k, comp)); }
+  // The same with g = warped(cutoff, rate) already known: a cutoff given afresh with each sample,
+  // so the loop reads the states themselves.
+  std::array<float, 4> tick_warped(float x, float g_f, float k, float comp) {
+    return step<false>(x, tune(g_f, k, comp));
+  }
 
-  // Arranged for a short dependency chain from one sample to the next: each stage's output is its
-  // state's part plus G^i times the saturated input, so only the loop's solve, the saturator and one
-  // multiply-add per stage lie on the path from one sample's state to the next; everything else runs
-  // beside it.
-  std::array<float, 4> tick_tuned(float x, const Tuned& t) {
+  // The same with coefficients kept by the caller, which are often the last sample's.
+  std::array<float, 4> tick_tuned(float x, const Tuned& t) { return step<true>(x, t); }
+
+  void reset() {
+    s1 = s2 = s3 = s4 = 0.0;
+    b_ = {};
+    last_G_ = 0.0;
+    v_ = 0.0;
+    split_ = false;
+  }
+
+  // The linear ladder's magnitude at `freq` for tap `tap` (0..3; above 3 gives the fourth).
+  static float response(int tap, float freq, float cutoff, float rate, float k, float comp);
+
+ private:
+  // Arranged for short dependency chains. Each stage's output is its state's part plus G^i times
+  // the saturated input v, and each new state is a part known before the saturator, b_i, plus
+  // 2 G^i v. While G holds from one sample to the next, the loop reads the states through the b_i
+  // and the last v, so from one saturator to the next lies a single multiply-add; while G moves
+  // it reads the states themselves and keeps no b_i.
+  template <bool SPLIT>
+  std::array<float, 4> step(float x, const Tuned& t) {
     const double G = t.G, G2 = t.G2, G3 = t.G3, G4 = t.G4;
     // The loop solved for the input: u = ((1 + k comp) x - k h S) / (1 + k G^4), with S the
-    // state's contribution to the fourth stage.
-    const double drive = t.scale * static_cast<double>(x) * t.inv, pull = t.pull;
-    const double S = (G3 * s1 + G2 * s2) + (G * s3 + s4);
+    // states' contribution to the fourth stage; with the split states S = Σ G^(4-i) b_i + 8 G^4 v.
+    const double in = t.scale * static_cast<double>(x) * t.inv;
+    const bool held = SPLIT && G == last_G_;
+    const double u = held && split_ ? in - t.pull * ((G3 * b_[0] + G2 * b_[1]) + (G * b_[2] + b_[3])) - 8.0 * t.pull * G4 * v_
+                                    : in - t.pull * ((G3 * s1 + G2 * s2) + (G * s3 + s4));
     // Four trapezoidal one-poles: d = G (in - s), y = s + d = (1 - G) s + G in, s = y + d = 2y - s.
     const double keep = t.keep;
     const double a1 = keep * s1;
     const double a2 = keep * s2 + G * a1;
     const double a3 = keep * s3 + G * a2;
     const double a4 = keep * s4 + G * a3;
-    const double v = osc::soft_sat(static_cast<float>(drive - pull * S));
+    const double v = osc::soft_sat(static_cast<float>(u));
     const double y1 = a1 + G * v, y2 = a2 + G2 * v, y3 = a3 + G3 * v, y4 = a4 + G4 * v;
+    if (held) b_ = {2.0 * a1 - s1, 2.0 * a2 - s2, 2.0 * a3 - s3, 2.0 * a4 - s4};
+    split_ = held;
+    if constexpr (SPLIT) {
+      last_G_ = G;
+      v_ = v;
+    }
     s1 = 2.0 * y1 - s1;
     s2 = 2.0 * y2 - s2;
     s3 = 2.0 * y3 - s3;
@@ -88,10 +121,11 @@ struct Ladder {
     return {static_cast<float>(y1), static_cast<float>(y2), static_cast<float>(y3), static_cast<float>(y4)};
   }
 
-  void reset() { s1 = s2 = s3 = s4 = 0.0; }
-
-  // The linear ladder's magnitude at `freq` for tap `tap` (0..3; above 3 gives the fourth).
-  static float response(int tap, float freq, float cutoff, float rate, float k, float comp);
+  // The G of the last sample and its saturator output v, kept by `tick_tuned`. With split_, the
+  // states as that sample left them are s_i = b_i + 2 G^i v (the b_i are kept only while G holds).
+  std::array<double, 4> b_{};
+  double last_G_ = 0.0, v_ = 0.0;
+  bool split_ = false;
 };
 
 }  // namespace plenvor::dsp::kavra::ladder

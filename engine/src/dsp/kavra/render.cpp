@@ -40,6 +40,7 @@ struct FrameTerms {
   float dt1 = 0.0f, dt2 = 0.0f, dt3 = 0.0f, dt_sub = 0.0f;
   float base = 0.0f, depth = 0.0f, env_scale = 0.0f;
   float k = 0.0f, bass_comp = 0.0f, drive_gain = 1.0f, make_up = 1.0f, amp_scale = 1.0f, loop_gain = 0.0f;
+  float amp_gain = 0.0f;  // amp_scale × make_up × 4.5: what multiplies the amplifier level and the tap
   float out_drive = 0.0f, pre_gain = 1.0f, out_make_up = 1.0f, blend = 0.0f;
   float resonance = 0.0f, drive = 0.0f, cutoff_hz = 0.0f;
 };
@@ -92,7 +93,7 @@ void Kavra::smooth_and_modulate(const CallTerms& c, FrameTerms& f) {
   f.lfo2 = lfo2_.next(c.lfo2_inc, c.lfo2_shape);
   notes_.voice1.step();
   notes_.voice2.step();
-  f.osc3_source_mix = osc::shape_of(c.wave3, stage2_[S_SHAPE3], 0.0f);
+  f.osc3_source_mix = source3_memo_.get(c.wave3, stage2_[S_SHAPE3], 0.0f);
   f.osc3_source = osc::naive(f.osc3_source_mix, osc3_.phase);
   const float noise = mod::random(mod_seed_);
   if (c.rows.count == 0) {
@@ -131,9 +132,9 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
     const float key = c.osc3_keytrack ? p1 + played : 60.0f + c.tt;
     f.dt3 = dt3_memo_.get(c.offset3 + c.age * drift_.output(2) * 0.09f + key, inc);
   }
-  f.m1 = osc::shape_of(c.wave1, std::clamp(stage2_[S_SHAPE1] + m.wave, 0.0f, 1.0f), m.pwm);
-  f.m2 = osc::shape_of(c.wave2, std::clamp(stage2_[S_SHAPE2] + m.wave, 0.0f, 1.0f), m.pwm);
-  f.m3 = c.osc3_lfo ? f.osc3_source_mix : osc::shape_of(c.wave3, std::clamp(stage2_[S_SHAPE3] + m.wave, 0.0f, 1.0f), m.pwm);
+  f.m1 = mix1_memo_.get(c.wave1, std::clamp(stage2_[S_SHAPE1] + m.wave, 0.0f, 1.0f), m.pwm);
+  f.m2 = mix2_memo_.get(c.wave2, std::clamp(stage2_[S_SHAPE2] + m.wave, 0.0f, 1.0f), m.pwm);
+  f.m3 = c.osc3_lfo ? f.osc3_source_mix : mix3_memo_.get(c.wave3, std::clamp(stage2_[S_SHAPE3] + m.wave, 0.0f, 1.0f), m.pwm);
 
   const float velocity = notes_.velocity;
   f.base = stage2_[S_CUTOFF] + m.cutoff + c.filter_velocity * (velocity - 0.5f) * 2.0f +
@@ -147,6 +148,7 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
   f.make_up = 1.0f / std::sqrt(f.drive_gain);
   f.bass_comp = stage2_[S_BASS_COMP];
   f.amp_scale = m.amp * (c.aenv_velocity * velocity + (1.0f - c.aenv_velocity));
+  f.amp_gain = f.amp_scale * f.make_up * 4.5f;
   f.loop_gain = 2.2f * stage2_[S_FEEDBACK] * stage2_[S_FEEDBACK];
   f.out_drive = stage2_[S_OUT_DRIVE];
   f.pre_gain = 1.0f + 7.0f * f.out_drive * f.out_drive;
@@ -154,7 +156,7 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
   f.blend = std::min(8.0f * f.out_drive, 1.0f);
 }
 
-float Kavra::sub_sample(const CallTerms& c, const FrameTerms& f) {
+[[gnu::always_inline]] inline float Kavra::sub_sample(const CallTerms& c, const FrameTerms& f) {
   const float mix1 = stage2_[S_MIX1], mix2 = stage2_[S_MIX2], mix3 = stage2_[S_MIX3];
   const float mix_sub = stage2_[S_MIX_SUB], mix_noise = stage2_[S_MIX_NOISE];
   // An oscillator out of the mix is not evaluated; its phase still runs.
@@ -189,7 +191,7 @@ float Kavra::sub_sample(const CallTerms& c, const FrameTerms& f) {
   }
   const std::array<float, 4> taps = ladder_.tick_tuned(x, tuned_);
   feedback_ = taps[3];
-  float y = f.amp_scale * amp_level * f.make_up * taps[static_cast<size_t>(c.slope)] * 4.5f;
+  float y = f.amp_gain * amp_level * taps[static_cast<size_t>(c.slope)];
   if (f.out_drive > 0.00001f) y += f.blend * (f.out_make_up * osc::soft_sat(f.pre_gain * y) - y);
   return y;
 }

@@ -80,6 +80,22 @@ struct Memo {
   }
 };
 
+// The wave mix of `osc::shape_of` for the last wave, shape and pulse-width offset asked for.
+struct MixMemo {
+  int wave = -1;
+  float shape = NAN_VALUE, pwm = NAN_VALUE;
+  osc::WaveMix mix;
+  const osc::WaveMix& get(int w, float s, float p) {
+    if (!(w == wave && s == shape && p == pwm)) {
+      wave = w;
+      shape = s;
+      pwm = p;
+      mix = osc::shape_of(w, s, p);
+    }
+    return mix;
+  }
+};
+
 class Kavra final : public Processor {
  public:
   Kavra();
@@ -156,6 +172,7 @@ class Kavra final : public Processor {
   float tuned_exponent_ = NAN_VALUE, tuned_k_ = NAN_VALUE, tuned_comp_ = NAN_VALUE, cutoff_hz_ = 0.0f;
   // The last pitches and gains turned into increments and factors, kept while they hold.
   Memo dt1_memo_, dt2_memo_, sub_memo_, dt3_memo_, drive_memo_, out_memo_;
+  MixMemo mix1_memo_, mix2_memo_, mix3_memo_, source3_memo_;
 
   notes::Notes notes_;
   float bend_ = 0.0f, wheel_cc_ = 0.0f, aftertouch_ = 0.0f;
