@@ -29,7 +29,7 @@ inline DoublePair sin_half_pi(DoublePair x) {
 // tan(π × clamp(cutoff/rate, 1e-6, 0.49)) in f64 (as sin(πr)/sin(π(1/2 - r)), both sines in one
 // pass and without a library call), rounded to f32.
 inline float warped(float cutoff, float rate) {
-  double r = static_cast<double>(cutoff) / static_cast<double>(rate);
+  double r = static_cast<double>(cutoff) * (1.0 / static_cast<double>(rate));
   r = r < 0.000001 ? 0.000001 : r > 0.49 ? 0.49 : r;
   const DoublePair s = sin_half_pi(DoublePair{2.0 * r, 1.0 - 2.0 * r});
   return static_cast<float>(s[0] / s[1]);
@@ -53,12 +53,14 @@ struct Ladder {
     Tuned t;
     const double g = g_f;
     t.kd = k;
-    const double h = 1.0 / (1.0 + g);
-    t.G = g * h;
+    // Three divisions side by side rather than one after another: 1/(1 + k G^4) = p^4/(p^4 + k g^4).
+    const double p = 1.0 + g, p2 = p * p, p4 = p2 * p2, g2 = g * g;
+    const double h = 1.0 / p;
+    t.G = g / p;
+    t.inv = p4 / (p4 + t.kd * (g2 * g2));
     t.G2 = t.G * t.G;
     t.G3 = t.G2 * t.G;
     t.G4 = t.G2 * t.G2;
-    t.inv = 1.0 / (1.0 + t.kd * t.G4);
     t.scale = 1.0 + t.kd * comp;
     t.pull = t.kd * h * t.inv;
     t.keep = 1.0 - t.G;

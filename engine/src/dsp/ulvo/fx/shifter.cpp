@@ -18,9 +18,12 @@ float advance(float phase, float inc) {
 
 }  // namespace
 
-float Shifter::Chain::tick(const std::array<float, 4>& c, float in) {
+Lanes Shifter::Chains::tick(Lanes in) {
+  static constexpr std::array<Lanes, 4> COEFFICIENTS = {
+      Lanes{CHAIN_A[0], CHAIN_A[0], CHAIN_B[0], CHAIN_B[0]}, Lanes{CHAIN_A[1], CHAIN_A[1], CHAIN_B[1], CHAIN_B[1]},
+      Lanes{CHAIN_A[2], CHAIN_A[2], CHAIN_B[2], CHAIN_B[2]}, Lanes{CHAIN_A[3], CHAIN_A[3], CHAIN_B[3], CHAIN_B[3]}};
   for (size_t j = 0; j < 4; ++j) {
-    const float out = c[j] * (in + y2[j]) - x2[j];
+    const Lanes out = COEFFICIENTS[j] * (in + y2[j]) - x2[j];
     x2[j] = x1[j];
     x1[j] = in + 1e-20f;
     y2[j] = y1[j];
@@ -31,8 +34,7 @@ float Shifter::Chain::tick(const std::array<float, 4>& c, float in) {
 }
 
 void Shifter::reset() {
-  a_ = {};
-  b_ = {};
+  chains_ = {};
   a_late_.fill(0.0f);
   last_.fill(0.0f);
   phase_ = 0.0f;
@@ -54,21 +56,24 @@ void Shifter::ring(float* l, float* r, size_t n, float inc, float feedback, floa
 
 // Each channel: chain A's output one frame late against chain B's output now are 90 degrees
 // apart over the audio band, so mixing them with a quadrature oscillator keeps one sideband.
+// Without feedback one frame's input does not wait for the last frame's output.
+template <bool FEEDBACK>
 void Shifter::shift(float* l, float* r, size_t n, float inc, float feedback, float spread, float mix) {
   float phase = phase_;
   const float right_sine = 1.0f - 2.0f * spread;
   for (size_t k = 0; k < n; ++k) {
     phase = advance(phase, inc);
-    const float s = sin_turns(phase), c = sin_turns(phase + 0.25f);
-    float* io[2] = {l + k, r + k};
-    for (size_t ch = 0; ch < 2; ++ch) {
-      const float x = *io[ch] + feedback * last_[ch];
-      const float a = a_[ch].tick(CHAIN_A, x), b = b_[ch].tick(CHAIN_B, x);
-      const float y = a_late_[ch] * c + (ch == 0 ? 1.0f : right_sine) * b * s;
-      a_late_[ch] = a;
-      last_[ch] = y;
-      *io[ch] += mix * (y - *io[ch]);
-    }
+    const Lanes sines = sin_turns(Lanes{phase, phase + 0.25f, 0.0f, 0.0f});
+    const float s = sines[0], c = sines[1];
+    const float xl = FEEDBACK ? l[k] + feedback * last_[0] : l[k];
+    const float xr = FEEDBACK ? r[k] + feedback * last_[1] : r[k];
+    const Lanes ab = chains_.tick(Lanes{xl, xr, xl, xr});
+    const float yl = a_late_[0] * c + ab[2] * s;
+    const float yr = a_late_[1] * c + right_sine * ab[3] * s;
+    a_late_ = {ab[0], ab[1]};
+    last_ = {yl, yr};
+    l[k] += mix * (yl - l[k]);
+    r[k] += mix * (yr - r[k]);
   }
   phase_ = phase;
 }
@@ -79,8 +84,10 @@ void Shifter::run(std::span<const float> rows, std::span<float> left, std::span<
   const float inc = std::clamp(rows[0] / sample_rate_, -0.5f, 0.5f);
   if (rows[1] > 0.5f)
     ring(left.data(), right.data(), n, inc, rows[2], rows[4]);
+  else if (rows[2] != 0.0f)
+    shift<true>(left.data(), right.data(), n, inc, rows[2], rows[3], rows[4]);
   else
-    shift(left.data(), right.data(), n, inc, rows[2], rows[3], rows[4]);
+    shift<false>(left.data(), right.data(), n, inc, rows[2], rows[3], rows[4]);
   // A fault in the input must not circulate in the feedback or the chains for good.
   if (!(is_finite(last_[0] + last_[1] + a_late_[0] + a_late_[1]) && phase_ >= 0.0f && phase_ < 1.0f)) reset();
 }

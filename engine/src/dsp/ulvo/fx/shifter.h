@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "dsp/lanes.h"
 #include "dsp/ulvo/fx/unit.h"
 
 namespace plenvor::dsp::ulvo::fx {
@@ -24,15 +25,17 @@ class Shifter final : public Unit {
   void run(std::span<const float> rows, std::span<float> left, std::span<float> right, const UnitCtx& ctx) override;
 
  private:
-  // Four sections' two-sample histories of input and output.
-  struct Chain {
-    std::array<float, 4> x1{}, x2{}, y1{}, y2{};
-    float tick(const std::array<float, 4>& c, float in);
+  // The four chains (A left, A right, B left, B right) side by side, one lane each: every
+  // section's two-sample histories of input and output.
+  struct Chains {
+    std::array<Lanes, 4> x1{}, x2{}, y1{}, y2{};
+    Lanes tick(Lanes in);
   };
   void ring(float* l, float* r, size_t n, float inc, float feedback, float mix);
+  template <bool FEEDBACK>
   void shift(float* l, float* r, size_t n, float inc, float feedback, float spread, float mix);
 
-  std::array<Chain, 2> a_{}, b_{};
+  Chains chains_{};
   std::array<float, 2> a_late_{}, last_{};
   float sample_rate_ = 48000.0f;
   float phase_ = 0.0f;
