@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -143,6 +144,38 @@ TEST(UlvoRackUnits, SquashAtAmountZeroSumsItsBandsFlat) {
     ++seen;
   }
   EXPECT_GT(seen, 50u);
+}
+
+// However the host cuts its blocks, the squash gives the same output bit for bit, and the same
+// envelopes and gains on its meters: a short run's padding reaches neither the output nor the
+// state carried into the next run. Noise swelling from -60 dB to 0 dB and back engages both the
+// lift and the cut, the attack and the release, in every band.
+TEST(UlvoRackUnits, SquashIsTheSameAtAnyBlockSize) {
+  const float sr = 48000.0f;
+  const std::vector<float> rows = {1.0f, 2.0f, 60.0f, 3.0f, 0.7f};
+  const size_t frames = 12000;
+  Stereo input = plenvor::test::stereo(plenvor::test::pink_noise(5, frames, 1.0));
+  const std::vector<float> other = plenvor::test::pink_noise(6, frames, 1.0);
+  for (size_t k = 0; k < frames; ++k) {
+    const float swell = std::pow(10.0f, -3.0f * std::fabs(1.0f - 2.0f * static_cast<float>(k) / frames));
+    input.left[k] *= swell;
+    input.right[k] = other[k] * swell;
+  }
+  const auto render = [&](size_t block) {
+    auto u = prepared<fx::OttUnit>(sr);
+    Stereo s = input;
+    run_unit(u, rows, s, sr, block);
+    std::array<float, 8> meters{};
+    u.meters(meters);
+    return std::make_pair(s, meters);
+  };
+  const auto [expected, expected_meters] = render(64);
+  for (size_t block : {size_t{1}, size_t{3}, size_t{7}, size_t{13}, size_t{40}, size_t{100}}) {
+    const auto [s, meters] = render(block);
+    EXPECT_EQ(s.left, expected.left) << "block " << block;
+    EXPECT_EQ(s.right, expected.right) << "block " << block;
+    EXPECT_EQ(meters, expected_meters) << "block " << block;
+  }
 }
 
 TEST(UlvoRackUnits, ShifterMovesEveryPartialAndLeavesTheImageAsFarDownAsItsChainsPredict) {

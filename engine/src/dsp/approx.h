@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dsp/lanes.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp {
 
@@ -35,39 +36,48 @@ inline Lanes sin_turns(Lanes x) {
 }
 inline float sin_turns(float x) { return sin_turns(splat(x))[0]; }
 
+// 2^x and log2(x) below work on any float vector type: Lanes, and Wide. They are always inlined, so a function built for AVX2 runs them at its own width.
+
 // 2^x, rounded to the nearest power of two and a degree-6 series on [-0.5, 0.5] (relative error
 // below 1e-7); x is held to [-126, 126].
-inline Lanes exp2_lanes(Lanes x) {
-  x = x < -126.0f ? splat(-126.0f) : x;
-  x = x > 126.0f ? splat(126.0f) : x;
-  const LaneMask k = __builtin_convertvector(x + (x >= 0.0f ? splat(0.5f) : splat(-0.5f)), LaneMask);
-  const Lanes f = (x - __builtin_convertvector(k, Lanes)) * 0.69314718f;
-  Lanes p = splat(1.3888889e-3f);
+template <class V>
+[[gnu::always_inline]] inline V exp2_any(V x) {
+  using Ints = decltype(x < x);
+  const V none = {};
+  x = x < -126.0f ? none - 126.0f : x;
+  x = x > 126.0f ? none + 126.0f : x;
+  const Ints k = __builtin_convertvector(x + (x >= 0.0f ? none + 0.5f : none - 0.5f), Ints);
+  const V f = (x - __builtin_convertvector(k, V)) * 0.69314718f;
+  V p = none + 1.3888889e-3f;
   p = p * f + 8.3333333e-3f;
   p = p * f + 4.1666667e-2f;
   p = p * f + 1.6666667e-1f;
   p = p * f + 0.5f;
   p = p * f + 1.0f;
   p = p * f + 1.0f;
-  const LaneMask scale = (k + 127) << 23;
-  return p * reinterpret_cast<Lanes>(scale);
+  const Ints scale = (k + 127) << 23;
+  return p * reinterpret_cast<V>(scale);
 }
+inline Lanes exp2_lanes(Lanes x) { return exp2_any(x); }
 inline float exp2_fast(float x) { return exp2_lanes(splat(x))[0]; }
 
 // log2(x) for positive normal x (anything smaller reads as the smallest normal number): the
 // exponent from the bits, the mantissa through the atanh series (error below 1e-8).
-inline Lanes log2_lanes(Lanes x) {
-  x = x > 1.17549435e-38f ? x : splat(1.17549435e-38f);
-  const LaneMask bits = reinterpret_cast<LaneMask>(x);  // the sign bit is clear
-  LaneMask e = (bits >> 23) - 127;
-  Lanes m = reinterpret_cast<Lanes>((bits & 0x007fffff) | 0x3f800000);  // [1, 2)
-  const LaneMask above = m > 1.41421356f;                               // then m / 2 in [0.7, 1)
+template <class V>
+[[gnu::always_inline]] inline V log2_any(V x) {
+  using Ints = decltype(x < x);
+  x = x > 1.17549435e-38f ? x : V{} + 1.17549435e-38f;
+  const Ints bits = reinterpret_cast<Ints>(x);  // the sign bit is clear
+  Ints e = (bits >> 23) - 127;
+  V m = reinterpret_cast<V>((bits & 0x007fffff) | 0x3f800000);  // [1, 2)
+  const Ints above = m > 1.41421356f;                           // then m / 2 in [0.7, 1)
   m = above ? m * 0.5f : m;
   e -= above;  // a true comparison is -1
-  const Lanes t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
-  const Lanes s = t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9)))));
-  return __builtin_convertvector(e, Lanes) + 2.8853901f * s;
+  const V t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+  const V s = t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9)))));
+  return __builtin_convertvector(e, V) + 2.8853901f * s;
 }
+inline Lanes log2_lanes(Lanes x) { return log2_any(x); }
 inline float log2_fast(float x) { return log2_lanes(splat(x))[0]; }
 
 // tanh(x): a series near zero, where 1 - e^(-2|x|) would lose precision, else from 2^x.

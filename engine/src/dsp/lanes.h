@@ -24,6 +24,17 @@ inline Lanes abs_lanes(Lanes v) {
   return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & 0x7fffffff);
 }
 
+// Four vectors as the rows of a 4 x 4 matrix turned into its columns: afterwards a holds the first
+// lane of each, b the second, and so on. Inlined everywhere, also into functions built for AVX2.
+[[gnu::always_inline]] inline void transpose_lanes(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
+  const Lanes t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const Lanes t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
 // Frames rounded up to whole vectors; the caller zero-fills the padding it reads.
 constexpr size_t whole_lanes(size_t n) { return (n + 3) & ~size_t{3}; }
 

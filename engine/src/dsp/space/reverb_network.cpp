@@ -118,23 +118,13 @@ void read_guarded_each(const float* line, size_t n, size_t at, const float* dela
 // A smoothed value's run (always monotonic) that holds still.
 ALWAYS_INLINE bool constant(const float* v, size_t frames) { return v[0] == v[frames - 1]; }
 
-// Four lines' values over four frames turned into four frames' values over the lines, and back.
-ALWAYS_INLINE void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
-  const Lanes t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-  const Lanes t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-  b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-
 // rows[i][0..7] for frames i (a multiple of four rows) into columns[j][i].
 ALWAYS_INLINE void to_columns(const float (*rows)[LINES], size_t frames, float (*columns)[RUN]) {
   for (size_t i = 0; i < frames; i += 4) {
     for (size_t h = 0; h < LINES; h += 4) {
       Lanes v[4];
       for (int k = 0; k < 4; ++k) v[k] = load_lanes(rows[i + k] + h);
-      transpose(v[0], v[1], v[2], v[3]);
+      transpose_lanes(v[0], v[1], v[2], v[3]);
       for (int k = 0; k < 4; ++k) store_lanes(columns[h + k] + i, v[k]);
     }
   }

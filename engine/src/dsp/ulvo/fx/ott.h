@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "dsp/crossover.h"
 #include "dsp/lanes.h"
@@ -30,20 +31,24 @@ class Ott {
                float mix);
 
   // Band envelopes in dB: low, mid, high.
-  const std::array<float, BANDS>& envelopes() const { return shown_; }
+  const std::array<float, BANDS>& envelopes() const { return env_; }
 
  private:
   // At most UNIT_BLOCK frames.
   void chunk(float* left, float* right, size_t n, float amount, float attack_ms, float release_ms, float makeup,
              float mix);
+  // The band envelopes through rows[b][0 … whole) of band levels, in their place.
+  void follow(float (*rows)[UNIT_BLOCK], size_t whole, size_t n, float attack_ms, float release_ms);
 
   // Fourth-order Linkwitz-Riley splits (two 0.707-Q sections of each kind, both channels side by
   // side): the input at 120 Hz, its part above at 2500 Hz.
   Crossover low_split_, high_split_;
-  // Band envelopes in dB as lanes: low, mid, high, and an unused fourth.
-  Lanes env_ = {FLOOR_DB, FLOOR_DB, FLOOR_DB, FLOOR_DB};
-  std::array<float, BANDS> shown_{FLOOR_DB, FLOOR_DB, FLOOR_DB};
+  // Band envelopes in dB: low, mid, high.
+  std::array<float, BANDS> env_{FLOOR_DB, FLOOR_DB, FLOOR_DB};
   float sample_rate_ = 48000.0f;
+  // The envelope coefficients per band (the fourth lane 0) and the times they were designed for.
+  Lanes attack_ = {}, release_ = {};
+  float attack_ms_ = NAN, release_ms_ = NAN;
 };
 
 class OttUnit final : public Unit {
