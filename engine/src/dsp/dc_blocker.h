@@ -36,16 +36,24 @@ struct DcBlocker {
   bool at_rest() const { return x1 == 0.0f && y1 == 0.0f; }
 };
 
-inline void DcBlocker::run(float* x, size_t n, float pole) {
-  const float p2 = pole * pole;
-  const Lanes powers = {pole, p2, p2 * pole, p2 * p2};
-  const Lanes tiny = splat(1e-20f), huge = splat(FLT_MAX), zero = {};
-  // The state in locals: the samples written could otherwise be the members, which would then be
-  // stored and read again in every step of the recursion.
-  float last_x = x1, last_y = y1;
-  size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    const Lanes in = load_lanes(x + k);
+// One channel's recursion state while a run is filtered: the state in locals, since the samples
+// written could otherwise be the members, which would then be stored and read again in every step.
+struct DcRun {
+  DcBlocker& dc;
+  float pole, last_x, last_y;
+  Lanes powers;
+
+  DcRun(DcBlocker& blocker, float p) : dc(blocker), pole(p), last_x(blocker.x1), last_y(blocker.y1) {
+    const float p2 = p * p;
+    powers = Lanes{p, p2, p2 * p, p2 * p2};
+  }
+
+  // Filters the four samples at x in place as a scan, so that the recursion's serial part is one
+  // step per four samples.
+  void group(float* x) {
+    const Lanes tiny = splat(1e-20f), huge = splat(FLT_MAX), zero = {};
+    const float p2 = powers[1];
+    const Lanes in = load_lanes(x);
     const Lanes before = {last_x, in[0], in[1], in[2]};
     Lanes s = in - before;                                     // differences
     s += pole * __builtin_shufflevector(s, zero, 4, 0, 1, 2);  // + R d[i-1]
@@ -55,17 +63,40 @@ inline void DcBlocker::run(float* x, size_t n, float pole) {
     y = magnitude < tiny ? zero : y;
     const auto finite = magnitude <= huge;
     if (!(finite[0] & finite[1] & finite[2] & finite[3])) {
-      x1 = last_x, y1 = last_y;
-      for (size_t i = 0; i < 4; ++i) x[k + i] = tick(in[i], pole);
-      last_x = x1, last_y = y1;
-      continue;
+      dc.x1 = last_x, dc.y1 = last_y;
+      for (size_t i = 0; i < 4; ++i) x[i] = dc.tick(in[i], pole);
+      last_x = dc.x1, last_y = dc.y1;
+      return;
     }
-    store_lanes(x + k, y);
+    store_lanes(x, y);
     last_x = in[3];
     last_y = y[3];
   }
-  x1 = last_x, y1 = last_y;
-  for (; k < n; ++k) x[k] = tick(x[k], pole);
+  // Hands the state back and filters the last samples one by one.
+  void finish(float* x, size_t n) {
+    dc.x1 = last_x, dc.y1 = last_y;
+    for (size_t k = 0; k < n; ++k) x[k] = dc.tick(x[k], pole);
+  }
+};
+
+inline void DcBlocker::run(float* x, size_t n, float pole) {
+  DcRun r(*this, pole);
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) r.group(x + k);
+  r.finish(x + k, n - k);
+}
+
+// Two blockers over their own channels in one pass, each exactly as run() would: the two
+// recursions interleave, so each one's latency hides behind the other's.
+inline void dc_run_pair(DcBlocker& a, DcBlocker& b, float* x, float* y, size_t n, float pole) {
+  DcRun ra(a, pole), rb(b, pole);
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    ra.group(x + k);
+    rb.group(y + k);
+  }
+  ra.finish(x + k, n - k);
+  rb.finish(y + k, n - k);
 }
 
 }  // namespace plenvor::dsp

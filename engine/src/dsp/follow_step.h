@@ -18,6 +18,15 @@ inline float follow_step(float value, float target, float rise, float fall) {
   return target + (rise <= fall ? larger : smaller);
 }
 
+// follow_step for a rise no slower than the fall (rise <= fall: the rising time constant is the
+// shorter), the same value with the pick fixed, so that a loop holding several followers need not
+// choose per step.
+inline float follow_step_quick_rise(float value, float target, float rise, float fall) {
+  const float distance = value - target;
+  const float by_rise = rise * distance, by_fall = fall * distance;
+  return target + (by_fall > by_rise ? by_fall : by_rise);
+}
+
 // follow(value, target, rise, fall) as the pick of two affine candidates of the value,
 // rise value + (1 - rise) target and fall value + (1 - fall) target: the larger when rise <= fall,
 // else the smaller. The chain from one value to the next is a multiply, an add and a pick (the

@@ -19,6 +19,8 @@ namespace {
 
 // Frames processed between two hand-overs to the traces.
 constexpr size_t RUN = 64;
+// The cells kept ahead of the release stages: two runs' worth.
+constexpr size_t CELLS_AHEAD = 2 * RUN;
 constexpr float TUBE_BIAS = 0.3f;
 constexpr float TANH_BIAS = 0.29131261f;  // tanh(0.3)
 constexpr float UNIT_SLOPE = 1.0927327f;  // 1 / (1 - tanh(0.3)^2): unit slope at 0
@@ -61,9 +63,40 @@ void Opto::set_params(const ParamMap& params) {
 void Opto::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
   const size_t n = left.size();
   const float slow_release = time_coef(slow_release_s(memory_), sample_rate_);
-  // Runs of frames in passes: the glides and input peaks; the cell (a recursion); the static
-  // curve four frames at a time; the two release stages and the memory (recursions); the gains
-  // and the tube stage four at a time; the DC blockers and the mix.
+  const bool reading = traces_.reading();
+  // The cell runs one run ahead of the release stages: its steps for the next run interleave with
+  // theirs for this one, so that the two recursions' dependent chains overlap. `ahead` holds the
+  // cell of frame f at f % CELLS_AHEAD for the frames [at, cell_done), at most two runs.
+  float ahead[CELLS_AHEAD];
+  size_t cell_done = 0;
+  float cell = cell_;
+  const auto step_cell = [&](size_t frame) {
+    const float peak = peak_of(left[frame], right[frame]);
+    // A non-finite sample does not reach the cell, so it cannot hold the reduction.
+    const float p = peak <= FLT_MAX ? peak : 0.0f;
+    cell = follow_step_quick_rise(cell, p, cell_attack_, cell_release_);
+    if (!(cell >= 1e-9f)) cell = 0.0f;
+    ahead[frame % CELLS_AHEAD] = cell;
+  };
+  // Every rise here is quicker than its fall (0.5 ms against 15 ms, 10 ms against 60 ms, 0.8 s
+  // against at least 1 s), and time_coef grows with the time.
+  float fast = fast_, slow = slow_, memory = memory_;
+  const auto step_release = [&](float t, float worn) {
+    fast = follow_step_quick_rise(fast, t, fast_attack_, fast_release_);
+    if (fast < 0.000001f) fast = 0.0f;
+    slow = follow_step_quick_rise(slow, t, slow_attack_, slow_release);
+    if (slow < 0.000001f) slow = 0.0f;
+    // The memory rises toward the wear while the cell works (reduction above 1 dB), else falls;
+    // both are formed and one is chosen, which costs less than a branch that flips with the
+    // programme.
+    const float risen = worn > memory ? worn + memory_rise_ * (memory - worn) : memory;
+    const float fallen = memory * memory_fall_;
+    memory = t > 1.0f ? risen : (fallen < 0.000001f ? 0.0f : fallen);
+    return std::max(fast, 0.5f * slow);
+  };
+  // Runs of frames in passes: the glides; the cell (a recursion) where it has not run ahead; the
+  // static curve four frames at a time; the two release stages and the memory (recursions) beside
+  // the cell's next run; the gains and the tube stage four at a time; the DC blockers and the mix.
   for (size_t at = 0; at < n;) {
     // Runs never cross a trace period, so each run reaches the traces as one summary.
     const size_t m = std::min({RUN, n - at, size_t{traces_.period_left(TRACE_INPUT)}});
@@ -71,8 +104,7 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     float* io_l = left.data() + at;
     float* io_r = right.data() + at;
     float threshold[RUN], makeup[RUN], mix[RUN], warmth[RUN], limit[RUN];
-    float peaks[RUN], cells[RUN], targets[RUN], reductions[RUN], wet_l[RUN], wet_r[RUN];
-    float output_peaks[RUN];
+    float cells[RUN], reductions[RUN], wet_l[RUN], wet_r[RUN];
     threshold_.run(threshold, m);
     makeup_.run(makeup, m);
     mix_.run(mix, m);
@@ -81,25 +113,19 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     // The places after the run up to whole lanes hold zeros.
     for (size_t k = m; k < lanes; ++k)
       threshold[k] = makeup[k] = warmth[k] = limit[k] = cells[k] = reductions[k] = wet_l[k] = wet_r[k] = 0.0f;
-    for (size_t k = 0; k < m; ++k) {
-      limit[k] = std::clamp(limit[k], 0.0f, 1.0f);
-      peaks[k] = peak_of(io_l[k], io_r[k]);
+    for (size_t k = 0; k < m; ++k) limit[k] = std::clamp(limit[k], 0.0f, 1.0f);
+    float input_peak = 0.0f;
+    if (reading) {
+      float peaks[RUN];
+      for (size_t k = 0; k < m; ++k) peaks[k] = peak_of(io_l[k], io_r[k]);
+      input_peak = largest_of({peaks, m});
     }
-    std::copy_n(io_l, m, wet_l);
-    std::copy_n(io_r, m, wet_r);
 
-    float cell = cell_;
-    for (size_t k = 0; k < m; ++k) {
-      // A non-finite sample does not reach the cell, so it cannot hold the reduction.
-      const float p = peaks[k] <= FLT_MAX ? peaks[k] : 0.0f;
-      cell = follow_step(cell, p, cell_attack_, cell_release_);
-      if (!(cell >= 1e-9f)) cell = 0.0f;
-      cells[k] = cell;
-    }
-    cell_ = cell;
+    while (cell_done < at + m) step_cell(cell_done++);
+    for (size_t k = 0; k < m; ++k) cells[k] = ahead[(at + k) % CELLS_AHEAD];
 
     // The cell's level in dB: linear_to_db over the run, its logarithms in one call.
-    float levels[RUN], wear[RUN];
+    float levels[RUN], targets[RUN], wear[RUN];
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes cell_k = load_lanes(cells + k);
       store_lanes(levels + k, cell_k > 1e-9f ? cell_k : splat(1e-9f));
@@ -114,57 +140,62 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
       store_lanes(wear + k, 1.0f < worn ? splat(1.0f) : worn);
     }
 
-    float fast = fast_, slow = slow_, memory = memory_;
-    for (size_t k = 0; k < m; ++k) {
-      const float t = targets[k];
-      fast = follow_step(fast, t, fast_attack_, fast_release_);
-      if (fast < 0.000001f) fast = 0.0f;
-      slow = follow_step(slow, t, slow_attack_, slow_release);
-      if (slow < 0.000001f) slow = 0.0f;
-      // The memory rises toward the wear while the cell works (reduction above 1 dB), else falls;
-      // both are formed and one is chosen, which costs less than a branch that flips with the
-      // programme.
-      const float worn = wear[k];
-      const float risen = worn > memory ? worn + memory_rise_ * (memory - worn) : memory;
-      const float fallen = memory * memory_fall_;
-      memory = t > 1.0f ? risen : (fallen < 0.000001f ? 0.0f : fallen);
-      reductions[k] = std::max(fast, 0.5f * slow);
+    // The release stages over this run, the cell over as much of the next (at most as many frames).
+    const size_t ahead_end = std::min(n, at + 2 * m);
+    const size_t beside = ahead_end > cell_done ? ahead_end - cell_done : 0;
+    size_t k = 0;
+    for (; k < beside; ++k) {
+      reductions[k] = step_release(targets[k], wear[k]);
+      step_cell(cell_done + k);
     }
-    fast_ = fast;
-    slow_ = slow;
-    memory_ = memory;
+    cell_done += beside;
+    for (; k < m; ++k) reductions[k] = step_release(targets[k], wear[k]);
     reduction_ = reductions[m - 1];
 
     // The tube curve's arguments, left at [0, lanes) and right at [lanes, 2 lanes), then all their
-    // tanh values in one call.
+    // tanh values in one call. The input is read in place unless the run ends within a vector.
+    const float* dry_l = io_l;
+    const float* dry_r = io_r;
+    if (m != lanes) {
+      std::copy_n(io_l, m, wet_l);
+      std::copy_n(io_r, m, wet_r);
+      dry_l = wet_l;
+      dry_r = wet_r;
+    }
     alignas(16) float curve[2 * RUN];
     float gains[RUN];  // db_to_linear(-reduction), its powers of ten in one call
-    for (size_t k = 0; k < lanes; k += 4) store_lanes(gains + k, -load_lanes(reductions + k) / 20.0f);
+    for (size_t j = 0; j < lanes; j += 4) store_lanes(gains + j, -load_lanes(reductions + j) / 20.0f);
     exp10_run({gains, lanes});
-    for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes g = load_lanes(makeup + k) * load_lanes(gains + k);
-      const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + k);
-      store_lanes(curve + k, TUBE_BIAS + 2.0f * drive * (load_lanes(wet_l + k) * g));
-      store_lanes(curve + lanes + k, TUBE_BIAS + 2.0f * drive * (load_lanes(wet_r + k) * g));
+    for (size_t j = 0; j < lanes; j += 4) {
+      const Lanes g = load_lanes(makeup + j) * load_lanes(gains + j);
+      const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + j);
+      store_lanes(curve + j, TUBE_BIAS + 2.0f * drive * (load_lanes(dry_l + j) * g));
+      store_lanes(curve + lanes + j, TUBE_BIAS + 2.0f * drive * (load_lanes(dry_r + j) * g));
     }
     tanh_run({curve, 2 * lanes});
-    for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + k);
+    for (size_t j = 0; j < lanes; j += 4) {
+      const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + j);
       const Lanes scale = (0.5f / drive) * UNIT_SLOPE;
-      store_lanes(wet_l + k, (load_lanes(curve + k) - TANH_BIAS) * scale);
-      store_lanes(wet_r + k, (load_lanes(curve + lanes + k) - TANH_BIAS) * scale);
+      store_lanes(wet_l + j, (load_lanes(curve + j) - TANH_BIAS) * scale);
+      store_lanes(wet_r + j, (load_lanes(curve + lanes + j) - TANH_BIAS) * scale);
     }
 
-    dc_[0].run(wet_l, m, dc_pole_);
-    dc_[1].run(wet_r, m, dc_pole_);
-    mix_wet(wet_l, wet_r, nullptr, mix, io_l, io_r, output_peaks, m);
+    dc_run_pair(dc_[0], dc_[1], wet_l, wet_r, m, dc_pole_);
+    float output_peaks[RUN];
+    mix_wet(wet_l, wet_r, nullptr, mix, io_l, io_r, reading ? output_peaks : nullptr, m);
 
-    const auto frames = static_cast<uint32_t>(m);
-    traces_.push_summary(TRACE_INPUT, frames, largest_of({peaks, m}));
-    traces_.push_summary(TRACE_OUTPUT, frames, largest_of({output_peaks, m}));
-    traces_.push_summary(TRACE_REDUCTION, frames, largest_of({reductions, m}));
+    if (reading) {
+      const auto frames = static_cast<uint32_t>(m);
+      traces_.push_summary(TRACE_INPUT, frames, input_peak);
+      traces_.push_summary(TRACE_OUTPUT, frames, largest_of({output_peaks, m}));
+      traces_.push_summary(TRACE_REDUCTION, frames, largest_of({reductions, m}));
+    }
     at += m;
   }
+  cell_ = cell;
+  fast_ = fast;
+  slow_ = slow;
+  memory_ = memory;
   traces_.set_meter(METER_REDUCTION, reduction_);
   traces_.set_meter(METER_MEMORY, memory_);
   traces_.set_meter(METER_SLOW_RELEASE, slow_release_s(memory_));
