@@ -156,6 +156,22 @@ TEST(Reverb, EarlyAndTailShares) {
   EXPECT_LT(energy(std::vector<float>(hall.begin() + size_t(0.2 * SR), hall.end())), 1e-9);
 }
 
+// A short tail falls through the tiny values (where the network's states are flushed) to exact
+// silence and stays there, finite all the way, for every algorithm of the network.
+TEST(Reverb, ShortTailFallsToExactSilence) {
+  for (double algo : {1, 2, 3, 4, 5}) {
+    const auto tail = impulse_response({{"algo", algo}, {"mix", 1}, {"decay_s", 0.1}, {"damping", 0.9}},
+                                       size_t(4 * SR));  // space, with its all-passes, rings longest
+    bool finite = true;
+    for (float v : tail) finite &= std::isfinite(v);
+    EXPECT_TRUE(finite) << algo;
+    size_t last = 0;  // one past the last sound
+    for (size_t i = 0; i < tail.size(); ++i) last = tail[i] != 0.0f ? i + 1 : last;
+    EXPECT_GT(last, size_t(0.05 * SR)) << algo;
+    EXPECT_LT(last, size_t(3.5 * SR)) << algo;
+  }
+}
+
 TEST(Reverb, UntouchedUntilPreparedAndHighCutSwitch) {
   Reverb fresh;
   Stereo s = stereo(sine(440, SR, 512, 0.5)), in = s;

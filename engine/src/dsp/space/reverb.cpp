@@ -89,7 +89,7 @@ void Reverb::reset() {
   predelay_.unstart();  // the next block takes its pre-delay at once
   network_.renormalise = 0;
   std::fill(std::begin(network_.damp_coefs), std::end(network_.damp_coefs), 0.0f);
-  network_.at = predelay_at_ = 0;
+  network_.at = network_.diffuser_at = predelay_at_ = 0;
 }
 
 NetworkBlock Reverb::network_block(float rate) {
@@ -172,6 +172,7 @@ void Reverb::classic_block_run(const float* in_l, const float* in_r, size_t fram
   classic_run(classic_, feed, frames, b.room, b.damp, low_cut_, wet_l, wet_r);
   widen(wet_l, wet_r, widths, 3.0f, frames);
   network_.at = (network_.at + frames) % network_.tails.n;
+  network_.diffuser_at = (network_.diffuser_at + frames) % network_.diffusers.n;
 }
 
 void Reverb::finish_run(float* left, float* right, float* wet_l, float* wet_r, const float* fades,
@@ -223,9 +224,9 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
       // Runs stop where a line or the pre-delay wraps and where the phasors are renormalised.
       const float depth = std::max(std::fabs(mod_depth_.value), std::fabs(mod_depth_.target));
       const float size = std::min(size_.value, size_.target);
-      frames =
-          std::min({frames, longest_run(network_, b.network, size, depth), network_.tails.n - network_.at,
-                    pn - predelay_at_, static_cast<size_t>(256 - network_.renormalise)});
+      frames = std::min({frames, longest_run(network_, b.network, size, depth),
+                         network_.tails.n - network_.at, network_.diffusers.n - network_.diffuser_at,
+                         pn - predelay_at_, static_cast<size_t>(256 - network_.renormalise)});
     }
     alignas(16) float fades[NETWORK_RUN], wet[2][NETWORK_RUN], mixes[NETWORK_RUN], ducks[NETWORK_RUN];
     const size_t kept = fade_run(fades, frames, b.fade_step, hold_first);
@@ -250,8 +251,9 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
   traces_.set_meter(METER_ALGO, static_cast<float>(active_));
   // The modulation's angle and the classic decay time are figures for the display only.
   if (traces_.meter_due(left.size())) {
-    traces_.set_meter(METER_MOD_PHASE,
-                      std::atan2(network_.phasor_sin[0], network_.phasor_cos[0]) / (2.0f * float(M_PI)) + 0.5f);
+    traces_.set_meter(
+        METER_MOD_PHASE,
+        std::atan2(network_.phasor_sin[0], network_.phasor_cos[0]) / (2.0f * float(M_PI)) + 0.5f);
     traces_.set_meter(METER_DECAY_S,
                       active_ == CLASSIC ? classic_rt60(size_.target, damping_, rate, 500.0f) : decay_s_);
   }

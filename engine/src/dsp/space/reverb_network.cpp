@@ -92,14 +92,38 @@ ALWAYS_INLINE void add_fixed(const float* line, size_t n, size_t at, float delay
   for (size_t i = 0; i < frames; ++i) acc[i] += gain * read[i];
 }
 
-// read_fixed on a guarded line, which never wraps within a run.
-ALWAYS_INLINE void read_guarded(const float* line, size_t n, size_t at, float delay, size_t frames,
-                                float* out) {
-  const size_t whole = static_cast<size_t>(delay);
-  const float frac = delay - static_cast<float>(whole);
-  size_t later = at + n - whole;  // 1 to n: line[n] is line[0] again
-  if (later > n) later -= n;
-  interpolate(line + later, frac, whole_wide(frames), out);
+// The early reflections while the pre-delay and the size hold still (per_ms: samples per
+// millisecond of the table's times): each side's line read at eight delays, the reads summed into
+// `early` in the taps' order, as add_fixed tap after tap would, but in registers. Answers false,
+// with nothing added, when a read would wrap.
+ALWAYS_INLINE bool settled_reflections(const AlgoRow& row, const PredelayLines& pre, float per_ms,
+                                       float predelay, size_t frames, float (*early)[RUN]) {
+  const float top = static_cast<float>(pre.n - 2);
+  const float* starts[2][8];
+  float fracs[2][8], gains[2][8];
+  for (int t = 0; t < 8; ++t) {
+    const float d = predelay + per_ms * row.taps[t][0] / 1000.0f;
+    const int near = t % 2;
+    for (int side = 0; side < 2; ++side) {
+      const int s = side == 0 ? near : 1 - near;
+      size_t later;
+      if (!straight(pre.n, pre.at, held(side == 0 ? d : 1.07f * d, top), frames, later, fracs[s][t]))
+        return false;
+      starts[s][t] = pre.line[s] + later;
+      gains[s][t] = side == 0 ? row.taps[t][1] : 0.6f * row.taps[t][1];
+    }
+  }
+  for (int s = 0; s < 2; ++s) {
+    for (size_t i = 0; i < whole_wide(frames); i += 8) {
+      Wide sum = load_wide(early[s] + i);
+      for (int t = 0; t < 8; ++t) {
+        const Wide later = load_wide(starts[s][t] + i), earlier = load_wide(starts[s][t] + i - 1);
+        sum = sum + gains[s][t] * (later + fracs[s][t] * (earlier - later));
+      }
+      store_wide(early[s] + i, sum);
+    }
+  }
+  return true;
 }
 
 // read_each on a guarded line.
@@ -155,6 +179,41 @@ ALWAYS_INLINE void place_reads(Wide delay, WideInt base, int wrap, WideInt offse
   store_wide(fracs, delay - __builtin_convertvector(whole, Wide));
   place += offsets;
   std::memcpy(places, &place, sizeof place);
+}
+
+// The damping filters' inputs over a run, (1 - coef) x the read, and their coefficients and the
+// gains after them (a row per frame, or one row for the run when glide_step is 0).
+struct DampSteps {
+  const float (*feeds)[LINES];
+  const float* coefs;
+  const float* gains;
+  size_t glide_step, frames;
+};
+
+// The damping, the run's one recursion over the lines: state = feed + coef x state, each state
+// through flush_small, the outputs (state x gain) into outs.
+ALWAYS_INLINE void damp_flushed(const DampSteps& d, float* states, float (*outs)[LINES]) {
+  Wide state = load_wide(states);
+  for (size_t i = 0; i < d.frames; ++i) {
+    state = flush_small(load_wide(d.feeds[i]) + load_wide(d.coefs + d.glide_step * i) * state);
+    store_wide(outs[i], state * load_wide(d.gains + d.glide_step * i));
+  }
+  store_wide(states, state);
+}
+
+// Two sections over their channels in place, as Biquad::tick would up to rounding: the next
+// first state is (b1 x + s2) - a1 y, which leaves a multiply and two additions (not three) on the
+// path from one output to the next. The same steps frame by frame however the runs are cut.
+ALWAYS_INLINE void low_cut_run(Biquad& left, Biquad& right, float* wl, float* wr, size_t frames) {
+  const Biquad l = left, r = right;  // the two sides' steps side by side
+  float l1 = l.s1, l2 = l.s2, r1 = r.s1, r2 = r.s2;
+  for (size_t i = 0; i < frames; ++i) {
+    const float xl = wl[i], yl = l.b0 * xl + l1, xr = wr[i], yr = r.b0 * xr + r1;
+    l1 = (l.b1 * xl + l2) - l.a1 * yl, r1 = (r.b1 * xr + r2) - r.a1 * yr;
+    l2 = l.b2 * xl - l.a2 * yl, r2 = r.b2 * xr - r.a2 * yr;
+    wl[i] = yl, wr[i] = yr;
+  }
+  left.s1 = l1, left.s2 = l2, right.s1 = r1, right.s2 = r2;
 }
 
 // The lines' part of a run: per frame the modulated delays, the reads, the line all-passes (space),
@@ -221,10 +280,13 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
   if (net.gliding && still) net.gliding = false;
 
   // The reads, the line all-passes and the damping, frame by frame (the damping is the recursion).
-  alignas(32) float outs[RUN][LINES], passes[RUN][LINES];
+  // flush_small changes only tiny and non-finite values, so the recursion goes without it (a
+  // multiply and an add per frame) and the run is done again with it only when one came up.
+  alignas(32) float outs[RUN][LINES], passes[RUN][LINES], feeds[RUN][LINES];
   const float* tails = net.tails.data.data();
   const float* allpasses = net.allpasses.data.data();
   Wide state = load_wide(net.damp_states);
+  WideInt changed = {};
   for (size_t i = 0; i < frames; ++i) {
     Wide earlier, later;
     read_pairs(tails, places[i], earlier, later);
@@ -236,11 +298,19 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
       store_wide(passes[i], v);
       y = d - 0.6f * v;
     }
-    const Wide coef = load_wide(coef_at + glide_step * i);
-    state = flush_small((1.0f - coef) * y + coef * state);
+    const Wide coef = load_wide(coef_at + glide_step * i), feed = (1.0f - coef) * y;
+    store_wide(feeds[i], feed);
+    state = feed + coef * state;
+    changed |= flush_small(state) != state;
     store_wide(outs[i], state * load_wide(gain_at + glide_step * i));
   }
-  store_wide(net.damp_states, state);
+  bool redo = false;
+  for (int k = 0; k < 8; ++k) redo |= changed[k] != 0;
+  if (redo) {
+    damp_flushed({feeds, coef_at, gain_at, glide_step, frames}, net.damp_states, outs);
+  } else {
+    store_wide(net.damp_states, state);
+  }
 
   // Four frames at a time, the lines as columns: the Householder feedback (each line receives its
   // side's diffused input plus its own output minus a quarter of the sum of all eight) and the taps.
@@ -261,7 +331,8 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
     const Lanes sum = (both[0] + both[1]) + (both[2] + both[3]);
     const Lanes fl = load_lanes(fed_l + i), fr = load_lanes(fed_r + i);
     for (size_t j = 0; j < LINES; ++j)
-      store_lanes(i + 4 <= frames ? lines[j] + i : writes[j] + i, flush_small((j % 2 ? fr : fl) + o[j] - 0.25f * sum));
+      store_lanes(i + 4 <= frames ? lines[j] + i : writes[j] + i,
+                  flush_small((j % 2 ? fr : fl) + o[j] - 0.25f * sum));
     // tL = o0 + o1 - o2 + o3 - o4 - o5 + o6 - o7, tR = o0 - o1 + o2 + o3 - o4 + o5 - o6 - o7, in pairs.
     const Lanes l0 = o[0] + o[4] * -1.0f, l1 = o[1] + o[5] * -1.0f, l2 = o[2] * -1.0f + o[6],
                 l3 = o[3] + o[7] * -1.0f;
@@ -270,7 +341,8 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
                 r3 = o[3] + o[7] * -1.0f;
     store_lanes(tr + i, (r0 + r1) + (r2 + r3));
   }
-  for (size_t j = 0; j < LINES; ++j) end_line(net.tails.line(j), n, net.at, writes[j], frames & ~size_t{3}, frames);
+  for (size_t j = 0; j < LINES; ++j)
+    end_line(net.tails.line(j), n, net.at, writes[j], frames & ~size_t{3}, frames);
   if (b.space) {
     to_columns(passes, whole_frames, writes);
     for (size_t j = 0; j < LINES; ++j) write_line(net.allpasses.line(j), n, net.at, writes[j], frames);
@@ -295,8 +367,13 @@ void prepare_network(Network& net, float sample_rate) {
   const size_t n = static_cast<size_t>(std::floor(0.26 * sample_rate)) + 8;
   net.tails.allocate(LINES, n);
   net.allpasses.allocate(LINES, n);
-  net.diffusers.allocate(8, n);
-  net.at = 0;
+  // The longest diffuser delay: the longest time in the table at the largest size, on the right.
+  float longest_ms = 0.0f;
+  for (const AlgoRow& row : ALGO_ROWS)
+    longest_ms = std::max(longest_ms, *std::max_element(row.diffusers, row.diffusers + 4));
+  net.diffusers.allocate(
+      8, static_cast<size_t>(std::ceil(sample_rate * 1.5f * longest_ms * 1.071f / 1000.0f)) + 8);
+  net.at = net.diffuser_at = 0;
   start_phasors(net);
 }
 
@@ -401,7 +478,8 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
   for (float* side : early) std::fill_n(side, groups, 0.0f);  // what the run reads, not the whole run
   // None in plate, and none heard while `early` stays at 0.
   const bool reflections = row.early_level > 0.0f && (c.early[0] != 0.0f || c.early[frames - 1] != 0.0f);
-  if (reflections) {
+  if (reflections &&
+      !(settled && settled_reflections(row, pre, rate * ss[0], c.predelay[0], frames, early))) {
     for (int t = 0; t < 8; ++t) {
       const float g = row.taps[t][1];
       const int near = t % 2, far = 1 - near;
@@ -425,29 +503,40 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
     }
   }
 
-  // Diffusion: four all-passes on each side, each over the whole run.
-  const size_t n = net.tails.n;
-  const float top = static_cast<float>(n - 2), a = row.diffuser_gain;
+  // Diffusion: four all-passes on each side, each over the whole run. The delays are held as the
+  // tails' would be; the diffusers' lines are longer than any of them.
+  const float top = static_cast<float>(net.tails.n - 2), a = row.diffuser_gain;
+  const size_t n = net.diffusers.n, at = net.diffuser_at;
   for (int s = 0; s < 2; ++s) {
     for (int j = 0; j < 4; ++j) {
       const size_t index = 4 * s + j;
       alignas(16) float d[RUN], v[RUN];
       float* line = net.diffusers.line(index);
+      // Whole vectors within the run go straight into the line, the last part one into v. Every
+      // read lies before the run, so a settled run reads the line as it goes.
+      const auto pass = [&](size_t i, Wide dl) {
+        const Wide vl = flush_small(load_wide(x[s] + i) + a * dl);
+        store_wide(i + 8 <= frames ? line + at + i : v + i, vl);
+        store_wide(x[s] + i, dl - a * vl);
+      };
       if (constant(c.size, frames)) {
-        const float delay = rate * ss[0] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f);
-        read_guarded(line, n, net.at, held(delay, top), frames, d);
+        const float delay = held(rate * ss[0] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f), top);
+        const size_t whole = static_cast<size_t>(delay);
+        const float frac = delay - static_cast<float>(whole);
+        size_t later = at + n - whole;  // 1 to n: line[n] is line[0] again
+        if (later > n) later -= n;
+        const float* p = line + later;
+        for (size_t i = 0; i < wides; i += 8) {
+          const Wide newer = load_wide(p + i), earlier = load_wide(p + i - 1);
+          pass(i, newer + frac * (earlier - newer));
+        }
       } else {
         for (size_t i = 0; i < frames; ++i)
           delays[i] = held(rate * ss[i] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f), top);
-        read_guarded_each(line, n, net.at, delays, frames, d);
+        read_guarded_each(line, n, at, delays, frames, d);
+        for (size_t i = 0; i < wides; i += 8) pass(i, load_wide(d + i));
       }
-      // Whole vectors within the run go straight into the line, the last part one into v.
-      for (size_t i = 0; i < wides; i += 8) {
-        const Wide dl = load_wide(d + i), vl = flush_small(load_wide(x[s] + i) + a * dl);
-        store_wide(i + 8 <= frames ? line + net.at + i : v + i, vl);
-        store_wide(x[s] + i, dl - a * vl);
-      }
-      end_line(line, n, net.at, v, frames & ~size_t{7}, frames);
+      end_line(line, n, at, v, frames & ~size_t{7}, frames);
     }
   }
 
@@ -467,17 +556,17 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
     store_lanes(wet[1] + i,
                 out_gain * (load_lanes(tr + i) * tail_part + load_lanes(early[1] + i) * early_part));
   }
-  Biquad cut_l = low_cut[0], cut_r = low_cut[1];
-  for (size_t i = 0; i < frames; ++i) wet[0][i] = cut_l.tick(wet[0][i]), wet[1][i] = cut_r.tick(wet[1][i]);
-  low_cut[0] = cut_l, low_cut[1] = cut_r;
+  low_cut_run(low_cut[0], low_cut[1], wet[0], wet[1], frames);
   for (size_t i = 0; i < groups; i += 4) {
     const Lanes wl = load_lanes(wet[0] + i), wr = load_lanes(wet[1] + i), w = load_lanes(c.width + i);
     store_lanes(out_l + i, wl * (0.5f + w / 2) + wr * (0.5f - w / 2));
     store_lanes(out_r + i, wr * (0.5f + w / 2) + wl * (0.5f - w / 2));
   }
 
+  net.diffuser_at += frames;
+  if (net.diffuser_at == n) net.diffuser_at = 0;
   net.at += frames;
-  if (net.at == n) net.at = 0;
+  if (net.at == net.tails.n) net.at = 0;
   net.renormalise += static_cast<uint32_t>(frames);
   if (net.renormalise >= 256) {
     net.renormalise = 0;

@@ -52,7 +52,8 @@ struct Network {
   float damp_states[NETWORK_LINES] = {};
   float lengths[NETWORK_LINES] = {}, gains[NETWORK_LINES] = {}, damp_coefs[NETWORK_LINES] = {};
   float phasor_cos[NETWORK_LINES] = {}, phasor_sin[NETWORK_LINES] = {};
-  size_t at = 0;  // the write position of every line
+  size_t at = 0;           // the write position of the tails and the line all-passes
+  size_t diffuser_at = 0;  // the diffusers', whose lines are only as long as their longest delay
   uint32_t renormalise = 0;
   bool gliding = false;  // the per-line quantities still move toward their targets
   TargetsCache cache;
