@@ -109,11 +109,6 @@ class LoadSlot {
 // Of (last use, key) pairs, the keys past the `keep` most recent ones (ties keep their order).
 std::vector<uint64_t> keys_past_newest(std::vector<std::pair<uint64_t, uint64_t>> idle, size_t keep);
 
-// Starts a detached thread named `name` (cut to the 15 characters a thread name holds) that runs
-// `body`, counted in `count` from before it starts until `body` has returned and released what it
-// captured. Answers the system's reason when no thread could be started (then nothing is counted).
-std::optional<std::string> start_loader(const std::string& name, LoaderCount& count, std::function<void()> body);
-
 // `ReadyT` is an aggregate of one shared_ptr<const T>.
 template <class T, class ReadyT, class SlotT>
 class KeyedCache {
@@ -146,7 +141,7 @@ class KeyedCache {
       if (slot) loading.waiters.push_back(slot);
       map_.emplace(key, std::move(loading));
     }
-    auto failed = start_loader(thread_, loaders_, [this, key, progress, build = std::move(build)]() mutable {
+    auto failed = loaders_.start(thread_, [this, key, progress, build = std::move(build)]() mutable {
       // Everything the loader owns is released before it stops counting itself.
       const auto word = std::move(progress);
       const auto run = std::move(build);

@@ -1,34 +1,52 @@
-// Counting the loader threads of one kind (kit loaders, instrument loaders): a thread is counted
-// from before it starts until its last step, so a bundle about to be unloaded can wait until no
-// such thread still runs its code.
+// The loader threads of one kind (kit loaders, instrument loaders): each is counted from before it
+// starts until its last step, and kept until it has been joined, so a bundle about to be unloaded
+// can wait until no such thread still runs its code (a thread that has stopped counting itself
+// still returns through this library's code until it exits).
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace plenvor::dsp {
 
 class LoaderCount {
  public:
-  // [any thread] Before starting a loader, and when it has ended (or could not be started).
-  void started() { running_.fetch_add(1); }
-  void ended() { running_.fetch_sub(1); }
+  LoaderCount() = default;
+  LoaderCount(const LoaderCount&) = delete;
+  LoaderCount& operator=(const LoaderCount&) = delete;
+  ~LoaderCount();
+
+  // [any thread but audio] Starts a thread named `name` (cut to the 15 characters a thread name
+  // holds) that runs `body`, counted until `body` has returned and released what it captured.
+  // Loaders that finished earlier are joined first. Answers the system's reason when no thread
+  // could be started (then nothing is counted).
+  std::optional<std::string> start(const std::string& name, std::function<void()> body);
+
   size_t running() const { return running_.load(); }
 
-  // [main-thread] Waits at most `timeout` for every loader to end; answers whether none is left.
-  bool wait_idle(std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (running_.load() != 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
+  // [main-thread] Waits at most `timeout` for every loader to end and joins them; answers whether
+  // none is left.
+  bool wait_idle(std::chrono::milliseconds timeout);
 
  private:
+  struct Loader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  // Joins the loaders whose bodies have returned (under mutex_).
+  void join_finished();
+
   std::atomic<size_t> running_{0};
+  std::mutex mutex_;  // guards loaders_; never taken by the audio thread
+  std::vector<Loader> loaders_;
 };
 
 }  // namespace plenvor::dsp

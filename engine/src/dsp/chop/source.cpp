@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <list>
 #include <map>
-#include <system_error>
-#include <thread>
 
 #include "assets/decode.h"
+#include "dsp/loader_count.h"
 #include "dsp/tap.h"
 #include "engine/home.h"
 
@@ -35,7 +34,7 @@ Cache& cache() {
   return *c;
 }
 
-std::atomic<size_t> running_loaders{0};
+LoaderCount running_loaders;
 
 SourceRef find_locked(Cache& c, const std::string& path) {
   for (const SourceRef& s : c.ready)
@@ -144,15 +143,8 @@ bool start_loading(const std::string& path, const std::shared_ptr<Pending>& pend
   auto [it, fresh] = c.loading.try_emplace(path);
   it->second.push_back(Waiter{pending, request, tap});
   if (!fresh) return true;
-  running_loaders.fetch_add(1);
-  try {
-    std::thread([path] {
-      finish_loading(path);
-      running_loaders.fetch_sub(1);
-    }).detach();
-  } catch (const std::system_error&) {
+  if (running_loaders.start("chop-load", [path] { finish_loading(path); })) {
     // No thread: nobody will load the path, so nobody waits for it.
-    running_loaders.fetch_sub(1);
     c.loading.erase(path);
     lock.unlock();
     set_loading(tap, false);
@@ -161,16 +153,9 @@ bool start_loading(const std::string& path, const std::shared_ptr<Pending>& pend
   return true;
 }
 
-size_t loaders_running() { return running_loaders.load(); }
+size_t loaders_running() { return running_loaders.running(); }
 
-bool wait_for_loaders(std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (running_loaders.load() != 0) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+bool wait_for_loaders(std::chrono::milliseconds timeout) { return running_loaders.wait_idle(timeout); }
 
 std::optional<Overview> overview(const std::string& path, size_t columns) {
   auto loaded = load_source(path);
