@@ -105,7 +105,9 @@ void GlRenderer::paint(ImDrawData& data, int w, int h) {
     painted_ = static_cast<long>(w) * h;
   }
   solid_.split(data, atlas.TexID, atlas.TexUvWhitePixel);
+  flushes_.place(data);
   ImGui_ImplOpenGL3_RenderDrawData(&data);
+  flushes_.restore(data);
   solid_.restore(data);
   cut_.restore(data);
 }

@@ -15,6 +15,7 @@
 
 #include "harness/damage.h"
 #include "harness/draw_cut.h"
+#include "harness/flush_points.h"
 #include "harness/solid_runs.h"
 #include "theme/colour.h"
 #include "ui/context.h"
@@ -58,6 +59,7 @@ class GlRenderer {
   Damage damage_;
   DrawCut cut_;
   SolidRuns solid_;
+  FlushPoints flushes_;
   ImGuiContext* gui_ = nullptr;  // the GUI whose renderer state lives here
   bool ready_ = false;
   std::vector<unsigned> textures_;
