@@ -123,3 +123,66 @@ TEST(RenderFamilies, ParameterControlsAndLink) {
 
 }  // namespace
 }  // namespace plenvor::panels
+
+namespace plenvor::panels {
+namespace {
+
+// Polylines of fractional widths drawn from the atlas's line rows against the same polylines
+// drawn with faded edges in their vertices: a third of the triangles, the same pixels within a
+// few steps of rounding.
+TEST(RenderFamilies, StrokesFromLineRowsMatchFadedEdges) {
+  constexpr int W = 360, H = 200;
+  std::vector<ImVec2> wave, box;
+  for (int i = 0; i <= 120; ++i)
+    wave.emplace_back(20.0f + 2.7f * static_cast<float>(i), 70 + 45 * std::sin(static_cast<float>(i) * 0.11f));
+  box = {{40, 140}, {300, 150}, {250, 185}, {60, 178}};
+  // The sessions outlive the targets drawn from them.
+  harness::Session with_rows(ImVec2(W, H)), with_fades(ImVec2(W, H));
+  const auto picture = [&](bool rows) {
+    harness::Session& s = rows ? with_rows : with_fades;
+    auto opened = harness::GlTarget::open(W, H);
+    if (!opened) return std::unique_ptr<harness::GlTarget>();
+    auto gl = std::move(*opened);
+    gl->attach(s.cx());
+    const auto draw = [&](ui::Ui& ui) {
+      ImDrawList* p = ui.painter;
+      float y = 0;
+      for (const float width : {1.2f, 1.6f, 2.5f, 3.7f}) {
+        std::vector<ImVec2> moved(wave);
+        for (ImVec2& q : moved) q.y += y;
+        const int before = p->VtxBuffer.Size;
+        if (rows) {
+          kit::stroke(p, moved.data(), static_cast<int>(moved.size()), IM_COL32(90, 200, 240, 230), 0, width);
+          EXPECT_EQ(p->VtxBuffer.Size - before, 2 * static_cast<int>(moved.size())) << width;
+        } else {
+          p->AddPolyline(moved.data(), static_cast<int>(moved.size()), IM_COL32(90, 200, 240, 230), 0, width);
+        }
+        y += 9;
+      }
+      const ImU32 c = IM_COL32(240, 180, 60, 255);
+      if (rows) {
+        kit::stroke(p, box.data(), 4, c, ImDrawFlags_Closed, 1.8f);
+      } else {
+        p->AddPolyline(box.data(), 4, c, ImDrawFlags_Closed, 1.8f);
+      }
+    };
+    s.frame(draw);
+    gl->render(s.frame(draw), rgb(20, 22, 26));
+    return gl;
+  };
+  const auto rows = picture(true), faded = picture(false);
+  if (!rows || !faded) GTEST_SKIP() << "no headless OpenGL here";
+  int worst = 0;
+  long lit = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const theme::Rgba a = rows->pixel(x, y), b = faded->pixel(x, y);
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      lit += b.g > 60;
+    }
+  EXPECT_GT(lit, 2000);  // the lines are there at all
+  EXPECT_LE(worst, 3);
+}
+
+}  // namespace
+}  // namespace plenvor::panels

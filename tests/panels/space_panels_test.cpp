@@ -169,6 +169,8 @@ TEST(SpacePanels, PicturesBuildOnceUntilAnInputChanges) {
   harness::Session s(PANEL.GetSize());
   Panel delay("delay");
   const auto draw = [&](ui::Ui& ui) { delay(ui); };
+  // Until the fonts the panel asks for are baked, each new atlas makes the picture again.
+  for (int i = 0; i < 3; ++i) s.frame(draw);
   clear_pictures();
   const auto built = [&](int frames) {
     const uint64_t before = builds();
@@ -206,6 +208,7 @@ TEST(SpacePanels, TwoDelayEditorsKeepTheirOwnPictures) {
   two.host.values["time_ms"] = 500;
   const auto draw_one = [&](ui::Ui& ui) { one(ui); };
   const auto draw_two = [&](ui::Ui& ui) { two(ui); };
+  for (int i = 0; i < 3; ++i) a.frame(draw_one), b.frame(draw_two);  // the fonts baked
   clear_pictures();
   const uint64_t before = builds();
   for (int i = 0; i < 4; ++i) a.frame(draw_one), b.frame(draw_two);

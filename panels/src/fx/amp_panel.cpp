@@ -82,11 +82,11 @@ void stages(const Fx& fx, ui::Ui& ui, const ImRect& a, int model, float drive, d
     p->AddLine(ImVec2(c.x - hw, c.y), ImVec2(c.x + hw, c.y), theme::to_im(AXIS), 1);
     p->AddLine(ImVec2(c.x, c.y + 1.1f * hh), ImVec2(c.x, c.y - 1.1f * hh), theme::to_im(AXIS), 1);
     const std::vector<ImVec2> curve = stage_points(b, 3, 120);
-    p->AddPolyline(curve.data(), static_cast<int>(curve.size()), theme::to_im(opacity(accent, 153)), 0, 1.5f);
+    kit::stroke(p, curve.data(), static_cast<int>(curve.size()), theme::to_im(opacity(accent, 153)), 0, 1.5f);
     const float d = amp_stage_reach(static_cast<int>(i), model, drive);
     if (fx.live && d > 0.01f) {
       const std::vector<ImVec2> stretch = stage_points(b, d, 60);
-      p->AddPolyline(stretch.data(), static_cast<int>(stretch.size()), theme::to_im(lit), 0, 2.5f);
+      kit::stroke(p, stretch.data(), static_cast<int>(stretch.size()), theme::to_im(lit), 0, 2.5f);
     }
     widgets::caps(ui.cx, p, ImVec2(b.Min.x + 6, b.Min.y + 8), LEFT_CENTRE, STAGE_NAMES[i], TEXT);
   }
@@ -141,12 +141,12 @@ void tone(const Fx& fx, ui::Ui& ui, const AmpLayout& l, FxView& view, const Tone
   if (t.cab) {
     const std::vector<ImVec2> through = curve(true);
     kit::fill_grad(p, through, theme::alpha(accent, 0.14f), theme::alpha(accent, 0.02f), l.top.Max.y);
-    p->AddPolyline(through.data(), static_cast<int>(through.size()), theme::to_im(accent), 0, 2);
-    p->AddPolyline(stack.data(), static_cast<int>(stack.size()), theme::to_im(STACK_UNDER), 0, 1.2f);
+    kit::stroke(p, through.data(), static_cast<int>(through.size()), theme::to_im(accent), 0, 2);
+    kit::stroke(p, stack.data(), static_cast<int>(stack.size()), theme::to_im(STACK_UNDER), 0, 1.2f);
     const dynamics::Item items[] = {{"TONE STACK", STACK}, {"THROUGH THE CABINET", accent}};
     dynamics::head(ui, b, "TONE", items, value, TEXT);
   } else {
-    p->AddPolyline(stack.data(), static_cast<int>(stack.size()), theme::to_im(accent), 0, 2);
+    kit::stroke(p, stack.data(), static_cast<int>(stack.size()), theme::to_im(accent), 0, 2);
     const dynamics::Item items[] = {{"TONE STACK", accent}};
     dynamics::head(ui, b, "TONE", items, value, TEXT);
   }

@@ -7,6 +7,7 @@
 #include "host/link.h"
 #include "theme/text_format.h"
 #include "ui/galley.h"
+#include "kit/shapes.h"
 
 namespace plenvor::panels::keela {
 
@@ -84,7 +85,7 @@ void mark(ImDrawList* painter, theme::Rgba colour, ImVec2 at) {
       const float angle = static_cast<float>(k) * 1.7f / 12 - 0.85f;
       points[k] = ImVec2(centre.x + arc.radius * std::cos(angle), centre.y + arc.radius * std::sin(angle));
     }
-    painter->AddPolyline(points.data(), static_cast<int>(points.size()),
+    kit::stroke(painter, points.data(), static_cast<int>(points.size()),
                          theme::to_im(at_opacity(colour, arc.opacity)), ImDrawFlags_None, 1.4f);
   }
 }

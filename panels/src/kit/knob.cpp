@@ -1,4 +1,5 @@
 #include "kit/knob.h"
+#include "kit/shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ constexpr float PI = std::numbers::pi_v<float>;
 ImVec2 polar(ImVec2 c, float r, float a) { return ImVec2(c.x + r * std::cos(a), c.y + r * std::sin(a)); }
 
 void stroke(ImDrawList* p, const std::vector<ImVec2>& pts, Rgba c, float w) {
-  p->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_im(c), ImDrawFlags_None, w);
+  kit::stroke(p, pts.data(), static_cast<int>(pts.size()), to_im(c), ImDrawFlags_None, w);
 }
 
 }  // namespace

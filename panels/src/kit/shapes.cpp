@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "theme/stroke_rows.h"
+
 namespace plenvor::panels::kit {
 
 namespace {
@@ -55,6 +57,68 @@ void fill_grad(ImDrawList* p, std::span<const ImVec2> points, theme::Rgba line, 
   repeat_into(top, points.size(), theme::to_im(line));
   repeat_into(bottom, points.size(), theme::to_im(base));
   strip(p, points, top, feet, bottom);
+}
+
+namespace {
+
+// The unit normal of the segment from a to b (none for a point).
+ImVec2 normal(ImVec2 a, ImVec2 b) {
+  float dx = b.x - a.x, dy = b.y - a.y;
+  const float d2 = dx * dx + dy * dy;
+  if (d2 > 0) {
+    const float inv = 1.0f / std::sqrt(d2);
+    dx *= inv, dy *= inv;
+  }
+  return ImVec2(dy, -dx);
+}
+
+// Where two segments meet: the mean of their normals lengthened towards the mitre, at most tenfold.
+ImVec2 mitre(ImVec2 n1, ImVec2 n2) {
+  ImVec2 m((n1.x + n2.x) * 0.5f, (n1.y + n2.y) * 0.5f);
+  const float d2 = m.x * m.x + m.y * m.y;
+  if (d2 > 0.000001f) {
+    const float inv2 = std::min(1.0f / d2, 100.0f);
+    m.x *= inv2, m.y *= inv2;
+  }
+  return m;
+}
+
+}  // namespace
+
+void stroke(ImDrawList* p, const ImVec2* points, int count, ImU32 colour, ImDrawFlags flags, float width) {
+  const ImFontAtlas* atlas = p->_Data->Font ? p->_Data->Font->ContainerAtlas : nullptr;
+  const bool fractional = width > 1 && width != std::floor(width);
+  const auto row = atlas && fractional && count >= 2 && (colour & IM_COL32_A_MASK) &&
+                           (p->Flags & ImDrawListFlags_AntiAliasedLines) && p->_FringeScale == 1.0f &&
+                           p->_CmdHeader.TextureId == atlas->TexID
+                       ? theme::stroke_row(*atlas, width)
+                       : std::nullopt;
+  if (!row) {
+    p->AddPolyline(points, count, colour, flags, width);
+    return;
+  }
+  const bool closed = (flags & ImDrawFlags_Closed) != 0;
+  const int segments = closed ? count : count - 1;
+  const float half = width * 0.5f + 1;  // to the outer edge of the fade
+  p->PrimReserve(segments * 6, count * 2);
+  const auto first = static_cast<ImDrawIdx>(p->_VtxCurrentIdx);
+  // Vertex pairs on either side of each point, as far out as the fade reaches.
+  ImVec2 previous = closed ? normal(points[count - 1], points[0]) : normal(points[0], points[1]);
+  for (int i = 0; i < count; ++i) {
+    const ImVec2 next = i + 1 < count ? normal(points[i], points[i + 1])
+                        : closed      ? normal(points[i], points[0])
+                                      : previous;
+    const ImVec2 m = mitre(previous, next);
+    p->PrimWriteVtx(ImVec2(points[i].x + m.x * half, points[i].y + m.y * half), row->uv0, colour);
+    p->PrimWriteVtx(ImVec2(points[i].x - m.x * half, points[i].y - m.y * half), row->uv1, colour);
+    previous = next;
+  }
+  for (int s = 0; s < segments; ++s) {
+    const auto a = static_cast<ImDrawIdx>(first + 2 * s);
+    const auto b = static_cast<ImDrawIdx>(s + 1 == count ? first : a + 2);
+    p->PrimWriteIdx(b), p->PrimWriteIdx(a), p->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1));
+    p->PrimWriteIdx(static_cast<ImDrawIdx>(b + 1)), p->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1)), p->PrimWriteIdx(b);
+  }
 }
 
 void dashed(ImDrawList* p, std::span<const ImVec2> points, float stroke, theme::Rgba colour, float dash,

@@ -1,4 +1,4 @@
-// Filled areas under and between curves, dashed polylines and the small cross.
+// Filled areas under and between curves, polylines, dashed polylines and the small cross.
 #pragma once
 
 #include <span>
@@ -20,6 +20,9 @@ void fill_grad(ImDrawList* painter, std::span<const ImVec2> points, theme::Rgba 
 // the pattern runs on across the corners.
 void dashed(ImDrawList* painter, std::span<const ImVec2> points, float stroke, theme::Rgba colour, float dash,
             float gap);
+// A polyline as Dear ImGui's AddPolyline draws it, anti-aliased lines of a fractional width from
+// the atlas's line rows: two triangles per segment rather than six, the same cross-section.
+void stroke(ImDrawList* painter, const ImVec2* points, int count, ImU32 colour, ImDrawFlags flags, float width);
 // Two 1.4-point strokes across the 7 x 7 square at the rectangle's centre.
 void ic_x(ImDrawList* painter, const ImRect& rect, theme::Rgba colour);
 

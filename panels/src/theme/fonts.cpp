@@ -1,5 +1,7 @@
 #include "theme/fonts.h"
 
+#include "theme/stroke_rows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -165,7 +167,9 @@ bool Fonts::rebuild_if_needed(ImFontAtlas& atlas) {
     font->Scale = 1.0f / scale_;
     for (const Key& k : keys) baked_[k] = font;
   }
+  reserve_stroke_rows(atlas);
   atlas.Build();
+  paint_stroke_rows(atlas);
   ImGui::GetIO().FontDefault = baked_.count(default_key_) ? baked_[default_key_] : baked_.begin()->second;
   return true;
 }

@@ -122,7 +122,7 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   if (!view.clip_curve) view.clip_curve = std::make_shared<ClipCurve>();
   const std::vector<ImVec2>& curve = view.clip_curve->lookup(plot, c, shape);
   kit::fill_grad(p, curve, at_opacity(s.accent, 40), at_opacity(s.accent, 5), plot.Max.y);
-  p->AddPolyline(curve.data(), static_cast<int>(curve.size()), theme::to_im(s.accent), 0, 2.0f);
+  kit::stroke(p, curve.data(), static_cast<int>(curve.size()), theme::to_im(s.accent), 0, 2.0f);
 
   // The ceiling line, dragged over the plot's linear scale.
   const float yc = plot.Max.y - c / 2 * plot.GetHeight();

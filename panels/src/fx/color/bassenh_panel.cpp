@@ -119,7 +119,7 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
       if (std::none_of(an.display.begin(), an.display.end(), [](float d) { return d >= -140; })) continue;
       const std::vector<ImVec2> pts = an.points(g, -84, 0);
       kit::fill_grad(p, pts, spectra[i].fill, spectra[i].base, t.Max.y);
-      p->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(spectra[i].line), ImDrawFlags_None,
+      kit::stroke(p, pts.data(), static_cast<int>(pts.size()), theme::to_im(spectra[i].line), ImDrawFlags_None,
                      1.0f);
     }
   }

@@ -16,6 +16,7 @@
 #include "kit/trace.h"
 #include "param/controls.h"
 #include "widgets/text_paint.h"
+#include "kit/shapes.h"
 
 namespace plenvor::panels::fx {
 
@@ -54,7 +55,7 @@ std::string fixed(const char* format, double v) {
 }
 
 void path(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w) {
-  if (pts.size() >= 2) p->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(c), ImDrawFlags_None, w);
+  if (pts.size() >= 2) kit::stroke(p, pts.data(), static_cast<int>(pts.size()), theme::to_im(c), ImDrawFlags_None, w);
 }
 
 float mid_y(const ImRect& r) { return (r.Min.y + r.Max.y) / 2; }

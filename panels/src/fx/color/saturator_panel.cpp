@@ -62,7 +62,7 @@ std::string fixed(const char* format, double v) {
 
 void path(ImDrawList* p, const std::vector<ImVec2>& points, theme::Rgba colour, float width) {
   if (points.size() >= 2)
-    p->AddPolyline(points.data(), static_cast<int>(points.size()), theme::to_im(colour), ImDrawFlags_None, width);
+    kit::stroke(p, points.data(), static_cast<int>(points.size()), theme::to_im(colour), ImDrawFlags_None, width);
 }
 
 void hline(ImDrawList* p, float x0, float x1, float y, theme::Rgba c) {

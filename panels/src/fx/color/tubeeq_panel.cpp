@@ -179,10 +179,10 @@ void tubeeq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   });
   kit::fill_between(p, low, zero, op(amber, 25));
   kit::fill_between(p, high, zero, op(teal, 25));
-  p->AddPolyline(low.data(), static_cast<int>(low.size()), theme::to_im(op(amber, 140)), ImDrawFlags_None, 1.0f);
-  p->AddPolyline(high.data(), static_cast<int>(high.size()), theme::to_im(op(teal, 140)), ImDrawFlags_None, 1.0f);
+  kit::stroke(p, low.data(), static_cast<int>(low.size()), theme::to_im(op(amber, 140)), ImDrawFlags_None, 1.0f);
+  kit::stroke(p, high.data(), static_cast<int>(high.size()), theme::to_im(op(teal, 140)), ImDrawFlags_None, 1.0f);
   kit::fill_between(p, all, zero, {0x0C, 0x0C, 0x0C, 12});
-  p->AddPolyline(all.data(), static_cast<int>(all.size()), theme::to_im(total), ImDrawFlags_None, 2.2f);
+  kit::stroke(p, all.data(), static_cast<int>(all.size()), theme::to_im(total), ImDrawFlags_None, 2.2f);
 
   // Gain handles: dragging up raises a boost and lowers a cut.
   const auto handles = tubeeq_handles(v, g);

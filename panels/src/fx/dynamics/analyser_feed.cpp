@@ -15,7 +15,7 @@ void spectrum(ui::Ui& ui, kit::Analyzer& analyzer, const dsp::TapRing& ring, flo
   if (analyzer.silent()) return;
   const std::vector<ImVec2> pts = analyzer.points(rect, -84, -6);
   kit::fill_grad(ui.painter, pts, look.fill_top, look.fill_base, base_y);
-  ui.painter->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(look.line), 0, look.line_width);
+  kit::stroke(ui.painter, pts.data(), static_cast<int>(pts.size()), theme::to_im(look.line), 0, look.line_width);
 }
 
 }  // namespace plenvor::panels::fx::dynamics

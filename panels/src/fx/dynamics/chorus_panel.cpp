@@ -75,8 +75,8 @@ void curves(ui::Ui& ui, const Scale& s, double delay, double depth, theme::Rgba 
   }
   kit::fill_between(p, voices[0], centre, opacity(accent, 30));
   kit::fill_between(p, voices[1], centre, opacity(RIGHT, 20));
-  p->AddPolyline(voices[1].data(), static_cast<int>(voices[1].size()), theme::to_im(RIGHT), 0, 1.5f);
-  p->AddPolyline(voices[0].data(), static_cast<int>(voices[0].size()), theme::to_im(accent), 0, 2);
+  kit::stroke(p, voices[1].data(), static_cast<int>(voices[1].size()), theme::to_im(RIGHT), 0, 1.5f);
+  kit::stroke(p, voices[0].data(), static_cast<int>(voices[0].size()), theme::to_im(accent), 0, 2);
 }
 
 void dots(ui::Ui& ui, const Scale& s, double phase, double delay, double depth, theme::Rgba accent) {

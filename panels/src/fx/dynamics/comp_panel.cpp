@@ -81,14 +81,14 @@ void graph_curve(ui::Ui& ui, const ImRect& g, const CompValues& v, theme::Rgba a
   ImDrawList* p = ui.painter;
   const std::vector<ImVec2> curve = comp_curve(g, v.thr, v.ratio, v.knee, v.makeup);
   kit::fill_grad(p, curve, opacity(accent, 40), opacity(accent, 5), g.Max.y);
-  p->AddPolyline(curve.data(), static_cast<int>(curve.size()), theme::to_im(accent), 0, 2);
+  kit::stroke(p, curve.data(), static_cast<int>(curve.size()), theme::to_im(accent), 0, 2);
   if (v.knee > 0.2f) {
     std::vector<ImVec2> band;
     for (int i = 0; i <= 24; ++i) {
       const float d = v.thr - v.knee / 2 + static_cast<float>(i) * v.knee / 24;
       band.push_back(comp_point(g, d, out_db(v, d)));
     }
-    p->AddPolyline(band.data(), static_cast<int>(band.size()), theme::to_im(opacity(accent, 89)), 0, 4);
+    kit::stroke(p, band.data(), static_cast<int>(band.size()), theme::to_im(opacity(accent, 89)), 0, 4);
   }
 }
 

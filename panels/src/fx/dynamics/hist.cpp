@@ -22,7 +22,7 @@ std::vector<float> newest(const dsp::FxTap& tap, size_t ring, size_t n) {
 
 void polyline(ImDrawList* p, const std::vector<ImVec2>& points, theme::Rgba colour, float width) {
   if (colour.a == 0 || points.size() < 2) return;
-  p->AddPolyline(points.data(), static_cast<int>(points.size()), theme::to_im(colour), 0, width);
+  kit::stroke(p, points.data(), static_cast<int>(points.size()), theme::to_im(colour), 0, width);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kit/trace.h"
 #include "param/controls.h"
 #include "widgets/text_paint.h"
+#include "kit/shapes.h"
 
 namespace plenvor::panels::fx::dynamics {
 
@@ -44,7 +45,7 @@ void scope_axes(ui::Ui& ui, ImVec2 c, float r) {
   ImDrawList* p = ui.painter;
   for (const float d : {r / 2, r}) {
     const ImVec2 diamond[] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
-    p->AddPolyline(diamond, 4, theme::to_im(colours::RULE), ImDrawFlags_Closed, 1);
+    kit::stroke(p, diamond, 4, theme::to_im(colours::RULE), ImDrawFlags_Closed, 1);
   }
   line(p, ImVec2(c.x, c.y - r), ImVec2(c.x, c.y + r), colours::RULE);
   const float d = r * DIAG;
@@ -82,7 +83,7 @@ void width_sector(ImDrawList* p, const WidthPicture& w, double width, theme::Rgb
     return pts;
   };
   const std::vector<ImVec2> half = arc(-PI / 2, PI / 2);
-  p->AddPolyline(half.data(), static_cast<int>(half.size()), theme::to_im(colours::RULE), 0, 1);
+  kit::stroke(p, half.data(), static_cast<int>(half.size()), theme::to_im(colours::RULE), 0, 1);
   line(p, w.centre, at(-PI / 4), colours::RULE);
   line(p, w.centre, at(PI / 4), colours::RULE);
   const float a = width_angle(width);
@@ -90,7 +91,7 @@ void width_sector(ImDrawList* p, const WidthPicture& w, double width, theme::Rgb
     std::vector<ImVec2> sector{w.centre};
     for (const ImVec2& v : arc(-a, a)) sector.push_back(v);
     p->AddConvexPolyFilled(sector.data(), static_cast<int>(sector.size()), theme::to_im(opacity(accent, 56)));
-    p->AddPolyline(sector.data(), static_cast<int>(sector.size()), theme::to_im(accent), ImDrawFlags_Closed, 1.5f);
+    kit::stroke(p, sector.data(), static_cast<int>(sector.size()), theme::to_im(accent), ImDrawFlags_Closed, 1.5f);
   } else {
     line(p, w.centre, at(0), accent, 2);
   }

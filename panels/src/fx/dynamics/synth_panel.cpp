@@ -56,7 +56,7 @@ constexpr std::string_view LONG_WAVES[] = {"Saw", "Square", "Sine", "Triangle"};
 constexpr std::string_view SHORT_WAVES[] = {"Saw", "Sq", "Sin", "Tri"};
 
 void poly(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w) {
-  p->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(c), 0, w);
+  kit::stroke(p, pts.data(), static_cast<int>(pts.size()), theme::to_im(c), 0, w);
 }
 
 ImRect scope_box(const ImRect& col) { return ImRect(col.Min.x + 10, col.Min.y + 26, col.Max.x - 10, col.Max.y - 34); }

@@ -59,9 +59,9 @@ void hit_picture(ui::Ui& ui, const TransientLayout& l, double attack_db, double 
   widgets::caps(ui.cx, p, ImVec2(xd + 6, t.Max.y - 9), LEFT_CENTRE, "SUSTAIN", colours::CAPTION);
   const std::vector<ImVec2> plain = points(hit.plain), shaped = points(hit.shaped);
   kit::fill_grad(p, plain, opacity(INPUT, 56), opacity(INPUT, 12), bottom);
-  p->AddPolyline(plain.data(), static_cast<int>(plain.size()), theme::to_im(opacity(INPUT, 204)), 0, 1);
+  kit::stroke(p, plain.data(), static_cast<int>(plain.size()), theme::to_im(opacity(INPUT, 204)), 0, 1);
   kit::fill_grad(p, shaped, opacity(accent, 51), opacity(accent, 7), bottom);
-  p->AddPolyline(shaped.data(), static_cast<int>(shaped.size()), theme::to_im(accent), 0, 2);
+  kit::stroke(p, shaped.data(), static_cast<int>(shaped.size()), theme::to_im(accent), 0, 2);
   const Item legend[] = {{"IN", INPUT}, {"OUT", accent}};
   head_key(ui, box, "ONE HIT", "HIT", legend);
   p->PopClipRect();
@@ -86,7 +86,7 @@ void gain_strip(ui::Ui& ui, const TransientLayout& l, const dsp::FxTap* tap) {
     centre.emplace_back(x, m);
   }
   kit::fill_between(p, curve, centre, opacity(GAIN, 76));
-  p->AddPolyline(curve.data(), static_cast<int>(curve.size()), theme::to_im(GAIN), 0, 1.3f);
+  kit::stroke(p, curve.data(), static_cast<int>(curve.size()), theme::to_im(GAIN), 0, 1.3f);
 }
 
 void history(ui::Ui& ui, const TransientLayout& l, const dsp::FxTap* tap, theme::Rgba accent) {

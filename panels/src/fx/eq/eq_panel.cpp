@@ -89,7 +89,7 @@ std::vector<ImVec2> kept(std::span<const ImVec2> pts, const std::vector<bool>& k
 
 void polyline(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w) {
   const std::vector<ImVec2> line = kept(pts, needed(pts));
-  if (line.size() >= 2) p->AddPolyline(line.data(), static_cast<int>(line.size()), im(c), 0, w);
+  if (line.size() >= 2) kit::stroke(p, line.data(), static_cast<int>(line.size()), im(c), 0, w);
 }
 
 // The area between two curves sampled at the same columns, with the columns either of them needs.
@@ -297,7 +297,7 @@ void handles(EqFrame& f) {
       if (selected) {
         const ImVec2 q[4] = {{d.x, d.y - 4.5f}, {d.x + 4.5f, d.y}, {d.x, d.y + 4.5f}, {d.x - 4.5f, d.y}};
         p->AddConvexPolyFilled(q, 4, im(GRAPH_FILL));
-        p->AddPolyline(q, 4, im(col), ImDrawFlags_Closed, 1.5f);
+        kit::stroke(p, q, 4, im(col), ImDrawFlags_Closed, 1.5f);
       } else {
         p->AddCircleFilled(d, 2.5f, im(col), 12);
       }

@@ -46,7 +46,7 @@ constexpr double SHIFTER_TOP = 2400;
 
 void line(ImDrawList* p, ImVec2 a, ImVec2 b, theme::Rgba c, float w) { p->AddLine(a, b, theme::to_im(c), w); }
 void poly(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w) {
-  p->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(c), 0, w);
+  kit::stroke(p, pts.data(), static_cast<int>(pts.size()), theme::to_im(c), 0, w);
 }
 void caption(ui::Ui& ui, const View& v, std::string_view text) {
   widgets::caps(ui.cx, ui.painter, ImVec2(v.p.Min.x + 8, v.p.Min.y + 10), LEFT_CENTRE, text, CAPTION);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "theme/stroke_rows.h"
+
 namespace plenvor::panels::fx::space {
 
 namespace {
@@ -126,7 +128,8 @@ std::optional<bool> stale(uint64_t key, uint64_t s) {
 const Cached& cached(ImDrawList* painter, uint64_t key, uint64_t s, const Builder& builder) {
   Pictures& pics = pictures();
   auto it = pics.map.find(key);
-  if (it == pics.map.end() || it->second.sig != s) {
+  const uint64_t atlas = theme::atlas_build(*ImGui::GetIO().Fonts);
+  if (it == pics.map.end() || it->second.sig != s || it->second.atlas != atlas) {
     ImDrawList shapes(ImGui::GetDrawListSharedData());
     shapes._ResetForNewFrame();
     shapes.Flags = painter->Flags;
@@ -136,6 +139,7 @@ const Cached& cached(ImDrawList* painter, uint64_t key, uint64_t s, const Builde
     builder(shapes, fresh.items, fresh.points);
     fresh.mesh = mesh_of(shapes);
     fresh.sig = s;
+    fresh.atlas = atlas;
     ++pics.builds;
     if (pics.map.size() >= MAX_PICTURES) pics.map.clear();
     it = pics.map.insert_or_assign(key, std::move(fresh)).first;

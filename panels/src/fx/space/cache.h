@@ -35,6 +35,7 @@ struct Cached {
   std::vector<ImVec2> points;
   std::shared_ptr<const Mesh> mesh;
   uint64_t sig = 0;
+  uint64_t atlas = 0;  // the build of the font atlas whose texture places the mesh samples
 };
 
 // The entries a map holds before a rebuild empties it.

@@ -18,6 +18,7 @@
 #include "ui/response.h"
 #include "widgets/drag.h"
 #include "widgets/text_paint.h"
+#include "kit/shapes.h"
 
 namespace plenvor::panels::fx::space {
 
@@ -198,13 +199,13 @@ ImRect lfo_display(bool live, ui::Ui& ui, const ImRect& r, const model::Plugin& 
         const float f = static_cast<float>(i) / static_cast<float>(n);
         curves[c].emplace_back(plot.Min.x + plot.GetWidth() * f, y_of(curve(2 * f, c)));
       }
-    d.AddPolyline(curves[1].data(), static_cast<int>(curves[1].size()), theme::to_im(at_alpha(RIGHT, 229)), 0, 1.5f);
+    kit::stroke(&d, curves[1].data(), static_cast<int>(curves[1].size()), theme::to_im(at_alpha(RIGHT, 229)), 0, 1.5f);
     const theme::Rgba top = at_alpha(accent, 40), bottom = at_alpha(accent, 5);
     for (size_t i = 0; i + 1 < curves[0].size(); ++i) {
       const ImVec2 a = curves[0][i], b = curves[0][i + 1];
       quad(d, a, b, ImVec2(b.x, plot.Max.y), ImVec2(a.x, plot.Max.y), top, top, bottom, bottom);
     }
-    d.AddPolyline(curves[0].data(), static_cast<int>(curves[0].size()), theme::to_im(accent), 0, 2);
+    kit::stroke(&d, curves[0].data(), static_cast<int>(curves[0].size()), theme::to_im(accent), 0, 2);
     points = curves[0];
   });
 

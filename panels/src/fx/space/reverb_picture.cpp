@@ -8,6 +8,7 @@
 #include "fx/space/shapes.h"
 #include "fx/space/time_kit.h"
 #include "kit/fmt.h"
+#include "kit/shapes.h"
 
 namespace plenvor::panels::fx::space {
 
@@ -91,8 +92,8 @@ void build_verb(ImDrawList& d, std::vector<ImVec2>& points, const VerbGeometry& 
     const float x = x_of(g, n.pre + s);
     d.AddLine(ImVec2(x, y_of(g, std::max(db, -59.0f))), ImVec2(x, bottom), theme::to_im(light), 2);
   }
-  d.AddPolyline(high.data(), static_cast<int>(high.size()), theme::to_im(HIGHS), 0, 1.5f);
-  d.AddPolyline(low.data(), static_cast<int>(low.size()), theme::to_im(accent), 0, 2);
+  kit::stroke(&d, high.data(), static_cast<int>(high.size()), theme::to_im(HIGHS), 0, 1.5f);
+  kit::stroke(&d, low.data(), static_cast<int>(low.size()), theme::to_im(accent), 0, 2);
   d.AddLine(ImVec2(x_of(g, 0), bottom), ImVec2(x_of(g, 0), plot.Min.y), theme::to_im(DRY), 2);
   if (n.pre > 0.002f) {
     const float y = bottom - 6, xp = x_of(g, n.pre);

@@ -208,7 +208,7 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
     for (const auto& [start, end] : t_runs) {
       t_upper.clear();
       for (size_t i = start; i < end; ++i) t_upper.emplace_back(x_of(i), y_of(v[i]));
-      p->AddPolyline(t_upper.data(), static_cast<int>(t_upper.size()), theme::to_im(colour), 0, width);
+      kit::stroke(p, t_upper.data(), static_cast<int>(t_upper.size()), theme::to_im(colour), 0, width);
     }
   };
   trace(b.sung, SUNG, 1.2f);

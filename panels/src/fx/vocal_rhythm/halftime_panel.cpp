@@ -226,7 +226,7 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
     size_t k = 0;
     for (uint16_t i = curve.lines[line].first; i < curve.lines[line].second; ++i)
       pts[k++] = ImVec2(x_of(curve.points[i].x), y_of(curve.points[i].y));
-    p->AddPolyline(pts.data(), static_cast<int>(k), theme::to_im(accent), 0, 2.2f);
+    kit::stroke(p, pts.data(), static_cast<int>(k), theme::to_im(accent), 0, 2.2f);
   }
 
   if (fx.live) {

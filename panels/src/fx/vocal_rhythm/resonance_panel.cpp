@@ -97,12 +97,12 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
       view.spectra[0].points(in, plot, -90, -6);
       kit::fill_grad(p, in, theme::alpha(rgb(0x16, 0x18, 0x1B), 51 / 255.0f),
                      theme::alpha(rgb(0x03, 0x03, 0x04), 7 / 255.0f), plot.Max.y);
-      p->AddPolyline(in.data(), static_cast<int>(in.size()),
+      kit::stroke(p, in.data(), static_cast<int>(in.size()),
                      theme::to_im(theme::alpha(rgb(0x43, 0x48, 0x50), 153 / 255.0f)), 0, 1);
     }
     if (!view.spectra[1].silent()) {
       view.spectra[1].points(out, plot, -90, -6);
-      p->AddPolyline(out.data(), static_cast<int>(out.size()), theme::to_im(theme::alpha(OUTPUT, 242 / 255.0f)), 0,
+      kit::stroke(p, out.data(), static_cast<int>(out.size()), theme::to_im(theme::alpha(OUTPUT, 242 / 255.0f)), 0,
                      1.4f);
     }
   }
@@ -131,7 +131,7 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
     }
     // Filled from the curve up to the plot's top: the gradient runs from the curve to its base.
     kit::fill_grad(p, curve, theme::alpha(cut, 140 / 255.0f), theme::alpha(cut, 63 / 255.0f), top);
-    p->AddPolyline(curve.data(), static_cast<int>(BANDS), theme::to_im(cut), 0, 1.6f);
+    kit::stroke(p, curve.data(), static_cast<int>(BANDS), theme::to_im(cut), 0, 1.6f);
   }
   scratch_put(ui.cx, sid, std::move(s));
   const float yd = top + static_cast<float>(depth) * scale;

@@ -80,8 +80,8 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
     kit::trace_points(out, level, s.b, level_map);
     kit::fill_grad(p, in, theme::alpha(rgb(0x21, 0x24, 0x28), 76 / 255.0f), theme::alpha(rgb(0x07, 0x07, 0x08), 15 / 255.0f),
                    level.Max.y);
-    p->AddPolyline(in.data(), static_cast<int>(in.size()), theme::to_im(theme::alpha(INPUT_LINE, 178 / 255.0f)), 0, 1);
-    p->AddPolyline(out.data(), static_cast<int>(out.size()), theme::to_im(OUTPUT), 0, 1.6f);
+    kit::stroke(p, in.data(), static_cast<int>(in.size()), theme::to_im(theme::alpha(INPUT_LINE, 178 / 255.0f)), 0, 1);
+    kit::stroke(p, out.data(), static_cast<int>(out.size()), theme::to_im(OUTPUT), 0, 1.6f);
     gains.resize(n), zero.resize(n);
     for (size_t i = 0; i < n; ++i) {
       const float x = w.Min.x + static_cast<float>(i) / static_cast<float>(std::max<size_t>(n, 2) - 1) * w.GetWidth();
@@ -89,7 +89,7 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
       zero[i] = ImVec2(x, lane_mid);
     }
     kit::fill_between(p, gains, zero, theme::alpha(ride, 71 / 255.0f));
-    p->AddPolyline(gains.data(), static_cast<int>(n), theme::to_im(ride), 0, 1.8f);
+    kit::stroke(p, gains.data(), static_cast<int>(n), theme::to_im(ride), 0, 1.8f);
     scratch_put(ui.cx, sid, std::move(s));
   }
   for (const double g : {-range, 0.0, range}) {

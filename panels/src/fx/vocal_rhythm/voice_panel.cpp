@@ -62,7 +62,7 @@ void pitch_trace(ImDrawList* p, std::span<const float> v, const ImRect& plot, fl
     for (size_t i = a; i < b; ++i)
       pts.emplace_back(plot.Min.x + static_cast<float>(i) / static_cast<float>(std::max<size_t>(n, 2) - 1) * plot.GetWidth(),
                        plot.Max.y - (v[i] - lo) / (hi - lo) * plot.GetHeight());
-    p->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(colour), 0, width);
+    kit::stroke(p, pts.data(), static_cast<int>(pts.size()), theme::to_im(colour), 0, width);
   }
 }
 
@@ -155,9 +155,9 @@ void envelope_well(ui::Ui& ui, const ImRect& ew, const dsp::FxTap* tap, double p
     natural[i] = ImVec2(x, h_of(env_db(f)));
     shifted[i] = ImVec2(x, h_of(env_db(f / ratio)));
   }
-  p->AddPolyline(natural.data(), 121, theme::to_im(theme::alpha(rgb(0x6E, 0x76, 0x82), 204 / 255.0f)), 0, 1.2f);
+  kit::stroke(p, natural.data(), 121, theme::to_im(theme::alpha(rgb(0x6E, 0x76, 0x82), 204 / 255.0f)), 0, 1.2f);
   kit::fill_grad(p, shifted, theme::alpha(second, 45 / 255.0f), theme::alpha(second, 5 / 255.0f), ep.Max.y);
-  p->AddPolyline(shifted.data(), 121, theme::to_im(second), 0, 2);
+  kit::stroke(p, shifted.data(), 121, theme::to_im(second), 0, 2);
   const LegendItem env_legend[] = {{"SUNG", SUNG}, {"SHIFTED", second}, {"HARMONICS", accent}};
   title_key(ui, ew, "VOICE ENVELOPE \xC2\xB7 FORMANTS", "FORMANTS", env_legend);
   p->PopClipRect();
