@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "vorl_mark/vorl_mark.h"
-#include "kit/shapes.h"
 
 namespace plenvor::panels::icons {
 
@@ -210,7 +209,7 @@ void picture_from_28(const G& g, uint8_t code) {
     case 29: {
       std::vector<V> pts;
       for (const V p : STAR) pts.push_back(g.at(p.x, p.y));
-      kit::stroke(g.painter, pts.data(), static_cast<int>(pts.size()), theme::to_im(g.colour),
+      g.painter->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(g.colour),
                              ImDrawFlags_Closed, g.stroke());
       break;
     }
@@ -358,7 +357,7 @@ void G::path(const ImVec2* units, size_t n) const {
   std::vector<V> pts;
   pts.reserve(n);
   for (size_t i = 0; i < n; ++i) pts.push_back(at(units[i].x, units[i].y));
-  kit::stroke(painter, pts.data(), static_cast<int>(pts.size()), theme::to_im(colour), ImDrawFlags_None,
+  painter->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(colour), ImDrawFlags_None,
                        stroke());
 }
 
@@ -367,7 +366,7 @@ void G::line(std::initializer_list<ImVec2> units) const { path(units.begin(), un
 void G::closed(std::initializer_list<ImVec2> units) const {
   std::vector<V> pts;
   for (const V u : units) pts.push_back(at(u.x, u.y));
-  kit::stroke(painter, pts.data(), static_cast<int>(pts.size()), theme::to_im(colour), ImDrawFlags_Closed,
+  painter->AddPolyline(pts.data(), static_cast<int>(pts.size()), theme::to_im(colour), ImDrawFlags_Closed,
                        stroke());
 }
 
