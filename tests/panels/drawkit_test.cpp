@@ -167,6 +167,25 @@ TEST(Meters, BarsAndFillsLandWhereTheyShould) {
   EXPECT_EQ(box_of(d, base).Min.y, 260);
 }
 
+// Where the two curves meet at both ends of a step, the step covers no pixel and adds no triangles.
+TEST(Meters, FillsLeaveOutStepsWhereTheCurvesMeet) {
+  harness::Session s;
+  const theme::Rgba fill = theme::rgb(1, 2, 3);
+  const std::vector<ImVec2> upper{{0, 100}, {10, 100}, {20, 100}, {30, 90}, {40, 100}, {50, 100}};
+  const std::vector<ImVec2> lower{{0, 100}, {10, 100}, {20, 100}, {30, 100}, {40, 100}, {50, 100}};
+  ImDrawData* d = s.frame([&](ui::Ui& ui) { fill_between(ui.painter, upper, lower, fill); });
+  int triangles = 0;
+  const ImU32 c = theme::to_im(fill);
+  for (int l = 0; l < d->CmdListsCount; ++l) {
+    const ImDrawList& list = *d->CmdLists[l];
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+      for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3)
+        triangles += list.VtxBuffer[static_cast<int>(cmd.VtxOffset + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + t)])].col == c;
+  }
+  EXPECT_EQ(triangles, 4);  // the steps from 20 to 30 and from 30 to 40
+  EXPECT_EQ(box_of(d, fill).Min.y, 90);
+}
+
 // A ring holding exactly one period-aligned window of a full-scale sine on FFT bin k.
 void sine_on_bin(dsp::TapRing& ring, double k, int n = 8192) {
   for (int i = 0; i < n; ++i) ring.write(static_cast<float>(std::sin(2 * std::numbers::pi * k * i / 8192)));

@@ -11,17 +11,22 @@ namespace plenvor::panels::kit {
 namespace {
 
 // Vertices alternate a[i], b[i]; each step adds (a[i-1], b[i-1], a[i]) and (b[i-1], b[i], a[i]).
+// A step where both curves meet at both ends covers no pixel and is left out.
 void strip(ImDrawList* p, std::span<const ImVec2> a, std::span<const ImU32> ca, std::span<const ImVec2> b,
            std::span<const ImU32> cb) {
   const size_t n = a.size();
+  const auto closed = [&](size_t i) { return a[i].x == b[i].x && a[i].y == b[i].y; };
+  size_t steps = 0;
+  for (size_t i = 1; i < n; ++i) steps += !(closed(i - 1) && closed(i));
   const ImVec2 uv = p->_Data->TexUvWhitePixel;
-  p->PrimReserve(static_cast<int>(6 * (n - 1)), static_cast<int>(2 * n));
+  p->PrimReserve(static_cast<int>(6 * steps), static_cast<int>(2 * n));
   const auto base = static_cast<ImDrawIdx>(p->_VtxCurrentIdx);
   for (size_t i = 0; i < n; ++i) {
     p->PrimWriteVtx(a[i], uv, ca[i]);
     p->PrimWriteVtx(b[i], uv, cb[i]);
   }
   for (size_t i = 1; i < n; ++i) {
+    if (closed(i - 1) && closed(i)) continue;
     const auto u0 = static_cast<ImDrawIdx>(base + 2 * (i - 1)), l0 = static_cast<ImDrawIdx>(u0 + 1);
     const auto u1 = static_cast<ImDrawIdx>(base + 2 * i), l1 = static_cast<ImDrawIdx>(u1 + 1);
     p->PrimWriteIdx(u0), p->PrimWriteIdx(l0), p->PrimWriteIdx(u1);

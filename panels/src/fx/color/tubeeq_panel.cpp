@@ -108,7 +108,9 @@ std::vector<ImVec2> tubeeq_curve(const TubeEqValues& v, const ImRect& g, size_t 
   const std::vector<float> db = response(v, first, last, freqs);
   const TubeEqScale s = tubeeq_scale(v, g);
   std::vector<ImVec2> pts(n + 1);
-  for (int j = 0; j <= n; ++j) pts[j] = ImVec2(xs[j], s.y_of(db[j]));
+  // Heights to a 32nd of a point from the zero line: a band's far tail, which a moving control
+  // shifts by far less than a pixel, then stays put (and on the zero line) from frame to frame.
+  for (int j = 0; j <= n; ++j) pts[j] = ImVec2(xs[j], s.zero_y + std::round((s.y_of(db[j]) - s.zero_y) * 32) / 32);
   return pts;
 }
 
