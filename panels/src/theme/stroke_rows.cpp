@@ -18,6 +18,7 @@ struct Reserved {
   int rect;
   uint64_t build;
 };
+constexpr size_t MAX_ATLASES = 16;
 thread_local std::vector<Reserved> reserved;
 thread_local uint64_t builds = 0;
 
@@ -37,6 +38,9 @@ void reserve_stroke_rows(ImFontAtlas& atlas) {
   const int rect = atlas.AddCustomRectRegular(ROW_TEXELS, ROWS);
   auto it = std::find_if(reserved.begin(), reserved.end(), [&](const Reserved& r) { return r.atlas == &atlas; });
   if (it == reserved.end()) {
+    // Each editor opened brings an atlas; the oldest are forgotten (a forgotten atlas that is still
+    // in use draws its lines the ordinary way).
+    if (reserved.size() >= MAX_ATLASES) reserved.erase(reserved.begin());
     reserved.push_back({&atlas, rect, ++builds});
   } else {
     it->rect = rect, it->build = ++builds;
