@@ -1,9 +1,10 @@
 #include "kit/knob.h"
-#include "kit/shapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "kit/shapes.h"
 
 namespace plenvor::panels::kit {
 

@@ -22,8 +22,8 @@ constexpr size_t MAX_ATLASES = 16;
 thread_local std::vector<Reserved> reserved;
 thread_local uint64_t builds = 0;
 
-const Reserved* find(const ImFontAtlas& atlas) {
-  for (const Reserved& r : reserved)
+Reserved* find(const ImFontAtlas& atlas) {
+  for (Reserved& r : reserved)
     if (r.atlas == &atlas) return &r;
   return nullptr;
 }
@@ -36,14 +36,14 @@ float cover(float x, float width) { return std::clamp(std::min(x, width + 2 - x)
 
 void reserve_stroke_rows(ImFontAtlas& atlas) {
   const int rect = atlas.AddCustomRectRegular(ROW_TEXELS, ROWS);
-  auto it = std::find_if(reserved.begin(), reserved.end(), [&](const Reserved& r) { return r.atlas == &atlas; });
-  if (it == reserved.end()) {
+  Reserved* known = find(atlas);
+  if (!known) {
     // Each editor opened brings an atlas; the oldest are forgotten (a forgotten atlas that is still
     // in use draws its lines the ordinary way).
     if (reserved.size() >= MAX_ATLASES) reserved.erase(reserved.begin());
     reserved.push_back({&atlas, rect, ++builds});
   } else {
-    it->rect = rect, it->build = ++builds;
+    known->rect = rect, known->build = ++builds;
   }
 }
 

@@ -12,13 +12,13 @@
 #include "kit/choice.h"
 #include "kit/fmt.h"
 #include "kit/knob.h"
+#include "kit/shapes.h"
 #include "param/controls.h"
 #include "param/drag_maps.h"
 #include "theme/palette.h"
 #include "ui/response.h"
 #include "widgets/drag.h"
 #include "widgets/text_paint.h"
-#include "kit/shapes.h"
 
 namespace plenvor::panels::fx::space {
 
