@@ -28,6 +28,7 @@ TEST(Spectrum, EmptyRingReadsTheFloor) {
   TapRing ring(8192);
   s.run(ring);
   for (float v : s.db()) ASSERT_EQ(v, -140.0f);
+  for (float v : s.power()) ASSERT_FLOAT_EQ(v, 1e-14f);
 }
 
 // A full-scale sine exactly on a bin reads 0 dB there; the periodic Hann window puts half the
@@ -44,6 +45,10 @@ TEST(Spectrum, SineOnABinReadsZeroDecibels) {
     EXPECT_NEAR(s.db()[bin + 1], -6.02, 0.02) << bin;
     EXPECT_LT(s.db()[bin + 3], -100.0f) << bin;
     EXPECT_LT(s.db()[bin / 2], -100.0f) << bin;
+    // The powers are the same levels as ratios: 1 on the bin, a quarter beside it.
+    EXPECT_NEAR(s.power()[bin], 1.0, 0.003) << bin;
+    EXPECT_NEAR(s.power()[bin + 1], 0.25, 0.001) << bin;
+    EXPECT_LT(s.power()[bin + 3], 1e-10f) << bin;
   }
 }
 

@@ -12,7 +12,8 @@ Spectrum::Spectrum(size_t n)
           std::bit_ceil(std::clamp<size_t>(n, 1, fft::MAX_POINTS)), fft::Direction::Forward))),
       window_(fft_.size()),
       time_(fft_.size()),
-      db_(fft_.size() / 2, FLOOR_DB) {
+      db_(fft_.size() / 2, FLOOR_DB),
+      power_(fft_.size() / 2, 1e-7f * 1e-7f) {
   const double size = static_cast<double>(window_.size());
   for (size_t i = 0; i < window_.size(); ++i)
     window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / size));
@@ -25,8 +26,11 @@ void Spectrum::run(const TapRing& ring) {
   fft_.run();
   // 4/N: 2/N for the one-sided spectrum of a sine, times 2 for the window's mean of 1/2.
   const float scale = 4.0f / static_cast<float>(time_.size());
-  for (size_t i = 0; i < db_.size(); ++i)
-    db_[i] = 20.0f * std::log10(std::max(scale * std::abs(bins[i]), 1e-7f));
+  for (size_t i = 0; i < db_.size(); ++i) {
+    const float magnitude = std::max(scale * std::abs(bins[i]), 1e-7f);
+    db_[i] = 20.0f * std::log10(magnitude);
+    power_[i] = magnitude * magnitude;
+  }
 }
 
 }  // namespace plenvor::dsp

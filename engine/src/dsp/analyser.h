@@ -25,12 +25,15 @@ class Spectrum {
   void run(const TapRing& ring);
   // Bin i (frequency i x rate / N) in dB; a full-scale sine on a bin reads 0 dB.
   std::span<const float> db() const { return db_; }
+  // The same bins as power ratios (10^(dB / 10)), for callers that sum bins.
+  std::span<const float> power() const { return power_; }
 
  private:
   fft::ComplexTransform<float> fft_;
   std::vector<float> window_;
   std::vector<float> time_;
   std::vector<float> db_;
+  std::vector<float> power_;
 };
 
 }  // namespace plenvor::dsp

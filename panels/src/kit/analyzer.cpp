@@ -18,7 +18,7 @@ void Analyzer::update(const dsp::TapRing& ring, const FreqAxis& axis, size_t bin
     for (float& e : display) e = e >= FLOOR_DB ? std::max(e - fall, FLOOR_DB) : e + attack * (FLOOR_DB - e);
     return;
   }
-  const std::span<const float> db = spectrum.db();
+  const std::span<const float> db = spectrum.db(), power_of = spectrum.power();
   const size_t nb = db.size();
   if (nb == 0) return;
   const float hz_per_bin = sample_rate / static_cast<float>(spectrum.size());
@@ -31,7 +31,7 @@ void Analyzer::update(const dsp::TapRing& ring, const FreqAxis& axis, size_t bin
       const size_t lo_k = std::min(static_cast<size_t>(std::max(std::floor(b0), 0.0f)), nb - 1);
       const size_t hi_k = std::max(std::min(static_cast<size_t>(std::ceil(b1)), nb), lo_k + 1);
       double power = 0;
-      for (size_t k = lo_k; k < hi_k; ++k) power += std::pow(10.0, db[k] / 10.0);
+      for (size_t k = lo_k; k < hi_k; ++k) power += power_of[k];
       level = static_cast<float>(10 * std::log10(std::max(power / static_cast<double>(hi_k - lo_k), 1e-14)));
     } else {
       const float b = std::clamp(f / hz_per_bin, 0.0f, std::max(static_cast<float>(nb) - 1.001f, 0.0f));
