@@ -2,6 +2,7 @@
 // build's artifacts folder, with a few pixels read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -182,6 +183,93 @@ TEST(RenderFamilies, StrokesFromLineRowsMatchFadedEdges) {
     }
   EXPECT_GT(lit, 2000);  // the lines are there at all
   EXPECT_LE(worst, 3);
+}
+
+// Dashed polylines drawn as one strip over the atlas's dash tiles, against the same dashes drawn
+// one line each: a wave, a long diagonal that runs past a tile's end several times, a horizontal
+// row and two vertical lines drawn down and up. On the curves the dash ends differ by the tile's
+// filtering and by where a bend's quad places them (a fraction of a pixel), so the pictures are
+// compared softened over 3 x 3 pixels and by their ink in all; along the straight lines on whole
+// pixels, where the dash ends fall on pixel centres, they must give the same pixels.
+TEST(RenderFamilies, DashesFromTilesMatchDashesDrawnOneByOne) {
+  constexpr int W = 360, H = 200;
+  std::vector<ImVec2> wave;
+  for (int i = 0; i <= 120; ++i)
+    wave.emplace_back(20.0f + 2.7f * static_cast<float>(i), 60 + 40 * std::sin(static_cast<float>(i) * 0.11f));
+  const std::vector<ImVec2> diagonal{{10, 120}, {340, 190}}, row{{12, 160}, {340, 160}}, down{{351, 5}, {351, 195}},
+      up{{356, 195}, {356, 5}};
+  struct Line {
+    const std::vector<ImVec2>* points;
+    float width, dash, gap;
+  };
+  const Line lines[] = {{&wave, 1.0f, 3, 3}, {&diagonal, 1.0f, 4, 4}, {&row, 1.5f, 4, 3}, {&down, 1.0f, 4, 3},
+                        {&up, 1.0f, 4, 3}};
+  const theme::Rgba rgba{90, 200, 240, 230};
+  const ImU32 colour = theme::to_im(rgba);
+  // The dashes one line each: the pattern measured along the polyline, running on across corners.
+  const auto one_by_one = [&](ImDrawList* p, const Line& l) {
+    bool on = true;
+    float left = l.dash;
+    for (size_t i = 1; i < l.points->size(); ++i) {
+      const ImVec2 a = (*l.points)[i - 1], b = (*l.points)[i];
+      const float len = std::hypot(b.x - a.x, b.y - a.y);
+      for (float at = 0; at < len;) {
+        const float step = std::min(left, len - at);
+        const auto lerp = [&](float t) { return ImVec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t); };
+        if (on) p->AddLine(lerp(at / len), lerp((at + step) / len), colour, l.width);
+        at += step, left -= step;
+        if (left <= 0) on = !on, left = on ? l.dash : l.gap;
+      }
+    }
+  };
+  harness::Session with_tiles(ImVec2(W, H)), with_lines(ImVec2(W, H));
+  const auto picture = [&](bool tiles) {
+    harness::Session& s = tiles ? with_tiles : with_lines;
+    auto opened = harness::GlTarget::open(W, H);
+    if (!opened) return std::unique_ptr<harness::GlTarget>();
+    auto gl = std::move(*opened);
+    gl->attach(s.cx());
+    const auto draw = [&](ui::Ui& ui) {
+      for (const Line& l : lines) {
+        const int before = ui.painter->VtxBuffer.Size;
+        if (tiles) {
+          kit::dashed(ui.painter, *l.points, l.width, rgba, l.dash, l.gap);
+          // A strip: two vertices a point, and two more where it starts again (a tile's end passed, a
+          // turn from rightwards to downwards).
+          EXPECT_LT(ui.painter->VtxBuffer.Size - before, 2 * static_cast<int>(l.points->size()) + 24) << l.width;
+        } else {
+          one_by_one(ui.painter, l);
+        }
+      }
+    };
+    s.frame(draw);
+    gl->render(s.frame(draw), rgb(20, 22, 26));
+    return gl;
+  };
+  const auto tiles = picture(true), reference = picture(false);
+  if (!tiles || !reference) GTEST_SKIP() << "no headless OpenGL here";
+  const auto soft = [&](const harness::GlTarget& gl, int x, int y) {
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) sum += gl.pixel(std::clamp(x + dx, 0, W - 1), std::clamp(y + dy, 0, H - 1)).g;
+    return sum / 9;
+  };
+  int worst = 0;
+  long ink_tiles = 0, ink_reference = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      worst = std::max(worst, std::abs(soft(*tiles, x, y) - soft(*reference, x, y)));
+      ink_tiles += tiles->pixel(x, y).g - 22, ink_reference += reference->pixel(x, y).g - 22;
+    }
+  // The straight lines: the row up to where the diagonal crosses it, and the two columns.
+  int straight = 0;
+  for (int x = 10; x < 190; ++x) straight = std::max(straight, std::abs(tiles->pixel(x, 160).g - reference->pixel(x, 160).g));
+  for (const int x : {350, 351, 352, 355, 356, 357})
+    for (int y = 0; y < H; ++y) straight = std::max(straight, std::abs(tiles->pixel(x, y).g - reference->pixel(x, y).g));
+  EXPECT_GT(ink_reference, 100000);  // the dashes are there at all
+  EXPECT_NEAR(static_cast<double>(ink_tiles) / static_cast<double>(ink_reference), 1.0, 0.03);
+  EXPECT_LE(worst, 48);  // 40 measured: a dash end a pixel along on the wave's steep turns
+  EXPECT_LE(straight, 3);
 }
 
 }  // namespace

@@ -88,16 +88,22 @@ ImVec2 mitre(ImVec2 n1, ImVec2 n2) {
   return m;
 }
 
+// The atlas's texels for lines, where this list can draw from them: anti-aliased lines at the
+// atlas's own scale, drawn with its texture.
+const ImFontAtlas* line_atlas(const ImDrawList* p) {
+  const ImFontAtlas* atlas = p->_Data->Font ? p->_Data->Font->ContainerAtlas : nullptr;
+  const bool usable = atlas && (p->Flags & ImDrawListFlags_AntiAliasedLines) && p->_FringeScale == 1.0f &&
+                      p->_CmdHeader.TextureId == atlas->TexID;
+  return usable ? atlas : nullptr;
+}
+
 }  // namespace
 
 void stroke(ImDrawList* p, const ImVec2* points, int count, ImU32 colour, ImDrawFlags flags, float width) {
-  const ImFontAtlas* atlas = p->_Data->Font ? p->_Data->Font->ContainerAtlas : nullptr;
+  const ImFontAtlas* atlas = line_atlas(p);
   const bool fractional = width > 1 && width != std::floor(width);
-  const auto row = atlas && fractional && count >= 2 && (colour & IM_COL32_A_MASK) &&
-                           (p->Flags & ImDrawListFlags_AntiAliasedLines) && p->_FringeScale == 1.0f &&
-                           p->_CmdHeader.TextureId == atlas->TexID
-                       ? theme::stroke_row(*atlas, width)
-                       : std::nullopt;
+  const auto row = atlas && fractional && count >= 2 && (colour & IM_COL32_A_MASK) ? theme::stroke_row(*atlas, width)
+                                                                                : std::nullopt;
   if (!row) {
     p->AddPolyline(points, count, colour, flags, width);
     return;
@@ -126,10 +132,88 @@ void stroke(ImDrawList* p, const ImVec2* points, int count, ImU32 colour, ImDraw
   }
 }
 
+namespace {
+
+// A point where the dashes' quads meet: where it is, its offset to the outer edge of the fade, where
+// in the pattern it reads (points), and whether a quad joins it to the station before.
+struct Station {
+  ImVec2 at, out;
+  float read;
+  bool joined;
+};
+
+// How far ahead a segment reads the pattern: half a fade early or late, so that a pixel whose
+// centre lies on a dash's end is in or out as the rasteriser takes the same dash drawn as a line
+// of its own (in on the dash's left and bottom ends, out on its right and top ones).
+float read_ahead(ImVec2 a, ImVec2 b, const theme::DashTile& tile) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const bool forward = std::fabs(dx) >= std::fabs(dy) ? dx > 0 : dy < 0;
+  return forward ? tile.fade * 0.5f : -tile.fade * 0.5f;
+}
+
+// The dashes as one strip sampling a tile: the pattern runs on with the length along the polyline;
+// where it passes the tile's end, or a segment reads it ahead differently, the strip starts again
+// at the same place.
+void dashes_from_tile(ImDrawList* p, std::span<const ImVec2> points, ImU32 colour, float width,
+                      const theme::DashTile& tile) {
+  thread_local std::vector<Station> stations;  // kept from call to call
+  stations.clear();
+  const float half = width * 0.5f + 1;  // to the outer edge of the fade
+  const size_t n = points.size();
+  // Half a pixel right and down, where AddLine puts a line.
+  const auto placed = [](ImVec2 q) { return ImVec2(q.x + 0.5f, q.y + 0.5f); };
+  ImVec2 previous = normal(points[0], points[1]);
+  float along = 0, ahead = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const ImVec2 next = i + 1 < n ? normal(points[i], points[i + 1]) : previous;
+    const ImVec2 m = mitre(previous, next), out(m.x * half, m.y * half);
+    if (i > 0) stations.push_back({placed(points[i]), out, along + ahead, true});
+    if (i + 1 == n) break;
+    const ImVec2 a = points[i], b = points[i + 1];
+    const float next_ahead = read_ahead(a, b, tile);
+    if (i == 0 || next_ahead != ahead) stations.push_back({placed(a), out, along + next_ahead, false});
+    ahead = next_ahead;
+    const float len = std::hypot(b.x - a.x, b.y - a.y);
+    float done = 0;
+    while (along + (len - done) > tile.length) {
+      done += tile.length - along;
+      const float t = done / len;
+      const ImVec2 q = placed(ImVec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t)), o(next.x * half, next.y * half);
+      stations.push_back({q, o, tile.length + ahead, true});
+      stations.push_back({q, o, ahead, false});
+      along = 0;
+    }
+    along += len - done;
+    previous = next;
+  }
+  size_t quads = 0;
+  for (const Station& s : stations) quads += s.joined;
+  p->PrimReserve(static_cast<int>(6 * quads), static_cast<int>(2 * stations.size()));
+  const auto first = static_cast<ImDrawIdx>(p->_VtxCurrentIdx);
+  for (const Station& s : stations) {
+    const float v = tile.uv0.y + s.read * tile.v_per_point;
+    p->PrimWriteVtx(ImVec2(s.at.x + s.out.x, s.at.y + s.out.y), ImVec2(tile.uv0.x, v), colour);
+    p->PrimWriteVtx(ImVec2(s.at.x - s.out.x, s.at.y - s.out.y), ImVec2(tile.uv1.x, v), colour);
+  }
+  for (size_t i = 1; i < stations.size(); ++i) {
+    if (!stations[i].joined) continue;
+    const auto a = static_cast<ImDrawIdx>(first + 2 * (i - 1)), b = static_cast<ImDrawIdx>(a + 2);
+    p->PrimWriteIdx(b), p->PrimWriteIdx(a), p->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1));
+    p->PrimWriteIdx(static_cast<ImDrawIdx>(b + 1)), p->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1)), p->PrimWriteIdx(b);
+  }
+}
+
+}  // namespace
+
 void dashed(ImDrawList* p, std::span<const ImVec2> points, float stroke, theme::Rgba colour, float dash,
             float gap) {
   if (points.size() < 2 || !(dash > 0) || !(gap >= 0)) return;
   const ImU32 c = theme::to_im(colour);
+  const ImFontAtlas* atlas = line_atlas(p);
+  if (const auto tile = atlas && (c & IM_COL32_A_MASK) ? theme::dash_tile(*atlas, stroke, dash, gap) : std::nullopt) {
+    dashes_from_tile(p, points, c, stroke, *tile);
+    return;
+  }
   bool on = true;
   float left = dash;  // length remaining in the current dash or gap
   for (size_t i = 1; i < points.size(); ++i) {

@@ -1,7 +1,9 @@
 #include "theme/stroke_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace plenvor::panels::theme {
@@ -12,10 +14,28 @@ constexpr int MIN_TENTHS = 10, MAX_TENTHS = 40;
 constexpr int ROWS = MAX_TENTHS - MIN_TENTHS + 1;
 constexpr int ROW_TEXELS = MAX_TENTHS + 2 * STEPS + 1;  // the widest line's span, ends included
 
+// The dash patterns with tiles: width in tenths, dash and gap in points. Along a tile a point is
+// ALONG texels, and the tile holds about TILE_POINTS points of whole patterns with one texel more
+// of the pattern at either end, so that filtering at its ends reads the pattern on.
+struct DashKind {
+  int tenths, dash, gap;
+};
+constexpr DashKind DASH_KINDS[] = {{10, 3, 3}, {10, 4, 3}, {15, 4, 3}, {10, 4, 4}};
+constexpr size_t DASHES = std::size(DASH_KINDS);
+constexpr int ALONG = 4;
+constexpr int TILE_POINTS = 128;
+
+int tile_points(const DashKind& k) {
+  const int period = k.dash + k.gap;
+  return std::max(TILE_POINTS / period, 1) * period;
+}
+int across_texels(int tenths) { return tenths + 2 * STEPS + 1; }
+
 // Which custom rectangle of which atlas holds the rows; atlases live on the GUI thread.
 struct Reserved {
   const ImFontAtlas* atlas;
   int rect;
+  std::array<int, DASHES> dashes;
   uint64_t build;
 };
 constexpr size_t MAX_ATLASES = 16;
@@ -36,16 +56,43 @@ float cover(float x, float width) { return std::clamp(std::min(x, width + 2 - x)
 
 void reserve_stroke_rows(ImFontAtlas& atlas) {
   const int rect = atlas.AddCustomRectRegular(ROW_TEXELS, ROWS);
+  std::array<int, DASHES> dashes{};
+  for (size_t k = 0; k < DASHES; ++k)
+    dashes[k] = atlas.AddCustomRectRegular(across_texels(DASH_KINDS[k].tenths), ALONG * tile_points(DASH_KINDS[k]) + 2);
   Reserved* known = find(atlas);
   if (!known) {
     // Each editor opened brings an atlas; the oldest are forgotten (a forgotten atlas that is still
     // in use draws its lines the ordinary way).
     if (reserved.size() >= MAX_ATLASES) reserved.erase(reserved.begin());
-    reserved.push_back({&atlas, rect, ++builds});
+    reserved.push_back({&atlas, rect, dashes, ++builds});
   } else {
-    known->rect = rect, known->build = ++builds;
+    known->rect = rect, known->dashes = dashes, known->build = ++builds;
   }
 }
+
+namespace {
+
+void put(ImFontAtlas& atlas, int x, int y, float a) {
+  const auto alpha = static_cast<unsigned char>(std::lround(a * 255));
+  const size_t at = static_cast<size_t>(y) * atlas.TexWidth + x;
+  if (atlas.TexPixelsAlpha8) atlas.TexPixelsAlpha8[at] = alpha;
+  if (atlas.TexPixelsRGBA32) atlas.TexPixelsRGBA32[at] = IM_COL32(255, 255, 255, alpha);
+}
+
+// Texel i across lies i / STEPS points from the outer edge, so the corners fall on texel centres
+// and filtering between them gives the straight fades exactly. Along, texel j's centre lies
+// (j - 0.5) / ALONG points from the start of a dash, and reads the pattern there.
+void paint_dash_tile(ImFontAtlas& atlas, const ImFontAtlasCustomRect& box, const DashKind& k) {
+  const float width = static_cast<float>(k.tenths) / STEPS;
+  const float period = static_cast<float>(k.dash + k.gap);
+  for (int j = 0; j < box.Height; ++j) {
+    const float s = std::fmod((static_cast<float>(j) - 0.5f) / ALONG + period, period);
+    const float on = s < static_cast<float>(k.dash) ? 1.0f : 0.0f;
+    for (int i = 0; i < box.Width; ++i) put(atlas, box.X + i, box.Y + j, on * cover(static_cast<float>(i) / STEPS, width));
+  }
+}
+
+}  // namespace
 
 void paint_stroke_rows(ImFontAtlas& atlas) {
   const Reserved* r = find(atlas);
@@ -53,17 +100,12 @@ void paint_stroke_rows(ImFontAtlas& atlas) {
   const ImFontAtlasCustomRect& box = atlas.CustomRects[r->rect];
   for (int row = 0; row < ROWS; ++row) {
     const float width = static_cast<float>(MIN_TENTHS + row) / STEPS;
-    const int texels = MIN_TENTHS + row + 2 * STEPS + 1;
-    for (int i = 0; i < ROW_TEXELS; ++i) {
-      // Texel i's centre lies i / STEPS points from the outer edge, so the row's corners fall on
-      // texel centres and filtering between them gives the straight fades exactly.
-      const float a = i < texels ? cover(static_cast<float>(i) / STEPS, width) : 0.0f;
-      const auto alpha = static_cast<unsigned char>(std::lround(a * 255));
-      const size_t at = static_cast<size_t>(box.Y + row) * atlas.TexWidth + box.X + i;
-      if (atlas.TexPixelsAlpha8) atlas.TexPixelsAlpha8[at] = alpha;
-      if (atlas.TexPixelsRGBA32) atlas.TexPixelsRGBA32[at] = IM_COL32(255, 255, 255, alpha);
-    }
+    const int texels = across_texels(MIN_TENTHS + row);
+    for (int i = 0; i < ROW_TEXELS; ++i)
+      put(atlas, box.X + i, box.Y + row, i < texels ? cover(static_cast<float>(i) / STEPS, width) : 0.0f);
   }
+  for (size_t k = 0; k < DASHES; ++k)
+    if (r->dashes[k] >= 0) paint_dash_tile(atlas, atlas.CustomRects[r->dashes[k]], DASH_KINDS[k]);
 }
 
 std::optional<StrokeRow> stroke_row(const ImFontAtlas& atlas, float width) {
@@ -77,6 +119,26 @@ std::optional<StrokeRow> stroke_row(const ImFontAtlas& atlas, float width) {
   const float first = static_cast<float>(box.X) + 0.5f;
   const float last = first + static_cast<float>(MIN_TENTHS + row + 2 * STEPS);
   return StrokeRow{ImVec2(first * atlas.TexUvScale.x, v), ImVec2(last * atlas.TexUvScale.x, v)};
+}
+
+std::optional<DashTile> dash_tile(const ImFontAtlas& atlas, float width, float dash, float gap) {
+  const Reserved* r = find(atlas);
+  if (!r || !atlas.IsBuilt()) return std::nullopt;
+  for (size_t k = 0; k < DASHES; ++k) {
+    const DashKind& kind = DASH_KINDS[k];
+    const bool same = std::fabs(width * STEPS - static_cast<float>(kind.tenths)) < 1e-3f &&
+                      dash == static_cast<float>(kind.dash) && gap == static_cast<float>(kind.gap);
+    if (!same || r->dashes[k] < 0) continue;
+    const ImFontAtlasCustomRect& box = atlas.CustomRects[r->dashes[k]];
+    const float first = static_cast<float>(box.X) + 0.5f;
+    const float last = first + static_cast<float>(kind.tenths + 2 * STEPS);
+    // The start of a dash lies a texel in, between the first pattern texels' centres.
+    const float v0 = static_cast<float>(box.Y) + 1.0f;
+    return DashTile{ImVec2(first * atlas.TexUvScale.x, v0 * atlas.TexUvScale.y),
+                    ImVec2(last * atlas.TexUvScale.x, v0 * atlas.TexUvScale.y), ALONG * atlas.TexUvScale.y,
+                    static_cast<float>(tile_points(kind)), 1.0f / ALONG};
+  }
+  return std::nullopt;
 }
 
 uint64_t atlas_build(const ImFontAtlas& atlas) {

@@ -2,6 +2,9 @@
 // 1 to 4 points in tenths: opaque across the width less one point, fading to clear over one more
 // point on each side. A line of such a width is then two triangles per segment sampling its row,
 // where the same line drawn with faded edges in its vertices takes six.
+//
+// Beside them, tiles for the dash patterns the panels draw: the same cross-section across, the
+// pattern along, so that a dashed polyline is two triangles per segment rather than two per dash.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,18 @@ struct StrokeRow {
   ImVec2 uv0, uv1;
 };
 std::optional<StrokeRow> stroke_row(const ImFontAtlas& atlas, float width);
+
+// A dash tile: texture coordinates across at uv0.x and uv1.x, along from uv0.y at the start of a
+// dash for `length` points (a whole number of patterns), `v_per_point` a point. A dash's ends fade
+// over `fade` points centred on them; the tile reads on by half of that at either end.
+struct DashTile {
+  ImVec2 uv0, uv1;
+  float v_per_point;
+  float length;
+  float fade;
+};
+// The tile for dashes of this width, dash and gap (points), none where the atlas has no such tile.
+std::optional<DashTile> dash_tile(const ImFontAtlas& atlas, float width, float dash, float gap);
 
 // Which build of the atlas this is (0 for one built without the rows): meshes kept from frame to
 // frame sample its texture where that build put things, so they are made again for another.
