@@ -29,6 +29,7 @@ namespace plenvor::panels::fx {
 namespace classic {
 struct ClipCurve;
 }
+struct EqCurveMemo;
 
 // What the effect panels keep between frames, owned by the editor for the life of its window.
 struct FxView {
@@ -39,6 +40,7 @@ struct FxView {
   float amp_drive = 0;                   // the amp's smoothed drive, eased per drawn frame
   float scope_peak = 0;                  // the imager's smoothed vectorscope peak, eased per drawn frame
   std::shared_ptr<classic::ClipCurve> clip_curve;  // the clipper's curve, built on first use
+  std::shared_ptr<EqCurveMemo> eq_curves;         // the EQ's band curves of the frame before
   std::array<float, 12> glow{};  // the drum kit's pad lights, fading while their pads are silent
 };
 

@@ -1,14 +1,16 @@
 #include "fx/eq/eq_panel.h"
 
 #include <algorithm>
-#include <span>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "dsp/eq/display.h"
 #include "dsp/eq/eq_params.h"
+#include "fx/eq/curve_memo.h"
 #include "fx/eq/frame.h"
 #include "kit/choice.h"
 #include "kit/fmt.h"
@@ -53,7 +55,9 @@ dsp::ParamMap working_map(const Fx& fx, const model::Plugin& snapshot) {
 // Which points of a curve a drawing needs: the ends, and every point that lies more than a tenth
 // of a point off the straight line from the last kept point to the one after it, with every point
 // skipped in between also within that tenth. Long flat stretches (a cut far below the graph, a
-// bell's shoulders) then cost one segment instead of hundreds; the picture is the same.
+// bell's shoulders) then cost one segment instead of hundreds; the picture is the same. Every
+// LONGEST-th point is kept as well, so a change in one part of a curve changes which points are
+// kept only up to the next of them, and the rest of the picture stays as it was drawn.
 std::vector<bool> needed(std::span<const ImVec2> pts) {
   constexpr float TOLERANCE = 0.1f;
   constexpr size_t LONGEST = 64;  // points one segment may stand for
@@ -71,7 +75,7 @@ std::vector<bool> needed(std::span<const ImVec2> pts) {
       lo = std::max(lo, (p.y - TOLERANCE - a.y) / dx);
       hi = std::min(hi, (p.y + TOLERANCE - a.y) / dx);
       const float slope = (b.y - a.y) / bx;
-      if (slope >= lo && slope <= hi && i + 1 - last <= LONGEST) continue;
+      if (slope >= lo && slope <= hi && i % LONGEST != 0) continue;
     }
     keep[i] = true;
     last = i;
@@ -169,7 +173,7 @@ void spectra(EqFrame& f, FxView& view) {
 }
 
 // Band curves and the sum curves, all from the designs the processor runs.
-void curves(EqFrame& f) {
+void curves(EqFrame& f, FxView& view) {
   const EqAxes& a = f.axes;
   const ImRect& g = a.graph;
   const int n = std::max(static_cast<int>(std::floor(g.GetWidth() / 2)), 32);
@@ -209,18 +213,22 @@ void curves(EqFrame& f) {
     }
     rows.push_back(r);
   }
-  const std::vector<double> db = dsp::eq::curves_db(asks, f.sample_rate, freqs);
+  if (!view.eq_curves) view.eq_curves = std::make_shared<EqCurveMemo>();
+  const std::vector<double>& db = remembered_curves(*view.eq_curves, asks, f.sample_rate, freqs);
   const size_t cols = freqs.size();
-  const auto points = [&](int curve) {
+  // A curve through the columns. Heights go to a 32nd of a point from the zero line: a band's far
+  // tail, which a moving live gain shifts by far less, then lies still and is not drawn again.
+  const auto curve_points = [&](const double* values) {
     std::vector<ImVec2> pts(cols);
     for (size_t i = 0; i < cols; ++i) {
-      const double v = std::clamp(db[curve * cols + i], -200.0, 200.0);
-      const double y = std::clamp(a.y0 - v / a.range * a.half, static_cast<double>(g.Min.y - 40),
-                                  static_cast<double>(g.Max.y + 40));
+      const double v = std::clamp(values[i], -200.0, 200.0);
+      const double y = std::clamp(a.y0 + std::round(-v / a.range * a.half * 32) / 32,
+                                  static_cast<double>(g.Min.y - 40), static_cast<double>(g.Max.y + 40));
       pts[i] = ImVec2(xs[i], static_cast<float>(y));
     }
     return pts;
   };
+  const auto points = [&](int curve) { return curve_points(db.data() + curve * cols); };
   std::vector<ImVec2> base(cols);
   for (size_t i = 0; i < cols; ++i) base[i] = ImVec2(xs[i], a.y0);
 
@@ -256,16 +264,7 @@ void curves(EqFrame& f) {
     }
   }
 
-  const auto sum_points = [&](const std::vector<double>& sum) {
-    std::vector<ImVec2> pts(cols);
-    for (size_t i = 0; i < cols; ++i) {
-      const double v = std::clamp(sum[i], -200.0, 200.0);
-      pts[i] = ImVec2(xs[i], static_cast<float>(std::clamp(a.y0 - v / a.range * a.half,
-                                                           static_cast<double>(g.Min.y - 40),
-                                                           static_cast<double>(g.Max.y + 40))));
-    }
-    return pts;
-  };
+  const auto sum_points = [&](const std::vector<double>& sum) { return curve_points(sum.data()); };
   const bool dim = f.snapshot.dim;
   const theme::Rgba sum_colour = dim ? BAND_GREY : SUM_A;
   if (split) polyline(p, sum_points(sum_b), at_alpha(SUM_B, dim ? 76 : 229), 1.4f);
@@ -511,7 +510,7 @@ void eq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, std::string_view tar
   kit::grid(kit::FreqAxis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, EQ_LO, EQ_HI}, ui);
   gain_grid(f);
   spectra(f, view);
-  curves(f);
+  curves(f, view);
   p->PopClipRect();
 
   eq_interact(f);
