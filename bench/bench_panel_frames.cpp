@@ -4,7 +4,7 @@
 // times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
 // as counters: median_ms and p95_ms, the GUI pass's alone, the share of the panel's pixels drawn
 // again per frame, and the allocations per frame on the drawing thread (operator new and Dear
-// ImGui's allocator; the OpenGL driver's own are not seen).
+// ImGui's allocator; the OpenGL driver's own are not seen), and the triangles handed to the renderer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,7 +136,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     std::vector<double> ms, gui;
     ms.reserve(FRAMES);
     gui.reserve(FRAMES);
-    double painted = 0;
+    double painted = 0, triangles = 0;
     test::AllocCounts allocs;
     for (int i = 0; i < FRAMES; ++i) {
       audio(800);
@@ -146,6 +146,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
       const auto t0 = std::chrono::steady_clock::now();
       ImDrawData* data = session.frame(draw);
       const auto t1 = std::chrono::steady_clock::now();
+      triangles += data->TotalIdxCount / 3.0;
       gl.draw(data, panels::theme::rgb(0x19, 0x1B, 0x1E));
       const auto t2 = std::chrono::steady_clock::now();
       allocs.allocs += counted.counts().allocs;
@@ -155,6 +156,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocs.allocs) / FRAMES;
     state.counters["painted"] = painted / FRAMES;
+    state.counters["triangles"] = triangles / FRAMES;
     std::sort(ms.begin(), ms.end());
     std::sort(gui.begin(), gui.end());
     state.counters["median_ms"] = ms[FRAMES / 2];
