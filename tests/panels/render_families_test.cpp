@@ -28,16 +28,25 @@ namespace {
 using theme::rgb;
 using namespace theme::palette;
 
-// Renders `draw` (after a frame that bakes its fonts) and writes artifacts/<name>.png.
+// A target of the session's size with `draw` rendered on it over `clear`, after a frame that bakes
+// its fonts; the session must outlive the target.
+template <class Draw>
+Result<std::unique_ptr<harness::GlTarget>> drawn(harness::Session& s, ImVec2 size, Draw draw, theme::Rgba clear) {
+  auto opened = harness::GlTarget::open(static_cast<int>(size.x), static_cast<int>(size.y));
+  if (!opened) return opened;
+  (*opened)->attach(s.cx());
+  s.frame(draw);
+  (*opened)->render(s.frame(draw), clear);
+  return opened;
+}
+
+// Renders `draw` and writes artifacts/<name>.png.
 template <class Draw>
 void render(const char* name, ImVec2 size, Draw draw, const std::function<void(harness::GlTarget&)>& check) {
   harness::Session s(size);
-  auto opened = harness::GlTarget::open(static_cast<int>(size.x), static_cast<int>(size.y));
+  auto opened = drawn(s, size, draw, rgb(255, 0, 0));
   if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
   harness::GlTarget& gl = **opened;
-  gl.attach(s.cx());
-  s.frame(draw);
-  gl.render(s.frame(draw), rgb(255, 0, 0));
   const std::filesystem::path dir = PLENVOR_ARTIFACTS;
   std::filesystem::create_directories(dir);
   const std::string file = (dir / (std::string(name) + ".png")).string();
@@ -140,11 +149,6 @@ TEST(RenderFamilies, StrokesFromLineRowsMatchFadedEdges) {
   // The sessions outlive the targets drawn from them.
   harness::Session with_rows(ImVec2(W, H)), with_fades(ImVec2(W, H));
   const auto picture = [&](bool rows) {
-    harness::Session& s = rows ? with_rows : with_fades;
-    auto opened = harness::GlTarget::open(W, H);
-    if (!opened) return std::unique_ptr<harness::GlTarget>();
-    auto gl = std::move(*opened);
-    gl->attach(s.cx());
     const auto draw = [&](ui::Ui& ui) {
       ImDrawList* p = ui.painter;
       float y = 0;
@@ -167,9 +171,8 @@ TEST(RenderFamilies, StrokesFromLineRowsMatchFadedEdges) {
         p->AddPolyline(box.data(), 4, c, ImDrawFlags_Closed, 1.8f);
       }
     };
-    s.frame(draw);
-    gl->render(s.frame(draw), rgb(20, 22, 26));
-    return gl;
+    auto gl = drawn(rows ? with_rows : with_fades, ImVec2(W, H), draw, rgb(20, 22, 26));
+    return gl ? std::move(*gl) : nullptr;
   };
   const auto rows = picture(true), faded = picture(false);
   if (!rows || !faded) GTEST_SKIP() << "no headless OpenGL here";
@@ -224,11 +227,6 @@ TEST(RenderFamilies, DashesFromTilesMatchDashesDrawnOneByOne) {
   };
   harness::Session with_tiles(ImVec2(W, H)), with_lines(ImVec2(W, H));
   const auto picture = [&](bool tiles) {
-    harness::Session& s = tiles ? with_tiles : with_lines;
-    auto opened = harness::GlTarget::open(W, H);
-    if (!opened) return std::unique_ptr<harness::GlTarget>();
-    auto gl = std::move(*opened);
-    gl->attach(s.cx());
     const auto draw = [&](ui::Ui& ui) {
       for (const Line& l : lines) {
         const int before = ui.painter->VtxBuffer.Size;
@@ -242,9 +240,8 @@ TEST(RenderFamilies, DashesFromTilesMatchDashesDrawnOneByOne) {
         }
       }
     };
-    s.frame(draw);
-    gl->render(s.frame(draw), rgb(20, 22, 26));
-    return gl;
+    auto gl = drawn(tiles ? with_tiles : with_lines, ImVec2(W, H), draw, rgb(20, 22, 26));
+    return gl ? std::move(*gl) : nullptr;
   };
   const auto tiles = picture(true), reference = picture(false);
   if (!tiles || !reference) GTEST_SKIP() << "no headless OpenGL here";

@@ -88,6 +88,13 @@ ImVec2 mitre(ImVec2 n1, ImVec2 n2) {
   return m;
 }
 
+// The two triangles between the vertex pairs a (a, a + 1) and b (b, b + 1) of a strip.
+void quad_between(ImDrawList* p, ImDrawIdx a, ImDrawIdx b) {
+  const auto a1 = static_cast<ImDrawIdx>(a + 1), b1 = static_cast<ImDrawIdx>(b + 1);
+  p->PrimWriteIdx(b), p->PrimWriteIdx(a), p->PrimWriteIdx(a1);
+  p->PrimWriteIdx(b1), p->PrimWriteIdx(a1), p->PrimWriteIdx(b);
+}
+
 // The atlas's texels for lines, where this list can draw from them: anti-aliased lines at the
 // atlas's own scale, drawn with its texture.
 const ImFontAtlas* line_atlas(const ImDrawList* p) {
@@ -126,9 +133,7 @@ void stroke(ImDrawList* p, const ImVec2* points, int count, ImU32 colour, ImDraw
   }
   for (int s = 0; s < segments; ++s) {
     const auto a = static_cast<ImDrawIdx>(first + 2 * s);
-    const auto b = static_cast<ImDrawIdx>(s + 1 == count ? first : a + 2);
-    p->PrimWriteIdx(b), p->PrimWriteIdx(a), p->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1));
-    p->PrimWriteIdx(static_cast<ImDrawIdx>(b + 1)), p->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1)), p->PrimWriteIdx(b);
+    quad_between(p, a, static_cast<ImDrawIdx>(s + 1 == count ? first : a + 2));
   }
 }
 
@@ -196,10 +201,8 @@ void dashes_from_tile(ImDrawList* p, std::span<const ImVec2> points, ImU32 colou
     p->PrimWriteVtx(ImVec2(s.at.x - s.out.x, s.at.y - s.out.y), ImVec2(tile.uv1.x, v), colour);
   }
   for (size_t i = 1; i < stations.size(); ++i) {
-    if (!stations[i].joined) continue;
-    const auto a = static_cast<ImDrawIdx>(first + 2 * (i - 1)), b = static_cast<ImDrawIdx>(a + 2);
-    p->PrimWriteIdx(b), p->PrimWriteIdx(a), p->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1));
-    p->PrimWriteIdx(static_cast<ImDrawIdx>(b + 1)), p->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1)), p->PrimWriteIdx(b);
+    const auto a = static_cast<ImDrawIdx>(first + 2 * (i - 1));
+    if (stations[i].joined) quad_between(p, a, static_cast<ImDrawIdx>(a + 2));
   }
 }
 
