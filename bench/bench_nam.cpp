@@ -1,9 +1,12 @@
 // Capture networks per sample: WaveNets of the three common sizes (two arrays of 10 layers,
-// kernel 3, dilations 1 to 512) and LSTMs of 1 x 24 and 1 x 64, on noise after settling.
+// kernel 3, dilations 1 to 512), ticked one sample at a time and run in runs of 64 samples as the
+// amp plays them, and LSTMs of 1 x 24 and 1 x 64, on noise after settling.
 // "s/sample" is the time per sample (1.2u: 1.2 µs); "MAC/s" the multiply-adds of the products.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,15 +50,23 @@ size_t array_weights(size_t in, size_t c, size_t head, bool bias) {
 }
 size_t array_macs(size_t in, size_t c, size_t head) { return c * in + 10 * (3 * c * c + c + c * c) + head * c; }
 
-void run(benchmark::State& state, Net net, size_t macs) {
+// Ticked one sample at a time, or (`runs`) handed over in runs of 64 samples as the amp plays them.
+void run(benchmark::State& state, Net net, size_t macs, bool runs = false) {
   std::vector<float> in(BLOCK * 16);
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> u(-0.5f, 0.5f);
   for (float& v : in) v = u(rng);
+  std::vector<float> out(BLOCK);
   size_t at = 0;
   for (auto _ : state) {
     float sum = 0.0f;
-    for (size_t i = 0; i < BLOCK; ++i) sum += net.tick(in[at + i]);
+    if (runs) {
+      std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(at), BLOCK, out.begin());
+      for (size_t i = 0; i < BLOCK; i += 64) net.run(std::span(out).subspan(i, 64));
+      sum = out[BLOCK - 1];
+    } else {
+      for (size_t i = 0; i < BLOCK; ++i) sum += net.tick(in[at + i]);
+    }
     benchmark::DoNotOptimize(sum);
     at = (at + BLOCK) % in.size();
   }
@@ -66,13 +77,14 @@ void run(benchmark::State& state, Net net, size_t macs) {
 
 void wavenet(benchmark::State& state) {
   const size_t c = static_cast<size_t>(state.range(0)), half = c / 2;
-  state.SetLabel(c == 4 ? "nano" : c == 8 ? "feather" : "standard");
+  const bool runs = state.range(1) != 0;
+  state.SetLabel(std::string(c == 4 ? "nano" : c == 8 ? "feather" : "standard") + (runs ? ", runs of 64" : ""));
   const std::string config = R"({"layers": [)" + wavenet_array(1, c, half, false) + "," +
                              wavenet_array(c, half, 1, true) + R"(], "head": null})";
   const size_t weights = array_weights(1, c, half, false) + array_weights(c, half, 1, true) + 1;
   auto net = Net::build(seeded("WaveNet", config, weights));
   if (!net) return state.SkipWithError(net.error().message.c_str());
-  run(state, std::move(*net), array_macs(1, c, half) + array_macs(c, half, 1));
+  run(state, std::move(*net), array_macs(1, c, half) + array_macs(c, half, 1), runs);
 }
 
 void lstm(benchmark::State& state) {
@@ -85,7 +97,7 @@ void lstm(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(wavenet)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(wavenet)->ArgsProduct({{4, 8, 16}, {0, 1}});
 BENCHMARK(lstm)->Arg(24)->Arg(64);
 
 BENCHMARK_MAIN();

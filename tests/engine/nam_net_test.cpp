@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -350,7 +351,9 @@ TEST(NamTick, LaterArrayReadsAtMostThePreviousChannels) {
 TEST(NamTick, FixedSizeArraysAgreeWithTheGeneralLoops) {
   // Two arrays (channels C then C/2, the second with a head bias) of every channel count that has a
   // fixed-size path, and 3 and 6 that have none, gated and not, kernels 1 to 3, every activation. The
-  // fixed paths add some products in partial sums, so the two differ by rounding alone.
+  // fixed paths add some products in partial sums, so the two differ by rounding alone. A net run
+  // in blocks (shorter and longer than a run, across the history rings' wraps) gives the ticks'
+  // results exactly.
   const struct {
     size_t channels;
     bool gated;
@@ -379,14 +382,22 @@ TEST(NamTick, FixedSizeArraysAgreeWithTheGeneralLoops) {
     const std::string first = array(1, r.channels, half, false, w), second = array(r.channels, half, 1, true, w);
     w.push_back(0.9f);
     const Value config = json_of(R"({"layers": [)" + first + "," + second + "]}");
-    Net fixed = built("WaveNet", config, w), general = built("WaveNet", config, w);
+    Net fixed = built("WaveNet", config, w), general = built("WaveNet", config, w), blocks = built("WaveNet", config, w);
     std::uniform_real_distribution<float> u(-0.8f, 0.8f);
-    for (int t = 0; t < 200; ++t) {
-      const float x = u(rng);
-      const float want = general_tick(std::get<WaveNet>(general.kind), x);
-      const float got = std::get<WaveNet>(fixed.kind).tick(x);
-      ASSERT_NEAR(got, want, 2e-5f * std::max(1.0f, std::fabs(want))) << r.channels << (r.gated ? " gated " : " ") << t;
+    std::vector<float> ticked, x(200);
+    for (float& v : x) v = u(rng);
+    for (const float v : x) {
+      const float want = general_tick(std::get<WaveNet>(general.kind), v);
+      ticked.push_back(std::get<WaveNet>(fixed.kind).tick(v));
+      ASSERT_NEAR(ticked.back(), want, 2e-5f * std::max(1.0f, std::fabs(want)))
+          << r.channels << (r.gated ? " gated " : " ") << ticked.size();
     }
+    size_t at = 0;
+    for (const size_t n : {1, 63, 64, 65, 7}) {
+      EXPECT_NO_ALLOC(blocks.run(std::span(x).subspan(at, n)));
+      at += n;
+    }
+    for (size_t t = 0; t < at; ++t) ASSERT_EQ(x[t], ticked[t]) << r.channels << (r.gated ? " gated " : " ") << t;
   }
 }
 

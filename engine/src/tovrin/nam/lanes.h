@@ -37,6 +37,29 @@ template <>
   return __builtin_ia32_minps(hi, x);
 }
 
+// Two lanes (the rows of a two-channel array) and one: the same single instructions.
+using TwoLanes = float __attribute__((vector_size(8)));
+template <>
+[[gnu::always_inline]] inline TwoLanes at_least(TwoLanes lo, TwoLanes x) {
+  FourLanes l{lo[0], lo[1]}, v{x[0], x[1]};
+  v = __builtin_ia32_maxps(l, v);
+  return TwoLanes{v[0], v[1]};
+}
+template <>
+[[gnu::always_inline]] inline TwoLanes at_most(TwoLanes hi, TwoLanes x) {
+  FourLanes h{hi[0], hi[1]}, v{x[0], x[1]};
+  v = __builtin_ia32_minps(h, v);
+  return TwoLanes{v[0], v[1]};
+}
+template <>
+[[gnu::always_inline]] inline float at_least(float lo, float x) {
+  return __builtin_ia32_maxss(FourLanes{lo}, FourLanes{x})[0];
+}
+template <>
+[[gnu::always_inline]] inline float at_most(float hi, float x) {
+  return __builtin_ia32_minss(FourLanes{hi}, FourLanes{x})[0];
+}
+
 template <class V>
 [[gnu::always_inline]] inline V tanh_lanes(V x) {
   x = at_least(lanes_of<V>(-4.97f), x);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,10 +30,19 @@ struct Layer {
   Matrix out_1x1;                // C × C
   std::vector<float> out_1x1_bias;
   std::vector<float> history;  // R rows of C values, R a power of two >= (K - 1)·dilation + 1
+  // For arrays that pack several samples of a run into a vector (see run_pack): conv, conv_bias,
+  // out_1x1 and out_1x1_bias one after the other with every C values repeated run_pack(C) times.
+  std::vector<float> packed;
   uint64_t kernel_size = 1;
   uint64_t dilation = 1;
   uint64_t mask = 0;  // R - 1
 };
+
+// How many samples of a run an array of C channels takes side by side in one eight-lane vector:
+// those of one, two and four channels fill it; wider arrays take one sample at a time.
+inline constexpr uint64_t run_pack(uint64_t channels) {
+  return channels == 1 || channels == 2 || channels == 4 ? 8 / channels : 1;
+}
 
 struct Array {
   Matrix rechannel;  // channels × input_size
@@ -50,12 +60,24 @@ struct WaveNet {
   // every sample.
   std::vector<float> residual, next_residual, z, head_sum, head_out, array_in;
   std::vector<float> taps;  // the history rows a layer's taps read, then the input sample
+  // Five areas of run_area() floats for a run: residual and head outputs of two arrays in turn,
+  // and the head sums of the array running.
+  std::vector<float> run_rows;
   uint64_t counter = 0;
   uint64_t receptive_field = 1;
   float head_scale = 0.0f;
 
   // One output sample from one input sample.
   float tick(float x);
+  // Each sample of `io` replaced by its output: the results of ticking them one by one, bit for
+  // bit, with the samples of a run taken through the network layer by layer.
+  void run(std::span<float> io);
+
+  static constexpr size_t RUN = 64;
+  // RUN rows of L floats and a cache line more, so that the same row of two areas is never a
+  // multiple of 4 KiB apart (the processor would take the load of one for a read of the other's
+  // store and wait for it).
+  static size_t run_area(size_t l) { return RUN * l + 16; }
 };
 
 // WaveNet::tick through the general loops alone (no fixed-size array paths), for checking those
@@ -98,6 +120,8 @@ struct Net {
 
   // One sample; a result that is not finite comes out as 0 (the state keeps it until a reset).
   float tick(float x);
+  // Each sample of `io` replaced by its output, as ticking them one by one gives.
+  void run(std::span<float> io);
   // Back to the settled state.
   void reset();
   // The running state of a network of the same kind; only buffers of matching sizes are copied.

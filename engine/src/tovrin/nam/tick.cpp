@@ -110,6 +110,31 @@ float wavenet_tick(WaveNet& w, float x, bool fixed) {
 
 float WaveNet::tick(float x) { return wavenet_tick(*this, x, true); }
 
+void WaveNet::run(std::span<float> io) {
+  if (!std::all_of(arrays.begin(), arrays.end(), has_fixed_path)) {
+    for (float& v : io) v = tick(v);
+    return;
+  }
+  const size_t area = run_area(residual.size());
+  float* const res[2] = {run_rows.data(), run_rows.data() + area};
+  float* const head[2] = {run_rows.data() + 2 * area, run_rows.data() + 3 * area};
+  float* const sums = run_rows.data() + 4 * area;
+  for (size_t at = 0; at < io.size(); at += RUN) {
+    float* x = io.data() + at;
+    RunFrame f{counter, x, std::min(RUN, io.size() - at), x, 1, 1, nullptr, res[0], sums, head[0]};
+    counter += f.count;
+    for (size_t ai = 0; ai < arrays.size(); ++ai) {
+      (void)fixed_array_run(arrays[ai], f);
+      f.in = f.res;
+      f.in_stride = f.m = arrays[ai].channels;
+      f.head_in = f.head_out;
+      f.res = res[(ai + 1) % 2];
+      f.head_out = head[(ai + 1) % 2];
+    }
+    for (size_t s = 0; s < f.count; ++s) x[s] = head_scale * f.head_in[s];
+  }
+}
+
 float general_tick(WaveNet& net, float x) { return wavenet_tick(net, x, false); }
 
 float Net::tick(float x) {
@@ -118,6 +143,13 @@ float Net::tick(float x) {
   else if (auto* l = std::get_if<Lstm>(&kind)) y = lstm_tick(*l, x);
   else y = linear_tick(std::get<Linear>(kind), x);
   return std::isfinite(y) ? y : 0.0f;
+}
+
+void Net::run(std::span<float> io) {
+  if (auto* w = std::get_if<WaveNet>(&kind)) w->run(io);
+  else
+    for (float& v : io) v = tick(v);
+  for (float& v : io) v = std::isfinite(v) ? v : 0.0f;
 }
 
 void copy_state(Kind& to, const Kind& from) {

@@ -112,11 +112,12 @@ bool array_floats(const Shape& s, uint64_t& out) {
   const uint64_t c = s.channels, w = s.width();
   uint64_t conv = 0, total = 0;
   if (!checked_mul(c * w, s.kernel, conv) || !checked_mul(c, s.input, total)) return false;
-  total += 2 * s.head * c + s.head + 6 * std::max({w, s.head, s.input}) + s.kernel * c + 1;
+  total += 2 * s.head * c + s.head + 6 * std::max({w, s.head, s.input}) + 5 * WaveNet::run_area(std::max({w, s.head, s.input})) + s.kernel * c + 1;
   for (const uint64_t d : s.dilations) {
     uint64_t history = 0;
     if (!checked_mul(history_rows(s.kernel, d), c, history)) return false;
-    total += conv + 2 * w + c * c + c + history;
+    const uint64_t pack = run_pack(c);
+    total += (conv + 2 * w + c * c + c) * (pack > 1 ? pack + 1 : 1) + history;
   }
   out = total;
   return true;
@@ -143,6 +144,11 @@ Result<Layer> read_layer(Cursor& cur, const Shape& s, uint64_t dilation) {
   l.conv_bias = std::move(*bias);
   l.out_1x1 = std::move(*out);
   l.out_1x1_bias = std::move(*out_bias);
+  const uint64_t pack = run_pack(c);
+  if (pack > 1)
+    for (const std::vector<float>* v : {&l.conv, &l.conv_bias, &l.out_1x1, &l.out_1x1_bias})
+      for (auto at = v->begin(); at != v->end(); at += static_cast<std::ptrdiff_t>(c))
+        for (uint64_t p = 0; p < pack; ++p) l.packed.insert(l.packed.end(), at, at + static_cast<std::ptrdiff_t>(c));
   const uint64_t rows = history_rows(k, dilation);
   l.history.assign(rows * c, 0.0f);
   l.kernel_size = k;
@@ -189,6 +195,7 @@ void make_scratch(WaveNet& net) {
   net.taps.assign(taps, 0.0f);
   for (auto* v : {&net.residual, &net.next_residual, &net.z, &net.head_sum, &net.head_out, &net.array_in})
     v->assign(l, 0.0f);
+  net.run_rows.assign(5 * WaveNet::run_area(l), 0.0f);
   net.counter = 0;
 }
 

@@ -221,8 +221,9 @@ void Chan::network(Frames& f) {
     for (size_t i = 0; i < f.m; ++i) {
       const float h = f.e[i] * drive;
       drive_peak_ = std::max(drive_peak_, std::fabs(h));
-      f.e[i] = net_->tick(audible(h));
+      f.e[i] = audible(h);
     }
+    net_->run(std::span(f.e, f.m));
   } else if (runtime_->solo()) {
     for (size_t i = 0; i < f.m; ++i) {
       const float h = audible(f.e[i] * drive);
