@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,26 @@ TEST(TovrinBridge, ASineThroughABridgedOneTapCaptureComesBackClean) {
       sig += 0.25 * x[i] * x[i];
     }
     EXPECT_LT(10.0 * std::log10(err / sig), -80.0) << rate;
+  }
+}
+
+TEST(TovrinBridge, RunsOfNetworkStepsGiveWhatOneStepAtATimeGives) {
+  // A network with memory (a one-pole filter), so that steps taken out of order would show.
+  for (double rate : {96000.0, 44100.0, 32000.0, 8000.0}) {
+    infer::Bridge one(rate, 48000.0), runs(rate, 48000.0);
+    float a = 0.0f, b = 0.0f;
+    std::vector<float> x(5000), want;
+    for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.05f * static_cast<float>(i)) + (i % 7 == 0 ? 0.5f : 0.0f);
+    for (const float v : x) want.push_back(one.process(v, [&](float u) { return a = u + 0.5f * a; }));
+    size_t at = 0;
+    for (size_t n = 1; at < x.size(); n = n * 3 % 301 + 1) {
+      const size_t m = std::min(n, x.size() - at);
+      EXPECT_NO_ALLOC(runs.process_run(std::span(x).subspan(at, m), [&](std::span<float> steps) {
+        for (float& u : steps) u = b = u + 0.5f * b;
+      }));
+      at += m;
+    }
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(x[i], want[i]) << rate << " " << i;
   }
 }
 

@@ -166,7 +166,7 @@ void Tovrin::smooth(size_t n) {
 }
 
 // The network runtime's channels at their own rate: straight through at the host rate, else one
-// bridge per side ticking the channel once per network-rate sample.
+// bridge per side handing the channel its network-rate samples in runs.
 void Tovrin::play_network(std::span<float> left, std::span<float> right, bool mono, const Knobs& before) {
   const Instrument instrument = rig_->instrument;
   LearnedRt& rt = *learned_;
@@ -179,9 +179,7 @@ void Tovrin::play_network(std::span<float> left, std::span<float> right, bool mo
     if (rt.bridges.empty()) {
       ch.run(io, before, smoothed_, voicing);
     } else {
-      neural::infer::Bridge& bridge = rt.bridges[side];
-      const auto tick = [&](float v) { return ch.tick(smoothed_, voicing, v); };
-      for (float& x : io) x = bridge.process(x, tick);
+      rt.bridges[side].process_run(io, [&](std::span<float> steps) { ch.run(steps, smoothed_, smoothed_, voicing); });
     }
     ch.flush_tiny();
   }

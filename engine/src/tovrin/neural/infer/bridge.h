@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace plenvor::tovrin::neural::infer {
@@ -58,8 +59,44 @@ class Bridge {
     while (in_.ready()) out_.push(tick(in_.next()));
     return out_.ready() ? out_.next() : 0.0f;
   }
+  // Every host-rate sample of `io` through process, but the network steps of a stretch of host
+  // samples taken together: `run` replaces up to RUN network-rate samples in place with their
+  // outputs, as ticking them one by one would. The conversions see their pushes and reads in the
+  // order process gives them, so the output is the same.
+  template <class Run>
+  void process_run(std::span<float> io, Run&& run) {
+    const size_t most = static_cast<size_t>(std::ceil(1.0 / in_.step)) + 1;  // network samples a host sample makes
+    if (most > RUN) {
+      for (float& x : io) x = process(x, [&](float v) {
+        run(std::span(&v, 1));
+        return v;
+      });
+      return;
+    }
+    for (size_t at = 0; at < io.size();) {
+      float steps[RUN];
+      uint8_t made[RUN];
+      size_t hosts = 0, count = 0;
+      for (; at + hosts < io.size() && hosts < RUN && count + most <= RUN; ++hosts) {
+        in_.push(io[at + hosts]);
+        made[hosts] = 0;
+        while (count < RUN && in_.ready()) {
+          steps[count++] = in_.next();
+          ++made[hosts];
+        }
+      }
+      run(std::span(steps, count));
+      for (size_t j = 0, k = 0; j < hosts; ++j) {
+        for (uint8_t c = 0; c < made[j]; ++c) out_.push(steps[k++]);
+        io[at + j] = out_.ready() ? out_.next() : 0.0f;
+      }
+      at += hosts;
+    }
+  }
   void clear();
   void copy_state(const Bridge& other);
+
+  static constexpr size_t RUN = 64;
 
  private:
   Stage in_, out_;
