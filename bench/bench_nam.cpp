@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,7 +78,8 @@ void run(benchmark::State& state, Net net, size_t macs, bool runs = false) {
 void wavenet(benchmark::State& state) {
   const size_t c = static_cast<size_t>(state.range(0)), half = c / 2;
   const bool runs = state.range(1) != 0;
-  state.SetLabel(std::string(c == 4 ? "nano" : c == 8 ? "feather" : "standard") + (runs ? ", runs of 64" : ""));
+  const std::string size = c == 4 ? "nano" : c == 8 ? "feather" : "standard";
+  state.SetLabel(size + (runs ? ", runs of 64" : ""));
   const std::string config = R"({"layers": [)" + wavenet_array(1, c, half, false) + "," +
                              wavenet_array(c, half, 1, true) + R"(], "head": null})";
   const size_t weights = array_weights(1, c, half, false) + array_weights(c, half, 1, true) + 1;

@@ -382,7 +382,8 @@ TEST(NamTick, FixedSizeArraysAgreeWithTheGeneralLoops) {
     const std::string first = array(1, r.channels, half, false, w), second = array(r.channels, half, 1, true, w);
     w.push_back(0.9f);
     const Value config = json_of(R"({"layers": [)" + first + "," + second + "]}");
-    Net fixed = built("WaveNet", config, w), general = built("WaveNet", config, w), blocks = built("WaveNet", config, w);
+    Net fixed = built("WaveNet", config, w), general = built("WaveNet", config, w);
+    Net blocks = built("WaveNet", config, w);
     std::uniform_real_distribution<float> u(-0.8f, 0.8f);
     std::vector<float> ticked, x(200);
     for (float& v : x) v = u(rng);
@@ -397,7 +398,8 @@ TEST(NamTick, FixedSizeArraysAgreeWithTheGeneralLoops) {
       EXPECT_NO_ALLOC(blocks.run(std::span(x).subspan(at, n)));
       at += n;
     }
-    for (size_t t = 0; t < at; ++t) ASSERT_EQ(x[t], ticked[t]) << r.channels << (r.gated ? " gated " : " ") << t;
+    for (size_t t = 0; t < at; ++t)
+      ASSERT_EQ(x[t], ticked[t]) << r.channels << (r.gated ? " gated " : " ") << t;
   }
 }
 

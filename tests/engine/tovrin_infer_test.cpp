@@ -257,7 +257,8 @@ TEST(TovrinBridge, RunsOfNetworkStepsGiveWhatOneStepAtATimeGives) {
     infer::Bridge one(rate, 48000.0), runs(rate, 48000.0);
     float a = 0.0f, b = 0.0f;
     std::vector<float> x(5000), want;
-    for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.05f * static_cast<float>(i)) + (i % 7 == 0 ? 0.5f : 0.0f);
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] = std::sin(0.05f * static_cast<float>(i)) + (i % 7 == 0 ? 0.5f : 0.0f);
     for (const float v : x) want.push_back(one.process(v, [&](float u) { return a = u + 0.5f * a; }));
     size_t at = 0;
     for (size_t n = 1; at < x.size(); n = n * 3 % 301 + 1) {

@@ -24,7 +24,8 @@ using Eight = float __attribute__((vector_size(32)));
 using Two = TwoLanes;
 
 template <size_t L>
-using Vec = std::conditional_t<L == 8, Eight, std::conditional_t<L == 4, Four, std::conditional_t<L == 2, Two, float>>>;
+using Vec = std::conditional_t<L == 8, Eight,
+                               std::conditional_t<L == 4, Four, std::conditional_t<L == 2, Two, float>>>;
 
 // std::index_sequence<F(0), ..., F(N - 1)>.
 template <auto F, size_t... Q>
@@ -185,7 +186,8 @@ inline View view_of(Layer& l) {
 }
 
 inline View packed_view_of(Layer& l) {
-  const size_t p = l.packed.size() / (l.conv.size() + l.conv_bias.size() + l.out_1x1.size() + l.out_1x1_bias.size());
+  const size_t weights = l.conv.size() + l.conv_bias.size() + l.out_1x1.size() + l.out_1x1_bias.size();
+  const size_t p = l.packed.size() / weights;
   const float* conv = l.packed.data();
   const float* conv_bias = conv + p * l.conv.size();
   const float* out_1x1 = conv_bias + p * l.conv_bias.size();
@@ -293,8 +295,8 @@ template <size_t C, bool G, class A, size_t K = 0, size_t P = 1>
 // The array's residual from its input (`m` values) and its head sum from the previous array's
 // head output (null: none).
 template <size_t C>
-[[gnu::always_inline]] inline void enter_array(const Array& a, const float* in, size_t m, const float* head_in,
-                                               Rows<C>& r, Rows<C>& head) {
+[[gnu::always_inline]] inline void enter_array(const Array& a, const float* in, size_t m,
+                                               const float* head_in, Rows<C>& r, Rows<C>& head) {
   r.zero();
   const size_t cols = std::min<size_t>(a.input_size, m);
   for (size_t c = 0; c < cols; ++c) r.add(a.rechannel.data() + C * c, in[c]);

@@ -112,7 +112,8 @@ bool array_floats(const Shape& s, uint64_t& out) {
   const uint64_t c = s.channels, w = s.width();
   uint64_t conv = 0, total = 0;
   if (!checked_mul(c * w, s.kernel, conv) || !checked_mul(c, s.input, total)) return false;
-  total += 2 * s.head * c + s.head + 6 * std::max({w, s.head, s.input}) + 5 * WaveNet::run_area(std::max({w, s.head, s.input})) + s.kernel * c + 1;
+  const uint64_t l = std::max({w, s.head, s.input});
+  total += 2 * s.head * c + s.head + 6 * l + 5 * WaveNet::run_area(l) + s.kernel * c + 1;
   for (const uint64_t d : s.dilations) {
     uint64_t history = 0;
     if (!checked_mul(history_rows(s.kernel, d), c, history)) return false;
@@ -148,7 +149,8 @@ Result<Layer> read_layer(Cursor& cur, const Shape& s, uint64_t dilation) {
   if (pack > 1)
     for (const std::vector<float>* v : {&l.conv, &l.conv_bias, &l.out_1x1, &l.out_1x1_bias})
       for (auto at = v->begin(); at != v->end(); at += static_cast<std::ptrdiff_t>(c))
-        for (uint64_t p = 0; p < pack; ++p) l.packed.insert(l.packed.end(), at, at + static_cast<std::ptrdiff_t>(c));
+        for (uint64_t p = 0; p < pack; ++p)
+          l.packed.insert(l.packed.end(), at, at + static_cast<std::ptrdiff_t>(c));
   const uint64_t rows = history_rows(k, dilation);
   l.history.assign(rows * c, 0.0f);
   l.kernel_size = k;

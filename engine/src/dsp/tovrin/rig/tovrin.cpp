@@ -179,7 +179,8 @@ void Tovrin::play_network(std::span<float> left, std::span<float> right, bool mo
     if (rt.bridges.empty()) {
       ch.run(io, before, smoothed_, voicing);
     } else {
-      rt.bridges[side].process_run(io, [&](std::span<float> steps) { ch.run(steps, smoothed_, smoothed_, voicing); });
+      rt.bridges[side].process_run(
+          io, [&](std::span<float> steps) { ch.run(steps, smoothed_, smoothed_, voicing); });
     }
     ch.flush_tiny();
   }

@@ -65,7 +65,8 @@ class Bridge {
   // order process gives them, so the output is the same.
   template <class Run>
   void process_run(std::span<float> io, Run&& run) {
-    const size_t most = static_cast<size_t>(std::ceil(1.0 / in_.step)) + 1;  // network samples a host sample makes
+    // The most network-rate samples one host sample can make.
+    const size_t most = static_cast<size_t>(std::ceil(1.0 / in_.step)) + 1;
     if (most > RUN) {
       for (float& x : io) x = process(x, [&](float v) {
         run(std::span(&v, 1));
