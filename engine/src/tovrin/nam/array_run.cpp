@@ -1,3 +1,5 @@
+// The fixed-size WaveNet arrays over a run of samples, layer by layer: each sample's sums are
+// those of its tick, the narrow arrays' samples packed side by side in one vector.
 #include <algorithm>
 
 #include "tovrin/nam/array_layer.h"
