@@ -304,14 +304,32 @@ template <size_t C>
   else head.zero();
 }
 
+// The array's head output from its C head sums: each row its bias and then the columns in order,
+// as accumulate sums them; a small head here, without a call, a larger one by accumulate's vector
+// paths.
+template <size_t C>
+[[gnu::always_inline]] inline void head_output(const Array& a, const float* sums, float* out) {
+  const size_t rows = a.head_size;
+  const float* head = a.head_rechannel.data();
+  if (rows * C > 16) {
+    std::copy(a.head_bias.begin(), a.head_bias.end(), out);
+    accumulate(out, head, rows, C, sums);
+    return;
+  }
+  for (size_t r = 0; r < rows; ++r) {
+    float y = a.head_bias[r];
+    for (size_t c = 0; c < C; ++c) y += head[r + rows * c] * sums[c];
+    out[r] = y;
+  }
+}
+
 // The array's head output from its head sum, and its residual output.
 template <size_t C>
 [[gnu::always_inline]] inline void leave_array(const Array& a, const Rows<C>& r, const Rows<C>& head,
                                                float* head_out, float* out) {
   float sums[C];
   head.store(sums);
-  std::copy(a.head_bias.begin(), a.head_bias.end(), head_out);
-  accumulate(head_out, a.head_rechannel.data(), a.head_size, C, sums);
+  head_output<C>(a, sums, head_out);
   r.store(out);
 }
 

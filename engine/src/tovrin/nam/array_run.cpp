@@ -1,11 +1,9 @@
 // The fixed-size WaveNet arrays over a run of samples, layer by layer: each sample's sums are
 // those of its tick, the narrow arrays' samples packed side by side in one vector.
-#include <algorithm>
 
 #include "tovrin/nam/array_layer.h"
 #include "tovrin/nam/array_tick.h"
 #include "tovrin/nam/clones.h"
-#include "tovrin/nam/product.h"
 
 namespace plenvor::tovrin::nam {
 
@@ -62,24 +60,7 @@ NAM_AVX2_CLONES void array_run(Array& a, const RunFrame& f) {
     else if (tanh) layer_samples<C, G, TanhAct, 0>(l, TanhAct{}, f);
     else layer_samples<C, G, AnyAct, 0>(l, AnyAct{a.activation}, f);
   }
-  // The head outputs, each row its bias and then the columns in order, as accumulate sums them:
-  // a small head here, without a call a sample; a larger one by accumulate's vector paths.
-  const size_t rows = a.head_size;
-  const float* head = a.head_rechannel.data();
-  for (size_t s = 0; s < f.count; ++s) {
-    const float* sums = f.sums + C * s;
-    float* out = f.head_out + rows * s;
-    if (rows * C > 16) {
-      std::copy(a.head_bias.begin(), a.head_bias.end(), out);
-      accumulate(out, head, rows, C, sums);
-      continue;
-    }
-    for (size_t r = 0; r < rows; ++r) {
-      float y = a.head_bias[r];
-      for (size_t c = 0; c < C; ++c) y += head[r + rows * c] * sums[c];
-      out[r] = y;
-    }
-  }
+  for (size_t s = 0; s < f.count; ++s) head_output<C>(a, f.sums + C * s, f.head_out + a.head_size * s);
 }
 
 }  // namespace

@@ -146,9 +146,12 @@ float Net::tick(float x) {
 }
 
 void Net::run(std::span<float> io) {
-  if (auto* w = std::get_if<WaveNet>(&kind)) w->run(io);
-  else
+  auto* w = std::get_if<WaveNet>(&kind);
+  if (!w) {
     for (float& v : io) v = tick(v);
+    return;
+  }
+  w->run(io);
   for (float& v : io) v = std::isfinite(v) ? v : 0.0f;
 }
 
