@@ -129,20 +129,16 @@ TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
   const std::array<float, plenvor::tovrin::rig::RENDER_KNOBS> knobs{0, 0, 0, 0, 0, 0, 0.0f, 0, 0};
   const auto offline = plenvor::tovrin::rig::render(*rig, knobs, head, 48000.0f);
   ASSERT_GE(played.size(), net.size());
-  // The state reaches the running plug-in through its switch fade, and the tight high-pass starts
-  // afresh at the install: from 0.1 s on the rig plays as the reference.
-  const size_t from = 4800;
   float peak = 0.0f, worst = 0.0f, worst_offline = 0.0f;
-  for (size_t i = from; i < net.size(); ++i) {
+  // The saved state is the rig the first block plays: the two agree from the first frame.
+  for (size_t i = 0; i < net.size(); ++i) {
     const float want = level * net[i];
     peak = std::max(peak, std::fabs(want));
     worst = std::max(worst, std::fabs(played[i] - want));
     worst_offline = std::max(worst_offline, std::fabs(offline[i] - want));
   }
   EXPECT_GT(peak, 0.05f);
-  // The offline render runs the reference's arithmetic; the plug-in stays a steady 1e-4 to 2e-4
-  // away from it over the whole stretch (not a start-up transient).
-  EXPECT_LT(worst, 5e-4f * std::max(peak, 1.0f));
+  EXPECT_LT(worst, 1e-4f * std::max(peak, 1.0f));
   EXPECT_LT(worst_offline, 1e-4f * std::max(peak, 1.0f));
   std::printf("capture rig vs plenvor-nam + stages: plug-in %.2g, offline render %.2g (peak %.3g)\n", worst,
               worst_offline, peak);

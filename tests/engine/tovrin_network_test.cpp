@@ -176,11 +176,12 @@ TEST(TovrinNetwork, ANewNetworkRigReportsItsLatencyWhilePendingAndResetReplays) 
   rig::Tovrin p;
   p.prepare(44100.0f, 256);
   EXPECT_EQ(p.latency(), 0u);
+  std::vector<float> left(44100 / 10, 0.0f), right = left;
+  play(p, left, right);
   const Rig r = learned_rig(true);
   p.set_state(rig_text(r));
   EXPECT_TRUE(p.pending());
   EXPECT_EQ(p.latency(), 34u);
-  std::vector<float> left(44100 / 10, 0.0f), right = left;
   for (int i = 0; i < 20 && p.pending(); ++i) play(p, left, right);
   ASSERT_FALSE(p.pending());
   ASSERT_TRUE(p.network());

@@ -33,6 +33,11 @@ std::unique_ptr<Tovrin> playing(const Rig& r, const ParamMap& params = {}) {
   p->set_state(rig_text(r));
   p->prepare(RATE, 1024);
   p->set_params(params);
+  // One silent block, then a reset: a state given from here on reaches it through the switch
+  // fade, and the block leaves nothing behind.
+  std::vector<float> left(16, 0.0f), right(16, 0.0f);
+  p->process(left, right, {});
+  p->reset();
   return p;
 }
 
@@ -246,6 +251,23 @@ TEST(TovrinProcessor, NewVoicingFadesOutInstallsAndFadesIn) {
   for (size_t i = 800; i < 1152; ++i) late = std::max(late, std::fabs(l[i]));
   EXPECT_LT(early, 0.1f * late);
   EXPECT_GT(late, 0.05f);
+}
+
+// A host applies a saved state to a prepared processor before its first block: that rig plays
+// from the first frame, not the default one fading into it.
+TEST(TovrinProcessor, AStateGivenBeforeTheFirstBlockPlaysFromItsFirstFrame) {
+  const std::string fuzz = rig_text(starter(Instrument::guitar, "fuzz"));
+  Tovrin late, early;
+  late.prepare(RATE, 1024);
+  late.set_state(fuzz);
+  EXPECT_FALSE(late.pending());
+  early.set_state(fuzz);
+  early.prepare(RATE, 1024);
+  auto l = plenvor::test::sine(220.0, RATE, 2048, 0.3), r = l, el = l, er = l;
+  play(late, l, r);
+  play(early, el, er);
+  EXPECT_EQ(l, el);
+  EXPECT_GT(*std::max_element(l.begin(), l.begin() + 288), 0.05f);  // no fade in over 6 ms
 }
 
 TEST(TovrinProcessor, UnreadableStatePlaysTheCrunchRig) {

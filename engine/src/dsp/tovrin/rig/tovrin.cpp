@@ -92,6 +92,7 @@ void Tovrin::prepare(float sample_rate, uint32_t) {
   install(*p);
   fade_ = 1.0f;
   snap_ = true;
+  fresh_ = true;
 }
 
 void Tovrin::set_params(const dsp::ParamMap& map) {
@@ -131,6 +132,13 @@ void Tovrin::set_state(std::optional<std::string_view> text) {
   }
   pending_ = prepared(std::move(rig), sample_rate_);
   latency_.store(pending_->learned ? pending_->learned->latency() : 0, std::memory_order_relaxed);
+  // Nothing has played yet: the rig goes in now rather than after a fade from one never heard.
+  if (fresh_) {
+    install(*pending_);
+    pending_.reset();
+    fade_ = 1.0f;
+    snap_ = true;
+  }
 }
 
 // [audio-thread] Swaps the prepared rig in; the record leaves holding the old rig and target.
@@ -281,6 +289,7 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
   const size_t n = std::min(left_in.size(), right_in.size());
   if (n == 0) return;
   const std::span<float> left = left_in.first(n), right = right_in.first(n);
+  fresh_ = false;
   // More than a second of identical sides plays one channel and copies it.
   const bool same = std::equal(left.begin(), left.end(), right.begin());
   mono_run_ = same ? mono_run_ + n : 0;

@@ -105,6 +105,8 @@ class Tovrin final : public dsp::Processor {
   bool snap_ = true;
   bool was_mono_ = false;
   bool was_playing_ = false;
+  // Prepared and not yet played: a state given now is the one the first block plays.
+  bool fresh_ = true;
 };
 
 }  // namespace plenvor::tovrin::rig
