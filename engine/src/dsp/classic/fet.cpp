@@ -75,6 +75,7 @@ void Fet::set_params(const ParamMap& params) {
 void Fet::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
   const size_t n = left.size();
   float drive = 0.12f;  // colour drive of the block's last frame
+  const bool reading = traces_.reading();
   // Runs of frames in passes: the glides, the driven detector and its static curve four frames at
   // a time, the envelope (the one recursion of the gain path), the gains and colour four at a
   // time, then the DC blockers (the other recursion) and the mix.
@@ -130,9 +131,11 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
       store_lanes(release + k, release_coef_ + b * (all_release_coef_ - release_coef_));
     }
 
+    // Every attack, from 20 us to 2.15 ms, is quicker than every release, from 27.5 ms on, and so
+    // is any blend of the two sets.
     float envelope = envelope_;
     for (size_t k = 0; k < m; ++k) {
-      envelope = follow_step(envelope, targets[k], attack[k], release[k]);
+      envelope = follow_step_quick_rise(envelope, targets[k], attack[k], release[k]);
       if (!(envelope >= 0.000001f)) envelope = 0.0f;
       envelopes[k] = envelope;
     }
@@ -166,14 +169,15 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     }
     drive = std::min(0.12f + 0.035f * envelopes[m - 1], 0.9f) + 0.5f * blend[m - 1];
 
-    dc_[0].run(wet_l, m, dc_pole_);
-    dc_[1].run(wet_r, m, dc_pole_);
-    mix_wet(wet_l, wet_r, out_gain, mix, io_l, io_r, output_peaks, m);
+    dc_run_pair(dc_[0], dc_[1], wet_l, wet_r, m, dc_pole_);
+    mix_wet(wet_l, wet_r, out_gain, mix, io_l, io_r, reading ? output_peaks : nullptr, m);
 
-    const auto frames = static_cast<uint32_t>(m);
-    traces_.push_summary(TRACE_INPUT, frames, largest_of({input_peaks, m}));
-    traces_.push_summary(TRACE_OUTPUT, frames, largest_of({output_peaks, m}));
-    traces_.push_summary(TRACE_REDUCTION, frames, largest_of({envelopes, m}));
+    if (reading) {
+      const auto frames = static_cast<uint32_t>(m);
+      traces_.push_summary(TRACE_INPUT, frames, largest_of({input_peaks, m}));
+      traces_.push_summary(TRACE_OUTPUT, frames, largest_of({output_peaks, m}));
+      traces_.push_summary(TRACE_REDUCTION, frames, largest_of({envelopes, m}));
+    }
     at += m;
   }
   traces_.set_meter(METER_REDUCTION, envelope_);

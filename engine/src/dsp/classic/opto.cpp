@@ -41,6 +41,7 @@ void Opto::prepare(float sample_rate, uint32_t) {
   slow_attack_ = time_coef(0.8f, sample_rate);
   memory_rise_ = time_coef(3.0000002f, sample_rate);
   memory_fall_ = time_coef(8.0f, sample_rate);
+  release_memory_ = -1.0f;  // the next block makes the slow stage's coefficient for this rate
   dc_pole_ = dc_pole(5.0f, sample_rate);
   for (DcBlocker& d : dc_) d.reset();
   traces_.prepare(sample_rate);
@@ -62,7 +63,12 @@ void Opto::set_params(const ParamMap& params) {
 
 void Opto::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
   const size_t n = left.size();
-  const float slow_release = time_coef(slow_release_s(memory_), sample_rate_);
+  // The slow stage's release follows the memory; an unchanged memory keeps its coefficient.
+  if (memory_ != release_memory_) {
+    release_memory_ = memory_;
+    slow_release_ = time_coef(slow_release_s(memory_), sample_rate_);
+  }
+  const float slow_release = slow_release_;
   const bool reading = traces_.reading();
   // The cell runs one run ahead of the release stages: its steps for the next run interleave with
   // theirs for this one, so that the two recursions' dependent chains overlap. `ahead` holds the

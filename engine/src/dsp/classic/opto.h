@@ -48,6 +48,8 @@ class Opto final : public Processor {
   // attack, memory rise and fall.
   float cell_attack_ = 0.0f, cell_release_ = 0.0f, fast_attack_ = 0.0f, fast_release_ = 0.0f;
   float slow_attack_ = 0.0f, memory_rise_ = 0.0f, memory_fall_ = 0.0f;
+  // The slow stage's release coefficient and the memory it was made for.
+  float slow_release_ = 0.0f, release_memory_ = -1.0f;
   bool initialised_ = false;
 };
 
