@@ -142,8 +142,8 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     envelope_ = envelope;
 
     // The colour curve's arguments, then all its tanh values in one call: left at [0, lanes),
-    // right at [lanes, 2 lanes), the bias at [2 lanes, 3 lanes) (only its first value while the
-    // blend is settled, since then it is the same for every frame).
+    // right at [lanes, 2 lanes), the bias at [2 lanes, 3 lanes) while the blend moves (while it
+    // is settled the bias is the same for every frame, and its tanh is kept).
     alignas(16) float curve[3 * RUN + 4];
     float headroom_over_drive[RUN];
     float gains[RUN];  // db_to_linear(-envelope), its powers of ten in one call
@@ -160,9 +160,13 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
       store_lanes(curve + 2 * lanes + k, bias);
       store_lanes(headroom_over_drive + k, COLOUR_HEADROOM / drive_k);
     }
-    tanh_run({curve, steady_blend ? 2 * lanes + 1 : 3 * lanes});
+    if (steady_blend && curve[2 * lanes] != steady_bias_) {
+      steady_bias_ = steady_bias_tanh_ = curve[2 * lanes];
+      tanh_run({&steady_bias_tanh_, 1});
+    }
+    tanh_run({curve, steady_blend ? 2 * lanes : 3 * lanes});
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes tb = steady_blend ? splat(curve[2 * lanes]) : load_lanes(curve + 2 * lanes + k);
+      const Lanes tb = steady_blend ? splat(steady_bias_tanh_) : load_lanes(curve + 2 * lanes + k);
       const Lanes scale = load_lanes(headroom_over_drive + k) / (1.0f - tb * tb);
       store_lanes(wet_l + k, (load_lanes(curve + k) - tb) * scale);
       store_lanes(wet_r + k, (load_lanes(curve + lanes + k) - tb) * scale);

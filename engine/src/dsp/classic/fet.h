@@ -39,6 +39,9 @@ class Fet final : public Processor {
   float attack_us_ = 0.0f, release_ms_ = 0.0f;
   float attack_coef_ = 0.0f, release_coef_ = 0.0f, all_attack_coef_ = 0.0f, all_release_coef_ = 0.0f;
   float envelope_ = 0.0f;  // smoothed gain reduction, positive dB
+  // The colour curve's bias while the blend is settled, and its tanh: worked out again only when
+  // the bias moves.
+  float steady_bias_ = -1.0f, steady_bias_tanh_ = 0.0f;
   bool initialised_ = false;
 };
 
