@@ -61,8 +61,7 @@ struct DcRun {
     Lanes y = s + powers * last_y;
     const Lanes magnitude = y < zero ? -y : y;
     y = magnitude < tiny ? zero : y;
-    const auto finite = magnitude <= huge;
-    if (!(finite[0] & finite[1] & finite[2] & finite[3])) {
+    if (!all_lanes(magnitude <= huge)) {
       dc.x1 = last_x, dc.y1 = last_y;
       for (size_t i = 0; i < 4; ++i) x[i] = dc.tick(in[i], pole);
       last_x = dc.x1, last_y = dc.y1;

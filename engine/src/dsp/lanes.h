@@ -35,6 +35,11 @@ inline Lanes abs_lanes(Lanes v) {
   d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
+// Whether every lane, or any lane, of a comparison's mask is set: one sign-bit gather, not four
+// lane reads.
+inline bool all_lanes(LaneMask m) { return __builtin_ia32_movmskps(reinterpret_cast<Lanes>(m)) == 15; }
+inline bool any_lane(LaneMask m) { return __builtin_ia32_movmskps(reinterpret_cast<Lanes>(m)) != 0; }
+
 // Frames rounded up to whole vectors; the caller zero-fills the padding it reads.
 constexpr size_t whole_lanes(size_t n) { return (n + 3) & ~size_t{3}; }
 

@@ -30,14 +30,12 @@ inline float peak_of(float a, float b) {
 // True when all four values are below `limit` (a NaN is not below anything): a run of levels
 // that surely makes no gain reduction can skip its logarithms.
 inline bool all_below(Lanes v, float limit) {
-  const LaneMask below = v < splat(limit);
-  return (below[0] & below[1] & below[2] & below[3]) != 0;
+  return all_lanes(v < splat(limit));
 }
 
 // True when all four values are exactly 0: no reduction in dB, a gain of exactly 1.
 inline bool all_zero(Lanes v) {
-  const LaneMask zero = v == Lanes{};
-  return (zero[0] & zero[1] & zero[2] & zero[3]) != 0;
+  return all_lanes(v == Lanes{});
 }
 
 // linear_to_db and db_to_linear over a run of n values, n a multiple of 4 (the caller's arrays hold

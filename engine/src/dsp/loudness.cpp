@@ -201,7 +201,7 @@ void Loudness::raise_hold(const float (*ext)[EXTENDED], const float (*peaks)[PEA
   float hold = tp_hold_, highest = tp_max_;
   for (size_t t = 0; t < m; t += 4) {
     const LaneMask above = (load_lanes(peaks[0] + t) > hold) | (load_lanes(peaks[1] + t) > hold);
-    if (!(above[0] | above[1] | above[2] | above[3])) continue;
+    if (!any_lane(above)) continue;
     for (size_t u = t; u < std::min(t + 4, m); ++u)
       for (int c = 0; c < 2; ++c) {
         // A peak that is not finite is left out, so one bad sample cannot stop the hold falling.

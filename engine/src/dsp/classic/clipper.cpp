@@ -51,7 +51,7 @@ Lanes clip(Lanes u, float ceiling, float start, float width) {
   if (width >= 0.000001f) {
     const auto above = magnitude > start;
     // The knee's tanh only where a value reaches it.
-    if (above[0] | above[1] | above[2] | above[3])
+    if (any_lane(above))
       y = above ? start + width * tanh_lanes((magnitude - start) / width) : magnitude;
   }
   y = y < ceiling ? y : splat(ceiling);

@@ -323,8 +323,8 @@ template <Echo::Routing R>
   }
   float shortest = top;
   for (int lane = 0; lane < 4; ++lane) shortest = std::min(shortest, least[lane]);
-  const bool split = (apart[0] | apart[1] | apart[2] | apart[3]) != 0;
-  const bool old_split = (old_apart[0] | old_apart[1] | old_apart[2] | old_apart[3]) != 0;
+  const bool split = any_lane(apart);
+  const bool old_split = any_lane(old_apart);
   p.fading = fading;
   p.steady = steady;
   p.shortest = shortest;

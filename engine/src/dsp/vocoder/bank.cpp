@@ -213,8 +213,7 @@ void Bank::recover() {
       voice |= not_finite(g.analysis_s1[j]) | not_finite(g.analysis_s2[j]);
       carrier |= not_finite(g.synthesis_s1[j]) | not_finite(g.synthesis_s2[j]);
     }
-    if (!(voice[0] | voice[1] | voice[2] | voice[3] | carrier[0] | carrier[1] | carrier[2] | carrier[3]))
-      continue;
+    if (!any_lane(voice | carrier)) continue;
     for (size_t j = 0; j < SECTIONS; ++j) {
       g.analysis_s1[j] = voice ? Lanes{} : g.analysis_s1[j];
       g.analysis_s2[j] = voice ? Lanes{} : g.analysis_s2[j];
