@@ -46,6 +46,12 @@ struct AffineFollow {
     const float a = rise * value + keep_rise * target, b = fall * value + keep_fall * target;
     return larger ? (a > b ? a : b) : (a < b ? a : b);
   }
+  // step() when the rise is no slower than the fall (rise <= fall): the larger, with no choice
+  // made per step.
+  float step_quick_rise(float value, float target) const {
+    const float a = rise * value + keep_rise * target, b = fall * value + keep_fall * target;
+    return a > b ? a : b;
+  }
 };
 
 }  // namespace plenvor::dsp

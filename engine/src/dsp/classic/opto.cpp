@@ -76,11 +76,12 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
   float ahead[CELLS_AHEAD];
   size_t cell_done = 0;
   float cell = cell_;
+  const AffineFollow cell_follow(cell_attack_, cell_release_);
   const auto step_cell = [&](size_t frame) {
     const float peak = peak_of(left[frame], right[frame]);
     // A non-finite sample does not reach the cell, so it cannot hold the reduction.
     const float p = peak <= FLT_MAX ? peak : 0.0f;
-    cell = follow_step_quick_rise(cell, p, cell_attack_, cell_release_);
+    cell = cell_follow.step_quick_rise(cell, p);
     if (!(cell >= 1e-9f)) cell = 0.0f;
     ahead[frame % CELLS_AHEAD] = cell;
   };
