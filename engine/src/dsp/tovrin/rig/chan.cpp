@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "dsp/lanes.h"
-#include "dsp/tanh_lanes.h"
+#include "dsp/run_math.h"
 
 namespace plenvor::tovrin::rig {
 namespace {
@@ -15,14 +15,34 @@ using dsp::FilterKind;
 using dsp::Lanes;
 using dsp::splat;
 
-// The stage curve of four values: the smooth saturator blended with the cubic clipper that
-// reaches its ceiling of 1 at |u| = 1.25.
-Lanes shape(Lanes u, float hard) {
+// The stage curve of four values given their tanh: the smooth saturator blended with the cubic
+// clipper that reaches its ceiling of 1 at |u| = 1.25.
+Lanes shape(Lanes u, Lanes tanh_u, float hard) {
   Lanes v = u * 0.8f;
   v = v > 1.0f ? splat(1.0f) : v;
   v = v < -1.0f ? splat(-1.0f) : v;
   const Lanes clip = 1.5f * v - 0.5f * v * v * v;
-  return (1.0f - hard) * dsp::tanh_lanes(u) + hard * clip;
+  return (1.0f - hard) * tanh_u + hard * clip;
+}
+
+// Most sub-samples a run holds: the tanh calls below pad it to whole vectors of eight.
+constexpr size_t SUBS = Chan::RUN * Chan::FACTOR;
+
+// x = tanh(x) over `count` values (a multiple of four, at most SUBS) in one call, padded with zeros
+// to whole vectors of eight so that every value takes the same vector path whatever the run's
+// length (eight lanes at a time where the processor has AVX2).
+void tanh_padded(float* x, size_t count) {
+  const size_t whole = (count + 7) & ~size_t{7};
+  std::fill(x + count, x + whole, 0.0f);
+  dsp::tanh_run({x, whole});
+}
+
+// The soft limit over `count` sub-samples in place: tanh(power x) / power.
+void soft_limit(float* sub, size_t count, float power) {
+  alignas(32) float t[SUBS + 8];
+  for (size_t k = 0; k < count; k += 4) dsp::store_lanes(t + k, power * dsp::load_lanes(sub + k));
+  tanh_padded(t, count);
+  for (size_t k = 0; k < count; k += 4) dsp::store_lanes(sub + k, dsp::load_lanes(t + k) / power);
 }
 
 void flush(dsp::Biquad& b) {
@@ -71,7 +91,9 @@ void Chan::configure(const Knobs& k, const Voicing& v, Instrument instrument) {
   for (int i = 0; i < 3; ++i) {
     stage_gain_[i] = i < v.stages ? std::pow(10.0f, v.split[i] * k.gain_db / 20.0f) : 1.0f;
     // Taken through the same curve the stages run, so silence in gives exactly silence out.
-    stage_offset_[i] = shape(splat(v.bias[i]), v.hard[i])[0];
+    alignas(32) float t[8] = {v.bias[i], v.bias[i], v.bias[i], v.bias[i]};
+    tanh_padded(t, 4);
+    stage_offset_[i] = shape(splat(v.bias[i]), splat(t[0]), v.hard[i])[0];
   }
   const float r = static_cast<float>(FACTOR) * rate_;
   const float two_pi = 2.0f * std::numbers::pi_v<float>;
@@ -86,8 +108,13 @@ void Chan::configure(const Knobs& k, const Voicing& v, Instrument instrument) {
 // One stage over `count` sub-samples in place: shape(bias + gain u) - shape(bias).
 void Chan::stage(float* sub, size_t count, int i, const Voicing& v) const {
   const float gain = stage_gain_[i], bias = v.bias[i], hard = v.hard[i], offset = stage_offset_[i];
-  for (size_t k = 0; k < count; k += 4)
-    dsp::store_lanes(sub + k, shape(bias + gain * dsp::load_lanes(sub + k), hard) - offset);
+  alignas(32) float t[SUBS + 8];
+  for (size_t k = 0; k < count; k += 4) dsp::store_lanes(t + k, bias + gain * dsp::load_lanes(sub + k));
+  tanh_padded(t, count);
+  for (size_t k = 0; k < count; k += 4) {
+    const Lanes u = bias + gain * dsp::load_lanes(sub + k);
+    dsp::store_lanes(sub + k, shape(u, dsp::load_lanes(t + k), hard) - offset);
+  }
 }
 
 // The sag of both sides in one pass: two independent envelopes, so their steps overlap.
@@ -131,11 +158,10 @@ void Chan::shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t 
     r.stage(sub_r, count, s, v);
   }
   sag_pass_pair(l, r, sub_l, sub_r, count);
-  if (v.power > 0.0f)
-    for (size_t k = 0; k < count; k += 4) {
-      dsp::store_lanes(sub_l + k, dsp::tanh_lanes(v.power * dsp::load_lanes(sub_l + k)) / v.power);
-      dsp::store_lanes(sub_r + k, dsp::tanh_lanes(v.power * dsp::load_lanes(sub_r + k)) / v.power);
-    }
+  if (v.power > 0.0f) {
+    soft_limit(sub_l, count, v.power);
+    soft_limit(sub_r, count, v.power);
+  }
 }
 
 // One pass of the serial loops of up to three runs, each a later stage of its own run (null: none
@@ -364,9 +390,7 @@ void Chan::shape_phases(float (*sub)[RUN * FACTOR], const Frames* frames, size_t
               last >= 2 ? count[1] : 0, at[last], count[last]);
   for (size_t p = 0; p < last; ++p)
     if (at[p]) stage(at[p], count[p], static_cast<int>(p) + 1, v);
-  if (at[last] && v.power > 0.0f)
-    for (size_t k = 0; k < count[last]; k += 4)
-      dsp::store_lanes(at[last] + k, dsp::tanh_lanes(v.power * dsp::load_lanes(at[last] + k)) / v.power);
+  if (at[last] && v.power > 0.0f) soft_limit(at[last], count[last], v.power);
 }
 
 void Chan::run_pair(Chan& l, Chan& r, std::span<float> left, std::span<float> right, const Knobs& before,

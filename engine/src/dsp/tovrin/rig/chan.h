@@ -109,9 +109,11 @@ class Chan {
   void reset_drive_peak() { drive_peak_ = 0.0f; }
   float sag_gain() const { return sag_gain_; }
 
+  // Frames of a run, and sub-samples a frame at the oversampled rate.
+  static constexpr size_t RUN = 64, FACTOR = 4;
+
  private:
   static constexpr uint8_t EMPTY = 2;
-  static constexpr size_t RUN = 64, FACTOR = 4;
 
   // One run of at most RUN frames of a block, with its ramps: frame i of the run is frame at + i
   // of the block, at (at + i + 1) / n of the way.
