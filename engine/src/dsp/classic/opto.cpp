@@ -17,10 +17,8 @@ namespace plenvor::dsp::classic {
 
 namespace {
 
-// Frames processed between two hand-overs to the traces.
-constexpr size_t RUN = 64;
 // The cells kept ahead of the release stages: two runs' worth.
-constexpr size_t CELLS_AHEAD = 2 * RUN;
+constexpr size_t CELLS_AHEAD = 2 * Opto::RUN;
 constexpr float TUBE_BIAS = 0.3f;
 constexpr float TANH_BIAS = 0.29131261f;  // tanh(0.3)
 constexpr float UNIT_SLOPE = 1.0927327f;  // 1 / (1 - tanh(0.3)^2): unit slope at 0
@@ -59,6 +57,25 @@ void Opto::set_params(const ParamMap& params) {
     for (Smoother* s : {&threshold_, &makeup_, &mix_, &warmth_, &limit_}) s->jump();
     initialised_ = true;
   }
+  glides_steady_ = false;
+}
+
+// The glides' values over the next m frames, zeros after them up to whole lanes. Settled glides
+// fill every place once and are then left as they are until a value moves again.
+void Opto::fill_glides(size_t m, size_t lanes) {
+  const bool settled = threshold_.settled() && makeup_.settled() && mix_.settled() && warmth_.settled() &&
+                       limit_.settled();
+  if (settled && glides_steady_) return;
+  const size_t count = settled ? RUN : m;
+  Glides& g = glides_;
+  threshold_.run(g.threshold, count);
+  makeup_.run(g.makeup, count);
+  mix_.run(g.mix, count);
+  warmth_.run(g.warmth, count);
+  limit_.run(g.limit, count);
+  for (size_t k = 0; k < count; ++k) g.limit[k] = std::clamp(g.limit[k], 0.0f, 1.0f);
+  for (size_t k = count; k < lanes; ++k) g.threshold[k] = g.makeup[k] = g.warmth[k] = g.limit[k] = 0.0f;
+  glides_steady_ = settled;
 }
 
 void Opto::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
@@ -106,21 +123,19 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
   // the cell's next run; the gains and the tube stage four at a time; the DC blockers and the mix.
   for (size_t at = 0; at < n;) {
     // Runs never cross a trace period, so each run reaches the traces as one summary.
-    const size_t m = std::min({RUN, n - at, size_t{traces_.period_left(TRACE_INPUT)}});
+    const size_t m = std::min({size_t{RUN}, n - at, size_t{traces_.period_left(TRACE_INPUT)}});
     const size_t lanes = whole_lanes(m);
     float* io_l = left.data() + at;
     float* io_r = right.data() + at;
-    float threshold[RUN], makeup[RUN], mix[RUN], warmth[RUN], limit[RUN];
+    const float* threshold = glides_.threshold;
+    const float* makeup = glides_.makeup;
+    const float* mix = glides_.mix;
+    const float* warmth = glides_.warmth;
+    const float* limit = glides_.limit;
     float cells[RUN], reductions[RUN], wet_l[RUN], wet_r[RUN];
-    threshold_.run(threshold, m);
-    makeup_.run(makeup, m);
-    mix_.run(mix, m);
-    warmth_.run(warmth, m);
-    limit_.run(limit, m);
+    fill_glides(m, lanes);
     // The places after the run up to whole lanes hold zeros.
-    for (size_t k = m; k < lanes; ++k)
-      threshold[k] = makeup[k] = warmth[k] = limit[k] = cells[k] = reductions[k] = wet_l[k] = wet_r[k] = 0.0f;
-    for (size_t k = 0; k < m; ++k) limit[k] = std::clamp(limit[k], 0.0f, 1.0f);
+    for (size_t k = m; k < lanes; ++k) cells[k] = reductions[k] = wet_l[k] = wet_r[k] = 0.0f;
     float input_peak = 0.0f;
     if (reading) {
       float peaks[RUN];
@@ -203,10 +218,12 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
   fast_ = fast;
   slow_ = slow;
   memory_ = memory;
-  traces_.set_meter(METER_REDUCTION, reduction_);
-  traces_.set_meter(METER_MEMORY, memory_);
-  traces_.set_meter(METER_SLOW_RELEASE, slow_release_s(memory_));
-  traces_.set_meter(METER_SLOW_HOLD, 0.5f * slow_);
+  if (reading) {
+    traces_.set_meter(METER_REDUCTION, reduction_);
+    traces_.set_meter(METER_MEMORY, memory_);
+    traces_.set_meter(METER_SLOW_RELEASE, slow_release_s(memory_));
+    traces_.set_meter(METER_SLOW_HOLD, 0.5f * slow_);
+  }
 }
 
 void Opto::reset() {

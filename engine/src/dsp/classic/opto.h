@@ -24,6 +24,9 @@ class Opto final : public Processor {
   // stage (dB).
   static constexpr size_t METER_REDUCTION = 0, METER_MEMORY = 1, METER_SLOW_RELEASE = 2, METER_SLOW_HOLD = 3;
 
+  // Frames processed between two hand-overs to the traces.
+  static constexpr size_t RUN = 64;
+
   Opto();
 
   void prepare(float sample_rate, uint32_t max_block) override;
@@ -48,6 +51,14 @@ class Opto final : public Processor {
   // attack, memory rise and fall.
   float cell_attack_ = 0.0f, cell_release_ = 0.0f, fast_attack_ = 0.0f, fast_release_ = 0.0f;
   float slow_attack_ = 0.0f, memory_rise_ = 0.0f, memory_fall_ = 0.0f;
+  void fill_glides(size_t m, size_t lanes);
+  // The glides over a run (threshold dB, make-up, wet share, warmth, limit blend); while
+  // `glides_steady_` every place holds the settled value.
+  struct Glides {
+    float threshold[RUN], makeup[RUN], mix[RUN], warmth[RUN], limit[RUN];
+  };
+  Glides glides_;
+  bool glides_steady_ = false;
   // The slow stage's release coefficient and the memory it was made for.
   float slow_release_ = 0.0f, release_memory_ = -1.0f;
   bool initialised_ = false;
