@@ -101,6 +101,10 @@ void Chan::configure(const Knobs& k, const Voicing& v, Instrument instrument) {
   top_k_ = 1.0f - std::exp(-two_pi * std::min(v.top_hz, 0.45f * rate_) / r);
   attack_k_ = 1.0f - std::exp(-1.0f / (0.002f * r));
   release_k_ = 1.0f - std::exp(-1.0f / (0.15f * r));
+  couple_keep_ = 1.0f - couple_k_;
+  top_keep_ = 1.0f - top_k_;
+  attack_keep_ = 1.0f - attack_k_;
+  release_keep_ = 1.0f - release_k_;
   cached_ = k;
   cached_instrument_ = which;
 }
@@ -122,8 +126,8 @@ void Chan::sag_pass_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t co
   const float depth_l = 1.6f * l.cached_.sag, depth_r = 1.6f * r.cached_.sag;
   for (size_t k = 0; k < count; ++k) {
     const float al = std::fabs(sub_l[k]), ar = std::fabs(sub_r[k]);
-    l.sag_env_ += (al > l.sag_env_ ? l.attack_k_ : l.release_k_) * (al - l.sag_env_) + 1e-20f;
-    r.sag_env_ += (ar > r.sag_env_ ? r.attack_k_ : r.release_k_) * (ar - r.sag_env_) + 1e-20f;
+    l.sag_env_ = l.sag_step(l.sag_env_, al);
+    r.sag_env_ = r.sag_step(r.sag_env_, ar);
     const float gl = 1.0f / (1.0f + depth_l * l.sag_env_), gr = 1.0f / (1.0f + depth_r * r.sag_env_);
     sub_l[k] *= gl;
     sub_r[k] *= gr;
@@ -147,10 +151,10 @@ void Chan::shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t 
     float& tr = s == 1 ? r.t1_ : r.t2_;
     float& qr = s == 1 ? r.q1_ : r.q2_;
     for (size_t k = 0; k < count; ++k) {
-      tl += (sub_l[k] - tl) * l.couple_k_ + 1e-20f;
-      tr += (sub_r[k] - tr) * r.couple_k_ + 1e-20f;
-      ql += (sub_l[k] - tl - ql) * l.top_k_;
-      qr += (sub_r[k] - tr - qr) * r.top_k_;
+      tl = l.couple_step(tl, sub_l[k]);
+      tr = r.couple_step(tr, sub_r[k]);
+      ql = l.top_step(ql, sub_l[k], tl);
+      qr = r.top_step(qr, sub_r[k], tr);
       sub_l[k] = ql;
       sub_r[k] = qr;
     }
@@ -172,19 +176,18 @@ void Chan::serial_pass(float* c1, size_t n1, float* c2, size_t n2, float* sag, s
   const size_t n = std::max({n1, n2, n3});
   for (size_t k = 0; k < n; ++k) {
     if (k < n1) {
-      t1_ += (c1[k] - t1_) * couple_k_ + 1e-20f;
-      q1_ += (c1[k] - t1_ - q1_) * top_k_;
+      t1_ = couple_step(t1_, c1[k]);
+      q1_ = top_step(q1_, c1[k], t1_);
       c1[k] = q1_;
     }
     if (k < n2) {
-      t2_ += (c2[k] - t2_) * couple_k_ + 1e-20f;
-      q2_ += (c2[k] - t2_ - q2_) * top_k_;
+      t2_ = couple_step(t2_, c2[k]);
+      q2_ = top_step(q2_, c2[k], t2_);
       c2[k] = q2_;
     }
     if (k < n3) {
-      // The supply sag: an envelope of |y| (2 ms up, 150 ms down) divides y.
-      const float a = std::fabs(sag[k]);
-      sag_env_ += (a > sag_env_ ? attack_k_ : release_k_) * (a - sag_env_) + 1e-20f;
+      // The supply sag: an envelope of |y| divides y.
+      sag_env_ = sag_step(sag_env_, std::fabs(sag[k]));
       const float gain = 1.0f / (1.0f + depth * sag_env_);
       sag[k] *= gain;
       if (k % FACTOR == 0) sag_gain_ = gain;

@@ -176,6 +176,17 @@ class Chan {
   float stage_gain_[3] = {1, 1, 1};
   float stage_offset_[3] = {0, 0, 0};  // each stage's output at its bias alone
   float couple_k_ = 0, top_k_ = 1, attack_k_ = 0, release_k_ = 0;
+  // 1 minus each: the one-poles step as value (1 - k) + k target, a multiply and an add from one
+  // value to the next.
+  float couple_keep_ = 1, top_keep_ = 0, attack_keep_ = 1, release_keep_ = 1;
+  float couple_step(float t, float x) const { return t * couple_keep_ + (couple_k_ * x + 1e-20f); }
+  float top_step(float q, float x, float t) const { return q * top_keep_ + top_k_ * (x - t); }
+  // The sag's envelope of a = |y|: 2 ms up, 150 ms down; both steps formed, one kept.
+  float sag_step(float env, float a) const {
+    const float up = env * attack_keep_ + (attack_k_ * a + 1e-20f);
+    const float down = env * release_keep_ + (release_k_ * a + 1e-20f);
+    return a > env ? up : down;
+  }
   float drive_peak_ = 0;
   float sag_gain_ = 1;
   std::optional<neural::infer::Runtime> runtime_;
