@@ -89,9 +89,7 @@ void Tovrin::prepare(float sample_rate, uint32_t) {
   pending_.reset();
   const auto p = prepared(std::move(rig), sample_rate);
   latency_.store(p->learned ? p->learned->latency() : 0, std::memory_order_relaxed);
-  install(*p);
-  fade_ = 1.0f;
-  snap_ = true;
+  install_at_once(*p);
   fresh_ = true;
 }
 
@@ -134,11 +132,17 @@ void Tovrin::set_state(std::optional<std::string_view> text) {
   latency_.store(pending_->learned ? pending_->learned->latency() : 0, std::memory_order_relaxed);
   // Nothing has played yet: the rig goes in now rather than after a fade from one never heard.
   if (fresh_) {
-    install(*pending_);
+    install_at_once(*pending_);
     pending_.reset();
-    fade_ = 1.0f;
-    snap_ = true;
   }
+}
+
+// [main-thread, nothing playing] Installs with no fade, the knobs at their goals from the first
+// frame.
+void Tovrin::install_at_once(Prepared& p) {
+  install(p);
+  fade_ = 1.0f;
+  snap_ = true;
 }
 
 // [audio-thread] Swaps the prepared rig in; the record leaves holding the old rig and target.

@@ -75,6 +75,7 @@ class Tovrin final : public dsp::Processor {
  private:
   void retarget_goal() { goal_ = retarget(*rig_, params_); }
   void install(Prepared& p);
+  void install_at_once(Prepared& p);
   void smooth(size_t n);
   void play_sides(std::span<float> left, std::span<float> right, bool mono, const Knobs& before);
   void play_network(std::span<float> left, std::span<float> right, bool mono, const Knobs& before);
