@@ -603,6 +603,23 @@ TEST(KavraHalfBand, TwoStagesDelay24Frames) {
   EXPECT_FLOAT_EQ(out[AT + 24], 0.25f);
 }
 
+// A run of pairs gives what the same pairs give one by one, across partial groups of eight and
+// runs longer than one pass.
+TEST(KavraHalfBand, RunsEqualPairByPair) {
+  for (const size_t pairs : {1u, 7u, 8u, 64u, 129u, 300u}) {
+    fx::HalfBand whole, single;
+    std::vector<float> in(2 * pairs * 3), out(pairs);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = std::sin(0.37f * static_cast<float>(i)) + 0.01f * static_cast<float>(i % 13);
+    for (size_t r = 0; r < 3; ++r) {
+      whole.run(in.data() + 2 * pairs * r, out.data(), pairs);
+      for (size_t p = 0; p < pairs; ++p) {
+        const float* x = in.data() + 2 * (pairs * r + p);
+        ASSERT_EQ(out[p], single.process(x[0], x[1])) << pairs << " pairs, run " << r << ", pair " << p;
+      }
+    }
+  }
+}
+
 TEST(KavraTapeDelay, TargetTimes) {
   const struct {
     int sync;

@@ -138,6 +138,33 @@ TEST(KavraProcessor, OscillatorOneIsInTuneAcrossTheKeyboard) {
   }
 }
 
+// RMS from `from` to the end.
+double rms(const std::vector<float>& x, size_t from) {
+  double sum = 0.0;
+  for (size_t i = from; i < x.size(); ++i) sum += static_cast<double>(x[i]) * x[i];
+  return std::sqrt(sum / static_cast<double>(x.size() - from));
+}
+
+// The sine sub oscillator alone, through the open ladder: a high tone's level against a low one's
+// is the ladder's own response, so the sub-samples reach the decimator in their order (four
+// sub-samples taken out of order lose 1.2 dB at 7.9 kHz and fold the oversampled band back).
+TEST(KavraProcessor, HighTonesKeepTheLaddersLevelThroughTheDecimator) {
+  const ParamMap params = with({{"mix_osc1", 0}, {"mix_osc2", 0}, {"mix_sub", 0.5}, {"sub_wave", 1}, {"osc1_octave", 3},
+                                {"age", 0}, {"cutoff", 20000}, {"keytrack", 0}, {"env_amount", 0},
+                                {"filter_velocity", 0}, {"resonance", 0}, {"drive", 0}, {"level_db", -12}});
+  const auto level = [&](uint8_t note) {
+    auto k = synth(params);
+    return rms(play(*k, {{{0, note_on(0, note)}}}, 24000, 256), 9600);
+  };
+  const double low_hz = 440.0 * std::pow(2.0, (72 - 69) / 12.0), high_hz = 440.0 * std::pow(2.0, (119 - 69) / 12.0);
+  const auto ladder_at = [](double hz) {
+    return kavra::ladder::Ladder::response(3, static_cast<float>(hz), 20000.0f, 4 * RATE, 0.0f, 0.0f);
+  };
+  const double measured_db = 20.0 * std::log10(level(119) / level(72));
+  const double expected_db = 20.0 * std::log10(ladder_at(high_hz) / ladder_at(low_hz));
+  EXPECT_NEAR(measured_db, expected_db, 0.2) << high_hz << " Hz against " << low_hz << " Hz";
+}
+
 TEST(KavraProcessor, OutputNeverPassesFullScale) {
   const ParamMap loud = with({{"level_db", 12}, {"mix_osc3", 1}, {"mix_sub", 1}, {"mix_noise", 1}, {"drive", 1},
                               {"resonance", 1}, {"feedback", 1}, {"out_drive", 1}, {"delay_on", 1},

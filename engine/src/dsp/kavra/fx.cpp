@@ -11,8 +11,6 @@ namespace plenvor::dsp::kavra::fx {
 namespace {
 
 constexpr double PI = 3.141592653589793;
-constexpr double KAISER_BETA = 8.6;
-constexpr double HALF_LENGTH = 32.0;
 constexpr double ALLPASS_MS[6] = {3.1, 4.7, 6.3, 8.9, 11.3, 13.9};
 
 void zero(Spring::Line& line) {
@@ -26,33 +24,6 @@ void make(Spring::Line& line, size_t length) {
 }
 
 }  // namespace
-
-double bessel_i0(double x) {
-  const double y = x * x / 4.0;
-  double sum = 1.0, term = 1.0;
-  for (int k = 1; k <= 50; ++k) {
-    term *= y / (static_cast<double>(k) * k);
-    sum += term;
-    if (term < 1e-12 * sum) break;
-  }
-  return sum;
-}
-
-std::array<float, 16> half_band_coefs() {
-  double h[16];
-  double s = 0.0;
-  for (int i = 0; i < 16; ++i) {
-    const double n = 2 * i + 1;
-    const double r = n / HALF_LENGTH;
-    const double w = bessel_i0(KAISER_BETA * std::sqrt(std::max(1.0 - r * r, 0.0))) / bessel_i0(KAISER_BETA);
-    const double a = n * PI / 2.0;
-    h[i] = 0.5 * std::sin(a) / a * w;
-    s += h[i];
-  }
-  std::array<float, 16> c{};
-  for (int i = 0; i < 16; ++i) c[i] = static_cast<float>(h[i] / (2.0 * s + 0.5));
-  return c;
-}
 
 float delay_target_frames(int sync, float delay_ms, double bpm, float rate) {
   if (sync <= 0) return delay_ms * 0.001f * rate;

@@ -1,7 +1,6 @@
-// The analog-style voice's back end: the linear-phase half-band decimator (two stages bring the
-// voice from 4x the host rate down to it), the stereo tape echo with wow and a darkening,
-// saturating loop, and the small spring reverb (an all-pass chain into two cross-coupled damped
-// lines). Buffers are made by prepare, off the audio thread; the per-frame steps only index them.
+// The analog-style voice's back end: the half-band decimator (half_band.h), the stereo tape echo
+// with wow and a darkening, saturating loop, and the small spring reverb (an all-pass chain into
+// two cross-coupled damped lines). Buffers are made by prepare, off the audio thread; the per-frame steps only index them.
 #pragma once
 
 #include <array>
@@ -10,50 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/kavra/half_band.h"
+
 namespace plenvor::dsp::kavra::fx {
-
-// The modified Bessel function of the first kind, order 0, summed as its power series
-// 1 + Σ (x²/4)^k / (k!)² until a term falls below 1e-12 of the sum (at most 50 terms).
-double bessel_i0(double x);
-
-// The 16 odd taps (offsets ±1, ±3, …, ±31) of the Kaiser-windowed (β 8.6) half-band low-pass,
-// normalised so that the taps sum to 1 with the centre tap 0.5.
-std::array<float, 16> half_band_coefs();
-
-class HalfBand {
- public:
-  HalfBand() : coefs_(half_band_coefs()) {}
-
-  // Two consecutive samples at the higher rate in, one at half the rate out; the output lags the
-  // newer input by 32 samples of the higher rate.
-  float process(float x0, float x1) {
-    push(x0);
-    push(x1);
-    const float* s = history_.data() + pos_;  // s[64] is the newest sample
-    float y = 0.5f * s[32];
-    for (size_t i = 0; i < 16; ++i) y += coefs_[i] * (s[31 - 2 * i] + s[33 + 2 * i]);
-    return y;
-  }
-
-  void reset() {
-    history_.fill(0.0f);
-    pos_ = 0;
-  }
-  const std::array<float, 16>& coefs() const { return coefs_; }
-
- private:
-  static constexpr size_t LENGTH = 65;
-
-  void push(float x) {
-    history_[pos_] = x;
-    history_[pos_ + LENGTH] = x;
-    pos_ = pos_ + 1 == LENGTH ? 0 : pos_ + 1;
-  }
-
-  std::array<float, 16> coefs_;
-  std::array<float, 2 * LENGTH> history_{};
-  size_t pos_ = 0;
-};
 
 // The echo's target time in frames: `delay_ms` when sync is 0, else the sync value's beats at
 // `bpm` (at least 1 BPM), at most 2 s.

@@ -9,7 +9,6 @@
 
 namespace plenvor::dsp::kavra::synth {
 
-constexpr size_t OVERSAMPLING = 4;
 constexpr float MIDDLE_C = 261.6256f;
 constexpr float CLIP_KNEE = 0.708f;
 
@@ -196,16 +195,16 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
   return y;
 }
 
-void Kavra::back_end(const CallTerms& c, float y, float& left, float& right) {
+void Kavra::back_end(const CallTerms& c, const BackTerms& b, float y, float& left, float& right) {
   left = right = y;
   if (c.delay_runs) {
-    const auto [l, r] = delay_.step(y, c.delay_target, stage2_[S_DELAY_FEEDBACK], stage2_[S_DELAY_WET], c.delay_tone);
+    const auto [l, r] = delay_.step(y, c.delay_target, b.delay_feedback, b.delay_wet, c.delay_tone);
     left = l;
     right = r;
   }
-  if (c.spring_runs) spring_.step(left, right, c.spring_decay, c.spring_tone, stage2_[S_SPRING_WET]);
-  left = clip(left * stage2_[S_LEVEL]);
-  right = clip(right * stage2_[S_LEVEL]);
+  if (c.spring_runs) spring_.step(left, right, c.spring_decay, c.spring_tone, b.spring_wet);
+  left = clip(left * b.level);
+  right = clip(right * b.level);
 }
 
 void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
@@ -262,14 +261,22 @@ void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
 
   FrameTerms f;
   float peak = 0.0f;
-  for (size_t i = 0; i < n; ++i) {
-    smooth_and_modulate(c, f);
-    frame_terms(c, f);
-    float y[OVERSAMPLING];
-    for (float& s : y) s = sub_sample(c, f);
-    const float down = second_.process(first_.process(y[0], y[1]), first_.process(y[2], y[3]));
-    back_end(c, down, left[i], right[i]);
-    peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
+  for (size_t at = 0; at < n; at += CHUNK) {
+    const size_t m = std::min(CHUNK, n - at);
+    for (size_t i = 0; i < m; ++i) {
+      smooth_and_modulate(c, f);
+      frame_terms(c, f);
+      for (size_t s = 0; s < OVERSAMPLING; ++s) subs_[OVERSAMPLING * i + s] = sub_sample(c, f);
+      back_[i] = {stage2_[S_LEVEL], stage2_[S_DELAY_FEEDBACK], stage2_[S_DELAY_WET], stage2_[S_SPRING_WET]};
+    }
+    first_.run(subs_.data(), halves_.data(), 2 * m);
+    second_.run(halves_.data(), downs_.data(), m);
+    for (size_t i = 0; i < m; ++i) {
+      float& l = left[at + i];
+      float& r = right[at + i];
+      back_end(c, back_[i], downs_[i], l, r);
+      peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
+    }
   }
   publish_render(c, f, peak);
 

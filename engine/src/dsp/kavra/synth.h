@@ -65,6 +65,15 @@ inline constexpr uint32_t LATENCY = 24;
 struct CallTerms;
 struct FrameTerms;
 
+inline constexpr size_t OVERSAMPLING = 4;
+// Frames rendered at a time: their sub-samples are made, then decimated as one run.
+inline constexpr size_t CHUNK = 64;
+
+// The smoothed values the host-rate back end reads, one set a frame.
+struct BackTerms {
+  float level = 0.0f, delay_feedback = 0.0f, delay_wet = 0.0f, spring_wet = 0.0f;
+};
+
 inline constexpr float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
 
 // A function's last argument and result: computed again only for a new argument.
@@ -136,7 +145,7 @@ class Kavra final : public Processor {
   void smooth_and_modulate(const CallTerms& c, FrameTerms& f);
   void frame_terms(const CallTerms& c, FrameTerms& f);
   float sub_sample(const CallTerms& c, const FrameTerms& f);
-  void back_end(const CallTerms& c, float y, float& left, float& right);
+  void back_end(const CallTerms& c, const BackTerms& b, float y, float& left, float& right);
   void publish_render(const CallTerms& c, const FrameTerms& f, float peak);
   void stop_generator();
   void all_notes_off();
@@ -184,6 +193,11 @@ class Kavra final : public Processor {
   uint64_t expected_position_ = 0;
 
   std::array<float, SMOOTHED> stage1_{}, stage2_{};
+  // A chunk's sub-samples, their first decimation, the host-rate frames and back-end terms.
+  std::array<float, OVERSAMPLING * CHUNK> subs_{};
+  std::array<float, 2 * CHUNK> halves_{};
+  std::array<float, CHUNK> downs_{};
+  std::array<BackTerms, CHUNK> back_{};
 };
 
 }  // namespace plenvor::dsp::kavra::synth
