@@ -6,6 +6,7 @@
 // (ns per frame, "s/frame").
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bench/block_run.h"
@@ -70,6 +71,22 @@ void BM_KavraLadderHeld(benchmark::State& state) {
   const ladder::Ladder::Tuned tuned = ladder::Ladder::tune(ladder::warped(1500.0f, RATE), 2.7f, 0.0f);
   for (auto _ : state) {
     for (size_t i = 0; i < RUN; ++i) out[i] = l.tick_tuned(in[i], tuned)[3];
+    benchmark::DoNotOptimize(out.data());
+  }
+  per_sample(state, RUN);
+}
+
+// The voice while an envelope moves the cutoff: coefficients made afresh for every sample.
+void BM_KavraLadderTunedSweep(benchmark::State& state) {
+  ladder::Ladder l;
+  std::vector<float> in(RUN), out(RUN);
+  std::vector<ladder::Ladder::Tuned> tuned(RUN);
+  for (size_t i = 0; i < RUN; ++i) {
+    in[i] = (i % 200 < 100) ? 0.5f : -0.5f;
+    tuned[i] = ladder::Ladder::tune(ladder::warped(500.0f * std::pow(16.0f, static_cast<float>(i) / RUN), RATE), 2.7f, 0.0f);
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < RUN; ++i) out[i] = l.tick_tuned(in[i], tuned[i])[3];
     benchmark::DoNotOptimize(out.data());
   }
   per_sample(state, RUN);
@@ -145,6 +162,7 @@ BENCHMARK(BM_KavraOscSaw);
 BENCHMARK(BM_KavraOscSquare);
 BENCHMARK(BM_KavraLadder);
 BENCHMARK(BM_KavraLadderHeld);
+BENCHMARK(BM_KavraLadderTunedSweep);
 BENCHMARK(BM_KavraEnvelope);
 BENCHMARK(BM_KavraHalfBand);
 BENCHMARK_MAIN();

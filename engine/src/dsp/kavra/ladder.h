@@ -90,18 +90,27 @@ struct Ladder {
  private:
   // Arranged for short dependency chains. Each stage's output is its state's part plus G^i times
   // the saturated input v, and each new state is a part known before the saturator, b_i, plus
-  // 2 G^i v. While G holds from one sample to the next, the loop reads the states through the b_i
-  // and the last v, so from one saturator to the next lies a single multiply-add; while G moves
-  // it reads the states themselves and keeps no b_i.
+  // 2 G^i v. With coefficients kept by the caller the loop reads the states through the b_i and
+  // the last v, so from one saturator to the next lies a single multiply-add, whether G holds
+  // (S = Σ G^(4-i) b_i + 8 G^4 v) or moves from the last sample's G' (the v term's factor is then
+  // 2 (G³ G' + G² G'² + G G'³ + G'^4), known before v). Given a cutoff afresh, the loop reads the
+  // states themselves and keeps no b_i.
   template <bool SPLIT>
   std::array<float, 4> step(float x, const Tuned& t) {
     const double G = t.G, G2 = t.G2, G3 = t.G3, G4 = t.G4;
     // The loop solved for the input: u = ((1 + k comp) x - k h S) / (1 + k G^4), with S the
-    // states' contribution to the fourth stage; with the split states S = Σ G^(4-i) b_i + 8 G^4 v.
+    // states' contribution to the fourth stage.
     const double in = t.scale * static_cast<double>(x) * t.inv;
-    const bool held = SPLIT && G == last_G_;
-    const double u = held && split_ ? in - t.pull * ((G3 * b_[0] + G2 * b_[1]) + (G * b_[2] + b_[3])) - 8.0 * t.pull * G4 * v_
-                                    : in - t.pull * ((G3 * s1 + G2 * s2) + (G * s3 + s4));
+    double u;
+    if (SPLIT && split_) {
+      const double parts = (G3 * b_[0] + G2 * b_[1]) + (G * b_[2] + b_[3]);
+      const double L = last_G_;
+      const double through_v = G == L ? 8.0 * t.pull * G4
+                                      : 2.0 * ((G3 * L + G2 * (L * L)) + (G * (L * L * L) + (L * L) * (L * L))) * t.pull;
+      u = in - t.pull * parts - through_v * v_;
+    } else {
+      u = in - t.pull * ((G3 * s1 + G2 * s2) + (G * s3 + s4));
+    }
     // Four trapezoidal one-poles: d = G (in - s), y = s + d = (1 - G) s + G in, s = y + d = 2y - s.
     const double keep = t.keep;
     const double a1 = keep * s1;
@@ -110,12 +119,12 @@ struct Ladder {
     const double a4 = keep * s4 + G * a3;
     const double v = osc::soft_sat(static_cast<float>(u));
     const double y1 = a1 + G * v, y2 = a2 + G2 * v, y3 = a3 + G3 * v, y4 = a4 + G4 * v;
-    if (held) b_ = {2.0 * a1 - s1, 2.0 * a2 - s2, 2.0 * a3 - s3, 2.0 * a4 - s4};
-    split_ = held;
     if constexpr (SPLIT) {
+      b_ = {2.0 * a1 - s1, 2.0 * a2 - s2, 2.0 * a3 - s3, 2.0 * a4 - s4};
       last_G_ = G;
       v_ = v;
     }
+    split_ = SPLIT;
     s1 = 2.0 * y1 - s1;
     s2 = 2.0 * y2 - s2;
     s3 = 2.0 * y3 - s3;
@@ -124,7 +133,7 @@ struct Ladder {
   }
 
   // The G of the last sample and its saturator output v, kept by `tick_tuned`. With split_, the
-  // states as that sample left them are s_i = b_i + 2 G^i v (the b_i are kept only while G holds).
+  // states as that sample left them are s_i = b_i + 2 G^i v.
   std::array<double, 4> b_{};
   double last_G_ = 0.0, v_ = 0.0;
   bool split_ = false;

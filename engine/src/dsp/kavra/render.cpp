@@ -1,6 +1,8 @@
-// The voice between two events: per call the constants, per output frame smoothing, modulation,
-// glide, pitch and filter terms, four sub-samples of sources, mixer, drive, ladder and amplifier,
-// then decimation, delay, spring and the output clip.
+// The voice between two events, up to 64 frames at a time: per call the constants; per output
+// frame smoothing, modulation, glide, pitch and filter terms, then four sub-samples of sources,
+// mixer and envelopes; then the chunk's sub-samples through drive and ladder (one tight loop, the
+// ladder's feedback being the only chain from one sub-sample to the next) and the amplifier; then
+// decimation, delay, spring and the output clip.
 #include <algorithm>
 #include <cmath>
 
@@ -155,44 +157,72 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
   f.blend = std::min(8.0f * f.out_drive, 1.0f);
 }
 
-[[gnu::always_inline]] inline float Kavra::sub_sample(const CallTerms& c, const FrameTerms& f) {
+// The frame's sources, mixed, and both envelopes, for each of its sub-samples from `at` on; the
+// ladder's input before the drive and its cutoff exponent, and the amplifier's level.
+void Kavra::sources(const CallTerms& c, const FrameTerms& f, size_t at) {
   const float mix1 = stage2_[S_MIX1], mix2 = stage2_[S_MIX2], mix3 = stage2_[S_MIX3];
   const float mix_sub = stage2_[S_MIX_SUB], mix_noise = stage2_[S_MIX_NOISE];
-  // An oscillator out of the mix is not evaluated; its phase still runs.
-  const float a1 = mix1 != 0.0f ? osc1_.value(f.m1, f.dt1) : 0.0f;
-  const float a2 = mix2 != 0.0f ? osc2_.value(f.m2, f.dt2) : 0.0f;
-  const float a3 = mix3 != 0.0f ? osc3_.value(f.m3, f.dt3) : 0.0f;
-  osc1_.pending = osc2_.pending = osc3_.pending = false;
-  const bool wrapped = osc1_.advance(f.dt1);
-  osc2_.advance(f.dt2);
-  if (c.sync && wrapped) osc::hard_sync(osc2_, f.m2, f.dt2, osc1_.phase, f.dt1);
-  osc3_.advance(f.dt3);
-  float sub = 0.0f;
-  if (mix_sub != 0.0f) {
-    sub = sub_.next(c.sub_sine, f.dt_sub);
-  } else {
-    osc::Osc::wrap(sub_.phase, f.dt_sub);
+  for (size_t j = at; j < at + OVERSAMPLING; ++j) {
+    // An oscillator out of the mix is not evaluated; its phase still runs.
+    const float a1 = mix1 != 0.0f ? osc1_.value(f.m1, f.dt1) : 0.0f;
+    const float a2 = mix2 != 0.0f ? osc2_.value(f.m2, f.dt2) : 0.0f;
+    const float a3 = mix3 != 0.0f ? osc3_.value(f.m3, f.dt3) : 0.0f;
+    osc1_.pending = osc2_.pending = osc3_.pending = false;
+    const bool wrapped = osc1_.advance(f.dt1);
+    osc2_.advance(f.dt2);
+    if (c.sync && wrapped) osc::hard_sync(osc2_, f.m2, f.dt2, osc1_.phase, f.dt1);
+    osc3_.advance(f.dt3);
+    float sub = 0.0f;
+    if (mix_sub != 0.0f) {
+      sub = sub_.next(c.sub_sine, f.dt_sub);
+    } else {
+      osc::Osc::wrap(sub_.phase, f.dt_sub);
+    }
+    const float noise = mix_noise != 0.0f ? noise_.next(c.pink) : 0.0f;
+    chunk_.mixed[j] = 0.45f * (mix1 * a1 + mix2 * a2 + mix3 * a3 + mix_sub * sub + mix_noise * noise);
+    const float filter_level = filter_env_.next();
+    chunk_.amp[j] = amp_env_.next();
+    chunk_.exponent[j] = f.base + f.env_scale * filter_level * f.depth;
   }
-  const float noise = mix_noise != 0.0f ? noise_.next(c.pink) : 0.0f;
+}
 
-  float x = 0.45f * (mix1 * a1 + mix2 * a2 + mix3 * a3 + mix_sub * sub + mix_noise * noise);
-  if (f.loop_gain != 0.0f) x += f.loop_gain * osc::soft_sat(1.6f * feedback_);
-  x = osc::soft_sat(f.drive_gain * x);
-  const float filter_level = filter_env_.next();
-  const float amp_level = amp_env_.next();
-  const float exponent = f.base + f.env_scale * filter_level * f.depth;
-  if (!(exponent == tuned_exponent_ && f.k == tuned_k_ && f.bass_comp == tuned_comp_)) {
-    tuned_exponent_ = exponent;
-    tuned_k_ = f.k;
-    tuned_comp_ = f.bass_comp;
-    cutoff_hz_ = std::clamp(MIDDLE_C * exp2_fast(exponent), 8.0f, 0.45f * c.rate);
-    tuned_ = ladder::Ladder::tune(ladder::warped(cutoff_hz_, c.rate), f.k, f.bass_comp);
+// The chunk's `count` sub-samples through the overdrive loop, drive and ladder, the chosen tap into
+// subs_. The ladder's states are held in a local copy, so the loop keeps them in registers.
+void Kavra::filter(const CallTerms& c, size_t count) {
+  ladder::Ladder ladder = ladder_;
+  ladder::Ladder::Tuned tuned = tuned_;
+  float feedback = feedback_;
+  const auto slope = static_cast<size_t>(c.slope);
+  for (size_t j = 0; j < count; ++j) {
+    const FrameGains& g = chunk_.gains[j / OVERSAMPLING];
+    float x = chunk_.mixed[j];
+    if (g.loop != 0.0f) x += g.loop * osc::soft_sat(1.6f * feedback);
+    x = osc::soft_sat(g.drive * x);
+    const float exponent = chunk_.exponent[j];
+    if (!(exponent == tuned_exponent_ && g.k == tuned_k_ && g.bass_comp == tuned_comp_)) {
+      tuned_exponent_ = exponent;
+      tuned_k_ = g.k;
+      tuned_comp_ = g.bass_comp;
+      cutoff_hz_ = std::clamp(MIDDLE_C * exp2_fast(exponent), 8.0f, 0.45f * c.rate);
+      tuned = ladder::Ladder::tune(ladder::warped(cutoff_hz_, c.rate), g.k, g.bass_comp);
+    }
+    const std::array<float, 4> taps = ladder.tick_tuned(x, tuned);
+    feedback = taps[3];
+    subs_[j] = taps[slope];
   }
-  const std::array<float, 4> taps = ladder_.tick_tuned(x, tuned_);
-  feedback_ = taps[3];
-  float y = f.amp_gain * amp_level * taps[static_cast<size_t>(c.slope)];
-  if (f.out_drive > 0.00001f) y += f.blend * (f.out_make_up * osc::soft_sat(f.pre_gain * y) - y);
-  return y;
+  ladder_ = ladder;
+  tuned_ = tuned;
+  feedback_ = feedback;
+}
+
+// The amplifier and the output drive over the chunk's `count` sub-samples, in place.
+void Kavra::amplify(size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    const FrameGains& g = chunk_.gains[j / OVERSAMPLING];
+    float y = g.amp * chunk_.amp[j] * subs_[j];
+    if (g.out_drive > 0.00001f) y += g.blend * (g.out_make_up * osc::soft_sat(g.pre * y) - y);
+    subs_[j] = y;
+  }
 }
 
 void Kavra::back_end(const CallTerms& c, const BackTerms& b, float y, float& left, float& right) {
@@ -266,9 +296,13 @@ void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
     for (size_t i = 0; i < m; ++i) {
       smooth_and_modulate(c, f);
       frame_terms(c, f);
-      for (size_t s = 0; s < OVERSAMPLING; ++s) subs_[OVERSAMPLING * i + s] = sub_sample(c, f);
+      sources(c, f, OVERSAMPLING * i);
+      chunk_.gains[i] = {f.loop_gain, f.drive_gain, f.k, f.bass_comp, f.amp_gain,
+                         f.out_drive, f.blend, f.out_make_up, f.pre_gain};
       back_[i] = {stage2_[S_LEVEL], stage2_[S_DELAY_FEEDBACK], stage2_[S_DELAY_WET], stage2_[S_SPRING_WET]};
     }
+    filter(c, OVERSAMPLING * m);
+    amplify(OVERSAMPLING * m);
     first_.run(subs_.data(), halves_.data(), 2 * m);
     second_.run(halves_.data(), downs_.data(), m);
     for (size_t i = 0; i < m; ++i) {

@@ -69,6 +69,19 @@ inline constexpr size_t OVERSAMPLING = 4;
 // Frames rendered at a time: their sub-samples are made, then decimated as one run.
 inline constexpr size_t CHUNK = 64;
 
+// What the drive, ladder and amplifier read of a frame's terms.
+struct FrameGains {
+  float loop = 0.0f, drive = 1.0f, k = 0.0f, bass_comp = 0.0f, amp = 0.0f;
+  float out_drive = 0.0f, blend = 0.0f, out_make_up = 1.0f, pre = 1.0f;
+};
+
+// A chunk's sub-samples between the stages: the mixed sources, the cutoff exponents and the
+// amplifier's levels, and each frame's gains.
+struct ChunkTerms {
+  std::array<float, OVERSAMPLING * CHUNK> mixed{}, exponent{}, amp{};
+  std::array<FrameGains, CHUNK> gains{};
+};
+
 // The smoothed values the host-rate back end reads, one set a frame.
 struct BackTerms {
   float level = 0.0f, delay_feedback = 0.0f, delay_wet = 0.0f, spring_wet = 0.0f;
@@ -144,7 +157,9 @@ class Kavra final : public Processor {
   // render, by stage
   void smooth_and_modulate(const CallTerms& c, FrameTerms& f);
   void frame_terms(const CallTerms& c, FrameTerms& f);
-  float sub_sample(const CallTerms& c, const FrameTerms& f);
+  void sources(const CallTerms& c, const FrameTerms& f, size_t at);
+  void filter(const CallTerms& c, size_t count);
+  void amplify(size_t count);
   void back_end(const CallTerms& c, const BackTerms& b, float y, float& left, float& right);
   void publish_render(const CallTerms& c, const FrameTerms& f, float peak);
   void stop_generator();
@@ -198,6 +213,7 @@ class Kavra final : public Processor {
   std::array<float, 2 * CHUNK> halves_{};
   std::array<float, CHUNK> downs_{};
   std::array<BackTerms, CHUNK> back_{};
+  ChunkTerms chunk_;
 };
 
 }  // namespace plenvor::dsp::kavra::synth
