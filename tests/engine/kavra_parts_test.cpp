@@ -143,6 +143,27 @@ TEST(KavraOsc, PulseWidthsAndTheirClamps) {
 
 // Hard sync: the slave restarts where the master's reset fell within the sub-sample, with a
 // one-sub-sample correction only when its value jumps.
+// Four sub-samples at once give, bit for bit, what value and advance give one by one: every wave
+// and shape, increments from deep bass to the top clamp (where the residuals of both edges overlap).
+TEST(KavraOsc, FourAtOnceAreTheOneByOneValues) {
+  for (int wave = 0; wave <= 6; ++wave) {
+    for (const float shape : {0.1f, 0.5f, 0.95f}) {
+      const osc::WaveMix m = osc::shape_of(wave, shape, 0.0f);
+      for (const float dt : {0.0007f, 0.013f, 0.21f, 0.45f}) {
+        osc::Osc four, one;
+        for (int frame = 0; frame < 200; ++frame) {
+          const plenvor::dsp::Lanes got = four.next_four(m, dt);
+          for (int k = 0; k < 4; ++k) {
+            const float want = one.value(m, dt);
+            one.advance(dt);
+            ASSERT_EQ(got[k], want) << "wave " << wave << " shape " << shape << " dt " << dt << " frame " << frame;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(KavraOsc, HardSyncCases) {
   const struct {
     const char* what;

@@ -165,6 +165,25 @@ TEST(KavraProcessor, HighTonesKeepTheLaddersLevelThroughTheDecimator) {
   EXPECT_NEAR(measured_db, expected_db, 0.2) << high_hz << " Hz against " << low_hz << " Hz";
 }
 
+// Long after its smoothing came to rest, a setting moved by the host glides in: the output leaves
+// that of an unchanged twin gently, then clearly.
+TEST(KavraProcessor, ASettingMovedAfterItsSmoothingRestedGlidesIn) {
+  const ParamMap params = with({{"age", 0}, {"cutoff", 400}, {"env_amount", 0}});
+  auto moved = synth(params), kept = synth(params);
+  const Phrase hold = {{{0, note_on(0, 48)}}};
+  play(*moved, hold, 24000, 256);
+  play(*kept, hold, 24000, 256);
+  ASSERT_TRUE(moved->set_param_real(static_cast<uint32_t>(*kavra::index("cutoff")), 6000.0));
+  const auto a = play(*moved, {}, 9600, 256), b = play(*kept, {}, 9600, 256);
+  const auto largest_gap = [&](size_t from, size_t to) {
+    float gap = 0.0f;
+    for (size_t i = from; i < to; ++i) gap = std::max(gap, std::abs(a[i] - b[i]));
+    return gap;
+  };
+  EXPECT_LT(largest_gap(0, 48), 0.02f);
+  EXPECT_GT(largest_gap(48, a.size()), 0.1f);
+}
+
 TEST(KavraProcessor, OutputNeverPassesFullScale) {
   const ParamMap loud = with({{"level_db", 12}, {"mix_osc3", 1}, {"mix_sub", 1}, {"mix_noise", 1}, {"drive", 1},
                               {"resonance", 1}, {"feedback", 1}, {"out_drive", 1}, {"delay_on", 1},

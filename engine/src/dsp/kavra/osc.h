@@ -42,6 +42,26 @@ inline float blamp(float t, float dt) {
   return 0.0f;
 }
 
+// For the code shared by one phase and four: a pick by a comparison, and |x|.
+inline float select(bool c, float a, float b) { return c ? a : b; }
+inline Lanes select(LaneMask c, float a, float b) { return c ? splat(a) : splat(b); }
+inline float magnitude(float x) { return std::abs(x); }
+inline Lanes magnitude(Lanes x) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & 0x7fffffff); }
+
+// blep, blamp and wrap1 for four phases at once, lane by lane the same arithmetic.
+inline Lanes wrap1(Lanes x) { return x >= 1.0f ? x - 1.0f : x; }
+
+inline Lanes blep(Lanes t, float dt) {
+  const Lanes rising = 1.0f - t / dt, falling = (t - 1.0f) / dt + 1.0f;
+  return t < dt ? -rising * rising : t > 1.0f - dt ? falling * falling : Lanes{};
+}
+
+inline Lanes blamp(Lanes t, float dt) {
+  const Lanes rising = 1.0f - t / dt, falling = (t - 1.0f) / dt + 1.0f;
+  return t < dt ? rising * rising * rising * (1.0f / 6.0f)
+                : t > 1.0f - dt ? falling * falling * falling * (1.0f / 6.0f) : Lanes{};
+}
+
 // x(x² + 27)/(9x² + 27) held to [-1, 1]; ±1 outright beyond |x| = 4.97 (and for infinities).
 inline float soft_sat(float x) {
   if (x > 4.97f) return 1.0f;
@@ -81,22 +101,38 @@ struct Osc {
 
   // The band-limited output at the present phase; neither advances the phase nor clears pending.
   float value(const WaveMix& m, float dt) const {
-    const float p = phase;
-    float v = 0.0f;
-    if (m.saw > 0.0f) v += m.saw * (2.0f * p - 1.0f - blep(p, dt));
-    if (m.pulse > 0.0f) {
-      const float lo = dt < 0.49f ? dt : 0.49f;
-      const float w = m.width < lo ? lo : m.width > 1.0f - lo ? 1.0f - lo : m.width;
-      const float s = p < w ? 1.0f : -1.0f;
-      v += m.pulse * (s + blep(p, dt) - blep(wrap1(p + 1.0f - w), dt) - (2.0f * w - 1.0f));
-    }
-    if (m.tri > 0.0f)
-      v += m.tri * (1.0f - 4.0f * std::abs(p - 0.5f) +
-                    8.0f * dt * (blamp(p, dt) - blamp(wrap1(p + 0.5f), dt)));
+    float v = parts(m, phase, dt);
     if (pending) {
       const float r = 1.0f - frac > 0.0f ? 1.0f - frac : 0.0f;
       v += -0.5f * jump * r * r;
     }
+    return v;
+  }
+
+  // The outputs of four sub-samples in a row, the phase advancing after each, as value and
+  // advance would give them one by one; for a stretch without a pending correction.
+  Lanes next_four(const WaveMix& m, float dt) {
+    Lanes p;
+    for (int k = 0; k < 4; ++k) {
+      p[k] = phase;
+      advance(dt);
+    }
+    return parts(m, p, dt);
+  }
+
+  // The saw, pulse and triangle parts at phase p (one phase or four).
+  template <class P>
+  static P parts(const WaveMix& m, P p, float dt) {
+    P v = P{} + 0.0f;
+    if (m.saw > 0.0f) v += m.saw * (2.0f * p - 1.0f - blep(p, dt));
+    if (m.pulse > 0.0f) {
+      const float lo = dt < 0.49f ? dt : 0.49f;
+      const float w = m.width < lo ? lo : m.width > 1.0f - lo ? 1.0f - lo : m.width;
+      const P s = select(p < w, 1.0f, -1.0f);
+      v += m.pulse * (s + blep(p, dt) - blep(wrap1(p + 1.0f - w), dt) - (2.0f * w - 1.0f));
+    }
+    if (m.tri > 0.0f)
+      v += m.tri * (1.0f - 4.0f * magnitude(p - 0.5f) + 8.0f * dt * (blamp(p, dt) - blamp(wrap1(p + 0.5f), dt)));
     return v;
   }
 

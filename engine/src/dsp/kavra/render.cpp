@@ -48,10 +48,6 @@ struct FrameTerms {
 
 namespace {
 
-float increment(float pitch, float rate) {
-  return std::min(440.0f * exp2_fast((pitch - 69.0f) * (1.0f / 12.0f)) / rate, 0.45f);
-}
-
 // Identity up to the knee, then eased into full scale.
 float clip(float v) {
   const float a = std::abs(v);
@@ -85,9 +81,17 @@ std::array<float, SMOOTHED> Kavra::smoothing_targets() const {
 }
 
 void Kavra::smooth_and_modulate(const CallTerms& c, FrameTerms& f) {
-  for (size_t j = 0; j < SMOOTHED; ++j) {
-    stage1_[j] += (c.targets[j] - stage1_[j]) * c.smoothing;
-    stage2_[j] += (stage1_[j] - stage2_[j]) * c.smoothing;
+  // Once a step leaves every value as it was, the next ones would too, until a target moves.
+  if (!smoothing_settled_) {
+    bool moved = false;
+    for (size_t j = 0; j < SMOOTHED; ++j) {
+      const float one = stage1_[j] + (c.targets[j] - stage1_[j]) * c.smoothing;
+      const float two = stage2_[j] + (one - stage2_[j]) * c.smoothing;
+      moved |= one != stage1_[j] || two != stage2_[j];
+      stage1_[j] = one;
+      stage2_[j] = two;
+    }
+    smoothing_settled_ = !moved;
   }
   drift_.step(sr_);
   f.lfo1 = lfo1_.next(c.lfo1_inc, c.lfo1_shape);
@@ -122,16 +126,18 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
   const float played = c.tt + m.pitch + c.bend;
   const float pitch1 = p1 + played + c.offset1 + c.age * drift_.output(0) * 0.09f;
   const float pitch2 = p2 + played + c.offset2 + m.osc2_pitch + c.age * drift_.output(1) * 0.09f;
-  const auto inc = [&](float pitch) { return increment(pitch, c.rate); };
-  f.dt1 = dt1_memo_.get(pitch1, inc);
-  f.dt2 = dt2_memo_.get(pitch2, inc);
-  f.dt_sub = sub_memo_.get(pitch1 - c.sub_offset, inc);
+  // As a low-frequency source osc 3 has a rate of its own; its lane then repeats osc 1's pitch.
+  const float key3 = c.osc3_keytrack ? p1 + played : 60.0f + c.tt;
+  const float pitch3 = c.osc3_lfo ? pitch1 : c.offset3 + c.age * drift_.output(2) * 0.09f + key3;
+  const Lanes dt = increments_.get(Lanes{pitch1, pitch2, pitch1 - c.sub_offset, pitch3}, c.rate);
+  f.dt1 = dt[0];
+  f.dt2 = dt[1];
+  f.dt_sub = dt[2];
   if (c.osc3_lfo) {
     const float k = c.osc3_keytrack ? (p1 - 60.0f) / 12.0f : 0.0f;
     f.dt3 = 2.0f * exp2_fast(k + c.osc3_low_octaves) / c.rate;
   } else {
-    const float key = c.osc3_keytrack ? p1 + played : 60.0f + c.tt;
-    f.dt3 = dt3_memo_.get(c.offset3 + c.age * drift_.output(2) * 0.09f + key, inc);
+    f.dt3 = dt[3];
   }
   f.m1 = mix1_memo_.get(c.wave1, std::clamp(stage2_[S_SHAPE1] + m.wave, 0.0f, 1.0f), m.pwm);
   f.m2 = mix2_memo_.get(c.wave2, std::clamp(stage2_[S_SHAPE2] + m.wave, 0.0f, 1.0f), m.pwm);
@@ -145,8 +151,9 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
   f.resonance = std::clamp(stage2_[S_RESONANCE] + m.resonance, 0.0f, 1.0f);
   f.k = 4.5f * f.resonance;
   f.drive = std::clamp(stage2_[S_DRIVE] + m.drive, 0.0f, 1.0f);
-  f.drive_gain = drive_memo_.get(f.drive, [](float d) { return 0.5f * exp2_fast(2.9f * d); });
-  f.make_up = 1.0f / std::sqrt(f.drive_gain);
+  drive_memo_.set(f.drive);
+  f.drive_gain = drive_memo_.gain;
+  f.make_up = drive_memo_.make_up;
   f.bass_comp = stage2_[S_BASS_COMP];
   f.amp_scale = m.amp * (c.aenv_velocity * velocity + (1.0f - c.aenv_velocity));
   f.amp_gain = f.amp_scale * f.make_up * 4.5f;
@@ -162,27 +169,52 @@ void Kavra::frame_terms(const CallTerms& c, FrameTerms& f) {
 void Kavra::sources(const CallTerms& c, const FrameTerms& f, size_t at) {
   const float mix1 = stage2_[S_MIX1], mix2 = stage2_[S_MIX2], mix3 = stage2_[S_MIX3];
   const float mix_sub = stage2_[S_MIX_SUB], mix_noise = stage2_[S_MIX_NOISE];
-  for (size_t j = at; j < at + OVERSAMPLING; ++j) {
+  Lanes a1{}, a2{}, a3{};
+  if (c.sync || osc1_.pending || osc2_.pending || osc3_.pending) {
+    oscillators_one_by_one(c, f, a1, a2, a3);
+  } else {
+    // Without sync each oscillator runs on its own: its four phases, then its four values at once.
     // An oscillator out of the mix is not evaluated; its phase still runs.
-    const float a1 = mix1 != 0.0f ? osc1_.value(f.m1, f.dt1) : 0.0f;
-    const float a2 = mix2 != 0.0f ? osc2_.value(f.m2, f.dt2) : 0.0f;
-    const float a3 = mix3 != 0.0f ? osc3_.value(f.m3, f.dt3) : 0.0f;
+    const auto run = [](osc::Osc& o, float mix, const osc::WaveMix& m, float dt) {
+      if (mix != 0.0f) return o.next_four(m, dt);
+      for (size_t s = 0; s < OVERSAMPLING; ++s) o.advance(dt);
+      return Lanes{};
+    };
+    a1 = run(osc1_, mix1, f.m1, f.dt1);
+    a2 = run(osc2_, mix2, f.m2, f.dt2);
+    a3 = run(osc3_, mix3, f.m3, f.dt3);
+  }
+  Lanes sub{}, noise{};
+  for (size_t s = 0; s < OVERSAMPLING; ++s) {
+    if (mix_sub != 0.0f) {
+      sub[s] = sub_.next(c.sub_sine, f.dt_sub);
+    } else {
+      osc::Osc::wrap(sub_.phase, f.dt_sub);
+    }
+    if (mix_noise != 0.0f) noise[s] = noise_.next(c.pink);
+  }
+  const Lanes mixed = 0.45f * (mix1 * a1 + mix2 * a2 + mix3 * a3 + mix_sub * sub + mix_noise * noise);
+  for (size_t s = 0; s < OVERSAMPLING; ++s) {
+    const size_t j = at + s;
+    chunk_.mixed[j] = mixed[s];
+    const float filter_level = filter_env_.next();
+    chunk_.amp[j] = amp_env_.next();
+    chunk_.exponent[j] = f.base + f.env_scale * filter_level * f.depth;
+  }
+}
+
+// The oscillators sub-sample by sub-sample, for hard sync (osc 1 resets osc 2 within a sub-sample)
+// and a correction it left pending.
+void Kavra::oscillators_one_by_one(const CallTerms& c, const FrameTerms& f, Lanes& a1, Lanes& a2, Lanes& a3) {
+  for (size_t s = 0; s < OVERSAMPLING; ++s) {
+    if (stage2_[S_MIX1] != 0.0f) a1[s] = osc1_.value(f.m1, f.dt1);
+    if (stage2_[S_MIX2] != 0.0f) a2[s] = osc2_.value(f.m2, f.dt2);
+    if (stage2_[S_MIX3] != 0.0f) a3[s] = osc3_.value(f.m3, f.dt3);
     osc1_.pending = osc2_.pending = osc3_.pending = false;
     const bool wrapped = osc1_.advance(f.dt1);
     osc2_.advance(f.dt2);
     if (c.sync && wrapped) osc::hard_sync(osc2_, f.m2, f.dt2, osc1_.phase, f.dt1);
     osc3_.advance(f.dt3);
-    float sub = 0.0f;
-    if (mix_sub != 0.0f) {
-      sub = sub_.next(c.sub_sine, f.dt_sub);
-    } else {
-      osc::Osc::wrap(sub_.phase, f.dt_sub);
-    }
-    const float noise = mix_noise != 0.0f ? noise_.next(c.pink) : 0.0f;
-    chunk_.mixed[j] = 0.45f * (mix1 * a1 + mix2 * a2 + mix3 * a3 + mix_sub * sub + mix_noise * noise);
-    const float filter_level = filter_env_.next();
-    chunk_.amp[j] = amp_env_.next();
-    chunk_.exponent[j] = f.base + f.env_scale * filter_level * f.depth;
   }
 }
 
@@ -254,6 +286,10 @@ void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
                c.rate);
   c.smoothing = 1.0f - std::exp(-1.0f / (sr_ * 0.003f));
   c.targets = smoothing_targets();
+  if (c.targets != smoothed_toward_) {
+    smoothed_toward_ = c.targets;
+    smoothing_settled_ = false;
+  }
   c.rows = mod::collect_values(values_, wheel_cc_);
   const auto choice = [&](size_t i) { return static_cast<int>(std::max(v(i), 0.0f)); };
   c.lfo1_shape = choice(KAVRA_LFO1_SHAPE);

@@ -36,7 +36,9 @@ void Kavra::prepare(float sample_rate, uint32_t /*max_block*/) {
   sr_ = std::max(sample_rate, 1.0f);
   // What was worked out for the old rate is made afresh.
   tuned_exponent_ = NAN_VALUE;
-  dt1_memo_ = dt2_memo_ = sub_memo_ = dt3_memo_ = drive_memo_ = out_memo_ = Memo{};
+  increments_ = IncrementMemo{};
+  drive_memo_ = DriveMemo{};
+  out_memo_ = Memo{};
   delay_.prepare(sr_);
   spring_.prepare(sr_);
   traces_.prepare(sr_);
@@ -56,6 +58,7 @@ bool Kavra::set_param_real(uint32_t index, double value) {
 
 void Kavra::prime() {
   stage1_ = stage2_ = smoothing_targets();
+  smoothing_settled_ = false;
   primed_ = true;
 }
 

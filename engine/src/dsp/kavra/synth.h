@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -102,6 +103,33 @@ struct Memo {
   }
 };
 
+// The four oscillators' increments (osc 1, osc 2, sub, osc 3) for their pitches in semitones at
+// `rate`: 440 × 2^((pitch − 69)/12) / rate, at most 0.45; all four in one vector pass, made afresh
+// when any pitch moved.
+struct IncrementMemo {
+  Lanes pitch = splat(NAN_VALUE), out{};
+  Lanes get(Lanes p, float rate) {
+    if (any_lane(p != pitch)) {  // a NaN lane counts as moved
+      pitch = p;
+      const Lanes inc = 440.0f * exp2_lanes((p - 69.0f) * (1.0f / 12.0f)) / rate;
+      out = 0.45f < inc ? splat(0.45f) : inc;
+    }
+    return out;
+  }
+};
+
+// The drive's gain and the make-up that follows it, for the last drive asked for.
+struct DriveMemo {
+  float drive = NAN_VALUE, gain = 0.0f, make_up = 1.0f;
+  void set(float d) {
+    if (!(d == drive)) {
+      drive = d;
+      gain = 0.5f * exp2_fast(2.9f * d);
+      make_up = 1.0f / std::sqrt(gain);
+    }
+  }
+};
+
 // The wave mix of `osc::shape_of` for the last wave, shape and pulse-width offset asked for.
 struct MixMemo {
   int wave = -1;
@@ -158,6 +186,7 @@ class Kavra final : public Processor {
   void smooth_and_modulate(const CallTerms& c, FrameTerms& f);
   void frame_terms(const CallTerms& c, FrameTerms& f);
   void sources(const CallTerms& c, const FrameTerms& f, size_t at);
+  void oscillators_one_by_one(const CallTerms& c, const FrameTerms& f, Lanes& a1, Lanes& a2, Lanes& a3);
   void filter(const CallTerms& c, size_t count);
   void amplify(size_t count);
   void back_end(const CallTerms& c, const BackTerms& b, float y, float& left, float& right);
@@ -195,7 +224,9 @@ class Kavra final : public Processor {
   ladder::Ladder::Tuned tuned_;
   float tuned_exponent_ = NAN_VALUE, tuned_k_ = NAN_VALUE, tuned_comp_ = NAN_VALUE, cutoff_hz_ = 0.0f;
   // The last pitches and gains turned into increments and factors, kept while they hold.
-  Memo dt1_memo_, dt2_memo_, sub_memo_, dt3_memo_, drive_memo_, out_memo_;
+  IncrementMemo increments_;
+  DriveMemo drive_memo_;
+  Memo out_memo_;
   MixMemo mix1_memo_, mix2_memo_, mix3_memo_, source3_memo_;
 
   notes::Notes notes_;
@@ -208,6 +239,9 @@ class Kavra final : public Processor {
   uint64_t expected_position_ = 0;
 
   std::array<float, SMOOTHED> stage1_{}, stage2_{};
+  // The targets the two stages glide toward, and whether a step of theirs changed nothing.
+  std::array<float, SMOOTHED> smoothed_toward_{};
+  bool smoothing_settled_ = false;
   // A chunk's sub-samples, their first decimation, the host-rate frames and back-end terms.
   std::array<float, OVERSAMPLING * CHUNK> subs_{};
   std::array<float, 2 * CHUNK> halves_{};
