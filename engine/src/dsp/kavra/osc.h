@@ -51,15 +51,19 @@ inline Lanes magnitude(Lanes x) { return reinterpret_cast<Lanes>(reinterpret_cas
 // blep, blamp and wrap1 for four phases at once, lane by lane the same arithmetic.
 inline Lanes wrap1(Lanes x) { return x >= 1.0f ? x - 1.0f : x; }
 
+// Most sub-samples lie away from both edges, where the residuals are 0: their divisions are skipped.
 inline Lanes blep(Lanes t, float dt) {
+  const LaneMask after = t < dt, before = t > 1.0f - dt;
+  if (!any_lane(after | before)) return Lanes{};
   const Lanes rising = 1.0f - t / dt, falling = (t - 1.0f) / dt + 1.0f;
-  return t < dt ? -rising * rising : t > 1.0f - dt ? falling * falling : Lanes{};
+  return after ? -rising * rising : before ? falling * falling : Lanes{};
 }
 
 inline Lanes blamp(Lanes t, float dt) {
+  const LaneMask after = t < dt, before = t > 1.0f - dt;
+  if (!any_lane(after | before)) return Lanes{};
   const Lanes rising = 1.0f - t / dt, falling = (t - 1.0f) / dt + 1.0f;
-  return t < dt ? rising * rising * rising * (1.0f / 6.0f)
-                : t > 1.0f - dt ? falling * falling * falling * (1.0f / 6.0f) : Lanes{};
+  return after ? rising * rising * rising * (1.0f / 6.0f) : before ? falling * falling * falling * (1.0f / 6.0f) : Lanes{};
 }
 
 // x(x² + 27)/(9x² + 27) held to [-1, 1]; ±1 outright beyond |x| = 4.97 (and for infinities).
