@@ -148,6 +148,11 @@ void BM_KavraVoiceEverythingOn(benchmark::State& state) {
               {48});
 }
 
+// A looping filter envelope: the cutoff moves every sub-sample.
+void BM_KavraVoiceMovingCutoff(benchmark::State& state) {
+  voice_bench(state, with({{"fenv_loop", 1}, {"fenv_attack_ms", 5}, {"fenv_decay_ms", 50}}), {48});
+}
+
 void BM_KavraVoiceDuo(benchmark::State& state) { voice_bench(state, with({{"voicing", 1}}), {48, 55}); }
 
 void BM_KavraAsleep(benchmark::State& state) { voice_bench(state, defaults(), {}); }
@@ -157,6 +162,7 @@ void BM_KavraAsleep(benchmark::State& state) { voice_bench(state, defaults(), {}
 BENCHMARK(BM_KavraVoiceDefaults);
 BENCHMARK(BM_KavraVoiceEverythingOn);
 BENCHMARK(BM_KavraVoiceDuo);
+BENCHMARK(BM_KavraVoiceMovingCutoff);
 BENCHMARK(BM_KavraAsleep);
 BENCHMARK(BM_KavraOscSaw);
 BENCHMARK(BM_KavraOscSquare);

@@ -346,6 +346,26 @@ TEST(KavraLadder, KeptCoefficientsFollowTheSameLoop) {
   EXPECT_LT(worst, 1e-5);
 }
 
+// Four cutoffs' coefficients at once are, field by field, those made one at a time: through the
+// clamps at both ends and across the range.
+TEST(KavraLadder, FourCutoffsTuneAsOneAtATime) {
+  const float cutoffs[] = {0.05f, 8.0f, 61.7f, 440.0f, 1234.5f, 9000.0f, 86400.0f, 200000.0f};
+  for (size_t start = 0; start < std::size(cutoffs); start += 4) {
+    const plenvor::dsp::Lanes four = {cutoffs[start], cutoffs[start + 1], cutoffs[start + 2], cutoffs[start + 3]};
+    const plenvor::dsp::Lanes g = ladder::warped_four(four, 192000.0f);
+    ladder::Ladder::Tuned tuned[4];
+    ladder::Ladder::tune_four(g, 3.3f, 0.4f, tuned);
+    for (size_t i = 0; i < 4; ++i) {
+      ASSERT_EQ(g[i], ladder::warped(four[i], 192000.0f)) << four[i];
+      const ladder::Ladder::Tuned one = ladder::Ladder::tune(g[i], 3.3f, 0.4f);
+      const double got[] = {tuned[i].G, tuned[i].G2, tuned[i].G3, tuned[i].G4, tuned[i].keep,
+                            tuned[i].kd, tuned[i].scale, tuned[i].inv, tuned[i].pull};
+      const double want[] = {one.G, one.G2, one.G3, one.G4, one.keep, one.kd, one.scale, one.inv, one.pull};
+      for (size_t f = 0; f < std::size(got); ++f) EXPECT_EQ(got[f], want[f]) << four[i] << " field " << f;
+    }
+  }
+}
+
 struct Segments {
   size_t attack = 0, decay = 0, release = 0;
 };

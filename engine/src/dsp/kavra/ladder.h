@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "dsp/kavra/osc.h"
+#include "dsp/lanes.h"
 
 namespace plenvor::dsp::kavra::ladder {
 
@@ -14,15 +15,19 @@ namespace plenvor::dsp::kavra::ladder {
 // IEEE results as scalar code.
 using DoublePair = double __attribute__((vector_size(16)));
 
-// sin(π x / 2) for x in [0, 1], for two arguments at once: its Taylor series to the 17th power,
-// within 1e-15 (relative) there, summed in pairs (a short dependency chain).
-inline DoublePair sin_half_pi(DoublePair x) {
-  const DoublePair a = 1.5707963267948966 * x, t = a * a, t2 = t * t, t4 = t2 * t2;
+// Four doubles, for four cutoffs' coefficients at once.
+using DoubleFour = double __attribute__((vector_size(32)));
+
+// sin(π x / 2) for x in [0, 1], for two (or four) arguments at once: its Taylor series to the 17th
+// power, within 1e-15 (relative) there, summed in pairs (a short dependency chain).
+template <class V>
+inline V sin_half_pi(V x) {
+  const V a = 1.5707963267948966 * x, t = a * a, t2 = t * t, t4 = t2 * t2;
   constexpr double C1 = -1.0 / 6.0, C2 = 1.0 / 120.0, C3 = -1.0 / 5040.0, C4 = 1.0 / 362880.0,
                    C5 = -1.0 / 39916800.0, C6 = 1.0 / 6227020800.0, C7 = -1.0 / 1307674368000.0,
                    C8 = 1.0 / 355687428096000.0;
-  const DoublePair low = (1.0 + C1 * t) + (C2 + C3 * t) * t2;
-  const DoublePair high = (C4 + C5 * t) + (C6 + C7 * t) * t2;
+  const V low = (1.0 + C1 * t) + (C2 + C3 * t) * t2;
+  const V high = (C4 + C5 * t) + (C6 + C7 * t) * t2;
   return a * (low + (high + C8 * t4) * t4);
 }
 
@@ -33,6 +38,14 @@ inline float warped(float cutoff, float rate) {
   r = r < 0.000001 ? 0.000001 : r > 0.49 ? 0.49 : r;
   const DoublePair s = sin_half_pi(DoublePair{2.0 * r, 1.0 - 2.0 * r});
   return static_cast<float>(s[0] / s[1]);
+}
+
+// warped for four cutoffs at once, lane by lane the same arithmetic.
+inline Lanes warped_four(Lanes cutoff, float rate) {
+  DoubleFour r = __builtin_convertvector(cutoff, DoubleFour) * (1.0 / static_cast<double>(rate));
+  r = r < 0.000001 ? DoubleFour{} + 0.000001 : r > 0.49 ? DoubleFour{} + 0.49 : r;
+  const DoubleFour up = sin_half_pi(2.0 * r), down = sin_half_pi(1.0 - 2.0 * r);
+  return __builtin_convertvector(up / down, Lanes);
 }
 
 struct Ladder {
@@ -65,6 +78,20 @@ struct Ladder {
     t.pull = t.kd * h * t.inv;
     t.keep = 1.0 - t.G;
     return t;
+  }
+
+  // tune for four warped cutoffs sharing one feedback and compensation, lane by lane the same
+  // arithmetic, into `out`.
+  static void tune_four(Lanes g_f, float k, float comp, Tuned* out) {
+    const DoubleFour g = __builtin_convertvector(g_f, DoubleFour);
+    const double kd = k;
+    const DoubleFour p = 1.0 + g, p2 = p * p, p4 = p2 * p2, g2 = g * g;
+    const DoubleFour h = 1.0 / p, G = g / p;
+    const DoubleFour inv = p4 / (p4 + kd * (g2 * g2));
+    const DoubleFour G2 = G * G, G3 = G2 * G, G4 = G2 * G2;
+    const DoubleFour pull = kd * h * inv, keep = 1.0 - G;
+    for (int i = 0; i < 4; ++i)
+      out[i] = {G[i], G2[i], G3[i], G4[i], keep[i], kd, 1.0 + kd * comp, inv[i], pull[i]};
   }
 
   // The same with g = warped(cutoff, rate) already known: a cutoff given afresh with each sample,

@@ -218,11 +218,55 @@ void Kavra::oscillators_one_by_one(const CallTerms& c, const FrameTerms& f, Lane
   }
 }
 
+// The ladder's coefficients for each of the chunk's `count` sub-samples, four at a time; false,
+// with nothing made, when no cutoff, feedback or compensation moved from the coefficients kept.
+bool Kavra::tune_chunk(const CallTerms& c, size_t count) {
+  float exponent = tuned_exponent_, k = tuned_k_, comp = tuned_comp_;  // what the kept ones were made for
+  bool moved = false;
+  for (size_t j = 0; j < count; ++j) {
+    const FrameGains& g = chunk_.gains[j / OVERSAMPLING];
+    moved |= !(chunk_.exponent[j] == exponent && g.k == k && g.bass_comp == comp);
+    exponent = chunk_.exponent[j];
+    k = g.k;
+    comp = g.bass_comp;
+  }
+  if (!moved) return false;
+  const float top = 0.45f * c.rate;
+  for (size_t j = 0; j < count; j += OVERSAMPLING) {
+    const FrameGains& g = chunk_.gains[j / OVERSAMPLING];
+    const Lanes e = load_lanes(&chunk_.exponent[j]);
+    ladder::Ladder::Tuned* out = &chunk_.tuned[j];
+    if (all_lanes(e == e[0])) {
+      // A held envelope: the cutoff moves at most once in the frame (with the drift), if at all,
+      // and the frame's four sub-samples share one set.
+      if (!(e[0] == tuned_exponent_ && g.k == tuned_k_ && g.bass_comp == tuned_comp_)) {
+        cutoff_hz_ = std::clamp(MIDDLE_C * exp2_fast(e[0]), 8.0f, top);
+        tuned_ = ladder::Ladder::tune(ladder::warped(cutoff_hz_, c.rate), g.k, g.bass_comp);
+      }
+      out[0] = tuned_;
+      std::fill_n(&chunk_.tuning[j], OVERSAMPLING, out);
+    } else {
+      Lanes cutoff = MIDDLE_C * exp2_lanes(e);
+      cutoff = cutoff < 8.0f ? splat(8.0f) : top < cutoff ? splat(top) : cutoff;
+      ladder::Ladder::tune_four(ladder::warped_four(cutoff, c.rate), g.k, g.bass_comp, out);
+      for (size_t s = 0; s < OVERSAMPLING; ++s) chunk_.tuning[j + s] = out + s;
+      cutoff_hz_ = cutoff[3];
+      tuned_ = out[3];
+    }
+    tuned_exponent_ = e[3];
+    tuned_k_ = g.k;
+    tuned_comp_ = g.bass_comp;
+  }
+  return true;
+}
+
 // The chunk's `count` sub-samples through the overdrive loop, drive and ladder, the chosen tap into
-// subs_. The ladder's states are held in a local copy, so the loop keeps them in registers.
+// subs_. The ladder's states are held in a local copy, so the loop keeps them in registers; its
+// coefficients are the chunk's own where a cutoff moved, else the ones kept.
 void Kavra::filter(const CallTerms& c, size_t count) {
+  const ladder::Ladder::Tuned kept = tuned_;
+  const bool moved = tune_chunk(c, count);
   ladder::Ladder ladder = ladder_;
-  ladder::Ladder::Tuned tuned = tuned_;
   float feedback = feedback_;
   const auto slope = static_cast<size_t>(c.slope);
   for (size_t j = 0; j < count; ++j) {
@@ -230,20 +274,11 @@ void Kavra::filter(const CallTerms& c, size_t count) {
     float x = chunk_.mixed[j];
     if (g.loop != 0.0f) x += g.loop * osc::soft_sat(1.6f * feedback);
     x = osc::soft_sat(g.drive * x);
-    const float exponent = chunk_.exponent[j];
-    if (!(exponent == tuned_exponent_ && g.k == tuned_k_ && g.bass_comp == tuned_comp_)) {
-      tuned_exponent_ = exponent;
-      tuned_k_ = g.k;
-      tuned_comp_ = g.bass_comp;
-      cutoff_hz_ = std::clamp(MIDDLE_C * exp2_fast(exponent), 8.0f, 0.45f * c.rate);
-      tuned = ladder::Ladder::tune(ladder::warped(cutoff_hz_, c.rate), g.k, g.bass_comp);
-    }
-    const std::array<float, 4> taps = ladder.tick_tuned(x, tuned);
+    const std::array<float, 4> taps = ladder.tick_tuned(x, moved ? *chunk_.tuning[j] : kept);
     feedback = taps[3];
     subs_[j] = taps[slope];
   }
   ladder_ = ladder;
-  tuned_ = tuned;
   feedback_ = feedback;
 }
 

@@ -77,10 +77,13 @@ struct FrameGains {
 };
 
 // A chunk's sub-samples between the stages: the mixed sources, the cutoff exponents and the
-// amplifier's levels, and each frame's gains.
+// amplifier's levels, each frame's gains, and the ladder's coefficients.
 struct ChunkTerms {
   std::array<float, OVERSAMPLING * CHUNK> mixed{}, exponent{}, amp{};
   std::array<FrameGains, CHUNK> gains{};
+  // The ladder's coefficients where a cutoff moved, and for each sub-sample the set it uses.
+  std::array<ladder::Ladder::Tuned, OVERSAMPLING * CHUNK> tuned{};
+  std::array<const ladder::Ladder::Tuned*, OVERSAMPLING * CHUNK> tuning{};
 };
 
 // The smoothed values the host-rate back end reads, one set a frame.
@@ -187,6 +190,7 @@ class Kavra final : public Processor {
   void frame_terms(const CallTerms& c, FrameTerms& f);
   void sources(const CallTerms& c, const FrameTerms& f, size_t at);
   void oscillators_one_by_one(const CallTerms& c, const FrameTerms& f, Lanes& a1, Lanes& a2, Lanes& a3);
+  bool tune_chunk(const CallTerms& c, size_t count);
   void filter(const CallTerms& c, size_t count);
   void amplify(size_t count);
   void back_end(const CallTerms& c, const BackTerms& b, float y, float& left, float& right);
