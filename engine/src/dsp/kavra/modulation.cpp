@@ -22,26 +22,26 @@ double lfo_rate(float rate_hz, int sync, double bpm) {
   return (bpm / 60.0) / beats(sync);
 }
 
-float Lfo::next(double increment, int shape) {
+void Lfo::advance(double increment) {
   phase += increment;
   if (phase >= 1.0) {
     phase -= std::floor(phase);
     previous = newest;
     newest = random(seed);
   }
+}
+
+float Lfo::at(int shape) const {
   const auto p = static_cast<float>(phase);
   switch (shape) {
-    case TRIANGLE: value = 1.0f - 4.0f * std::abs(p - 0.5f); break;
-    case SQUARE: value = p < 0.5f ? 1.0f : -1.0f; break;
-    case SAW_UP: value = 2.0f * p - 1.0f; break;
-    case SAW_DOWN: value = 1.0f - 2.0f * p; break;
-    case SINE: value = sin_turns(p); break;
-    case SAMPLE_HOLD: value = newest; break;
-    default:
-      value = previous + (0.5f - 0.5f * std::cos(3.1415927f * p)) * (newest - previous);
-      break;
+    case TRIANGLE: return 1.0f - 4.0f * std::abs(p - 0.5f);
+    case SQUARE: return p < 0.5f ? 1.0f : -1.0f;
+    case SAW_UP: return 2.0f * p - 1.0f;
+    case SAW_DOWN: return 1.0f - 2.0f * p;
+    case SINE: return sin_turns(p);
+    case SAMPLE_HOLD: return newest;
+    default: return previous + (0.5f - 0.5f * std::cos(3.1415927f * p)) * (newest - previous);
   }
-  return value;
 }
 
 void Drift::step(float sample_rate) {

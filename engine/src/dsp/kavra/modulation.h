@@ -34,7 +34,14 @@ struct Lfo {
   float newest = 0.0f, previous = 0.0f, value = 0.0f;
 
   // Advances by `increment` cycles and gives the value of `shape` at the new phase.
-  float next(double increment, int shape);
+  float next(double increment, int shape) {
+    advance(increment);
+    value = at(shape);
+    return value;
+  }
+  // The phase alone (a new random value at each wrap); `at` gives the value there.
+  void advance(double increment);
+  float at(int shape) const;
   void retrigger() { phase = 0.0; }
 };
 

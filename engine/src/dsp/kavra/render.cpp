@@ -34,7 +34,7 @@ struct CallTerms {
 };
 
 struct FrameTerms {
-  float lfo1 = 0.0f, lfo2 = 0.0f, osc3_source = 0.0f;
+  float lfo1 = 0.0f, lfo2 = 0.0f, osc3_source = 0.0f, osc3_phase = 0.0f;
   mod::Sums sums;
   osc::WaveMix osc3_source_mix;
   osc::WaveMix m1, m2, m3;
@@ -94,17 +94,22 @@ void Kavra::smooth_and_modulate(const CallTerms& c, FrameTerms& f) {
     smoothing_settled_ = !moved;
   }
   drift_.step(sr_);
-  f.lfo1 = lfo1_.next(c.lfo1_inc, c.lfo1_shape);
-  f.lfo2 = lfo2_.next(c.lfo2_inc, c.lfo2_shape);
+  lfo1_.advance(c.lfo1_inc);
+  lfo2_.advance(c.lfo2_inc);
   notes_.voice1.step();
   notes_.voice2.step();
   f.osc3_source_mix = source3_memo_.get(c.wave3, stage2_[S_SHAPE3], 0.0f);
-  f.osc3_source = osc::naive(f.osc3_source_mix, osc3_.phase);
+  f.osc3_phase = osc3_.phase;
   const float noise = mod::random(mod_seed_);
+  // The sources' values are worked out only for modulation rows that read them (the meters take
+  // the last frame's from the same state).
   if (c.rows.count == 0) {
     f.sums = mod::Sums{};
     return;
   }
+  f.lfo1 = lfo1_.at(c.lfo1_shape);
+  f.lfo2 = lfo2_.at(c.lfo2_shape);
+  f.osc3_source = osc::naive(f.osc3_source_mix, f.osc3_phase);
   const std::array<float, mod::SOURCE_COUNT> sources = {
       0.0f,
       f.lfo1,
@@ -402,9 +407,9 @@ void Kavra::publish_render(const CallTerms& c, const FrameTerms& f, float peak) 
   tap.set_meter(SLOT_CUTOFF, cutoff_hz_);
   tap.set_meter(SLOT_PITCH1, notes_.voice1.pitch + c.tt);
   tap.set_meter(SLOT_PITCH2, notes_.voice2.pitch + c.tt);
-  tap.set_meter(SLOT_LFO1, f.lfo1);
-  tap.set_meter(SLOT_LFO2, f.lfo2);
-  tap.set_meter(SLOT_OSC3, f.osc3_source);
+  tap.set_meter(SLOT_LFO1, lfo1_.at(c.lfo1_shape));
+  tap.set_meter(SLOT_LFO2, lfo2_.at(c.lfo2_shape));
+  tap.set_meter(SLOT_OSC3, osc::naive(f.osc3_source_mix, f.osc3_phase));
   tap.set_meter(SLOT_RESONANCE, f.resonance);
   tap.set_meter(SLOT_DRIVE, f.drive);
 }
