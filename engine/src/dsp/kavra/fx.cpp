@@ -53,11 +53,13 @@ void TapeDelay::reset() {
 float TapeDelay::read(double delay) const {
   const size_t n = buf_.size();
   const double d = std::clamp(delay, 1.0, static_cast<double>(n) - 3.0);
+  // The position lies in [write_ + 3, write_ + n - 1], positive and below 2n: truncation is its
+  // floor, and one subtraction wraps an index.
   const double position = static_cast<double>(write_ + n) - d;
-  const double whole = std::floor(position);
-  const auto i = static_cast<size_t>(whole);
-  const auto f = static_cast<float>(position - whole);
-  const float a = buf_[i % n], b = buf_[(i + 1) % n];
+  const auto i = static_cast<size_t>(position);
+  const auto f = static_cast<float>(position - static_cast<double>(i));
+  const size_t at = i >= n ? i - n : i;
+  const float a = buf_[at], b = buf_[at + 1 == n ? 0 : at + 1];
   return a + (b - a) * f;
 }
 
