@@ -116,7 +116,8 @@ void BM_KavraHalfBand(benchmark::State& state) {
 }
 
 // The processor with `params`, holding `notes` (none: asleep) through blocks of 256 frames.
-void voice_bench(benchmark::State& state, const plenvor::dsp::ParamMap& params, std::vector<uint8_t> notes) {
+void voice_bench(benchmark::State& state, const plenvor::dsp::ParamMap& params, std::vector<uint8_t> notes,
+                 size_t block = 256) {
   using namespace plenvor::dsp;
   synth::Kavra k;
   k.prepare(48000.0f, 256);
@@ -128,7 +129,7 @@ void voice_bench(benchmark::State& state, const plenvor::dsp::ParamMap& params, 
   ctx.midi = on;
   k.process(l, r, ctx);
   const std::vector<float> silence(256 * 4, 0.0f);
-  plenvor::bench::run_blocks(state, k, silence, silence, 256);
+  plenvor::bench::run_blocks(state, k, silence, silence, block);
 }
 
 plenvor::dsp::ParamMap with(std::initializer_list<std::pair<const std::string, double>> changes) {
@@ -138,6 +139,9 @@ plenvor::dsp::ParamMap with(std::initializer_list<std::pair<const std::string, d
 }
 
 void BM_KavraVoiceDefaults(benchmark::State& state) { voice_bench(state, defaults(), {48}); }
+
+// The defaults in blocks of 16 frames, where the work done once a call weighs more.
+void BM_KavraVoiceDefaultsBlock16(benchmark::State& state) { voice_bench(state, defaults(), {48}, 16); }
 
 void BM_KavraVoiceEverythingOn(benchmark::State& state) {
   voice_bench(state,
@@ -160,6 +164,7 @@ void BM_KavraAsleep(benchmark::State& state) { voice_bench(state, defaults(), {}
 }  // namespace
 
 BENCHMARK(BM_KavraVoiceDefaults);
+BENCHMARK(BM_KavraVoiceDefaultsBlock16);
 BENCHMARK(BM_KavraVoiceEverythingOn);
 BENCHMARK(BM_KavraVoiceDuo);
 BENCHMARK(BM_KavraVoiceMovingCutoff);

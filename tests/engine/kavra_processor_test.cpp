@@ -184,6 +184,30 @@ TEST(KavraProcessor, ASettingMovedAfterItsSmoothingRestedGlidesIn) {
   EXPECT_GT(largest_gap(48, a.size()), 0.1f);
 }
 
+// What a call keeps of the settings follows the mod wheel and the tempo: a held note's vibrato
+// deepens when the wheel comes up, and a tempo-synced vibrato changes speed with the tempo.
+TEST(KavraProcessor, TheWheelAndTheTempoReachAHeldNote) {
+  const struct {
+    const char* what;
+    ParamMap params;
+    Phrase change;
+    Transport after;
+  } cases[] = {
+      {"wheel", with({{"age", 0}, {"mod1_amount", 0.3}, {"mod1_wheel", 1}}), {{{0, {0, {0xB0, 1, 127}, 3}}}}, {}},
+      {"tempo", with({{"age", 0}, {"mod1_amount", 0.3}, {"mod1_wheel", 0}, {"lfo1_sync", 6}}), {}, {false, 60.0}},
+  };
+  for (const auto& c : cases) {
+    auto moved = synth(c.params), kept = synth(c.params);
+    const Phrase hold = {{{0, note_on(0, 48)}}};
+    play(*moved, hold, 24000, 256);
+    play(*kept, hold, 24000, 256);
+    const auto a = play(*moved, c.change, 24000, 256, c.after), b = play(*kept, {}, 24000, 256);
+    float gap = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i) gap = std::max(gap, std::abs(a[i] - b[i]));
+    EXPECT_GT(gap, 0.05f) << c.what;
+  }
+}
+
 TEST(KavraProcessor, OutputNeverPassesFullScale) {
   const ParamMap loud = with({{"level_db", 12}, {"mix_osc3", 1}, {"mix_sub", 1}, {"mix_noise", 1}, {"drive", 1},
                               {"resonance", 1}, {"feedback", 1}, {"out_drive", 1}, {"delay_on", 1},

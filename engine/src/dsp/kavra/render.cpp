@@ -14,25 +14,6 @@ namespace plenvor::dsp::kavra::synth {
 constexpr float MIDDLE_C = 261.6256f;
 constexpr float CLIP_KNEE = 0.708f;
 
-struct CallTerms {
-  float rate = 0.0f;  // the voice's rate, 4x the host's
-  float smoothing = 0.0f;
-  std::array<float, SMOOTHED> targets{};
-  mod::Rows rows;
-  double lfo1_inc = 0.0, lfo2_inc = 0.0;
-  int lfo1_shape = 0, lfo2_shape = 0;
-  float delay_target = 0.0f, delay_tone = 0.0f;
-  bool delay_runs = false, spring_runs = false;
-  float keytrack = 0.0f, sub_offset = 12.0f;
-  float tt = 0.0f, bend = 0.0f, age = 0.0f;
-  int wave1 = 0, wave2 = 0, wave3 = 0, slope = 3;
-  float offset1 = 0.0f, offset2 = 0.0f, offset3 = 0.0f;  // octave, semi and fine in semitones
-  float osc3_low_octaves = 0.0f;                         // the low range's rate exponent
-  bool sync = false, osc3_lfo = false, osc3_keytrack = true, sub_sine = false, pink = false;
-  float filter_velocity = 0.0f, fenv_velocity = 0.0f, aenv_velocity = 0.0f;
-  float spring_decay = 0.0f, spring_tone = 0.0f;
-};
-
 struct FrameTerms {
   float lfo1 = 0.0f, lfo2 = 0.0f, osc3_source = 0.0f, osc3_phase = 0.0f;
   mod::Sums sums;
@@ -309,27 +290,12 @@ void Kavra::back_end(const CallTerms& c, const BackTerms& b, float y, float& lef
   right = clip(right * b.level);
 }
 
-void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
-  const size_t n = std::min(left.size(), right.size());
-  if (asleep_) {
-    std::fill(left.begin(), left.begin() + static_cast<ptrdiff_t>(n), 0.0f);
-    std::fill(right.begin(), right.begin() + static_cast<ptrdiff_t>(n), 0.0f);
-    return;
-  }
-  CallTerms c;
+// The call's terms that follow from the settings, the rate, the tempo and the mod wheel alone.
+void Kavra::refresh_call(float bpm) {
+  CallTerms& c = call_;
   c.rate = OVERSAMPLING * sr_;
-  filter_env_.set({v(KAVRA_FENV_ATTACK_MS), v(KAVRA_FENV_ATTACK_MS + 1), v(KAVRA_FENV_ATTACK_MS + 2),
-                   v(KAVRA_FENV_ATTACK_MS + 3), on(KAVRA_FENV_ATTACK_MS + 4)},
-                  c.rate);
-  amp_env_.set({v(KAVRA_AENV_ATTACK_MS), v(KAVRA_AENV_ATTACK_MS + 1), v(KAVRA_AENV_ATTACK_MS + 2),
-                v(KAVRA_AENV_ATTACK_MS + 3), on(KAVRA_AENV_ATTACK_MS + 4)},
-               c.rate);
   c.smoothing = 1.0f - std::exp(-1.0f / (sr_ * 0.003f));
   c.targets = smoothing_targets();
-  if (c.targets != smoothed_toward_) {
-    smoothed_toward_ = c.targets;
-    smoothing_settled_ = false;
-  }
   c.rows = mod::collect_values(values_, wheel_cc_);
   const auto choice = [&](size_t i) { return static_cast<int>(std::max(v(i), 0.0f)); };
   c.lfo1_shape = choice(KAVRA_LFO1_SHAPE);
@@ -338,14 +304,11 @@ void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
   c.lfo2_inc = mod::lfo_rate(v(KAVRA_LFO2_SHAPE + 1), choice(KAVRA_LFO2_SHAPE + 2), bpm) / sr_;
   c.delay_target = fx::delay_target_frames(choice(KAVRA_DELAY_ON + 1), v(KAVRA_DELAY_ON + 2), bpm, sr_);
   c.delay_tone = fx::tone_coef(v(param_at("delay_tone")), sr_);
-  c.delay_runs = delay_.prepared() && (on(KAVRA_DELAY_ON) || stage2_[S_DELAY_WET] > 0.0001f);
-  c.spring_runs = spring_.prepared() && (on(param_at("spring_on")) || stage2_[S_SPRING_WET] > 0.0001f);
   c.spring_decay = v(param_at("spring_decay"));
   c.spring_tone = v(KAVRA_SPRING_TONE);
   c.keytrack = static_cast<float>(std::min(choice(param_at("keytrack")), 3)) / 3.0f;
   c.sub_offset = choice(param_at("sub_octave")) == 1 ? 24.0f : 12.0f;
   c.tt = v(param_at("tune")) / 100.0f + v(param_at("transpose"));
-  c.bend = v(param_at("bend_range")) * bend_;
   c.age = v(KAVRA_AGE);
   c.wave1 = choice(KAVRA_OSC1_WAVE);
   c.wave2 = choice(param_at("osc2_wave"));
@@ -364,6 +327,34 @@ void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
   c.filter_velocity = v(param_at("filter_velocity"));
   c.fenv_velocity = v(KAVRA_FENV_ATTACK_MS + 5);
   c.aenv_velocity = v(KAVRA_AENV_ATTACK_MS + 5);
+  call_stale_ = false;
+  call_bpm_ = bpm;
+  call_wheel_ = wheel_cc_;
+}
+
+void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
+  const size_t n = std::min(left.size(), right.size());
+  if (asleep_) {
+    std::fill(left.begin(), left.begin() + static_cast<ptrdiff_t>(n), 0.0f);
+    std::fill(right.begin(), right.begin() + static_cast<ptrdiff_t>(n), 0.0f);
+    return;
+  }
+  // What the settings make of a call is kept until a setting, the tempo or the mod wheel moves.
+  if (call_stale_ || !(bpm == call_bpm_) || !(wheel_cc_ == call_wheel_)) refresh_call(bpm);
+  CallTerms& c = call_;
+  filter_env_.set({v(KAVRA_FENV_ATTACK_MS), v(KAVRA_FENV_ATTACK_MS + 1), v(KAVRA_FENV_ATTACK_MS + 2),
+                   v(KAVRA_FENV_ATTACK_MS + 3), on(KAVRA_FENV_ATTACK_MS + 4)},
+                  c.rate);
+  amp_env_.set({v(KAVRA_AENV_ATTACK_MS), v(KAVRA_AENV_ATTACK_MS + 1), v(KAVRA_AENV_ATTACK_MS + 2),
+                v(KAVRA_AENV_ATTACK_MS + 3), on(KAVRA_AENV_ATTACK_MS + 4)},
+               c.rate);
+  if (c.targets != smoothed_toward_) {
+    smoothed_toward_ = c.targets;
+    smoothing_settled_ = false;
+  }
+  c.bend = v(param_at("bend_range")) * bend_;
+  c.delay_runs = delay_.prepared() && (on(KAVRA_DELAY_ON) || stage2_[S_DELAY_WET] > 0.0001f);
+  c.spring_runs = spring_.prepared() && (on(param_at("spring_on")) || stage2_[S_SPRING_WET] > 0.0001f);
 
   FrameTerms f;
   float peak = 0.0f;

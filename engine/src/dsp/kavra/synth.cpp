@@ -36,6 +36,7 @@ void Kavra::prepare(float sample_rate, uint32_t /*max_block*/) {
   sr_ = std::max(sample_rate, 1.0f);
   // What was worked out for the old rate is made afresh.
   tuned_exponent_ = NAN_VALUE;
+  call_stale_ = true;
   increments_ = IncrementMemo{};
   drive_memo_ = DriveMemo{};
   out_memo_ = Memo{};
@@ -48,11 +49,13 @@ void Kavra::prepare(float sample_rate, uint32_t /*max_block*/) {
 void Kavra::set_params(const ParamMap& params) {
   const ParamValues given(params, KAVRA_PARAMS);
   for (size_t i = 0; i < PARAM_COUNT; ++i) values_[i] = cleaned(i, given[i]);
+  call_stale_ = true;
   if (!primed_) prime();
 }
 
 bool Kavra::set_param_real(uint32_t index, double value) {
   if (index < PARAM_COUNT) values_[index] = cleaned(index, value);
+  call_stale_ = true;
   return true;
 }
 

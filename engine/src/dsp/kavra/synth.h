@@ -61,9 +61,29 @@ enum Smooth : size_t {
   S_SPRING_WET, S_BASS_COMP, SMOOTHED
 };
 
+// What one call of the voice reads: made from the settings, the rate, the tempo and the mod wheel,
+// and kept while they hold; the bend and whether the echo and spring run are set every call.
+struct CallTerms {
+  float rate = 0.0f;  // the voice's rate, 4x the host's
+  float smoothing = 0.0f;
+  std::array<float, SMOOTHED> targets{};
+  mod::Rows rows;
+  double lfo1_inc = 0.0, lfo2_inc = 0.0;
+  int lfo1_shape = 0, lfo2_shape = 0;
+  float delay_target = 0.0f, delay_tone = 0.0f;
+  bool delay_runs = false, spring_runs = false;
+  float keytrack = 0.0f, sub_offset = 12.0f;
+  float tt = 0.0f, bend = 0.0f, age = 0.0f;
+  int wave1 = 0, wave2 = 0, wave3 = 0, slope = 3;
+  float offset1 = 0.0f, offset2 = 0.0f, offset3 = 0.0f;  // octave, semi and fine in semitones
+  float osc3_low_octaves = 0.0f;                         // the low range's rate exponent
+  bool sync = false, osc3_lfo = false, osc3_keytrack = true, sub_sine = false, pink = false;
+  float filter_velocity = 0.0f, fenv_velocity = 0.0f, aenv_velocity = 0.0f;
+  float spring_decay = 0.0f, spring_tone = 0.0f;
+};
+
 inline constexpr uint32_t LATENCY = 24;
 
-struct CallTerms;
 struct FrameTerms;
 
 inline constexpr size_t OVERSAMPLING = 4;
@@ -194,6 +214,7 @@ class Kavra final : public Processor {
   void filter(const CallTerms& c, size_t count);
   void amplify(size_t count);
   void back_end(const CallTerms& c, const BackTerms& b, float y, float& left, float& right);
+  void refresh_call(float bpm);
   void publish_render(const CallTerms& c, const FrameTerms& f, float peak);
   void stop_generator();
   void all_notes_off();
@@ -246,6 +267,9 @@ class Kavra final : public Processor {
   // The targets the two stages glide toward, and whether a step of theirs changed nothing.
   std::array<float, SMOOTHED> smoothed_toward_{};
   bool smoothing_settled_ = false;
+  CallTerms call_;
+  bool call_stale_ = true;  // a setting or the rate moved since call_ was made
+  float call_bpm_ = NAN_VALUE, call_wheel_ = NAN_VALUE;
   // A chunk's sub-samples, their first decimation, the host-rate frames and back-end terms.
   std::array<float, OVERSAMPLING * CHUNK> subs_{};
   std::array<float, 2 * CHUNK> halves_{};
