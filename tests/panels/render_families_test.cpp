@@ -269,5 +269,67 @@ TEST(RenderFamilies, DashesFromTilesMatchDashesDrawnOneByOne) {
   EXPECT_LE(straight, 3);
 }
 
+// Discs and rings drawn from the atlas's quarter tiles against the same shapes as polygons of many
+// sides with faded edges (round within a hundredth of a pixel): eight triangles a shape rather than
+// seventy and more, the same pixels within a few steps of rounding, wherever the centre falls
+// between pixels. A radius or thickness without a tile falls back to the polygon.
+TEST(RenderFamilies, DiscsAndRingsFromTilesMatchFinePolygons) {
+  constexpr int W = 360, H = 150;
+  struct Shape {
+    float radius, thickness;  // thickness 0: a disc
+  };
+  const Shape shapes[] = {{2.5f, 0}, {3, 0}, {8, 0}, {9, 0}, {13, 0}, {14, 0}, {7.5f, 1}, {8.5f, 1}, {7.5f, 1.5f},
+                          {8.5f, 1.5f}, {10, 1.5f}};
+  const ImU32 colour = IM_COL32(90, 200, 240, 230);
+  const auto centre = [](size_t i, int row) {
+    // Across the shapes and rows the centres fall on whole, half and odd fractions of pixels.
+    return ImVec2(20.0f + 32.0f * static_cast<float>(i) + 0.37f * static_cast<float>(row),
+                  20.0f + 40.0f * static_cast<float>(row) + 0.23f * static_cast<float>(i));
+  };
+  harness::Session with_tiles(ImVec2(W, H)), with_polygons(ImVec2(W, H));
+  const auto picture = [&](bool tiles) {
+    const auto draw = [&](ui::Ui& ui) {
+      ImDrawList* p = ui.painter;
+      for (int row = 0; row < 3; ++row)
+        for (size_t i = 0; i < std::size(shapes); ++i) {
+          const Shape& s = shapes[i];
+          const ImVec2 c = centre(i, row);
+          const int before = p->VtxBuffer.Size;
+          if (tiles && s.thickness > 0) kit::ring(p, c, s.radius, colour, 24, s.thickness);
+          if (tiles && s.thickness == 0) kit::disc(p, c, s.radius, colour, 24);
+          if (!tiles && s.thickness > 0) p->AddCircle(c, s.radius, colour, 400, s.thickness);
+          if (!tiles && s.thickness == 0) p->AddCircleFilled(c, s.radius, colour, 400);
+          if (tiles) {
+            EXPECT_EQ(p->VtxBuffer.Size - before, 9) << s.radius << " " << s.thickness;
+          }
+        }
+      // No tile for these: the polygons of 24 sides, as Dear ImGui draws them.
+      const int before = p->VtxBuffer.Size;
+      kit::disc(p, ImVec2(40, 135), 5.5f, colour, 24);
+      kit::ring(p, ImVec2(80, 135), 8, colour, 24, 2.5f);
+      if (tiles) {
+        EXPECT_GT(p->VtxBuffer.Size - before, 2 * 24);
+      }
+    };
+    auto gl = drawn(tiles ? with_tiles : with_polygons, ImVec2(W, H), draw, rgb(20, 22, 26));
+    return gl ? std::move(*gl) : nullptr;
+  };
+  const auto tiles = picture(true), polygons = picture(false);
+  if (!tiles || !polygons) GTEST_SKIP() << "no headless OpenGL here";
+  int worst = 0;
+  long ink_tiles = 0, ink_polygons = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const theme::Rgba a = tiles->pixel(x, y), b = polygons->pixel(x, y);
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      ink_tiles += a.g - 22, ink_polygons += b.g - 22;
+    }
+  EXPECT_GT(ink_polygons, 100000);  // the shapes are there at all
+  EXPECT_NEAR(static_cast<double>(ink_tiles) / static_cast<double>(ink_polygons), 1.0, 0.002);
+  // 4 measured, at three pixels where a fade's corner falls between texels; polygons of the 24 sides
+  // the panels ask for differ from the fine ones by 23.
+  EXPECT_LE(worst, 5);
+}
+
 }  // namespace
 }  // namespace plenvor::panels

@@ -95,12 +95,11 @@ void quad_between(ImDrawList* p, ImDrawIdx a, ImDrawIdx b) {
   p->PrimWriteIdx(b1), p->PrimWriteIdx(a1), p->PrimWriteIdx(b);
 }
 
-// The atlas's texels for lines, where this list can draw from them: anti-aliased lines at the
-// atlas's own scale, drawn with its texture.
-const ImFontAtlas* line_atlas(const ImDrawList* p) {
+// The atlas's texels for lines (or, with ImDrawListFlags_AntiAliasedFill, for fills), where this
+// list can draw from them: anti-aliased at the atlas's own scale, drawn with its texture.
+const ImFontAtlas* line_atlas(const ImDrawList* p, ImDrawListFlags smooth = ImDrawListFlags_AntiAliasedLines) {
   const ImFontAtlas* atlas = p->_Data->Font ? p->_Data->Font->ContainerAtlas : nullptr;
-  const bool usable = atlas && (p->Flags & ImDrawListFlags_AntiAliasedLines) && p->_FringeScale == 1.0f &&
-                      p->_CmdHeader.TextureId == atlas->TexID;
+  const bool usable = atlas && (p->Flags & smooth) && p->_FringeScale == 1.0f && p->_CmdHeader.TextureId == atlas->TexID;
   return usable ? atlas : nullptr;
 }
 
@@ -238,6 +237,47 @@ void dashed(ImDrawList* p, std::span<const ImVec2> points, float stroke, theme::
         if (left <= 0) on = true, left = dash;  // no gap: one dash after another
       }
     }
+  }
+}
+
+namespace {
+
+// The four quarters of a round tile around the centre: a 3 x 3 grid of vertices whose outer rows
+// and columns read the tile's far edge and whose middle ones read its centre.
+void quarters(ImDrawList* p, ImVec2 c, const theme::RoundTile& tile, ImU32 colour) {
+  const float e = tile.extent;
+  const float xs[3] = {c.x - e, c.x, c.x + e}, ys[3] = {c.y - e, c.y, c.y + e};
+  const float us[3] = {tile.uv1.x, tile.uv0.x, tile.uv1.x}, vs[3] = {tile.uv1.y, tile.uv0.y, tile.uv1.y};
+  p->PrimReserve(24, 9);
+  const auto first = static_cast<ImDrawIdx>(p->_VtxCurrentIdx);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) p->PrimWriteVtx(ImVec2(xs[col], ys[row]), ImVec2(us[col], vs[row]), colour);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) {
+      const auto a = static_cast<ImDrawIdx>(first + 3 * row + col);
+      quad_between(p, a, static_cast<ImDrawIdx>(a + 3));
+    }
+}
+
+}  // namespace
+
+void disc(ImDrawList* p, ImVec2 centre, float radius, ImU32 colour, int segments) {
+  const ImFontAtlas* atlas = line_atlas(p, ImDrawListFlags_AntiAliasedFill);
+  const auto tile = atlas && (colour & IM_COL32_A_MASK) ? theme::disc_tile(*atlas, radius) : std::nullopt;
+  if (tile) {
+    quarters(p, centre, *tile, colour);
+  } else {
+    p->AddCircleFilled(centre, radius, colour, segments);
+  }
+}
+
+void ring(ImDrawList* p, ImVec2 centre, float radius, ImU32 colour, int segments, float thickness) {
+  const ImFontAtlas* atlas = line_atlas(p);
+  const auto tile = atlas && (colour & IM_COL32_A_MASK) ? theme::ring_tile(*atlas, radius, thickness) : std::nullopt;
+  if (tile) {
+    quarters(p, centre, *tile, colour);
+  } else {
+    p->AddCircle(centre, radius, colour, segments, thickness);
   }
 }
 

@@ -1,4 +1,5 @@
-// Filled areas under and between curves, polylines, dashed polylines and the small cross.
+// Filled areas under and between curves, polylines, dashed polylines, discs, rings and the small
+// cross.
 #pragma once
 
 #include <span>
@@ -23,6 +24,12 @@ void dashed(ImDrawList* painter, std::span<const ImVec2> points, float stroke, t
 // A polyline as Dear ImGui's AddPolyline draws it, anti-aliased lines of a fractional width from
 // the atlas's line rows: two triangles per segment rather than six, the same cross-section.
 void stroke(ImDrawList* painter, const ImVec2* points, int count, ImU32 colour, ImDrawFlags flags, float width);
+// A disc as Dear ImGui's AddCircleFilled draws it, and a ring as its AddCircle does: where the
+// atlas holds a tile of that radius (and thickness), four quads sampling it, eight triangles rather
+// than a polygon's seventy and more, the cover of a true circle; otherwise the polygon of
+// `segments` sides.
+void disc(ImDrawList* painter, ImVec2 centre, float radius, ImU32 colour, int segments);
+void ring(ImDrawList* painter, ImVec2 centre, float radius, ImU32 colour, int segments, float thickness);
 // Two 1.4-point strokes across the 7 x 7 square at the rectangle's centre.
 void ic_x(ImDrawList* painter, const ImRect& rect, theme::Rgba colour);
 

@@ -31,11 +31,40 @@ int tile_points(const DashKind& k) {
 }
 int across_texels(int tenths) { return tenths + 2 * STEPS + 1; }
 
+// The discs (thickness 0) and rings with tiles, by the radius and thickness the panels give Dear
+// ImGui's AddCircleFilled and AddCircle. A tile holds one quarter at ROUND_TEXELS texels a point,
+// from half a texel before the centre (so that filtering at the centre reads the same cover on
+// either side) to a texel past its extent.
+struct RoundKind {
+  float radius, thickness;
+};
+constexpr RoundKind ROUND_KINDS[] = {{2.5f, 0}, {3, 0},    {8, 0},       {9, 0},        {13, 0},    {14, 0},
+                                     {7.5f, 1}, {8.5f, 1}, {7.5f, 1.5f}, {8.5f, 1.5f}, {10, 1.5f}};
+constexpr size_t ROUNDS = std::size(ROUND_KINDS);
+constexpr int ROUND_TEXELS = 16;
+
+// The centre radius of a ring's stroke, half a point inside the radius given.
+float ring_centre(const RoundKind& k) { return k.radius - 0.5f; }
+// How far out from the centre the cover reaches, and half a point more.
+float round_extent(const RoundKind& k) {
+  return k.thickness > 0 ? ring_centre(k) + (k.thickness + 1) / 2 + 0.5f : k.radius + 1;
+}
+int round_texels(const RoundKind& k) {
+  return static_cast<int>(std::ceil(round_extent(k) * ROUND_TEXELS)) + 2;
+}
+// The cover at d points from the centre: a disc's edge fades over the point across its radius, a
+// ring's stroke is opaque across its thickness less a point and fades over one more on each side.
+float round_cover(const RoundKind& k, float d) {
+  const float cover = k.thickness > 0 ? (k.thickness + 1) / 2 - std::fabs(d - ring_centre(k)) : k.radius + 0.5f - d;
+  return std::clamp(cover, 0.0f, 1.0f);
+}
+
 // Which custom rectangle of which atlas holds the rows; atlases live on the GUI thread.
 struct Reserved {
   const ImFontAtlas* atlas;
   int rect;
   std::array<int, DASHES> dashes;
+  std::array<int, ROUNDS> rounds;
   uint64_t build;
 };
 constexpr size_t MAX_ATLASES = 16;
@@ -59,14 +88,19 @@ void reserve_stroke_rows(ImFontAtlas& atlas) {
   std::array<int, DASHES> dashes{};
   for (size_t k = 0; k < DASHES; ++k)
     dashes[k] = atlas.AddCustomRectRegular(across_texels(DASH_KINDS[k].tenths), ALONG * tile_points(DASH_KINDS[k]) + 2);
+  std::array<int, ROUNDS> rounds{};
+  for (size_t k = 0; k < ROUNDS; ++k) {
+    const int n = round_texels(ROUND_KINDS[k]);
+    rounds[k] = atlas.AddCustomRectRegular(n, n);
+  }
   Reserved* known = find(atlas);
   if (!known) {
     // Each editor opened brings an atlas; the oldest are forgotten (a forgotten atlas that is still
     // in use draws its lines the ordinary way).
     if (reserved.size() >= MAX_ATLASES) reserved.erase(reserved.begin());
-    reserved.push_back({&atlas, rect, dashes, ++builds});
+    reserved.push_back({&atlas, rect, dashes, rounds, ++builds});
   } else {
-    known->rect = rect, known->dashes = dashes, known->build = ++builds;
+    known->rect = rect, known->dashes = dashes, known->rounds = rounds, known->build = ++builds;
   }
 }
 
@@ -92,6 +126,15 @@ void paint_dash_tile(ImFontAtlas& atlas, const ImFontAtlasCustomRect& box, const
   }
 }
 
+// Texel (i, j) of a quarter tile lies (i - 0.5, j - 0.5) / ROUND_TEXELS points from the centre.
+void paint_round_tile(ImFontAtlas& atlas, const ImFontAtlasCustomRect& box, const RoundKind& k) {
+  for (int j = 0; j < box.Height; ++j)
+    for (int i = 0; i < box.Width; ++i) {
+      const float x = (static_cast<float>(i) - 0.5f) / ROUND_TEXELS, y = (static_cast<float>(j) - 0.5f) / ROUND_TEXELS;
+      put(atlas, box.X + i, box.Y + j, round_cover(k, std::hypot(x, y)));
+    }
+}
+
 }  // namespace
 
 void paint_stroke_rows(ImFontAtlas& atlas) {
@@ -106,6 +149,8 @@ void paint_stroke_rows(ImFontAtlas& atlas) {
   }
   for (size_t k = 0; k < DASHES; ++k)
     if (r->dashes[k] >= 0) paint_dash_tile(atlas, atlas.CustomRects[r->dashes[k]], DASH_KINDS[k]);
+  for (size_t k = 0; k < ROUNDS; ++k)
+    if (r->rounds[k] >= 0) paint_round_tile(atlas, atlas.CustomRects[r->rounds[k]], ROUND_KINDS[k]);
 }
 
 std::optional<StrokeRow> stroke_row(const ImFontAtlas& atlas, float width) {
@@ -139,6 +184,35 @@ std::optional<DashTile> dash_tile(const ImFontAtlas& atlas, float width, float d
                     static_cast<float>(tile_points(kind)), 1.0f / ALONG};
   }
   return std::nullopt;
+}
+
+namespace {
+
+std::optional<RoundTile> round_tile(const ImFontAtlas& atlas, float radius, float thickness) {
+  const Reserved* r = find(atlas);
+  if (!r || !atlas.IsBuilt()) return std::nullopt;
+  for (size_t k = 0; k < ROUNDS; ++k) {
+    const RoundKind& kind = ROUND_KINDS[k];
+    const bool same = std::fabs(radius - kind.radius) < 1e-3f && std::fabs(thickness - kind.thickness) < 1e-3f;
+    if (!same || r->rounds[k] < 0) continue;
+    const ImFontAtlasCustomRect& box = atlas.CustomRects[r->rounds[k]];
+    // The centre lies a texel in, between the first two texels' centres.
+    const float extent = round_extent(kind);
+    const float x0 = static_cast<float>(box.X) + 1, y0 = static_cast<float>(box.Y) + 1;
+    const float far = extent * ROUND_TEXELS;
+    return RoundTile{ImVec2(x0 * atlas.TexUvScale.x, y0 * atlas.TexUvScale.y),
+                     ImVec2((x0 + far) * atlas.TexUvScale.x, (y0 + far) * atlas.TexUvScale.y), extent};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RoundTile> disc_tile(const ImFontAtlas& atlas, float radius) { return round_tile(atlas, radius, 0); }
+
+std::optional<RoundTile> ring_tile(const ImFontAtlas& atlas, float radius, float thickness) {
+  if (!(thickness > 0)) return std::nullopt;
+  return round_tile(atlas, radius, thickness);
 }
 
 uint64_t atlas_build(const ImFontAtlas& atlas) {

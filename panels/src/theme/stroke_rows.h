@@ -5,6 +5,10 @@
 //
 // Beside them, tiles for the dash patterns the panels draw: the same cross-section across, the
 // pattern along, so that a dashed polyline is two triangles per segment rather than two per dash.
+//
+// And quarter tiles of the discs and rings the panels draw at a few radii: a disc or a ring is then
+// four quads sampling one tile (mirrored into the other quarters), where its polygon with faded
+// edges takes some seventy triangles and more.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,20 @@ struct DashTile {
 };
 // The tile for dashes of this width, dash and gap (points), none where the atlas has no such tile.
 std::optional<DashTile> dash_tile(const ImFontAtlas& atlas, float width, float dash, float gap);
+
+// A quarter tile of a disc or ring: the texture coordinates at its centre (uv0) and `extent` points
+// out along both axes (uv1), past which it is clear. Filtering reads it as it was worked out at 16
+// texels a point: the cover a pixel centre gets at its distance from the centre.
+struct RoundTile {
+  ImVec2 uv0, uv1;
+  float extent;
+};
+// The tile of a disc as Dear ImGui's AddCircleFilled draws it of this radius (opaque to half a
+// point inside it, fading to clear half a point outside), or of a ring as its AddCircle draws it of
+// this radius and thickness (a stroke centred half a point inside the radius); none where the atlas
+// has no such tile.
+std::optional<RoundTile> disc_tile(const ImFontAtlas& atlas, float radius);
+std::optional<RoundTile> ring_tile(const ImFontAtlas& atlas, float radius, float thickness);
 
 // Which build of the atlas this is (0 for one built without the rows): meshes kept from frame to
 // frame sample its texture where that build put things, so they are made again for another.

@@ -298,25 +298,25 @@ void handles(EqFrame& f) {
         p->AddConvexPolyFilled(q, 4, im(GRAPH_FILL));
         kit::stroke(p, q, 4, im(col), ImDrawFlags_Closed, 1.5f);
       } else {
-        p->AddCircleFilled(d, 2.5f, im(col), 12);
+        kit::disc(p, d, 2.5f, im(col), 12);
       }
     }
     if (!c.bypass && std::fabs(f.live_gain[b]) > 0.05) {
       const theme::Rgba light = theme::toward(col, WHITE, 0.5f);
-      p->AddCircleFilled(ImVec2(h.x, f.axes.gain_y(c.gain * f.scale + f.live_gain[b])), 3, im(light), 12);
+      kit::disc(p, ImVec2(h.x, f.axes.gain_y(c.gain * f.scale + f.live_gain[b])), 3, im(light), 12);
     }
-    if (selected) p->AddCircleFilled(h, r + 5, im(at_alpha(col, 56)), 32);
+    if (selected) kit::disc(p, h, r + 5, im(at_alpha(col, 56)), 32);
     if (c.bypass) {
-      p->AddCircleFilled(h, r, im(GRAPH_FILL), 24);
-      p->AddCircle(h, r - 0.5f, im(at_alpha(col, 204)), 24, 1.5f);
+      kit::disc(p, h, r, im(GRAPH_FILL), 24);
+      kit::ring(p, h, r - 0.5f, im(at_alpha(col, 204)), 24, 1.5f);
     } else {
-      p->AddCircleFilled(h, r, im(col), 24);
+      kit::disc(p, h, r, im(col), 24);
       const theme::Rgba dark = rgb(static_cast<uint8_t>(std::lround(col.r * 0.55)),
                                    static_cast<uint8_t>(std::lround(col.g * 0.55)),
                                    static_cast<uint8_t>(std::lround(col.b * 0.55)));
-      p->AddCircle(h, r - 0.5f, im(dark), 24, 1.0f);
+      kit::ring(p, h, r - 0.5f, im(dark), 24, 1.0f);
     }
-    if (lit) p->AddCircle(h, 10, im(WHITE), 24, 1.5f);
+    if (lit) kit::ring(p, h, 10, im(WHITE), 24, 1.5f);
     const std::string number = std::to_string(b + 1);
     widgets::num(f.ui.cx, p, ImVec2(h.x, h.y + 0.5f), {Align::Centre, Align::Centre}, number,
                  number.size() > 1 ? 8.0f : 9.5f, c.bypass ? col : NUMBER);
