@@ -52,14 +52,20 @@ dsp::ParamMap working_map(const Fx& fx, const model::Plugin& snapshot) {
   return map;
 }
 
-// Which points of a curve a drawing needs: the ends, and every point that lies more than a tenth
-// of a point off the straight line from the last kept point to the one after it, with every point
-// skipped in between also within that tenth. Long flat stretches (a cut far below the graph, a
-// bell's shoulders) then cost one segment instead of hundreds; the picture is the same. Every
-// LONGEST-th point is kept as well, so a change in one part of a curve changes which points are
-// kept only up to the next of them, and the rest of the picture stays as it was drawn.
-std::vector<bool> needed(std::span<const ImVec2> pts) {
-  constexpr float TOLERANCE = 0.1f;
+// How far (points) a drawing may leave a curve's columns to draw it with fewer segments. A stroke's
+// anti-aliased edges show its place to a fraction of a pixel; the edges of a fill drawn without
+// fading, and dashes, show only which pixel centres they pass, so they take the coarser tolerance.
+constexpr float LINE_TOLERANCE = 0.1f;
+constexpr float AREA_TOLERANCE = 0.25f;
+
+// Which points of a curve a drawing needs: the ends, and every point that lies more than the
+// tolerance off the straight line from the last kept point to the one after it, with every point
+// skipped in between also within it. Long flat stretches (a cut far below the graph, a bell's
+// shoulders) then cost one segment instead of hundreds, and the picture moves by no more than the
+// tolerance. Every LONGEST-th point is kept as well, so a change in one part of a curve changes
+// which points are kept only up to the next of them, and the rest of the picture stays as it was
+// drawn.
+std::vector<bool> needed(std::span<const ImVec2> pts, float tolerance) {
   constexpr size_t LONGEST = 64;  // points one segment may stand for
   constexpr float ANY = std::numeric_limits<float>::infinity();
   std::vector<bool> keep(pts.size(), false);
@@ -72,8 +78,8 @@ std::vector<bool> needed(std::span<const ImVec2> pts) {
     const ImVec2 a = pts[last], p = pts[i], b = pts[i + 1];
     const float dx = p.x - a.x, bx = b.x - a.x;
     if (dx > 0 && bx > 0) {
-      lo = std::max(lo, (p.y - TOLERANCE - a.y) / dx);
-      hi = std::min(hi, (p.y + TOLERANCE - a.y) / dx);
+      lo = std::max(lo, (p.y - tolerance - a.y) / dx);
+      hi = std::min(hi, (p.y + tolerance - a.y) / dx);
       const float slope = (b.y - a.y) / bx;
       if (slope >= lo && slope <= hi && i % LONGEST != 0) continue;
     }
@@ -91,17 +97,21 @@ std::vector<ImVec2> kept(std::span<const ImVec2> pts, const std::vector<bool>& k
   return out;
 }
 
-void polyline(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w) {
-  const std::vector<ImVec2> line = kept(pts, needed(pts));
+// A stroke through the points `keep` marks.
+void polyline(ImDrawList* p, const std::vector<ImVec2>& pts, const std::vector<bool>& keep, theme::Rgba c, float w) {
+  const std::vector<ImVec2> line = kept(pts, keep);
   if (line.size() >= 2) kit::stroke(p, line.data(), static_cast<int>(line.size()), im(c), 0, w);
 }
+void polyline(ImDrawList* p, const std::vector<ImVec2>& pts, theme::Rgba c, float w) {
+  polyline(p, pts, needed(pts, LINE_TOLERANCE), c, w);
+}
 
-// The area between two curves sampled at the same columns, with the columns either of them needs.
-void fill_between(ImDrawList* p, const std::vector<ImVec2>& upper, const std::vector<ImVec2>& lower,
-                  theme::Rgba c) {
-  std::vector<bool> keep = needed(upper);
-  const std::vector<bool> other = needed(lower);
-  for (size_t i = 0; i < keep.size(); ++i) keep[i] = keep[i] || other[i];
+// The area between two curves sampled at the same columns, with the columns either of them needs
+// (`upper_keep`, `lower_keep`: what `needed` marks on each at the area tolerance).
+void fill_between(ImDrawList* p, const std::vector<ImVec2>& upper, const std::vector<bool>& upper_keep,
+                  const std::vector<ImVec2>& lower, const std::vector<bool>& lower_keep, theme::Rgba c) {
+  std::vector<bool> keep = upper_keep;
+  for (size_t i = 0; i < keep.size(); ++i) keep[i] = keep[i] || lower_keep[i];
   kit::fill_between(p, kept(upper, keep), kept(lower, keep), c);
 }
 
@@ -231,6 +241,7 @@ void curves(EqFrame& f, FxView& view) {
   const auto points = [&](int curve) { return curve_points(db.data() + curve * cols); };
   std::vector<ImVec2> base(cols);
   for (size_t i = 0; i < cols; ++i) base[i] = ImVec2(xs[i], a.y0);
+  const std::vector<bool> base_area = needed(base, AREA_TOLERANCE);
 
   std::vector<double> sum_a(cols, 0.0), sum_b(cols, 0.0);
   bool split = false;
@@ -248,17 +259,18 @@ void curves(EqFrame& f, FxView& view) {
       if (c.place.kind != dsp::eq::Place::STEREO) split = true;
     }
     const std::vector<ImVec2> fixed = points(r.fixed);
+    const std::vector<bool> fixed_area = needed(fixed, AREA_TOLERANCE);
     if (!c.bypass) {
       const double fill = (selected ? 0.26 : 0.13) * (c.type.is_cut() ? 0.5 : 1.0);
-      fill_between(p, fixed, base, at_alpha(colour, static_cast<int>(std::lround(255 * fill))));
+      fill_between(p, fixed, fixed_area, base, base_area, at_alpha(colour, static_cast<int>(std::lround(255 * fill))));
     }
     polyline(p, fixed, at_alpha(colour, selected ? 242 : 140), selected ? 1.5f : 1.0f);
     if (r.extent >= 0) {
       const std::vector<ImVec2> extent = points(r.extent);
-      kit::dashed(p, kept(extent, needed(extent)), 1.0f, at_alpha(colour, 140), 3, 3);
+      kit::dashed(p, kept(extent, needed(extent, AREA_TOLERANCE)), 1.0f, at_alpha(colour, 140), 3, 3);
       if (std::fabs(r.gd) > 0.01) {
         const std::vector<ImVec2> live = points(r.live);
-        fill_between(p, live, fixed, at_alpha(colour, 86));
+        fill_between(p, live, needed(live, AREA_TOLERANCE), fixed, fixed_area, at_alpha(colour, 86));
         polyline(p, live, colour, 1.6f);
       }
     }
@@ -269,8 +281,9 @@ void curves(EqFrame& f, FxView& view) {
   const theme::Rgba sum_colour = dim ? BAND_GREY : SUM_A;
   if (split) polyline(p, sum_points(sum_b), at_alpha(SUM_B, dim ? 76 : 229), 1.4f);
   const std::vector<ImVec2> a_pts = sum_points(sum_a);
-  polyline(p, a_pts, at_alpha(sum_colour, 25), 5.0f);
-  polyline(p, a_pts, sum_colour, 2.0f);
+  const std::vector<bool> a_keep = needed(a_pts, LINE_TOLERANCE);
+  polyline(p, a_pts, a_keep, at_alpha(sum_colour, 25), 5.0f);
+  polyline(p, a_pts, a_keep, sum_colour, 2.0f);
   if (split) {
     const ImRect first = widgets::caps(f.ui.cx, p, ImVec2(g.Min.x + 8, g.Min.y + 9), {Align::Start, Align::Centre},
                                        "LEFT \xC2\xB7 MID", sum_colour);
