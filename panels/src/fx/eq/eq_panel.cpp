@@ -78,8 +78,9 @@ std::vector<bool> needed(std::span<const ImVec2> pts, float tolerance) {
     const ImVec2 a = pts[last], p = pts[i], b = pts[i + 1];
     const float dx = p.x - a.x, bx = b.x - a.x;
     if (dx > 0 && bx > 0) {
-      lo = std::max(lo, (p.y - tolerance - a.y) / dx);
-      hi = std::min(hi, (p.y + tolerance - a.y) / dx);
+      const float over = 1 / dx;
+      lo = std::max(lo, (p.y - tolerance - a.y) * over);
+      hi = std::min(hi, (p.y + tolerance - a.y) * over);
       const float slope = (b.y - a.y) / bx;
       if (slope >= lo && slope <= hi && i % LONGEST != 0) continue;
     }
@@ -92,6 +93,7 @@ std::vector<bool> needed(std::span<const ImVec2> pts, float tolerance) {
 
 std::vector<ImVec2> kept(std::span<const ImVec2> pts, const std::vector<bool>& keep) {
   std::vector<ImVec2> out;
+  out.reserve(static_cast<size_t>(std::count(keep.begin(), keep.end(), true)));
   for (size_t i = 0; i < pts.size(); ++i)
     if (keep[i]) out.push_back(pts[i]);
   return out;
