@@ -46,7 +46,7 @@ inline float blamp(float t, float dt) {
 inline float select(bool c, float a, float b) { return c ? a : b; }
 inline Lanes select(LaneMask c, float a, float b) { return c ? splat(a) : splat(b); }
 inline float magnitude(float x) { return std::abs(x); }
-inline Lanes magnitude(Lanes x) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & 0x7fffffff); }
+inline Lanes magnitude(Lanes x) { return abs_lanes(x); }
 
 // blep, blamp and wrap1 for four phases at once, lane by lane the same arithmetic.
 inline Lanes wrap1(Lanes x) { return x >= 1.0f ? x - 1.0f : x; }

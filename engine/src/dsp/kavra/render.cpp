@@ -1,8 +1,8 @@
-// The voice between two events, up to 64 frames at a time: per call the constants; per output
-// frame smoothing, modulation, glide, pitch and filter terms, then four sub-samples of sources,
-// mixer and envelopes; then the chunk's sub-samples through drive and ladder (one tight loop, the
-// ladder's feedback being the only chain from one sub-sample to the next) and the amplifier; then
-// decimation, delay, spring and the output clip.
+// The voice between two events, up to 64 frames at a time: per call the constants (kept while the
+// settings, tempo and mod wheel hold); per output frame smoothing, modulation, glide, pitch and
+// filter terms, then four sub-samples of sources, mixer and envelopes; then the chunk's sub-samples
+// through drive and ladder (one tight loop, the ladder's feedback being the only chain from one
+// sub-sample to the next) and the amplifier; then decimation, delay, spring and the output clip.
 #include <algorithm>
 #include <cmath>
 
