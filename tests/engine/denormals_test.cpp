@@ -36,16 +36,38 @@ TEST(CopyHostInput, KeepsSignalZeroesFaultsAndClipsHugeValues) {
         std::vector<float> src(n), dst(n, 7.0f);
         for (size_t k = 0; k < n; ++k) src[k] = samples[k % std::size(samples)].in;
         float* out = in_place ? src.data() : dst.data();
+        bool heard = false;
         {
           std::optional<FlushDenormals> guard;
           if (flushing) guard.emplace();
-          copy_host_input(src.data(), out, n);
+          heard = copy_host_input(src.data(), out, n);
         }  // compared below without denormals-are-zero, which would read subnormals as zeros
-        for (size_t k = 0; k < n; ++k)
+        bool any = false;
+        for (size_t k = 0; k < n; ++k) {
           EXPECT_EQ(std::bit_cast<uint32_t>(out[k]),
                     std::bit_cast<uint32_t>(samples[k % std::size(samples)].want))
               << n << " at " << k << (flushing ? " flushing" : "");
+          any |= out[k] != 0.0f;
+        }
+        EXPECT_EQ(heard, any) << n << (flushing ? " flushing" : "");
       }
+}
+
+// The answer says whether anything came through: a block of values that all read as 0 is silent,
+// and one normal sample anywhere in it, however quiet, is heard.
+TEST(CopyHostInput, AnswersWhetherAnySampleCameThrough) {
+  const float zeros[] = {0.0f, -0.0f, 1e-39f, std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+  for (size_t n = 1; n <= 40; ++n) {
+    std::vector<float> src(n), dst(n);
+    for (size_t k = 0; k < n; ++k) src[k] = zeros[k % std::size(zeros)];
+    EXPECT_FALSE(copy_host_input(src.data(), dst.data(), n)) << n;
+    for (size_t at = 0; at < n; ++at) {
+      std::vector<float> one = src;
+      one[at] = -1e-30f;
+      EXPECT_TRUE(copy_host_input(one.data(), dst.data(), n)) << n << " at " << at;
+    }
+  }
 }
 
 }  // namespace

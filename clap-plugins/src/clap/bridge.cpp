@@ -111,7 +111,9 @@ Rt::Rt(const Def& row, const Table& table, CoreBox core, AudioEnds ends, float s
       table(table),
       sample_rate(sample_rate),
       latency_at_activation(latency_at_activation),
-      prebuilds(prebuilds) {}
+      prebuilds(prebuilds),
+      key_input(row.sidechain()),
+      key_switched(row.sidechain_switch()) {}
 
 void Rt::gather(Shared& shared, const clap_input_events* in, uint32_t frames, spsc::Consumer<GuiEv>& gui,
                 const clap_output_events* out, bool active) {

@@ -252,6 +252,11 @@ struct Rt {
   uint32_t latency_at_activation;
   bool prebuilds;
   bool map_dirty = false;
+  // Whether the row takes a key on a second input, and whether a switch decides if it is read.
+  const bool key_input, key_switched;
+  // The context handed to the processor, refilled for each sub-block: kept here, so that a call
+  // builds none.
+  dsp::ProcessCtx ctx;
 
  private:
   void gather_editor(Shared& shared, spsc::Consumer<GuiEv>& gui, const clap_output_events* out, bool active);

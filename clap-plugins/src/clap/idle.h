@@ -10,8 +10,6 @@ namespace plenvor::clap {
 // -120 dBFS.
 inline constexpr float IDLE_PEAK = 1e-6f;
 
-// True when every one of the n samples is zero (either sign).
-bool all_zero(const float* x, uint32_t n);
 // The largest magnitude of the n samples.
 float peak_of(const float* x, uint32_t n);
 

@@ -28,17 +28,19 @@ BusPair bus_pair(const clap_audio_buffer* bus) {
 // Frames [pos, pos + n) of a host bus into two arrays, subnormal and non-finite samples as 0 and
 // finite ones held to +-INPUT_LIMIT (what comes in is the only place such values could enter:
 // everything computed from it runs with flush-to-zero); a missing channel gives silence. `left`
-// and `right` may be the bus's own channels (in place).
-void read_bus(const clap_audio_buffer* bus, uint32_t pos, uint32_t n, float* left, float* right) {
+// and `right` may be the bus's own channels (in place). Answers whether any sample is not 0.
+bool read_bus(const clap_audio_buffer* bus, uint32_t pos, uint32_t n, float* left, float* right) {
   const BusPair in = bus_pair(bus);
   const float* src[2] = {in.left, in.right};
   float* dst[2] = {left, right};
+  bool heard = false;
   for (int c = 0; c < 2; ++c) {
     if (src[c])
-      dsp::copy_host_input(src[c] + pos, dst[c], n);
+      heard |= dsp::copy_host_input(src[c] + pos, dst[c], n);
     else
       std::fill_n(dst[c], n, 0.0f);
   }
+  return heard;
 }
 
 bool overlap(const float* a, const float* b, uint32_t frames) {
@@ -141,13 +143,6 @@ void finish(Instance& inst, Rt& rt) {
     inst.raise(FLAG_LATENCY);
 }
 
-// Whether a sub-block brings an effect nothing: no tail rings beside it, no note comes, and the
-// input (and any key) is silent.
-bool silent_input(const Rt& rt, const float* left, const float* right, uint32_t n, const dsp::ProcessCtx& ctx) {
-  if (!ctx.midi.empty() || tails_busy(rt) || !all_zero(left, n) || !all_zero(right, n)) return false;
-  return !ctx.sidechain || (all_zero(ctx.sidechain->left.data(), n) && all_zero(ctx.sidechain->right.data(), n));
-}
-
 // Frames of silence in and quiet out after which the effect has nothing more to say.
 uint64_t idle_reach(const Rt& rt) {
   const dsp::Processor& p = *rt.core->processor;
@@ -159,8 +154,6 @@ uint64_t idle_reach(const Rt& rt) {
 void render(Rt& rt, const clap_process& record, const BlockTime& time) {
   const uint32_t frames = record.frames_count;
   const uint8_t kind = rt.row.kind;
-  const bool sidechain_row = rt.row.sidechain();
-  const bool vocoder = rt.row.id == "vocoder";
   const clap_audio_buffer* main_in = record.audio_inputs_count >= 1 ? record.audio_inputs : nullptr;
   const clap_audio_buffer* side_in =
       record.audio_inputs_count >= 2 && record.audio_inputs ? record.audio_inputs + 1 : nullptr;
@@ -188,7 +181,10 @@ void render(Rt& rt, const clap_process& record, const BlockTime& time) {
       rt.block_midi.push(e);
     }
 
-    dsp::ProcessCtx ctx;
+    dsp::ProcessCtx& ctx = rt.ctx;
+    ctx.midi = {};
+    ctx.sidechain.reset();
+    ctx.tempo_map = nullptr;
     ctx.bpm = time.bpm;
     ctx.meter[0] = time.meter[0];
     ctx.meter[1] = time.meter[1];
@@ -212,21 +208,24 @@ void render(Rt& rt, const clap_process& record, const BlockTime& time) {
       left = in_place.left + pos;
       right = in_place.right + pos;
     }
+    // Whether anything comes in: a sample that is not 0, in the input or the key, or a note.
+    bool heard = !ctx.midi.empty();
     if (kind == KIND_INSTRUMENT) {
       std::fill_n(left, n, 0.0f);
       std::fill_n(right, n, 0.0f);
     } else {
-      read_bus(main_in, pos, n, left, right);
+      heard |= read_bus(main_in, pos, n, left, right);
     }
-    if (sidechain_row && (rt.core->sidechain || vocoder) && side_in) {
-      read_bus(side_in, pos, n, rt.sc_left.data(), rt.sc_right.data());
+    if (rt.key_input && (rt.core->sidechain || !rt.key_switched) && side_in) {
+      heard |= read_bus(side_in, pos, n, rt.sc_left.data(), rt.sc_right.data());
       ctx.sidechain = dsp::Sidechain{{rt.sc_left.data(), n}, {rt.sc_right.data(), n}};
     }
     if (tails && kind == KIND_AUDIO_EFFECT) {
       std::copy_n(rt.main_left.begin(), n, rt.dry_left.begin());
       std::copy_n(rt.main_right.begin(), n, rt.dry_right.begin());
     }
-    const bool silent = kind == KIND_AUDIO_EFFECT && silent_input(rt, left, right, n, ctx);
+    // A sub-block that brings an effect nothing, with no tail ringing beside it.
+    const bool silent = kind == KIND_AUDIO_EFFECT && !tails && !heard;
     if (silent && rt.idle.asleep) {
       std::fill_n(left, n, 0.0f);
       std::fill_n(right, n, 0.0f);

@@ -54,11 +54,12 @@ inline constexpr float INPUT_LIMIT = 1000.0f;
 // 0, finite ones held to +-INPUT_LIMIT. Range tests on the magnitude, four at a time, or eight
 // where the processor has AVX2; the same results under denormals-are-zero or without. `src` may be
 // `dst`.
-void copy_host_input(const float* src, float* dst, size_t n);
+// Answers whether any sample came through (is not 0), so that a silent block costs no second pass.
+bool copy_host_input(const float* src, float* dst, size_t n);
 
 namespace kernels {
 // copy_host_input, eight at a time (AVX2).
-void copy_host_input_fused(const float* src, float* dst, size_t n);
+bool copy_host_input_fused(const float* src, float* dst, size_t n);
 }  // namespace kernels
 
 }  // namespace plenvor::dsp

@@ -204,10 +204,11 @@ void db_to_linear_run_fused(const float* in, float* out, size_t n) {
                   [](__m256 db) { return _ZGVdN8v_exp10f(_mm256_div_ps(db, _mm256_set1_ps(20.0f))); });
 }
 
-void copy_host_input_fused(const float* src, float* dst, size_t n) {
+bool copy_host_input_fused(const float* src, float* dst, size_t n) {
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
   const __m256 smallest = _mm256_set1_ps(1.17549435e-38f), largest = _mm256_set1_ps(3.40282347e38f);
   const __m256 limit = _mm256_set1_ps(INPUT_LIMIT), floor = _mm256_set1_ps(-INPUT_LIMIT);
+  __m256 kept = _mm256_setzero_ps();  // a sample kept is one that is not 0
   size_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256 x = _mm256_loadu_ps(src + k), a = _mm256_and_ps(x, magnitude);
@@ -216,12 +217,16 @@ void copy_host_input_fused(const float* src, float* dst, size_t n) {
         _mm256_and_ps(_mm256_cmp_ps(a, smallest, _CMP_GE_OQ), _mm256_cmp_ps(a, largest, _CMP_LE_OQ));
     const __m256 held = _mm256_min_ps(_mm256_max_ps(x, floor), limit);
     _mm256_storeu_ps(dst + k, _mm256_and_ps(held, keep));
+    kept = _mm256_or_ps(kept, keep);
   }
+  bool heard = _mm256_movemask_ps(kept) != 0;
   for (; k < n; ++k) {
     const float x = src[k], a = x < 0.0f ? -x : x;
     const bool keep = a >= 1.17549435e-38f && a <= 3.40282347e38f;
     dst[k] = keep ? (x > INPUT_LIMIT ? INPUT_LIMIT : (x < -INPUT_LIMIT ? -INPUT_LIMIT : x)) : 0.0f;
+    heard |= keep;
   }
+  return heard;
 }
 
 namespace {
