@@ -105,15 +105,17 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
   // Every rise here is quicker than its fall (0.5 ms against 15 ms, 10 ms against 60 ms, 0.8 s
   // against at least 1 s), and time_coef grows with the time.
   float fast = fast_, slow = slow_, memory = memory_;
+  const AffineFollow fast_follow(fast_attack_, fast_release_), slow_follow(slow_attack_, slow_release);
+  const float memory_keep = 1.0f - memory_rise_;
   const auto step_release = [&](float t, float worn) {
-    fast = follow_step_quick_rise(fast, t, fast_attack_, fast_release_);
+    fast = fast_follow.step_quick_rise(fast, t);
     if (fast < 0.000001f) fast = 0.0f;
-    slow = follow_step_quick_rise(slow, t, slow_attack_, slow_release);
+    slow = slow_follow.step_quick_rise(slow, t);
     if (slow < 0.000001f) slow = 0.0f;
     // The memory rises toward the wear while the cell works (reduction above 1 dB), else falls;
     // both are formed and one is chosen, which costs less than a branch that flips with the
     // programme.
-    const float risen = worn > memory ? worn + memory_rise_ * (memory - worn) : memory;
+    const float risen = worn > memory ? memory_rise_ * memory + memory_keep * worn : memory;
     const float fallen = memory * memory_fall_;
     memory = t > 1.0f ? risen : (fallen < 0.000001f ? 0.0f : fallen);
     return std::max(fast, 0.5f * slow);
