@@ -19,10 +19,16 @@ constexpr float REDUCTION_SMOOTHING = 0.995f;
 constexpr size_t TRACE_RUN = 64;
 }  // namespace
 
-DeEsser::DeEsser() { set_params({}); }
+DeEsser::DeEsser() {
+  attack_ = time_coef(ATTACK_S, sample_rate_);
+  release_ = time_coef(RELEASE_S, sample_rate_);
+  set_params({});
+}
 
 void DeEsser::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
+  attack_ = time_coef(ATTACK_S, sample_rate);
+  release_ = time_coef(RELEASE_S, sample_rate);
   traces_.prepare(sample_rate);
 }
 
@@ -30,15 +36,14 @@ void DeEsser::set_params(const ParamMap& params) {
   const ParamValues v(params, DEESSER_PARAMS);
   split_.set(sample_rate_, v[DEESSER_FREQ], SPLIT_Q);
   threshold_ = v[DEESSER_THRESHOLD];
+  // An envelope a thousandth below the threshold gives exactly 0 whatever the logarithm's last bit.
+  quiet_ = db_to_linear(threshold_) * 0.999f;
   amount_ = v[DEESSER_AMOUNT];
 }
 
 void DeEsser::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
   const size_t n = left.size();
-  const float attack = time_coef(ATTACK_S, sample_rate_);
-  const float release = time_coef(RELEASE_S, sample_rate_);
-  // An envelope a thousandth below the threshold gives exactly 0 whatever the logarithm's last bit.
-  const float quiet = db_to_linear(threshold_) * 0.999f;
+  const float attack = attack_, release = release_, quiet = quiet_;
 
   // Runs of frames in passes: the split with the envelope that follows its high band, the target
   // reductions four frames at a time, the smoothed reduction, the gains four at a time, then the

@@ -32,6 +32,9 @@ class DeEsser final : public Processor {
   Crossover split_;  // cascaded low-pass and high-pass pairs of both channels
   float sample_rate_ = 48000.0f;
   float threshold_ = 0.0f;  // dB; settings from the parameter list's defaults until set_params
+  float quiet_ = 1.0f;      // linear: an envelope below it reduces nothing
+  // The envelope's one-pole coefficients, made for the sample rate.
+  float attack_ = 0.0f, release_ = 0.0f;
   float amount_ = 0.0f;     // largest reduction, dB
   float envelope_ = 0.0f;   // follower of the high band's peak, linear
   float reduction_ = 0.0f;  // smoothed reduction, positive dB

@@ -15,7 +15,7 @@ double db_gain(double db) { return std::pow(10.0, db / 20.0); }
 
 }  // namespace
 
-Eq::Eq() { set_params({}); }
+Eq::Eq() : out_coef_(std::exp(-1.0 / (0.01 * sample_rate_))) { set_params({}); }
 
 void Eq::prepare(float sample_rate, uint32_t) {
   sample_rate_ = sample_rate;
@@ -24,6 +24,7 @@ void Eq::prepare(float sample_rate, uint32_t) {
   grid_ = LoudnessGrid(sample_rate_);
   loudness_scale_ = NAN;
   full_step_ = StepCoefs::of(STEP, sample_rate_, 1.0);
+  out_coef_ = std::exp(-1.0 / (0.01 * sample_rate_));
   initialised_ = false;
 }
 
@@ -66,6 +67,7 @@ void Eq::apply_globals() {
   // The curve 20 dB louder gets -18 dB: the compensation stays within 18 dB either way.
   auto_gain_ = auto_gain_on_ ? std::clamp(-curve_loudness(), -18.0, 18.0) : 0.0;
   traces_.set_meter(METER_AUTO_GAIN, static_cast<float>(auto_gain_));
+  out_target_ = db_gain(output_trim_ + auto_gain_);
 }
 
 // Only the bands whose settings moved since they were measured are measured again, all of them
@@ -85,7 +87,7 @@ void Eq::reset() { start_over(); }
 
 void Eq::start_over() {
   scale_ = scale_target_;
-  output_gain_ = db_gain(output_trim_ + auto_gain_);
+  output_gain_ = out_target_;
   solo_band_ = solo_target_;
   solo_mix_ = solo_band_ ? 1.0 : 0.0;
   solo_memory_[0] = solo_memory_[1] = Pair{};
@@ -107,8 +109,7 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
   left = left.first(n), right = right.first(n);
   write_mono(AUDIO_INPUT, left, right);
 
-  const double out_coef = std::exp(-1.0 / (0.01 * sample_rate_));
-  const double out_target = db_gain(output_trim_ + auto_gain_);
+  const double out_coef = out_coef_, out_target = out_target_;
   std::array<Band, BANDS>& bands = *bands_;
   // A band that is off and faded out stays so for the whole block (its settings change only
   // between blocks), so only the others are asked each step.

@@ -70,6 +70,8 @@ class Eq final : public Processor {
   double scale_target_ = 0.0;
   double scale_ = 0.0;        // gliding toward the target
   double output_gain_ = 0.0;  // linear, gliding
+  double out_target_ = 1.0;   // linear, where the output gain glides: trim and auto gain
+  double out_coef_ = 0.0;     // the output gain's glide, a one-pole of 10 ms
   double solo_mix_ = 0.0;     // 0 to 1
   unsigned solo_target_ = 0;  // band number, 0 = off
   unsigned solo_band_ = 0;    // the band the solo filter follows now

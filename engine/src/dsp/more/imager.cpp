@@ -9,7 +9,7 @@
 
 namespace plenvor::dsp::more {
 
-Imager::Imager() { set_params({}); }
+Imager::Imager() : keep_(time_coef(0.15f, sample_rate_)) { set_params({}); }
 
 void Imager::set_params(const ParamMap& params) {
   const ParamValues v(params, IMAGER_PARAMS);
@@ -23,6 +23,7 @@ void Imager::set_params(const ParamMap& params) {
 
 void Imager::prepare(float sample_rate, uint32_t /*max_block*/) {
   sample_rate_ = sample_rate;
+  keep_ = time_coef(0.15f, sample_rate);
   width_.prepare(sample_rate);
   output_gain_.prepare(sample_rate);
   traces_.prepare(sample_rate);
@@ -36,8 +37,7 @@ void Imager::reset() {
 }
 
 void Imager::process(std::span<float> left, std::span<float> right, const ProcessCtx& /*ctx*/) {
-  // The averages' one-pole coefficient: x += u (v - x) is v + (1 - u)(x - v).
-  const float keep = time_coef(0.15f, sample_rate_);
+  const float keep = keep_;
   // The averages and peaks serve the meters only: kept while a reader holds the tap.
   const bool shown = traces_.reading();
   if (traces_.began()) std::fill(std::begin(averages_), std::end(averages_), 0.0f);

@@ -39,6 +39,8 @@ class Imager final : public Processor {
   Traces traces_{0, 2};
   Biquad side_filters_[2];
   float sample_rate_ = 48000.0f;
+  // The averages' one-pole coefficient: x += u (v - x) is v + (1 - u)(x - v).
+  float keep_ = 0.0f;
   GainGlide width_, output_gain_;
   float averages_[AVERAGES] = {};
   bool mono_ = false;

@@ -25,18 +25,23 @@ void Transient::set_params(const ParamMap& params) {
   sustain_ = v[TRANSIENT_SUSTAIN];
 }
 
+Transient::Coefs Transient::coefs_for(float sr) {
+  return {time_coef(0.0003f, sr), time_coef(0.018f, sr), time_coef(0.06f, sr), time_coef(0.45f, sr),
+          time_coef(0.002f, sr)};
+}
+
 void Transient::prepare(float sample_rate, uint32_t /*max_block*/) {
   sample_rate_ = sample_rate;
+  coefs_ = coefs_for(sample_rate);
   traces_.prepare(sample_rate);
 }
 
 void Transient::reset() { fast_ = slow_ = hold_ = gain_db_ = 0.0f; }
 
 void Transient::process(std::span<float> left, std::span<float> right, const ProcessCtx& /*ctx*/) {
-  const float sr = sample_rate_;
-  const float a_fast = time_coef(0.0003f, sr), a_slow = time_coef(0.018f, sr);
-  const float release = time_coef(0.06f, sr), release_hold = time_coef(0.45f, sr);
-  const float smoothing = time_coef(0.002f, sr);
+  const float a_fast = coefs_.fast, a_slow = coefs_.slow;
+  const float release = coefs_.release, release_hold = coefs_.release_hold;
+  const float smoothing = coefs_.smoothing;
   const float attack = attack_, sustain = sustain_;
   for (size_t at = 0; at < left.size(); at += CHUNK) {
     const size_t frames = std::min(CHUNK, left.size() - at);

@@ -28,9 +28,15 @@ class Transient final : public Processor {
 
  private:
   static constexpr size_t CHUNK = 64;
+  // The followers' one-pole coefficients, made for the sample rate.
+  struct Coefs {
+    float fast, slow, release, release_hold, smoothing;
+  };
+  static Coefs coefs_for(float sample_rate);
 
   Traces traces_;
   float sample_rate_ = 48000.0f;
+  Coefs coefs_ = coefs_for(sample_rate_);
   float attack_ = 0.0f, sustain_ = 0.0f;  // dB
   float fast_ = 0.0f, slow_ = 0.0f, hold_ = 0.0f;
   float gain_db_ = 0.0f;
