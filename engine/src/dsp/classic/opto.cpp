@@ -63,9 +63,9 @@ void Opto::set_params(const ParamMap& params) {
 // The glides' values over the next m frames, zeros after them up to whole lanes. Settled glides
 // fill every place once and are then left as they are until a value moves again.
 void Opto::fill_glides(size_t m, size_t lanes) {
+  if (glides_steady_) return;  // nothing has moved since: set_params clears it
   const bool settled = threshold_.settled() && makeup_.settled() && mix_.settled() && warmth_.settled() &&
                        limit_.settled();
-  if (settled && glides_steady_) return;
   const size_t count = settled ? RUN : m;
   Glides& g = glides_;
   threshold_.run(g.threshold, count);
