@@ -114,6 +114,9 @@ void Damage::hash_list(const ImDrawList& list, const ImDrawData& data, int fb_he
     const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
     const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
     const uint64_t* hashes = vertices_.data() + cmd.VtxOffset;
+    const Damage* layer = nullptr;
+    for (const Shown& l : layers_)
+      if (l.tag == cmd.TextureId) layer = l.damage;
     for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
       const ImVec2 a = vtx[idx[t]].pos, b = vtx[idx[t + 1]].pos, c = vtx[idx[t + 2]].pos;
       const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
@@ -130,7 +133,10 @@ void Damage::hash_list(const ImDrawList& list, const ImDrawData& data, int fb_he
       const uint64_t tri = hash_triangle(base, hashes[idx[t]], hashes[idx[t + 1]], hashes[idx[t + 2]]);
       for (int ty = in.y0 / TILE; ty <= (in.y1 - 1) / TILE; ++ty) {
         uint64_t* row = tiles_.data() + static_cast<size_t>(ty) * cols_;
-        for (int tx = in.x0 / TILE; tx <= (in.x1 - 1) / TILE; ++tx) row[tx] = fold(row[tx], tri);
+        for (int tx = in.x0 / TILE; tx <= (in.x1 - 1) / TILE; ++tx) {
+          row[tx] = fold(row[tx], tri);
+          if (layer) row[tx] = fold(row[tx], layer->tile(tx, ty));
+        }
       }
     }
   }

@@ -56,6 +56,16 @@ class Damage {
   // The next update answers the whole framebuffer.
   void invalidate() { valid_ = false; }
 
+  // Triangles of the texture `tag` show a layer drawn with `layer`'s frames: each tile they touch
+  // takes in the layer's hash there too, so that a change in the layer redraws those tiles. The
+  // layer's damage must cover a framebuffer of the same size and outlive the next update.
+  void show_layer(ImTextureID tag, const Damage* layer) { layers_.push_back({tag, layer}); }
+  void forget_layers() { layers_.clear(); }
+  // The hash of tile (column, row) in the last update; 0 outside the framebuffer.
+  uint64_t tile(int col, int row) const {
+    return col >= 0 && row >= 0 && col < cols_ && row < rows_ ? last_[static_cast<size_t>(row) * cols_ + col] : 0;
+  }
+
   // The pixel bounds (grown by a pixel, within their command's scissor; empty when clipped away)
   // of the last frame's triangles, list after list and in index order within each list.
   std::span<const PixelRect> bounds() const { return bounds_; }
@@ -73,6 +83,11 @@ class Damage {
   std::vector<uint64_t> vertices_;  // one list's vertex hashes
   std::vector<PixelRect> bounds_, rects_;
   std::vector<size_t> open_, next_;  // rectangles that reach the row before, and this row
+  struct Shown {
+    ImTextureID tag;
+    const Damage* damage;
+  };
+  std::vector<Shown> layers_;
 };
 
 }  // namespace plenvor::panels::harness

@@ -6,15 +6,18 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace plenvor::panels::harness {
 
 GlRenderer::~GlRenderer() {
-  if (!ready_ && textures_.empty() && !canvas_) return;
+  if (!ready_ && textures_.empty() && !canvas_ && kept_.empty()) return;
   make_current_();
   free_canvas();
+  free_layers();
   solid_.release();
   if (ready_) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -26,6 +29,8 @@ GlRenderer::~GlRenderer() {
 }
 
 void GlRenderer::attach(ui::Context& cx) {
+  cx_ = &cx;
+  cx.keep_layers();
   cx.set_renderer_prep([this, &cx](bool atlas_changed) {
     make_current_();
     if (!ready_) {
@@ -84,17 +89,17 @@ void GlRenderer::free_canvas() {
   canvas_w_ = canvas_h_ = 0;
 }
 
-void GlRenderer::paint(ImDrawData& data, int w, int h) {
-  const std::span<const PixelRect> rects = damage_.update(data, w, h);
-  painted_ = 0;
-  if (rects.empty()) return;  // the same picture as last frame
+long GlRenderer::paint(Damage& damage, ImDrawData& data, int w, int h, std::span<const LayerTexture> layers) {
+  const std::span<const PixelRect> rects = damage.update(data, w, h);
+  if (rects.empty()) return 0;  // the same picture as last frame
+  long painted = 0;
   const bool whole = rects.size() == 1 && rects[0] == PixelRect{0, 0, w, h};
   const ImFontAtlas& atlas = *gui_->IO.Fonts;
-  if (!whole && cut_.cut(data, rects, damage_.bounds(), h, WhitePixel{atlas.TexID, atlas.TexUvWhitePixel})) {
+  if (!whole && cut_.cut(data, rects, damage.bounds(), h, WhitePixel{atlas.TexID, atlas.TexUvWhitePixel})) {
     glEnable(GL_SCISSOR_TEST);
     for (size_t k = 0; k < rects.size(); ++k) {
       const PixelRect& r = rects[k];
-      painted_ += static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
+      painted += static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
       if (cut_.covered(k)) continue;  // an opaque fill there replaces every pixel
       glScissor(r.x0, h - r.y1, r.x1 - r.x0, r.y1 - r.y0);
       glClear(GL_COLOR_BUFFER_BIT);
@@ -102,14 +107,95 @@ void GlRenderer::paint(ImDrawData& data, int w, int h) {
     glDisable(GL_SCISSOR_TEST);
   } else {
     glClear(GL_COLOR_BUFFER_BIT);
-    painted_ = static_cast<long>(w) * h;
+    painted = static_cast<long>(w) * h;
   }
   solid_.split(data, atlas.TexID, atlas.TexUvWhitePixel);
+  quads_.wrap(data, layers);
   flushes_.place(data);
   ImGui_ImplOpenGL3_RenderDrawData(&data);
   flushes_.restore(data);
+  quads_.restore(data);
   solid_.restore(data);
   cut_.restore(data);
+  return painted;
+}
+
+bool GlRenderer::layer_target(Kept& k, int w, int h) {
+  if (k.framebuffer && k.w == w && k.h == h) return true;
+  if (k.framebuffer) glDeleteFramebuffers(1, &k.framebuffer);
+  if (k.texture) glDeleteTextures(1, &k.texture);
+  k.framebuffer = k.texture = 0;
+  k.w = k.h = 0;
+  k.drawn = false;
+  k.damage.invalidate();
+  glGenTextures(1, &k.texture);
+  glBindTexture(GL_TEXTURE_2D, k.texture);
+  // Sampled at pixel centres by a quad on whole pixels: each pixel reads its own texel.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &k.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, k.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, k.texture, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &k.framebuffer);
+    glDeleteTextures(1, &k.texture);
+    k.framebuffer = k.texture = 0;
+    return false;
+  }
+  k.w = w, k.h = h;
+  return true;
+}
+
+void GlRenderer::free_layers() {
+  for (const std::unique_ptr<Kept>& k : kept_) {
+    if (k->framebuffer) glDeleteFramebuffers(1, &k->framebuffer);
+    if (k->texture) glDeleteTextures(1, &k->texture);
+  }
+  kept_.clear();
+}
+
+void GlRenderer::draw_layers(const ImDrawData& frame, int w, int h) {
+  shown_.clear();
+  damage_.forget_layers();
+  if (!cx_) return;
+  for (const std::unique_ptr<ui::Layer>& layer : cx_->layers()) {
+    auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) { return k->tag == layer->tag(); });
+    if (it == kept_.end()) {
+      kept_.push_back(std::make_unique<Kept>());
+      it = kept_.end() - 1;
+      (*it)->tag = layer->tag();
+    }
+    Kept& k = **it;
+    if (!layer_target(k, w, h)) {
+      shown_.push_back({k.tag, nullptr});
+      continue;
+    }
+    if (layer->fresh() || !k.drawn || plain_) {
+      // Drawn as the frame is, onto transparent black.
+      ImDrawList* list = &layer->list();
+      ImDrawData d;
+      d.Valid = true;
+      d.CmdLists = &list;
+      d.CmdListsCount = 1;
+      d.TotalVtxCount = list->VtxBuffer.Size;
+      d.TotalIdxCount = list->IdxBuffer.Size;
+      d.DisplayPos = frame.DisplayPos;
+      d.DisplaySize = frame.DisplaySize;
+      d.FramebufferScale = frame.FramebufferScale;
+      glBindFramebuffer(GL_FRAMEBUFFER, k.framebuffer);
+      glDisable(GL_SCISSOR_TEST);
+      glViewport(0, 0, w, h);
+      glClearColor(0, 0, 0, 0);
+      if (plain_) k.damage.invalidate();
+      painted_ += paint(k.damage, d, w, h, {});
+      k.drawn = true;
+    }
+    shown_.push_back({k.tag, reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(k.texture))});
+    damage_.show_layer(k.tag, &k.damage);
+  }
 }
 
 void GlRenderer::draw(ImDrawData* data, int w, int h, theme::Rgba clear) {
@@ -119,6 +205,8 @@ void GlRenderer::draw(ImDrawData* data, int w, int h, theme::Rgba clear) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   const bool kept = canvas_for(w, h);
   if (!(clear == clear_)) clear_ = clear, damage_.invalidate();
+  painted_ = 0;
+  if (data && ready_) draw_layers(*data, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, kept ? canvas_ : static_cast<GLuint>(target));
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, w, h);
@@ -126,12 +214,16 @@ void GlRenderer::draw(ImDrawData* data, int w, int h, theme::Rgba clear) {
   if (!kept || !data || !ready_ || plain_) {
     // Without a canvas of its own the frame is drawn whole where the caller asked.
     damage_.invalidate();
-    painted_ = static_cast<long>(w) * h;
+    painted_ += static_cast<long>(w) * h;
     glClear(GL_COLOR_BUFFER_BIT);
-    if (data && ready_) ImGui_ImplOpenGL3_RenderDrawData(data);
+    if (data && ready_) {
+      quads_.wrap(*data, shown_);
+      ImGui_ImplOpenGL3_RenderDrawData(data);
+      quads_.restore(*data);
+    }
     if (!kept) return;
   } else {
-    paint(*data, w, h);
+    painted_ += paint(damage_, *data, w, h, shown_);
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));

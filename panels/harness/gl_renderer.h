@@ -6,9 +6,13 @@
 // they can differ from the frame before (see `Damage`); the whole picture is then copied to the
 // framebuffer bound by the caller. A software renderer pays for every pixel it shades, and most of
 // a panel stays the same from one frame to the next.
+//
+// The GUI's layers (see ui::Layer) are kept in textures of the framebuffer's size, each drawn
+// again where its shapes changed, the same way, before the frame that shows them.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <imgui.h>
@@ -16,6 +20,7 @@
 #include "harness/damage.h"
 #include "harness/draw_cut.h"
 #include "harness/flush_points.h"
+#include "harness/layer_quads.h"
 #include "harness/solid_runs.h"
 #include "theme/colour.h"
 #include "ui/context.h"
@@ -42,13 +47,26 @@ class GlRenderer {
   // From now on every frame is drawn whole and every fill blended, as Dear ImGui's renderer alone
   // draws: the pictures the faster drawing must equal.
   void draw_plainly() { plain_ = true; }
-  // How many pixels the last frame drew again (all of them when drawn whole).
+  // How many pixels the last frame drew again (all of them when drawn whole), its layers' included.
   long painted() const { return painted_; }
 
  private:
+  // A layer's texture and the framebuffer that draws into it.
+  struct Kept {
+    ImTextureID tag = nullptr;
+    unsigned framebuffer = 0, texture = 0;
+    int w = 0, h = 0;
+    bool drawn = false;
+    Damage damage;
+  };
   bool canvas_for(int w, int h);
-  void paint(ImDrawData& data, int w, int h);
+  // Draws again where `damage` finds the frame changed, the quads of `layers` showing them; answers
+  // how many pixels that was.
+  long paint(Damage& damage, ImDrawData& data, int w, int h, std::span<const LayerTexture> layers);
+  void draw_layers(const ImDrawData& frame, int w, int h);
+  bool layer_target(Kept& k, int w, int h);
   void free_canvas();
+  void free_layers();
 
   std::function<void()> make_current_;
   unsigned canvas_ = 0, canvas_colour_ = 0;  // the framebuffer that keeps the last frame
@@ -60,6 +78,10 @@ class GlRenderer {
   DrawCut cut_;
   SolidRuns solid_;
   FlushPoints flushes_;
+  LayerQuads quads_;
+  ui::Context* cx_ = nullptr;
+  std::vector<std::unique_ptr<Kept>> kept_;
+  std::vector<LayerTexture> shown_;  // the layers' tags with their textures, for this frame
   ImGuiContext* gui_ = nullptr;  // the GUI whose renderer state lives here
   bool ready_ = false;
   std::vector<unsigned> textures_;

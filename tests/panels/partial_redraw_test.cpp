@@ -2,7 +2,9 @@
 // drawn whole by Dear ImGui's renderer alone: the pixels must be the same, frame after frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +145,100 @@ TEST(PartialRedraw, FillsOverAChangedRectangleHideOnlyWhatTheyCover) {
       ASSERT_EQ(first_difference(**fast, **plain), -1) << "frame " << f;
     }
   }
+}
+
+// The largest difference of one channel between two renderings.
+int largest_difference(const GlTarget& a, const GlTarget& b) {
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const theme::Rgba p = a.pixel(x, y), q = b.pixel(x, y);
+      most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+    }
+  return most;
+}
+
+// Overlapping translucent fills (premultiplied, as the panels give them) kept in a layer show as if
+// drawn in place, within rounding; the layer's shapes are built again only when their key changes
+// (here when the fills move), and each frame drawn only where it changed equals the frame drawn whole.
+TEST(PartialRedraw, LayersShowTheirShapesAsIfDrawnInPlace) {
+  constexpr int W = 320, H = 200;
+  Session layered_gui(ImVec2(W, H)), plain_gui(ImVec2(W, H)), direct_gui(ImVec2(W, H));
+  auto layered = GlTarget::open(W, H), plain = GlTarget::open(W, H), direct = GlTarget::open(W, H);
+  if (!layered || !plain || !direct) GTEST_SKIP() << "no headless OpenGL here";
+  (*layered)->attach(layered_gui.cx());
+  (*plain)->attach(plain_gui.cx());
+  (*direct)->attach(direct_gui.cx());
+  (*plain)->renderer()->draw_plainly();
+  const ImU32 fills[] = {IM_COL32(20, 10, 6, 33), IM_COL32(4, 14, 20, 33), IM_COL32(46, 40, 12, 86),
+                         IM_COL32(8, 8, 3, 17), IM_COL32(230, 120, 40, 255)};
+  int built = 0;
+  theme::Rgba edge{};  // where the first fill's left edge was before the move
+  for (int f = 0; f < 8; ++f) {
+    const float shift = f < 4 ? 0.0f : 7.5f;  // the fills move once, at frame 4
+    const auto shapes = [&](ImDrawList* p) {
+      for (int k = 0; k < 5; ++k) {
+        const float x = 30.0f + 45.0f * static_cast<float>(k) + shift;
+        p->AddRectFilled(ImVec2(x, 30.0f + 6 * k), ImVec2(x + 120.5f, 170.0f - 9 * k), fills[k], k == 4 ? 0 : 8);
+      }
+    };
+    const auto scene = [&](ui::Ui& ui, bool layer) {
+      ImDrawList* p = ui.painter;
+      p->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(60, 30, 30, 255));
+      p->AddRectFilledMultiColor(ImVec2(20, 20), ImVec2(300, 180), IM_COL32(200, 40, 40, 255),
+                                 IM_COL32(40, 200, 40, 255), IM_COL32(40, 40, 200, 255), IM_COL32(240, 240, 240, 255));
+      // Moving under the layer, so that the frames are drawn again there.
+      p->AddText(ImVec2(40.0f + 20 * f, 95), IM_COL32(255, 255, 255, 255), "under");
+      p->PushClipRect(ImVec2(10.5f, 10), ImVec2(310, 190), true);
+      if (!layer) {
+        shapes(p);
+      } else if (ImDrawList* into = ui.cx.layer(ui.make_id("fills"), f < 4 ? 1 : 2, p, ImRect(10.5f, 10, 310, 190))) {
+        built += into != p;
+        shapes(into);
+      }
+      p->PopClipRect();
+      p->AddRectFilled(ImVec2(100, 60), ImVec2(140, 90), IM_COL32(0, 60, 60, 120));
+    };
+    (*layered)->render(layered_gui.frame([&](ui::Ui& ui) { scene(ui, true); }), theme::rgb(0x19, 0x1B, 0x1E));
+    (*plain)->render(plain_gui.frame([&](ui::Ui& ui) { scene(ui, true); }), theme::rgb(0x19, 0x1B, 0x1E));
+    (*direct)->render(direct_gui.frame([&](ui::Ui& ui) { scene(ui, false); }), theme::rgb(0x19, 0x1B, 0x1E));
+    ASSERT_EQ(first_difference(**layered, **plain), -1) << "frame " << f;
+    EXPECT_LE(largest_difference(**layered, **direct), 2) << "frame " << f;
+    // The pixels the moved fills left change with them.
+    if (f == 3) edge = (*layered)->pixel(34, 150);
+    if (f == 4) {
+      EXPECT_FALSE((*layered)->pixel(34, 150) == edge);
+    }
+  }
+  // Built for the first frame and for the move, in each of the two layered editors.
+  EXPECT_EQ(built, 4);
+}
+
+// The EQ keeps its bands' static fills in a layer: changing a band's gain or the selection draws
+// it again (the frames drawn whole draw their layers whole each time, so a layer left as it was
+// would differ from them), and a frame where nothing changed draws nothing.
+TEST(PartialRedraw, EqBandChangesRedrawItsKeptFills) {
+  Editor fast("eq"), plain("eq");
+  if (!fast.gl || !plain.gl) GTEST_SKIP() << "no headless OpenGL here";
+  plain.gl->renderer()->draw_plainly();
+  const auto set = [&](const std::string& name, double v) {
+    for (Editor* e : {&fast, &plain}) e->host.values[name] = e->snapshot.params[name] = v;
+  };
+  for (int b = 1; b <= 4; ++b) {
+    const std::string n = "b" + std::to_string(b) + "_";
+    set(n + "on", 1), set(n + "type", b % 3), set(n + "freq", 60 * std::pow(3.0, b)), set(n + "gain", 6 - b);
+  }
+  const auto frame = [&](int f) {
+    fast.frame(f / 60.0), plain.frame(f / 60.0);
+    return first_difference(*fast.gl, *plain.gl);
+  };
+  for (int f = 0; f < 3; ++f) ASSERT_EQ(frame(f), -1) << "frame " << f;
+  EXPECT_EQ(fast.gl->renderer()->painted(), 0);  // nothing moves, nothing is drawn again
+  set("b2_gain", -9);
+  ASSERT_EQ(frame(3), -1);
+  EXPECT_GT(fast.gl->renderer()->painted(), 0);
+  fast.ui.selected = plain.ui.selected = 0;
+  ASSERT_EQ(frame(4), -1);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace plenvor::panels::ui {
 
 ImGuiID hash_part(ImGuiID seed, std::string_view s) {
@@ -38,7 +42,46 @@ Context* Context::current() {
   return g ? static_cast<Context*>(g->IO.UserData) : nullptr;
 }
 
-Context::~Context() { ImGui::DestroyContext(imgui_); }
+Context::~Context() {
+  layers_.clear();  // their lists share the Dear ImGui context's data
+  ImGui::DestroyContext(imgui_);
+}
+
+ImDrawList* Context::layer(ImGuiID id, uint64_t key, ImDrawList* painter, const ImRect& clip) {
+  if (!keep_layers_) return painter;
+  auto it = std::find_if(layers_.begin(), layers_.end(), [id](const auto& l) { return l->id() == id; });
+  if (it == layers_.end()) {
+    layers_.push_back(std::make_unique<Layer>(id, ImGui::GetDrawListSharedData()));
+    it = layers_.end() - 1;
+  }
+  Layer& l = **it;
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImVec4 clip4(clip.Min.x, clip.Min.y, clip.Max.x, clip.Max.y);
+  // The quad covers the clip's whole pixels: outside the clip the layer is transparent, so
+  // covering them changes nothing, and every pixel the shapes reach is shown.
+  const ImVec2 s = io.DisplayFramebufferScale;
+  const ImVec2 fb(io.DisplaySize.x * s.x, io.DisplaySize.y * s.y);
+  if (fb.x >= 1 && fb.y >= 1 && s.x > 0 && s.y > 0) {
+    const float x0 = std::floor(clip.Min.x * s.x), y0 = std::floor(clip.Min.y * s.y);
+    const float x1 = std::ceil(clip.Max.x * s.x), y1 = std::ceil(clip.Max.y * s.y);
+    // Texture rows run from the bottom, as the renderer draws them.
+    painter->PushTextureID(l.tag());
+    painter->PrimReserve(6, 4);
+    painter->PrimRectUV(ImVec2(x0 / s.x, y0 / s.y), ImVec2(x1 / s.x, y1 / s.y), ImVec2(x0 / fb.x, 1 - y0 / fb.y),
+                        ImVec2(x1 / fb.x, 1 - y1 / fb.y), IM_COL32_WHITE);
+    painter->PopTextureID();
+  }
+  const bool same = l.drawn_ && l.key_ == key && !atlas_changed_ && l.size_.x == io.DisplaySize.x &&
+                    l.size_.y == io.DisplaySize.y && l.scale_.x == s.x && l.scale_.y == s.y &&
+                    std::memcmp(&l.clip_, &clip4, sizeof clip4) == 0;
+  if (same) return nullptr;
+  l.key_ = key, l.drawn_ = true, l.fresh_ = true;
+  l.size_ = io.DisplaySize, l.scale_ = s, l.clip_ = clip4;
+  l.list_._ResetForNewFrame();
+  l.list_.PushClipRect(clip.Min, clip.Max);
+  l.list_.PushTextureID(io.Fonts->TexID);
+  return &l.list_;
+}
 
 double Context::time() const { return imgui_->Time; }
 
@@ -54,6 +97,7 @@ void Context::begin_frame(float dt, ImVec2 size_points, float scale) {
   input.feed(io);
   cursor_ = Cursor::Default;
   repaint_ = false;
+  for (const std::unique_ptr<Layer>& l : layers_) l->fresh_ = false;
   ImGui::NewFrame();
   if (io.MousePos.x != last_pointer_.x || io.MousePos.y != last_pointer_.y) {
     last_pointer_ = io.MousePos;
@@ -76,6 +120,8 @@ ImDrawData* Context::end_frame() {
       default: break;
     }
   }
+  for (const std::unique_ptr<Layer>& l : layers_)
+    if (l->fresh_) l->list_._PopUnusedDrawCmd();
   ImGui::Render();
   return ImGui::GetDrawData();
 }

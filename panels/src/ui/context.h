@@ -5,15 +5,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "theme/fonts.h"
 #include "ui/input.h"
+#include "ui/layer.h"
 #include "ui/memory.h"
 
 namespace plenvor::panels::ui {
@@ -76,6 +80,15 @@ class Context {
   // The context whose Dear ImGui context is current.
   static Context* current();
 
+  // A layer (see Layer) shown at this point of `painter` over `clip`, which also clips its shapes.
+  // Answers where to draw the layer's shapes this frame: nullptr while it holds the shapes drawn
+  // last with the same `key` (for the same display, fonts and clip), which it then shows again;
+  // `painter` itself when no renderer keeps layers, so the shapes are drawn there directly.
+  ImDrawList* layer(ImGuiID id, uint64_t key, ImDrawList* painter, const ImRect& clip);
+  // The renderer keeps layers from now on and draws each one's shapes where its quad asks for them.
+  void keep_layers() { keep_layers_ = true; }
+  const std::vector<std::unique_ptr<Layer>>& layers() const { return layers_; }
+
   // A widget that is animating or settling wants another frame soon.
   void request_repaint() { repaint_ = true; }
   bool repaint_requested() const { return repaint_; }
@@ -92,6 +105,8 @@ class Context {
   ImVec2 last_pointer_{-1, -1};
   std::function<void(bool)> renderer_prep_;
   TextureMaker texture_maker_;
+  bool keep_layers_ = false;
+  std::vector<std::unique_ptr<Layer>> layers_;
 };
 
 // Combining identities: the area's identity hashed with a salt made of texts and numbers.

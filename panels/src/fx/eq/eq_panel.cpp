@@ -1,6 +1,7 @@
 #include "fx/eq/eq_panel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -115,6 +116,34 @@ void fill_between(ImDrawList* p, const std::vector<ImVec2>& upper, const std::ve
   std::vector<bool> keep = upper_keep;
   for (size_t i = 0; i < keep.size(); ++i) keep[i] = keep[i] || lower_keep[i];
   kit::fill_between(p, kept(upper, keep), kept(lower, keep), c);
+}
+
+// A hash of the values' bits, for telling whether a picture drawn from them changed.
+uint64_t hash_floats(uint64_t h, std::span<const float> values) {
+  for (const float v : values) {
+    h = (h ^ std::bit_cast<uint32_t>(v)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+// What a band draws that stays put while its live gain moves.
+struct StillBand {
+  theme::Rgba colour;
+  bool selected = false, filled = false, cut = false;
+  std::vector<ImVec2> fixed, extent;  // the static curve; the dynamic extent, when it has one
+};
+
+// The band's static fill down to the 0 dB line (unless bypassed), its static line and its dashed extent.
+void draw_still(ImDrawList* p, const StillBand& s, const std::vector<ImVec2>& base, const std::vector<bool>& base_area) {
+  if (s.filled) {
+    const double fill = (s.selected ? 0.26 : 0.13) * (s.cut ? 0.5 : 1.0);
+    fill_between(p, s.fixed, needed(s.fixed, AREA_TOLERANCE), base, base_area,
+                 at_alpha(s.colour, static_cast<int>(std::lround(255 * fill))));
+  }
+  polyline(p, s.fixed, at_alpha(s.colour, s.selected ? 242 : 140), s.selected ? 1.5f : 1.0f);
+  if (!s.extent.empty())
+    kit::dashed(p, kept(s.extent, needed(s.extent, AREA_TOLERANCE)), 1.0f, at_alpha(s.colour, 140), 3, 3);
 }
 
 // Step 1: the reply of the band request: an error on the status line, else the band it names.
@@ -248,10 +277,30 @@ void curves(EqFrame& f, FxView& view) {
   std::vector<double> sum_a(cols, 0.0), sum_b(cols, 0.0);
   bool split = false;
   ImDrawList* p = f.ui.painter;
-  for (const Row& r : rows) {
+  // What stays put while only live gains move (each band's static fill, static line and dashed
+  // extent, in band order) is kept drawn in a layer, known again by its colours and points; the
+  // live fills and lines go over it.
+  std::vector<StillBand> still(rows.size());
+  uint64_t key = hash_floats(0, {&a.y0, 1});
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const Row& r = rows[k];
     const BandCfg& c = f.bands[r.band];
-    const theme::Rgba colour = f.colour(r.band);
-    const bool selected = f.selected == r.band;
+    StillBand& s = still[k];
+    s.colour = f.colour(r.band);
+    s.selected = f.selected == r.band;
+    s.filled = !c.bypass;
+    s.cut = c.type.is_cut();
+    s.fixed = points(r.fixed);
+    if (r.extent >= 0) s.extent = points(r.extent);
+    const uint64_t flags = (s.selected ? 2u : 0u) | (s.filled ? 4u : 0u) | (s.cut ? 8u : 0u);
+    key = hash_floats(key ^ theme::to_im(s.colour) ^ flags << 32, {&s.fixed[0].x, 2 * cols});
+    if (!s.extent.empty()) key = hash_floats(key ^ 1, {&s.extent[0].x, 2 * cols});
+  }
+  if (ImDrawList* layer = f.ui.cx.layer(f.ui.make_id("eq_still"), key, p, ImRect(p->GetClipRectMin(), p->GetClipRectMax())))
+    for (const StillBand& s : still) draw_still(layer, s, base, base_area);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const Row& r = rows[k];
+    const BandCfg& c = f.bands[r.band];
     if (!c.bypass) {
       const bool first = c.place.first(), second = c.place.second();
       for (size_t i = 0; i < cols; ++i) {
@@ -260,21 +309,12 @@ void curves(EqFrame& f, FxView& view) {
       }
       if (c.place.kind != dsp::eq::Place::STEREO) split = true;
     }
-    const std::vector<ImVec2> fixed = points(r.fixed);
-    const std::vector<bool> fixed_area = needed(fixed, AREA_TOLERANCE);
-    if (!c.bypass) {
-      const double fill = (selected ? 0.26 : 0.13) * (c.type.is_cut() ? 0.5 : 1.0);
-      fill_between(p, fixed, fixed_area, base, base_area, at_alpha(colour, static_cast<int>(std::lround(255 * fill))));
-    }
-    polyline(p, fixed, at_alpha(colour, selected ? 242 : 140), selected ? 1.5f : 1.0f);
-    if (r.extent >= 0) {
-      const std::vector<ImVec2> extent = points(r.extent);
-      kit::dashed(p, kept(extent, needed(extent, AREA_TOLERANCE)), 1.0f, at_alpha(colour, 140), 3, 3);
-      if (std::fabs(r.gd) > 0.01) {
-        const std::vector<ImVec2> live = points(r.live);
-        fill_between(p, live, needed(live, AREA_TOLERANCE), fixed, fixed_area, at_alpha(colour, 86));
-        polyline(p, live, colour, 1.6f);
-      }
+    if (r.extent >= 0 && std::fabs(r.gd) > 0.01) {
+      const std::vector<ImVec2> live = points(r.live);
+      const std::vector<ImVec2>& fixed = still[k].fixed;
+      fill_between(p, live, needed(live, AREA_TOLERANCE), fixed, needed(fixed, AREA_TOLERANCE),
+                   at_alpha(still[k].colour, 86));
+      polyline(p, live, still[k].colour, 1.6f);
     }
   }
 
