@@ -242,9 +242,12 @@ void curves(EqFrame& f, FxView& view) {
     if (dyn && !c.bypass) r.gd = f.live_gain[b];
     r.live = static_cast<int>(asks.size());
     asks.push_back({c, r.gs + r.gd});
-    if (std::fabs(r.gd) > 0.01) {
+    // Under 0.01 dB the live offset shows in the static curve; to a 256th of a dB, so that an
+    // offset dying away redraws the kept static curves a few times rather than every frame.
+    const double shown = std::fabs(r.gd) > 0.01 ? 0.0 : std::round(r.gd * 256) / 256;
+    if (shown != r.gd) {
       r.fixed = static_cast<int>(asks.size());
-      asks.push_back({c, r.gs});
+      asks.push_back({c, r.gs + shown});
     } else {
       r.fixed = r.live;
     }
