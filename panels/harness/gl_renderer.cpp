@@ -161,6 +161,14 @@ void GlRenderer::draw_layers(const ImDrawData& frame, int w, int h) {
   shown_.clear();
   damage_.forget_layers();
   if (!cx_) return;
+  // Layers the GUI let go of free their textures.
+  std::erase_if(kept_, [&](const std::unique_ptr<Kept>& k) {
+    const auto& layers = cx_->layers();
+    if (std::any_of(layers.begin(), layers.end(), [&](const auto& l) { return l->tag() == k->tag; })) return false;
+    if (k->framebuffer) glDeleteFramebuffers(1, &k->framebuffer);
+    if (k->texture) glDeleteTextures(1, &k->texture);
+    return true;
+  });
   for (const std::unique_ptr<ui::Layer>& layer : cx_->layers()) {
     auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) { return k->tag == layer->tag(); });
     if (it == kept_.end()) {

@@ -158,6 +158,40 @@ int largest_difference(const GlTarget& a, const GlTarget& b) {
   return most;
 }
 
+// A layer's shapes are asked for when the layer is new or its key changed; a layer asked for twice
+// in a frame is drawn directly the second time, and one not asked for in a frame is let go.
+TEST(PartialRedraw, LayersAreDrawnAgainOnlyWhenTheirKeyChanges) {
+  Session gui(ImVec2(200, 100));
+  const ImRect clip(10, 10, 190, 90);
+  ImDrawList* answer = nullptr;
+  const auto ask = [&](uint64_t key) {
+    return [&, key](ui::Ui& ui) { answer = ui.cx.layer(ui.make_id("kept"), key, ui.painter, clip); };
+  };
+  // No renderer keeps layers: the shapes go straight to the painter.
+  ImDrawList* painter = nullptr;
+  gui.frame([&](ui::Ui& ui) { painter = ui.painter, ask(1)(ui); });
+  EXPECT_EQ(answer, painter);
+  gui.cx().keep_layers();
+  gui.frame(ask(1));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_NE(answer, painter);
+  gui.frame(ask(1));
+  EXPECT_EQ(answer, nullptr);
+  gui.frame(ask(2));
+  EXPECT_NE(answer, nullptr);
+  ImDrawList* second = nullptr;
+  gui.frame([&](ui::Ui& ui) {
+    ask(2)(ui);
+    second = ui.cx.layer(ui.make_id("kept"), 2, ui.painter, clip);
+    painter = ui.painter;
+  });
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(second, painter);
+  EXPECT_EQ(gui.cx().layers().size(), 1u);
+  gui.frame(nullptr);
+  EXPECT_TRUE(gui.cx().layers().empty());
+}
+
 // Overlapping translucent fills (premultiplied, as the panels give them) kept in a layer show as if
 // drawn in place, within rounding; the layer's shapes are built again only when their key changes
 // (here when the fills move), and each frame drawn only where it changed equals the frame drawn whole.

@@ -55,6 +55,8 @@ ImDrawList* Context::layer(ImGuiID id, uint64_t key, ImDrawList* painter, const 
     it = layers_.end() - 1;
   }
   Layer& l = **it;
+  if (l.asked_) return painter;
+  l.asked_ = true;
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec4 clip4(clip.Min.x, clip.Min.y, clip.Max.x, clip.Max.y);
   // The quad covers the clip's whole pixels: outside the clip the layer is transparent, so
@@ -120,8 +122,11 @@ ImDrawData* Context::end_frame() {
       default: break;
     }
   }
-  for (const std::unique_ptr<Layer>& l : layers_)
+  std::erase_if(layers_, [](const std::unique_ptr<Layer>& l) { return !l->asked_; });
+  for (const std::unique_ptr<Layer>& l : layers_) {
     if (l->fresh_) l->list_._PopUnusedDrawCmd();
+    l->asked_ = false;
+  }
   ImGui::Render();
   return ImGui::GetDrawData();
 }

@@ -83,7 +83,8 @@ class Context {
   // A layer (see Layer) shown at this point of `painter` over `clip`, which also clips its shapes.
   // Answers where to draw the layer's shapes this frame: nullptr while it holds the shapes drawn
   // last with the same `key` (for the same display, fonts and clip), which it then shows again;
-  // `painter` itself when no renderer keeps layers, so the shapes are drawn there directly.
+  // `painter` itself when no renderer keeps layers or the layer was already asked for this frame,
+  // so the shapes are drawn there directly. A layer not asked for in a frame is let go at its end.
   ImDrawList* layer(ImGuiID id, uint64_t key, ImDrawList* painter, const ImRect& clip);
   // The renderer keeps layers from now on and draws each one's shapes where its quad asks for them.
   void keep_layers() { keep_layers_ = true; }

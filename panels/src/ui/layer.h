@@ -37,6 +37,7 @@ class Layer {
   ImDrawList list_;
   uint64_t key_ = 0;
   bool drawn_ = false, fresh_ = false;
+  bool asked_ = false;  // for this frame
   ImVec2 size_{}, scale_{};  // of the display it was drawn for
   ImVec4 clip_{};
 };
