@@ -122,10 +122,7 @@ long GlRenderer::paint(Damage& damage, ImDrawData& data, int w, int h, std::span
 
 bool GlRenderer::layer_target(Kept& k, int w, int h) {
   if (k.framebuffer && k.w == w && k.h == h) return true;
-  if (k.framebuffer) glDeleteFramebuffers(1, &k.framebuffer);
-  if (k.texture) glDeleteTextures(1, &k.texture);
-  k.framebuffer = k.texture = 0;
-  k.w = k.h = 0;
+  free_target(k);
   k.drawn = false;
   k.damage.invalidate();
   glGenTextures(1, &k.texture);
@@ -140,20 +137,22 @@ bool GlRenderer::layer_target(Kept& k, int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, k.framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, k.texture, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    glDeleteFramebuffers(1, &k.framebuffer);
-    glDeleteTextures(1, &k.texture);
-    k.framebuffer = k.texture = 0;
+    free_target(k);
     return false;
   }
   k.w = w, k.h = h;
   return true;
 }
 
+void GlRenderer::free_target(Kept& k) {
+  if (k.framebuffer) glDeleteFramebuffers(1, &k.framebuffer);
+  if (k.texture) glDeleteTextures(1, &k.texture);
+  k.framebuffer = k.texture = 0;
+  k.w = k.h = 0;
+}
+
 void GlRenderer::free_layers() {
-  for (const std::unique_ptr<Kept>& k : kept_) {
-    if (k->framebuffer) glDeleteFramebuffers(1, &k->framebuffer);
-    if (k->texture) glDeleteTextures(1, &k->texture);
-  }
+  for (const std::unique_ptr<Kept>& k : kept_) free_target(*k);
   kept_.clear();
 }
 
@@ -165,8 +164,7 @@ void GlRenderer::draw_layers(const ImDrawData& frame, int w, int h) {
   std::erase_if(kept_, [&](const std::unique_ptr<Kept>& k) {
     const auto& layers = cx_->layers();
     if (std::any_of(layers.begin(), layers.end(), [&](const auto& l) { return l->tag() == k->tag; })) return false;
-    if (k->framebuffer) glDeleteFramebuffers(1, &k->framebuffer);
-    if (k->texture) glDeleteTextures(1, &k->texture);
+    free_target(*k);
     return true;
   });
   for (const std::unique_ptr<ui::Layer>& layer : cx_->layers()) {

@@ -65,6 +65,7 @@ class GlRenderer {
   long paint(Damage& damage, ImDrawData& data, int w, int h, std::span<const LayerTexture> layers);
   void draw_layers(const ImDrawData& frame, int w, int h);
   bool layer_target(Kept& k, int w, int h);
+  static void free_target(Kept& k);
   void free_canvas();
   void free_layers();
 

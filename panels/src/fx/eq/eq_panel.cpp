@@ -118,12 +118,13 @@ void fill_between(ImDrawList* p, const std::vector<ImVec2>& upper, const std::ve
   kit::fill_between(p, kept(upper, keep), kept(lower, keep), c);
 }
 
-// A hash of the values' bits, for telling whether a picture drawn from them changed.
-uint64_t hash_floats(uint64_t h, std::span<const float> values) {
-  for (const float v : values) {
-    h = (h ^ std::bit_cast<uint32_t>(v)) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
+// A hash of a value's bits, for telling whether a picture drawn from it changed.
+uint64_t hash_float(uint64_t h, float v) {
+  h = (h ^ std::bit_cast<uint32_t>(v)) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+uint64_t hash_points(uint64_t h, const std::vector<ImVec2>& points) {
+  for (const ImVec2& p : points) h = hash_float(hash_float(h, p.x), p.y);
   return h;
 }
 
@@ -284,7 +285,7 @@ void curves(EqFrame& f, FxView& view) {
   // extent, in band order) is kept drawn in a layer, known again by its colours and points; the
   // live fills and lines go over it.
   std::vector<StillBand> still(rows.size());
-  uint64_t key = hash_floats(0, {&a.y0, 1});
+  uint64_t key = hash_float(0, a.y0);
   for (size_t k = 0; k < rows.size(); ++k) {
     const Row& r = rows[k];
     const BandCfg& c = f.bands[r.band];
@@ -296,8 +297,8 @@ void curves(EqFrame& f, FxView& view) {
     s.fixed = points(r.fixed);
     if (r.extent >= 0) s.extent = points(r.extent);
     const uint64_t flags = (s.selected ? 2u : 0u) | (s.filled ? 4u : 0u) | (s.cut ? 8u : 0u);
-    key = hash_floats(key ^ theme::to_im(s.colour) ^ flags << 32, {&s.fixed[0].x, 2 * cols});
-    if (!s.extent.empty()) key = hash_floats(key ^ 1, {&s.extent[0].x, 2 * cols});
+    key = hash_points(key ^ theme::to_im(s.colour) ^ flags << 32, s.fixed);
+    if (!s.extent.empty()) key = hash_points(key ^ 1, s.extent);
   }
   if (ImDrawList* layer = f.ui.cx.layer(f.ui.make_id("eq_still"), key, p, ImRect(p->GetClipRectMin(), p->GetClipRectMax())))
     for (const StillBand& s : still) draw_still(layer, s, base, base_area);
