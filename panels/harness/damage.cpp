@@ -177,7 +177,8 @@ void Damage::merge_rects() {
   // box meets no other rectangle. Where every such box meets another, the pair adding the fewest
   // tiles is joined anyway and takes in the rectangles its box meets, until it meets none, so the
   // rectangles stay disjoint. Past many rectangles, where the search would cost more than the
-  // tiles it saves, all become their bounding box.
+  // tiles it saves, all become their bounding box. Within the limit, pairs whose box meets no other
+  // go on being joined while the cheapest adds at most `join_tiles_`.
   constexpr size_t NEAR = 4;  // later rectangles tried with each, rectangles being in row order
   constexpr size_t MANY = 128;
   constexpr int TRIES = 16;  // boxes checked against the others per step, each costing a pass over them
@@ -187,7 +188,7 @@ void Damage::merge_rects() {
       if (k != i && k != j && overlap(u, rects_[k])) return false;
     return true;
   };
-  while (rects_.size() > MAX_RECTS) {
+  while (rects_.size() > 1) {
     if (rects_.size() > MANY) {
       PixelRect all;
       for (const PixelRect& t : rects_) all = join(all, t);
@@ -207,6 +208,7 @@ void Damage::merge_rects() {
         else
           ++tries;
       }
+    if (rects_.size() <= MAX_RECTS && (best < 0 || best > join_tiles_)) return;
     if (best < 0) best_i = any_i, best_j = any_j;
     PixelRect u = join(rects_[best_i], rects_[best_j]);
     rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(best_j));

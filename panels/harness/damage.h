@@ -47,6 +47,12 @@ class Damage {
   // More separate rectangles than this are joined, those nearby first, so that few tiles that did
   // not change are drawn with them.
   static constexpr size_t MAX_RECTS = 12;
+  // Below that, rectangles are still joined where the join draws at most this many tiles more: each
+  // rectangle repeats every draw command that reaches it, and a software renderer's cost for a
+  // command is about that of shading this many tiles of a panel's layered pictures.
+  static constexpr int JOIN_TILES = 64;
+
+  explicit Damage(int join_tiles = JOIN_TILES) : join_tiles_(join_tiles) {}
 
   // Hashes the frame, compares it with the frame before and answers the rectangles (disjoint,
   // whole tiles clipped to the framebuffer) to draw again: all of it for the first frame, after
@@ -76,6 +82,7 @@ class Damage {
   void collect_rects();
   void merge_rects();
 
+  int join_tiles_;
   int cols_ = 0, rows_ = 0, width_ = 0, height_ = 0;
   bool valid_ = false;
   bool callbacks_ = false;  // the frame has draw callbacks, which no hash can see into

@@ -90,7 +90,7 @@ void SolidRuns::split_cmd(const ImDrawList& list, const ImDrawCmd& cmd, ImVector
   unsigned open = 0;  // where the open plain run begins; everything before it is pushed
   float open_area = 0;
   const auto close = [&](unsigned at) {
-    push_run(out, cmd, open, at, open_area * scale >= MIN_AREA ? PLAIN : TEXTURED);
+    push_run(out, cmd, open, at, open_area * scale >= PLAIN_MIN_AREA ? PLAIN : TEXTURED);
     open = at, open_area = 0;
   };
   for (unsigned t = 0; t + 2 < cmd.ElemCount;) {
@@ -102,7 +102,7 @@ void SolidRuns::split_cmd(const ImDrawList& list, const ImDrawCmd& cmd, ImVector
       const ImVec2 a = vtx[idx[end]].pos, b = vtx[idx[end + 1]].pos, c = vtx[idx[end + 2]].pos;
       area += 0.5f * std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
     }
-    if (kind == TEXTURED || (kind == OPAQUE && area * scale >= MIN_AREA)) {
+    if (kind == TEXTURED || (kind == OPAQUE && area * scale >= OPAQUE_MIN_AREA)) {
       close(t);
       push_run(out, cmd, t, end, kind);
       open = end;

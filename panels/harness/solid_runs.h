@@ -3,7 +3,9 @@
 // skips the texture gives the same pixels; where the colour is opaque as well, blending it gives
 // exactly its own colour, so it is drawn with blending off. A software renderer then samples no
 // texture, reads nothing below opaque fills and drops earlier work in the tiles they cover whole.
-// Each run costs two state changes, so runs smaller than a tile keep the ordinary shader.
+// Each run costs two state changes, which a software renderer pays for on the drawing thread as for
+// shading many pixels: opaque runs, which save blending and earlier work too, are worth it from a
+// tile's area, translucent ones, which save only the texture reads, from sixteen times that.
 #pragma once
 
 #include <vector>
@@ -14,7 +16,9 @@ namespace plenvor::panels::harness {
 
 class SolidRuns {
  public:
-  static constexpr float MIN_AREA = 64 * 64;  // framebuffer pixels a run must cover
+  // Framebuffer pixels a run must cover.
+  static constexpr float OPAQUE_MIN_AREA = 64 * 64;
+  static constexpr float PLAIN_MIN_AREA = 256 * 256;
 
   SolidRuns() = default;
   SolidRuns(const SolidRuns&) = delete;

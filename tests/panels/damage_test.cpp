@@ -119,7 +119,7 @@ TEST(Damage, ManyChangesJoinIntoFewDisjointRectanglesNotTheirBoundingBox) {
                                 IM_COL32(20, 20, 24, 255));
       for (const ImVec2& p : scene.at) ui.painter->AddRectFilled(p, ImVec2(p.x + 6, p.y + 6), colour);
     };
-    Damage d;
+    Damage d(0);  // only the joins the limit forces
     d.update(*s.frame(draw), scene.w, scene.h);
     colour = IM_COL32(40, 200, 40, 255);
     const std::span<const PixelRect> rects = d.update(*s.frame(draw), scene.w, scene.h);
@@ -131,6 +131,39 @@ TEST(Damage, ManyChangesJoinIntoFewDisjointRectanglesNotTheirBoundingBox) {
       for (size_t b = a + 1; b < rects.size(); ++b) EXPECT_FALSE(overlap(rects[a], rects[b])) << a << " " << b;
     // The squares' bounding box is nearly the whole frame; the rectangles stay near the squares.
     EXPECT_LE(area(rects), static_cast<long>(scene.most * scene.w * scene.h));
+  }
+}
+
+TEST(Damage, NearbyChangesJoinWhereTheJoinDrawsFewTilesMore) {
+  // Two squares recoloured: joined when their box adds at most the tiles a rectangle is worth.
+  struct Case {
+    const char* what;
+    ImVec2 a, b;
+    int join_tiles;
+    size_t rects;
+  };
+  const Case cases[] = {
+      {"near", ImVec2(40, 40), ImVec2(100, 40), Damage::JOIN_TILES, 1},
+      {"near, joining only what the limit forces", ImVec2(40, 40), ImVec2(100, 40), 0, 2},
+      {"far apart", ImVec2(8, 8), ImVec2(296, 176), Damage::JOIN_TILES, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s(ImVec2(W, H));
+    ImU32 colour = IM_COL32(200, 40, 40, 255);
+    const Draw draw = [&](ui::Ui& ui) {
+      ui.painter->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(20, 20, 24, 255));
+      for (const ImVec2& p : {c.a, c.b}) ui.painter->AddRectFilled(p, ImVec2(p.x + 10, p.y + 10), colour);
+    };
+    Damage d(c.join_tiles);
+    d.update(*s.frame(draw), W, H);
+    colour = IM_COL32(40, 200, 40, 255);
+    const std::span<const PixelRect> rects = d.update(*s.frame(draw), W, H);
+    EXPECT_EQ(rects.size(), c.rects);
+    for (const ImVec2& p : {c.a, c.b}) EXPECT_TRUE(covers(rects, static_cast<int>(p.x) + 5, static_cast<int>(p.y) + 5));
+    if (rects.size() == 2) {
+      EXPECT_FALSE(overlap(rects[0], rects[1]));
+    }
   }
 }
 
