@@ -30,6 +30,7 @@ namespace classic {
 struct ClipCurve;
 }
 struct EqCurveMemo;
+struct EqStillMemo;
 
 // What the effect panels keep between frames, owned by the editor for the life of its window.
 struct FxView {
@@ -41,6 +42,7 @@ struct FxView {
   float scope_peak = 0;                  // the imager's smoothed vectorscope peak, eased per drawn frame
   std::shared_ptr<classic::ClipCurve> clip_curve;  // the clipper's curve, built on first use
   std::shared_ptr<EqCurveMemo> eq_curves;         // the EQ's band curves of the frame before
+  std::shared_ptr<EqStillMemo> eq_still;          // what the EQ's kept layer was last drawn from
   std::array<float, 12> glow{};  // the drum kit's pad lights, fading while their pads are silent
 };
 

@@ -13,6 +13,7 @@
 #include "dsp/eq/eq_params.h"
 #include "fx/eq/curve_memo.h"
 #include "fx/eq/frame.h"
+#include "fx/eq/still_bands.h"
 #include "kit/choice.h"
 #include "kit/fmt.h"
 #include "kit/grids.h"
@@ -128,19 +129,11 @@ uint64_t hash_points(uint64_t h, const std::vector<ImVec2>& points) {
   return h;
 }
 
-// What a band draws that stays put while its live gain moves.
-struct StillBand {
-  theme::Rgba colour;
-  bool selected = false, filled = false, cut = false;
-  std::vector<ImVec2> fixed, extent;  // the static curve; the dynamic extent, when it has one
-};
-
 // The band's static fill down to the 0 dB line (unless bypassed), its static line and its dashed extent.
 void draw_still(ImDrawList* p, const StillBand& s, const std::vector<ImVec2>& base, const std::vector<bool>& base_area) {
   if (s.filled) {
     const double fill = (s.selected ? 0.26 : 0.13) * (s.cut ? 0.5 : 1.0);
-    fill_between(p, s.fixed, needed(s.fixed, AREA_TOLERANCE), base, base_area,
-                 at_alpha(s.colour, static_cast<int>(std::lround(255 * fill))));
+    fill_between(p, s.fixed, s.fixed_area, base, base_area, at_alpha(s.colour, static_cast<int>(std::lround(255 * fill))));
   }
   polyline(p, s.fixed, at_alpha(s.colour, s.selected ? 242 : 140), s.selected ? 1.5f : 1.0f);
   if (!s.extent.empty())
@@ -214,31 +207,23 @@ void spectra(EqFrame& f, FxView& view) {
   }
 }
 
-// Band curves and the sum curves, all from the designs the processor runs.
-void curves(EqFrame& f, FxView& view) {
-  const EqAxes& a = f.axes;
-  const ImRect& g = a.graph;
-  const int n = std::max(static_cast<int>(std::floor(g.GetWidth() / 2)), 32);
-  std::vector<double> freqs(n + 1);
-  std::vector<float> xs(n + 1);
-  for (int i = 0; i <= n; ++i) {
-    const double u = static_cast<double>(i) / n;
-    freqs[i] = EQ_LO * std::pow(EQ_HI / EQ_LO, u);
-    xs[i] = g.Min.x + static_cast<float>(u) * g.GetWidth();
-  }
+// std::round without the library call: halves away from zero (heights far below 2^62).
+double round_half_away(double v) { return static_cast<double>(static_cast<int64_t>(v + (v < 0 ? -0.5 : 0.5))); }
 
-  // Which curves each band draws: live, static (when the live offset shows) and the dynamic extent.
-  struct Row {
-    size_t band;
-    double gs, gd;
-    int live = -1, fixed = -1, extent = -1;
-  };
-  std::vector<Row> rows;
-  std::vector<dsp::eq::CurveAsk> asks;
+// Which curves a band draws: live, static (when the live offset shows) and the dynamic extent.
+struct CurveRow {
+  size_t band;
+  double gs, gd;
+  int live = -1, fixed = -1, extent = -1;
+};
+
+// A row for each band that is on, with the curves it asks for added to `asks`.
+std::vector<CurveRow> curve_rows(const EqFrame& f, std::vector<dsp::eq::CurveAsk>& asks) {
+  std::vector<CurveRow> rows;
   for (size_t b = 0; b < EQ_BANDS; ++b) {
     const BandCfg& c = f.bands[b];
     if (!c.on) continue;
-    Row r{b, c.type.has_gain() ? c.gain * f.scale : 0.0, 0.0};
+    CurveRow r{b, c.type.has_gain() ? c.gain * f.scale : 0.0, 0.0};
     const bool dyn = c.type.has_gain() && std::fabs(c.dyn_range) > 0.05;
     if (dyn && !c.bypass) r.gd = f.live_gain[b];
     r.live = static_cast<int>(asks.size());
@@ -258,75 +243,94 @@ void curves(EqFrame& f, FxView& view) {
     }
     rows.push_back(r);
   }
-  if (!view.eq_curves) view.eq_curves = std::make_shared<EqCurveMemo>();
-  const std::vector<double>& db = remembered_curves(*view.eq_curves, asks, f.sample_rate, freqs);
-  const size_t cols = freqs.size();
-  // A curve through the columns. Heights go to a 32nd of a point from the zero line: a band's far
-  // tail, which a moving live gain shifts by far less, then lies still and is not drawn again.
-  const auto curve_points = [&](const double* values) {
-    std::vector<ImVec2> pts(cols);
-    for (size_t i = 0; i < cols; ++i) {
+  return rows;
+}
+
+// The graph's columns and how a curve of dB values goes through them.
+struct CurvePlot {
+  const EqAxes& a;
+  std::vector<double> freqs;
+  std::vector<float> xs;
+
+  explicit CurvePlot(const EqAxes& axes) : a(axes) {
+    const ImRect& g = a.graph;
+    const int n = std::max(static_cast<int>(std::floor(g.GetWidth() / 2)), 32);
+    freqs.resize(n + 1);
+    xs.resize(n + 1);
+    for (int i = 0; i <= n; ++i) {
+      const double u = static_cast<double>(i) / n;
+      freqs[i] = EQ_LO * std::pow(EQ_HI / EQ_LO, u);
+      xs[i] = g.Min.x + static_cast<float>(u) * g.GetWidth();
+    }
+  }
+  // Heights go to a 32nd of a point from the zero line: a band's far tail, which a moving live
+  // gain shifts by far less, then lies still and is not drawn again.
+  std::vector<ImVec2> points(const double* values) const {
+    const ImRect& g = a.graph;
+    std::vector<ImVec2> pts(xs.size());
+    for (size_t i = 0; i < xs.size(); ++i) {
       const double v = std::clamp(values[i], -200.0, 200.0);
-      const double y = std::clamp(a.y0 + std::round(-v / a.range * a.half * 32) / 32,
+      const double y = std::clamp(a.y0 + round_half_away(-v / a.range * a.half * 32) / 32,
                                   static_cast<double>(g.Min.y - 40), static_cast<double>(g.Max.y + 40));
       pts[i] = ImVec2(xs[i], static_cast<float>(y));
     }
     return pts;
-  };
-  const auto points = [&](int curve) { return curve_points(db.data() + curve * cols); };
-  std::vector<ImVec2> base(cols);
-  for (size_t i = 0; i < cols; ++i) base[i] = ImVec2(xs[i], a.y0);
-  const std::vector<bool> base_area = needed(base, AREA_TOLERANCE);
+  }
+};
 
-  std::vector<double> sum_a(cols, 0.0), sum_b(cols, 0.0);
-  bool split = false;
-  ImDrawList* p = f.ui.painter;
-  // What stays put while only live gains move (each band's static fill, static line and dashed
-  // extent, in band order) is kept drawn in a layer, known again by its colours and points; the
-  // live fills and lines go over it.
-  std::vector<StillBand> still(rows.size());
-  uint64_t key = hash_float(0, a.y0);
+// The bands' still shapes: taken from the memo while what they are made from stays the same, else
+// made again (and the layer's key with them).
+const EqStillMemo& still_bands(const EqFrame& f, FxView& view, const CurvePlot& plot, const std::vector<CurveRow>& rows,
+                               std::span<const dsp::eq::CurveAsk> asks, const std::vector<double>& db) {
+  if (!view.eq_still) view.eq_still = std::make_shared<EqStillMemo>();
+  EqStillMemo& memo = *view.eq_still;
+  const EqAxes& a = plot.a;
+  const std::vector<double> placing = {a.y0,          a.half,        a.range,        a.graph.Min.x, a.graph.Min.y,
+                                       a.graph.Max.x, a.graph.Max.y, f.sample_rate, static_cast<double>(plot.xs.size())};
+  std::vector<StillSource> sources(rows.size());
   for (size_t k = 0; k < rows.size(); ++k) {
-    const Row& r = rows[k];
+    const CurveRow& r = rows[k];
     const BandCfg& c = f.bands[r.band];
-    StillBand& s = still[k];
+    StillSource& s = sources[k];
     s.colour = f.colour(r.band);
     s.selected = f.selected == r.band;
     s.filled = !c.bypass;
     s.cut = c.type.is_cut();
-    s.fixed = points(r.fixed);
-    if (r.extent >= 0) s.extent = points(r.extent);
+    s.fixed = asks[r.fixed];
+    s.has_extent = r.extent >= 0;
+    if (s.has_extent) s.extent = asks[r.extent];
+  }
+  if (memo.placing == placing && memo.sources == sources) return memo;
+  const size_t cols = plot.xs.size();
+  memo.bands.assign(rows.size(), {});
+  uint64_t key = hash_float(0, a.y0);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const StillSource& from = sources[k];
+    StillBand& s = memo.bands[k];
+    s.colour = from.colour;
+    s.selected = from.selected, s.filled = from.filled, s.cut = from.cut;
+    s.fixed = plot.points(db.data() + rows[k].fixed * cols);
+    s.fixed_area = needed(s.fixed, AREA_TOLERANCE);
+    if (from.has_extent) s.extent = plot.points(db.data() + rows[k].extent * cols);
     const uint64_t flags = (s.selected ? 2u : 0u) | (s.filled ? 4u : 0u) | (s.cut ? 8u : 0u);
     key = hash_points(key ^ theme::to_im(s.colour) ^ flags << 32, s.fixed);
     if (!s.extent.empty()) key = hash_points(key ^ 1, s.extent);
   }
-  if (ImDrawList* layer = f.ui.cx.layer(f.ui.make_id("eq_still"), key, p, ImRect(p->GetClipRectMin(), p->GetClipRectMax())))
-    for (const StillBand& s : still) draw_still(layer, s, base, base_area);
-  for (size_t k = 0; k < rows.size(); ++k) {
-    const Row& r = rows[k];
-    const BandCfg& c = f.bands[r.band];
-    if (!c.bypass) {
-      const bool first = c.place.first(), second = c.place.second();
-      for (size_t i = 0; i < cols; ++i) {
-        if (first) sum_a[i] += db[r.live * cols + i];
-        if (second) sum_b[i] += db[r.live * cols + i];
-      }
-      if (c.place.kind != dsp::eq::Place::STEREO) split = true;
-    }
-    if (r.extent >= 0 && std::fabs(r.gd) > 0.01) {
-      const std::vector<ImVec2> live = points(r.live);
-      const std::vector<ImVec2>& fixed = still[k].fixed;
-      fill_between(p, live, needed(live, AREA_TOLERANCE), fixed, needed(fixed, AREA_TOLERANCE),
-                   at_alpha(still[k].colour, 86));
-      polyline(p, live, still[k].colour, 1.6f);
-    }
-  }
+  memo.placing = placing;
+  memo.sources = std::move(sources);
+  memo.key = key;
+  return memo;
+}
 
-  const auto sum_points = [&](const std::vector<double>& sum) { return curve_points(sum.data()); };
+// The sum curves, with the channel labels when the bands are split between channels.
+void sum_curves(EqFrame& f, const CurvePlot& plot, const std::vector<double>& sum_a, const std::vector<double>& sum_b,
+                bool split) {
+  ImDrawList* p = f.ui.painter;
+  const ImRect& g = plot.a.graph;
   const bool dim = f.snapshot.dim;
   const theme::Rgba sum_colour = dim ? BAND_GREY : SUM_A;
-  if (split) polyline(p, sum_points(sum_b), at_alpha(SUM_B, dim ? 76 : 229), 1.4f);
-  const std::vector<ImVec2> a_pts = sum_points(sum_a);
+  if (split) polyline(p, plot.points(sum_b.data()), at_alpha(SUM_B, dim ? 76 : 229), 1.4f);
+  const std::vector<ImVec2> a_pts = plot.points(sum_a.data());
   const std::vector<bool> a_keep = needed(a_pts, LINE_TOLERANCE);
   polyline(p, a_pts, a_keep, at_alpha(sum_colour, 25), 5.0f);
   polyline(p, a_pts, a_keep, sum_colour, 2.0f);
@@ -336,6 +340,51 @@ void curves(EqFrame& f, FxView& view) {
     widgets::caps(f.ui.cx, p, ImVec2(first.Max.x + 12, g.Min.y + 9), {Align::Start, Align::Centre},
                   "RIGHT \xC2\xB7 SIDE", SUM_B);
   }
+}
+
+// Band curves and the sum curves, all from the designs the processor runs.
+void curves(EqFrame& f, FxView& view) {
+  const EqAxes& a = f.axes;
+  const CurvePlot plot(a);
+  std::vector<dsp::eq::CurveAsk> asks;
+  const std::vector<CurveRow> rows = curve_rows(f, asks);
+  if (!view.eq_curves) view.eq_curves = std::make_shared<EqCurveMemo>();
+  const std::vector<double>& db = remembered_curves(*view.eq_curves, asks, f.sample_rate, plot.freqs);
+  const size_t cols = plot.xs.size();
+
+  // What stays put while only live gains move (each band's static fill, static line and dashed
+  // extent, in band order) is kept drawn in a layer, known again by its colours and points; the
+  // live fills and lines go over it.
+  ImDrawList* p = f.ui.painter;
+  const EqStillMemo& still = still_bands(f, view, plot, rows, asks, db);
+  if (ImDrawList* layer = f.ui.cx.layer(f.ui.make_id("eq_still"), still.key, p, ImRect(p->GetClipRectMin(), p->GetClipRectMax()))) {
+    std::vector<ImVec2> base(cols);
+    for (size_t i = 0; i < cols; ++i) base[i] = ImVec2(plot.xs[i], a.y0);
+    const std::vector<bool> base_area = needed(base, AREA_TOLERANCE);
+    for (const StillBand& s : still.bands) draw_still(layer, s, base, base_area);
+  }
+  std::vector<double> sum_a(cols, 0.0), sum_b(cols, 0.0);
+  bool split = false;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const CurveRow& r = rows[k];
+    const BandCfg& c = f.bands[r.band];
+    const double* live_db = db.data() + r.live * cols;
+    if (!c.bypass) {
+      const bool first = c.place.first(), second = c.place.second();
+      for (size_t i = 0; i < cols; ++i) {
+        if (first) sum_a[i] += live_db[i];
+        if (second) sum_b[i] += live_db[i];
+      }
+      if (c.place.kind != dsp::eq::Place::STEREO) split = true;
+    }
+    if (r.extent >= 0 && std::fabs(r.gd) > 0.01) {
+      const std::vector<ImVec2> live = plot.points(live_db);
+      const StillBand& s = still.bands[k];
+      fill_between(p, live, needed(live, AREA_TOLERANCE), s.fixed, s.fixed_area, at_alpha(s.colour, 86));
+      polyline(p, live, s.colour, 1.6f);
+    }
+  }
+  sum_curves(f, plot, sum_a, sum_b, split);
 }
 
 void handles(EqFrame& f) {
