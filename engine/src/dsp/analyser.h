@@ -29,9 +29,8 @@ class Spectrum {
   std::span<const float> power() const { return power_; }
 
  private:
-  fft::ComplexTransform<float> fft_;
+  fft::RealTransform<float> fft_;
   std::vector<float> window_;
-  std::vector<float> time_;
   std::vector<float> db_;
   std::vector<float> power_;
 };

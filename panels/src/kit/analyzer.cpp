@@ -21,27 +21,48 @@ void Analyzer::update(const dsp::TapRing& ring, const FreqAxis& axis, size_t bin
   const std::span<const float> db = spectrum.db(), power_of = spectrum.power();
   const size_t nb = db.size();
   if (nb == 0) return;
+  const std::array<double, 6> asked{axis.lo, axis.hi, static_cast<double>(bins), sample_rate, tilt,
+                                    static_cast<double>(spectrum.size())};
+  if (columns.size() != bins || columns_for != asked) {
+    columns_for = asked;
+    place_columns(axis, bins, sample_rate, tilt);
+  }
+  for (size_t i = 0; i < bins; ++i) {
+    const Column& c = columns[i];
+    float level;
+    if (c.averaged) {
+      double power = 0;
+      for (size_t k = c.lo_k; k < c.hi_k; ++k) power += power_of[k];
+      level = static_cast<float>(10 * std::log10(std::max(power / static_cast<double>(c.hi_k - c.lo_k), 1e-14)));
+    } else {
+      level = db[c.k] + c.frac * (db[c.k1] - db[c.k]);
+    }
+    level += c.tilt_db;
+    float& e = display[i];
+    e = level > e ? e + attack * (level - e) : std::max(e - fall, level);
+  }
+}
+
+void Analyzer::place_columns(const FreqAxis& axis, size_t bins, float sample_rate, float tilt) {
+  const size_t nb = spectrum.db().size();
+  columns.assign(bins, {});
   const float hz_per_bin = sample_rate / static_cast<float>(spectrum.size());
   for (size_t i = 0; i < bins; ++i) {
     const double t = (static_cast<double>(i) + 0.5) / static_cast<double>(bins);
     const auto f = static_cast<float>(axis.lo * std::pow(axis.hi / axis.lo, t));
     const float b0 = f * 0.944f / hz_per_bin, b1 = f * 1.059f / hz_per_bin;
-    float level;
-    if (b1 - b0 >= 1.5f) {
-      const size_t lo_k = std::min(static_cast<size_t>(std::max(std::floor(b0), 0.0f)), nb - 1);
-      const size_t hi_k = std::max(std::min(static_cast<size_t>(std::ceil(b1)), nb), lo_k + 1);
-      double power = 0;
-      for (size_t k = lo_k; k < hi_k; ++k) power += power_of[k];
-      level = static_cast<float>(10 * std::log10(std::max(power / static_cast<double>(hi_k - lo_k), 1e-14)));
+    Column& c = columns[i];
+    c.averaged = b1 - b0 >= 1.5f;
+    if (c.averaged) {
+      c.lo_k = std::min(static_cast<size_t>(std::max(std::floor(b0), 0.0f)), nb - 1);
+      c.hi_k = std::max(std::min(static_cast<size_t>(std::ceil(b1)), nb), c.lo_k + 1);
     } else {
       const float b = std::clamp(f / hz_per_bin, 0.0f, std::max(static_cast<float>(nb) - 1.001f, 0.0f));
-      const auto k = static_cast<size_t>(b);
-      const size_t k1 = std::min(k + 1, nb - 1);
-      level = db[k] + (b - static_cast<float>(k)) * (db[k1] - db[k]);
+      c.k = static_cast<size_t>(b);
+      c.k1 = std::min(c.k + 1, nb - 1);
+      c.frac = b - static_cast<float>(c.k);
     }
-    level += tilt * std::log2(std::max(f / 1000.0f, 0.001f));
-    float& e = display[i];
-    e = level > e ? e + attack * (level - e) : std::max(e - fall, level);
+    c.tilt_db = tilt * std::log2(std::max(f / 1000.0f, 0.001f));
   }
 }
 

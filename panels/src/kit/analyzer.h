@@ -3,6 +3,7 @@
 // where it does not), tilted, and smoothed with a quick rise and a steady fall.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,21 @@ struct Analyzer {
   std::vector<float> display;  // dB per display bin
   uint64_t last_count = 0;
   float idle = 0;
+
+  // Where each display bin reads the spectrum, worked out again only when the axis, the bins, the
+  // rate or the tilt change.
+  struct Column {
+    size_t lo_k = 0, hi_k = 0;  // the FFT bins averaged, when `averaged`
+    size_t k = 0, k1 = 0;       // else the two interpolated between, `frac` of the way
+    float frac = 0;
+    bool averaged = false;
+    float tilt_db = 0;
+  };
+  std::vector<Column> columns;
+  std::array<double, 6> columns_for{};  // axis lo and hi, bins, sample rate, tilt, FFT size
+
+  // Works out `columns` for what they are asked for.
+  void place_columns(const FreqAxis& axis, size_t bins, float sample_rate, float tilt);
 
   // Feeds the ring's newest audio and advances the smoothing by dt seconds over `bins` display
   // bins spread over the axis's range; tilt in dB per octave about 1 kHz.
