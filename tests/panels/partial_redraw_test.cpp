@@ -273,6 +273,15 @@ TEST(PartialRedraw, EqBandChangesRedrawItsKeptFills) {
   EXPECT_GT(fast.gl->renderer()->painted(), 0);
   fast.ui.selected = plain.ui.selected = 0;
   ASSERT_EQ(frame(4), -1);
+
+  // What the editors kept from their earlier frames is all made again: an editor opened on the
+  // changed bands draws the same picture.
+  Editor fresh("eq");
+  fresh.host.values = fast.host.values;
+  fresh.snapshot.params = fast.snapshot.params;
+  fresh.ui.selected = 0;
+  for (int f = 0; f <= 4; ++f) fresh.frame(f / 60.0);
+  EXPECT_EQ(first_difference(*fresh.gl, *plain.gl), -1);
 }
 
 }  // namespace
