@@ -1,6 +1,7 @@
 #include "fx/eq/eq_panel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -285,7 +286,7 @@ const EqStillMemo& still_bands(const EqFrame& f, FxView& view, const CurvePlot& 
   if (!view.eq_still) view.eq_still = std::make_shared<EqStillMemo>();
   EqStillMemo& memo = *view.eq_still;
   const EqAxes& a = plot.a;
-  const std::vector<double> placing = {a.y0,          a.half,        a.range,        a.graph.Min.x, a.graph.Min.y,
+  const std::array<double, 9> placing = {a.y0,          a.half,        a.range,        a.graph.Min.x, a.graph.Min.y,
                                        a.graph.Max.x, a.graph.Max.y, f.sample_rate, static_cast<double>(plot.xs.size())};
   std::vector<StillSource> sources(rows.size());
   for (size_t k = 0; k < rows.size(); ++k) {

@@ -3,6 +3,7 @@
 // extents and the points a fill needs are taken from here rather than worked out and hashed again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct StillSource {
 };
 
 struct EqStillMemo {
-  std::vector<double> placing;  // the graph's place, its gain axis, the sample rate and the columns
+  std::array<double, 9> placing{};  // the graph's place, its gain axis, the sample rate and the columns
   std::vector<StillSource> sources;
   std::vector<StillBand> bands;
   uint64_t key = 0;  // the layer's key: a hash of the bands' colours, flags and points
