@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -245,6 +247,28 @@ TEST(ParamText, EveryRowsTextsReadBack) {
         EXPECT_FALSE(plenvor::dsp::classic::snaps_to_whole_numbers(row.id, d.name))
             << row.id << " " << d.name;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A parameter without a unit has the empty unit, so hosts and knobs show a bare number ("0.50",
+// not "0.50 -"): no row carries a placeholder unit made only of punctuation.
+TEST(ParamText, UnitlessParametersShowABareNumber) {
+  for (const auto& row : plenvor::clap::defs()) {
+    const Table t = Table::build(row);
+    for (uint32_t pos = 0; pos < t.defs.size(); ++pos) {
+      const auto& d = t.defs[pos];
+      const bool placeholder =
+          !d.unit.empty() && std::all_of(d.unit.begin(), d.unit.end(), [](char c) { return std::ispunct(c) && c != '%'; });
+      EXPECT_FALSE(placeholder) << row.id << " " << d.name << " has the unit \"" << d.unit << "\"";
+      if (!d.unit.empty() || d.kind != ParamKind::Continuous) continue;
+      const std::string text = t.value_to_text(pos, t.clean(pos, d.def));
+      EXPECT_TRUE(!text.empty() && std::isdigit(static_cast<unsigned char>(text.back())))
+          << row.id << " " << d.name << " shows \"" << text << "\"";
     }
   }
 }

@@ -9,14 +9,14 @@ inline constexpr ParamSpec FLANGER_PARAMS[] = {
     {"delay_ms", "ms", "longest delay of the sweep (sets how low the comb reaches)", 0.1, 10.0, 2.5},
     {"rate_hz", "Hz", "sweep rate when sync is 0", 0.02, 10.0, 0.25},
     {"sync", "beats", "sweep cycle locked to the song in beats; 0 = free", 0.0, 16.0, 0.0},
-    {"depth", "-", "how far the delay sweeps down from delay_ms", 0.0, 1.0, 0.8},
-    {"feedback", "-", "resonance; positive is metallic, negative hollow", -0.95, 0.95, 0.5},
+    {"depth", "", "how far the delay sweeps down from delay_ms", 0.0, 1.0, 0.8},
+    {"feedback", "", "resonance; positive is metallic, negative hollow", -0.95, 0.95, 0.5},
     {"through_zero", "bool",
      "tape-style flanging: the sweep passes through zero for the deep cancellation (adds 10 ms of latency, "
      "compensated)",
      0.0, 1.0, 0.0},
     {"spread", "deg", "right channel's sweep offset; 0 = mono jet, 90 = wide", 0.0, 180.0, 0.0},
-    {"mix", "-", "dry/wet; 0.5 gives the deepest comb", 0.0, 1.0, 0.5},
+    {"mix", "", "dry/wet; 0.5 gives the deepest comb", 0.0, 1.0, 0.5},
 };
 
 inline constexpr size_t FLANGER_DELAY = param_index(FLANGER_PARAMS, "delay_ms");

@@ -11,11 +11,11 @@ inline constexpr ParamSpec PHASER_PARAMS[] = {
     {"rate_hz", "Hz", "sweep rate when sync is 0", 0.02, 10.0, 0.4},
     {"sync", "beats", "sweep cycle locked to the song in beats (1 = a quarter note, 4 = a bar); 0 = free",
      0.0, 16.0, 0.0},
-    {"depth", "-", "how far the notches sweep (up to ±2.5 octaves)", 0.0, 1.0, 0.7},
-    {"feedback", "-", "resonance: sharper, ringing notches; negative moves them", -0.9, 0.9, 0.3},
+    {"depth", "", "how far the notches sweep (up to ±2.5 octaves)", 0.0, 1.0, 0.7},
+    {"feedback", "", "resonance: sharper, ringing notches; negative moves them", -0.9, 0.9, 0.3},
     {"center_hz", "Hz", "middle of the sweep", 100.0, 4000.0, 800.0},
     {"spread", "deg", "right channel's sweep offset; 0 = mono, 180 = opposite", 0.0, 180.0, 90.0},
-    {"mix", "-", "dry/wet; 0.5 gives the deepest notches", 0.0, 1.0, 0.5},
+    {"mix", "", "dry/wet; 0.5 gives the deepest notches", 0.0, 1.0, 0.5},
 };
 
 inline constexpr size_t PHASER_STAGES = param_index(PHASER_PARAMS, "stages");

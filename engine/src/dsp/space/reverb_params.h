@@ -6,15 +6,15 @@
 namespace plenvor::dsp::space {
 
 inline constexpr ParamSpec REVERB_PARAMS[] = {
-    {"size", "-",
+    {"size", "",
      "room dimensions: bigger spaces have sparser, later echoes (in classic it also sets the decay)", 0.0,
      1.0, 0.6},
-    {"damping", "-", "how much faster the highs die than the lows", 0.0, 1.0, 0.4},
+    {"damping", "", "how much faster the highs die than the lows", 0.0, 1.0, 0.4},
     {"predelay_ms", "ms", "gap before the reverb starts, keeps the dry sound clear (when predelay_sync is 0)",
      0.0, 500.0, 20.0},
     {"low_cut", "Hz", "high-pass on the reverb: keeps the low end clean", 20.0, 1000.0, 200.0},
-    {"width", "-", "stereo width of the reverb", 0.0, 1.0, 1.0},
-    {"mix", "-", "dry/wet (use 1.0 on a send bus)", 0.0, 1.0, 0.2},
+    {"width", "", "stereo width of the reverb", 0.0, 1.0, 1.0},
+    {"mix", "", "dry/wet (use 1.0 on a send bus)", 0.0, 1.0, 0.2},
     {"algo", "enum",
      "0 classic (the original), 1 plate, 2 hall, 3 room, 4 chamber, 5 space (huge, evolving, very long)", 0.0,
      5.0, 1.0},
@@ -25,12 +25,12 @@ inline constexpr ParamSpec REVERB_PARAMS[] = {
      0.0},
     {"high_cut", "Hz", "low-pass on the reverb: darker, further away; 20 kHz = off", 1000.0, 20000.0,
      20000.0},
-    {"mod_depth", "-", "movement in the tail: smooths metallic ringing, chorus-like when high", 0.0, 1.0,
+    {"mod_depth", "", "movement in the tail: smooths metallic ringing, chorus-like when high", 0.0, 1.0,
      0.3},
     {"mod_rate", "Hz", "speed of that movement", 0.05, 5.0, 0.6},
-    {"early", "-", "early reflections against the tail: 0 tail only, 0.5 both, 1 reflections only", 0.0, 1.0,
+    {"early", "", "early reflections against the tail: 0 tail only, 0.5 both, 1 reflections only", 0.0, 1.0,
      0.5},
-    {"duck", "-", "reverb ducks while the dry signal plays and blooms in the gaps (1 = up to 24 dB)", 0.0,
+    {"duck", "", "reverb ducks while the dry signal plays and blooms in the gaps (1 = up to 24 dB)", 0.0,
      1.0, 0.0},
 };
 

@@ -26,7 +26,7 @@ inline constexpr ParamSpec VOICE_PARAMS[] = {
     {"robot_note", "enum", "the one note robot mode sings, 0-11 (C=0 … A=9 … B=11); settable by name", 0, 11,
      9},
     {"drive_db", "dB", "saturation after the shift for grit and character; 0 = clean", 0, 24, 0},
-    {"mix", "-", "dry/wet: 1 = only the shifted voice; 0.5 blends it with the original (doubles)", 0, 1, 1},
+    {"mix", "", "dry/wet: 1 = only the shifted voice; 0.5 blends it with the original (doubles)", 0, 1, 1},
     {"output_db", "dB", "output trim", -24, 12, 0},
     {"mode", "enum",
      "0 live: no latency, sing through it. 1 mix: 10-20 ms look-ahead for cleaner note starts", 0, 1, 0},

@@ -8,23 +8,23 @@ namespace plenvor::dsp::ulvo::fx {
 
 inline constexpr ParamSpec SHIMMER_PARAMS[] = {
     {"decay_s", "s", "time for the tail to die away", 0.3, 40.0, 6.0},
-    {"size", "-", "size of the space", 0.0, 1.0, 0.8},
-    {"damping", "-", "high-frequency damping", 0.0, 1.0, 0.3},
-    {"shimmer", "-", "how much of the tail is fed back pitch-shifted: the rising halo", 0.0, 1.0, 0.4},
+    {"size", "", "size of the space", 0.0, 1.0, 0.8},
+    {"damping", "", "high-frequency damping", 0.0, 1.0, 0.3},
+    {"shimmer", "", "how much of the tail is fed back pitch-shifted: the rising halo", 0.0, 1.0, 0.4},
     {"pitch", "enum", "0 octave up, 1 fifth up, 2 two octaves up, 3 octave down", 0.0, 3.0, 0.0},
-    {"mod", "-", "slow movement inside the tail", 0.0, 1.0, 0.3},
+    {"mod", "", "slow movement inside the tail", 0.0, 1.0, 0.3},
     {"freeze", "bool", "freezes the tail and takes no new sound", 0.0, 1.0, 0.0},
     {"predelay_ms", "ms", "pre-delay", 0.0, 250.0, 20.0},
     {"low_cut", "Hz", "high-pass on the wet signal", 20.0, 1000.0, 180.0},
-    {"mix", "-", "dry/wet (use 1.0 on a bus)", 0.0, 1.0, 0.3},
+    {"mix", "", "dry/wet (use 1.0 on a bus)", 0.0, 1.0, 0.3},
 };
 
 inline constexpr ParamSpec OTT_PARAMS[] = {
-    {"amount", "-", "depth of both the downward and the upward compression", 0.0, 1.0, 0.5},
+    {"amount", "", "depth of both the downward and the upward compression", 0.0, 1.0, 0.5},
     {"attack_ms", "ms", "attack (the low band is slower, the high band faster)", 0.1, 200.0, 10.0},
     {"release_ms", "ms", "release", 10.0, 2000.0, 120.0},
     {"makeup_db", "dB", "output gain", -12.0, 24.0, 0.0},
-    {"mix", "-", "dry/wet", 0.0, 1.0, 1.0},
+    {"mix", "", "dry/wet", 0.0, 1.0, 1.0},
 };
 
 inline constexpr ParamSpec DISTORTION_PARAMS[] = {
@@ -34,9 +34,9 @@ inline constexpr ParamSpec DISTORTION_PARAMS[] = {
      0.0, 9.0, 1.0},
     {"drive_db", "dB", "drive; the output is level-compensated", 0.0, 36.0, 12.0},
     {"tone_hz", "Hz", "low-pass after the shaper", 500.0, 20000.0, 20000.0},
-    {"mix", "-", "dry/wet", 0.0, 1.0, 1.0},
+    {"mix", "", "dry/wet", 0.0, 1.0, 1.0},
     {"pre_hz", "Hz", "high-pass before the shaper", 20.0, 2000.0, 20.0},
-    {"dynamics", "-", "1 = output follows the input's level, so drive changes tone and not loudness", 0.0, 1.0,
+    {"dynamics", "", "1 = output follows the input's level, so drive changes tone and not loudness", 0.0, 1.0,
      0.0},
 };
 
@@ -44,9 +44,9 @@ inline constexpr ParamSpec SHIFTER_PARAMS[] = {
     {"shift_hz", "Hz", "shift every partial by this many Hz (not a pitch shift). Small values = endless phasing",
      -2000.0, 2000.0, 20.0},
     {"mode", "enum", "0 frequency shift, 1 ring modulator", 0.0, 1.0, 0.0},
-    {"feedback", "-", "feedback", 0.0, 0.9, 0.0},
-    {"spread", "-", "1 = the right channel shifts the opposite way", 0.0, 1.0, 0.0},
-    {"mix", "-", "dry/wet", 0.0, 1.0, 0.5},
+    {"feedback", "", "feedback", 0.0, 0.9, 0.0},
+    {"spread", "", "1 = the right channel shifts the opposite way", 0.0, 1.0, 0.0},
+    {"mix", "", "dry/wet", 0.0, 1.0, 0.5},
 };
 
 // The cycle lengths the gate's and the pump's rate rows name.
@@ -60,29 +60,29 @@ inline constexpr ParamSpec GATER_PARAMS[] = {
      "16-step pattern: 0 eighths, 1 sixteenths, 2 offbeat, 3 gallop, 4 tresillo, 5 syncopated, 6 broken, 7 "
      "rolling",
      0.0, 7.0, 3.0},
-    {"depth", "-", "how far closed steps are turned down", 0.0, 1.0, 1.0},
-    {"smooth", "-", "edge softness", 0.0, 1.0, 0.1},
-    {"mix", "-", "dry/wet", 0.0, 1.0, 1.0},
+    {"depth", "", "how far closed steps are turned down", 0.0, 1.0, 1.0},
+    {"smooth", "", "edge softness", 0.0, 1.0, 0.1},
+    {"mix", "", "dry/wet", 0.0, 1.0, 1.0},
 };
 
 inline constexpr ParamSpec AUTOWAH_PARAMS[] = {
     {"low_hz", "Hz", "where the filter sits with no signal", 100.0, 2000.0, 350.0},
     {"range", "oct.", "octaves the filter travels at full level", 0.0, 5.0, 2.5},
-    {"sensitivity", "-", "how easily playing opens it", 0.0, 1.0, 0.5},
-    {"res", "-", "resonance: the quack", 0.0, 1.0, 0.55},
+    {"sensitivity", "", "how easily playing opens it", 0.0, 1.0, 0.5},
+    {"res", "", "resonance: the quack", 0.0, 1.0, 0.55},
     {"direction", "enum", "0 up (opens when you play hard), 1 down", 0.0, 1.0, 0.0},
     {"type", "enum", "0 band-pass (classic wah), 1 low-pass (keeps the low end)", 0.0, 1.0, 0.0},
     {"speed_ms", "ms", "how fast it falls back", 5.0, 1000.0, 120.0},
-    {"mix", "-", "dry/wet", 0.0, 1.0, 1.0},
+    {"mix", "", "dry/wet", 0.0, 1.0, 1.0},
 };
 
 inline constexpr ParamSpec PUMP_PARAMS[] = {
     {"rate", "enum", RATE_HELP, 1.0, 15.0, 7.0},
     {"shape", "enum", "0 sidechain (duck on the beat), 1 hard duck, 2 swell, 3 reverse, 4 offbeat, 5 chop, 6 tremolo",
      0.0, 6.0, 0.0},
-    {"depth", "-", "how far it ducks", 0.0, 1.0, 0.8},
-    {"smooth", "-", "edge softness", 0.0, 1.0, 0.2},
-    {"mix", "-", "dry/wet", 0.0, 1.0, 1.0},
+    {"depth", "", "how far it ducks", 0.0, 1.0, 0.8},
+    {"smooth", "", "edge softness", 0.0, 1.0, 0.2},
+    {"mix", "", "dry/wet", 0.0, 1.0, 1.0},
     {"trigger", "enum",
      "0 tempo, 1 sidechain (ducks when its sidechain source plays, e.g. the kick, instead of on the beat)", 0.0,
      1.0, 0.0},
