@@ -6,6 +6,7 @@
 #include <span>
 
 #include "keela/routines.h"
+#include "kit/pixel_grid.h"
 #include "theme/colour.h"
 #include "widgets/text_paint.h"
 
@@ -156,7 +157,7 @@ void display(ui::Ui& ui, const ImRect& box, const KeelaMemory& memory, const Met
   const double fl = in.low_hz, fh = in.high_hz;
   for (const double f : grid_lines(fl, fh)) {
     const float x = std::round(freq_x(g, f, fl, fh)) + 0.5f;
-    p->AddLine(ImVec2(x, g.gt), ImVec2(x, g.gb), im(GRID), 1);
+    kit::line(p, ImVec2(x, g.gt), ImVec2(x, g.gb), im(GRID));
     const std::string text = f < 1000 ? std::to_string(static_cast<int>(f)) : std::to_string(static_cast<int>(f / 1000)) + "k";
     widgets::num(ui.cx, p, ImVec2(x, box.Max.y - 8), {Align::Centre, Align::Centre}, text, 8, DIM);
   }
@@ -186,7 +187,7 @@ void display(ui::Ui& ui, const ImRect& box, const KeelaMemory& memory, const Met
                        im(at_opacity(colour, opacity(0.55f + 0.45f * o))), 1);
   }
 
-  p->AddLine(ImVec2(box.Min.x, g.s), ImVec2(box.Max.x, g.s), im(CENTRE), 1);
+  kit::line(p, ImVec2(box.Min.x, g.s), ImVec2(box.Max.x, g.s), im(CENTRE));
   label(ui.cx, p, {Align::Start, Align::Centre}, "VOICE", VOICE_CAPTION, ImVec2(g.gl, box.Min.y + 14));
   label(ui.cx, p, {Align::Start, Align::Centre}, in.sidechain ? "CARRIER INPUT, SHAPED" : "SYNTH, SHAPED",
         SHAPED_CAPTION, ImVec2(g.gl, box.Max.y - 26));
@@ -217,8 +218,8 @@ void note_grid(ui::Ui& ui, const ImRect& box, float x0, float right, int key, in
     const bool lit = (m.classes >> pc & 1) && !sidechain;
     const Rgba c = run_color(static_cast<float>(j) / 11);
     p->AddRectFilled(cell.Min, cell.Max, im(lit ? at_opacity(c, 216) : inside ? IN_KEY_FILL : BASE), 3);
-    p->AddRect(ImVec2(cell.Min.x + 0.5f, cell.Min.y + 0.5f), ImVec2(cell.Max.x - 0.5f, cell.Max.y - 0.5f),
-               im(lit ? c : inside ? CENTRE : EDGE), 3, 0, 1);
+    kit::outline(p, ImVec2(cell.Min.x + 0.5f, cell.Min.y + 0.5f), ImVec2(cell.Max.x - 0.5f, cell.Max.y - 0.5f),
+                 im(lit ? c : inside ? CENTRE : EDGE), 3);
     widgets::text(ui.cx, p, cell.GetCenter(), {Align::Centre, Align::Centre}, SHARPS[pc], 11,
                   lit ? BASE : inside ? NOTE_TEXT : DIM);
     if (sung_pc == pc)

@@ -12,6 +12,7 @@
 #include "kit/choice.h"
 #include "kit/dropdown.h"
 #include "kit/fmt.h"
+#include "kit/pixel_grid.h"
 #include "param/controls.h"
 #include "widgets/text_paint.h"
 
@@ -161,8 +162,8 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
   p->AddRectFilled(l.display.Min, l.display.Max, im(BOX), 4);
   display(ui, l.display, memory, m,
           {bands, host.model("low_hz"), host.model("high_hz"), host.model("formant"), sidechain});
-  p->AddRect(ImVec2(l.display.Min.x + 0.5f, l.display.Min.y + 0.5f),
-             ImVec2(l.display.Max.x - 0.5f, l.display.Max.y - 0.5f), im(EDGE), 4, 0, 1);
+  kit::outline(p, ImVec2(l.display.Min.x + 0.5f, l.display.Min.y + 0.5f),
+               ImVec2(l.display.Max.x - 0.5f, l.display.Max.y - 0.5f), im(EDGE), 4);
   if (l.wide) note_grid(ui, l.display, l.display.Max.x + 14, right, key, scale, notes == 2 || sidechain, sidechain, m);
 
   // 5. Controls row.
@@ -218,7 +219,7 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
   }
 
   // 6. Knob row.
-  p->AddLine(ImVec2(left, l.base - 50.5f), ImVec2(right, l.base - 50.5f), im(EDGE), 1);
+  kit::line(p, ImVec2(left, l.base - 50.5f), ImVec2(right, l.base - 50.5f), im(EDGE));
   for (size_t j = 0; j < KNOBS.size(); ++j) {
     const KnobRow& k = KNOBS[j];
     const param::Formatter shown = [fmt = k.fmt](double v) {

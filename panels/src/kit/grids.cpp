@@ -4,6 +4,7 @@
 
 #include "kit/fmt.h"
 #include "kit/kit_colours.h"
+#include "kit/pixel_grid.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::kit {
@@ -14,7 +15,7 @@ constexpr widgets::Anchor LEFT_MIDDLE{widgets::Align::Start, widgets::Align::Cen
 constexpr widgets::Anchor RIGHT_MIDDLE{widgets::Align::End, widgets::Align::Centre};
 
 void vline(ImDrawList* p, float x, float top, float bottom, theme::Rgba c) {
-  p->AddLine(ImVec2(x, top), ImVec2(x, bottom), theme::to_im(c), 1.0f);
+  line(p, ImVec2(x, top), ImVec2(x, bottom), theme::to_im(c));
 }
 
 }  // namespace
@@ -77,8 +78,8 @@ void db_grid(ui::Ui& ui, const ImRect& rect, float lo_db, float hi_db, float ste
   thread_local std::vector<DbMark> marks;  // kept, so that a frame's grid allocates nothing
   db_marks(rect, lo_db, hi_db, step, marks);
   for (const DbMark& m : marks) {
-    ui.painter->AddLine(ImVec2(rect.Min.x, m.y), ImVec2(rect.Max.x, m.y),
-                        theme::to_im(m.level == 0 ? colours::GRID_MAJOR : colours::GRID_MINOR), 1.0f);
+    line(ui.painter, ImVec2(rect.Min.x, m.y), ImVec2(rect.Max.x, m.y),
+         theme::to_im(m.level == 0 ? colours::GRID_MAJOR : colours::GRID_MINOR));
     widgets::num(ui.cx, ui.painter, ImVec2(rect.Max.x - 4, m.y - 6), RIGHT_MIDDLE, fixed(m.level, 0), 8.0f,
                  colours::TICK);
   }

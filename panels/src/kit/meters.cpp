@@ -6,6 +6,7 @@
 #include "kit/fmt.h"
 #include "kit/kit_colours.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::kit {
@@ -70,7 +71,7 @@ void gr_meter(ImDrawList* p, const ImRect& r, theme::Rgba colour, float reductio
     p->AddRectFilled(ImVec2(r.Min.x + 1, r.Min.y + 1), ImVec2(r.Max.x - 1, r.Min.y + 1 + bar),
                      theme::to_im(colour), 1.0f);
   for (const float y : gr_ticks(r, range))
-    p->AddLine(ImVec2(r.Min.x, y), ImVec2(r.Min.x + 3, y), theme::to_im(colours::TICK), 1.0f);
+    line(p, ImVec2(r.Min.x, y), ImVec2(r.Min.x + 3, y), theme::to_im(colours::TICK));
   stroke_inside(p, r, 2, 1, colours::INNER_FRAME);
 }
 

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "kit/pixel_grid.h"
 #include "theme/colour.h"
 #include "theme/palette.h"
 
@@ -19,8 +20,8 @@ inline void fill(ImDrawList* p, const ImRect& r, float radius, theme::Rgba c) {
 // A stroke of width w lying entirely inside the rectangle's edge.
 inline void stroke_inside(ImDrawList* p, const ImRect& r, float radius, float w, theme::Rgba c) {
   const float h = w / 2;
-  p->AddRect(ImVec2(r.Min.x + h, r.Min.y + h), ImVec2(r.Max.x - h, r.Max.y - h), theme::to_im(c),
-             std::max(radius - h, 0.0f), 0, w);
+  outline(p, ImVec2(r.Min.x + h, r.Min.y + h), ImVec2(r.Max.x - h, r.Max.y - h), theme::to_im(c),
+          std::max(radius - h, 0.0f), w);
 }
 
 inline ImRect inset(const ImRect& r, float d) {
@@ -30,8 +31,8 @@ inline ImRect inset(const ImRect& r, float d) {
 // Radius 4 around the rectangle grown by 1.5, stroked 1.5 wide outside, the accent at 75 %.
 inline void focus_ring(ImDrawList* p, const ImRect& r) {
   const ImRect g = inset(r, -1.5f);
-  p->AddRect(ImVec2(g.Min.x - 0.75f, g.Min.y - 0.75f), ImVec2(g.Max.x + 0.75f, g.Max.y + 0.75f),
-             theme::to_im(theme::alpha(theme::palette::ACCENT, 0.75f)), 4 + 0.75f, 0, 1.5f);
+  outline(p, ImVec2(g.Min.x - 0.75f, g.Min.y - 0.75f), ImVec2(g.Max.x + 0.75f, g.Max.y + 0.75f),
+          theme::to_im(theme::alpha(theme::palette::ACCENT, 0.75f)), 4 + 0.75f, 1.5f);
 }
 
 // 30 % of the accent over #2A2E33, 65 % over #0A0B0C, and 35 % of the way to white.

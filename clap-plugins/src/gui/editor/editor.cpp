@@ -7,6 +7,7 @@
 #include "gui/sizes.h"
 #include "host/link.h"
 #include "keela/keela_panel.h"
+#include "kit/pixel_grid.h"
 #include "theme/theme.h"
 #include "widgets/text_paint.h"
 
@@ -159,9 +160,9 @@ void Editor::draw_footer(const ImRect& area, double now) {
   const float top = area.Max.y - FOOTER_HEIGHT;
   const float middle = top + FOOTER_HEIGHT / 2;
   painter->AddRectFilled(ImVec2(area.Min.x, top), area.Max, colour(colours.background));
-  // One point on the footer's top row: Dear ImGui puts lines on pixel centres itself (+0.5).
-  painter->AddLine(ImVec2(area.Min.x + FOOTER_INSET, top), ImVec2(area.Max.x - FOOTER_INSET, top),
-                   colour(colours.line), 1.0f);
+  // One point on the footer's top row.
+  panels::kit::line(painter, ImVec2(area.Min.x + FOOTER_INSET, top + 0.5f), ImVec2(area.Max.x - FOOTER_INSET, top + 0.5f),
+                    colour(colours.line));
   if (services.status && now - services.status->at < STATUS_SECONDS) {
     panels::widgets::text(cx_, painter, ImVec2(area.Min.x + FOOTER_INSET, middle),
                           Anchor{Align::Start, Align::Centre}, services.status->text, 11,

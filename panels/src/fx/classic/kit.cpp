@@ -8,6 +8,7 @@
 #include "kit/choice.h"
 #include "kit/fmt.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "param/controls.h"
 #include "widgets/text_paint.h"
 
@@ -96,7 +97,7 @@ ImRect gr_bar(ui::Ui& ui, const ImRect& rect, std::string_view title, bool live,
               colours::REDUCTION);
   for (const float tick : gr_ticks(full_scale_db)) {
     const float x = std::round(bar.Min.x + bar.GetWidth() * fraction(tick)) + 0.5f;
-    p->AddLine(ImVec2(x, bar.Max.y), ImVec2(x, bar.Max.y + 3), theme::to_im(colours::CAPTION), 1.0f);
+    kit::line(p, ImVec2(x, bar.Max.y), ImVec2(x, bar.Max.y + 3), theme::to_im(colours::CAPTION));
     if (tall) {
       char label[16];
       std::snprintf(label, sizeof label, "%g", static_cast<double>(tick));
@@ -115,7 +116,7 @@ void gr_history(ui::Ui& ui, const ImRect& rect, const dsp::FxTap* tap, bool keye
   const ImRect inner = kit::inset(rect, 1);
   p->PushClipRect(inner.Min, inner.Max, true);
   const float rule = rect.Min.y + 20.5f;
-  p->AddLine(ImVec2(rect.Min.x, rule), ImVec2(rect.Max.x, rule), theme::to_im(dynamics::colours::RULE), 1.0f);
+  kit::line(p, ImVec2(rect.Min.x, rule), ImVec2(rect.Max.x, rule), theme::to_im(dynamics::colours::RULE));
   if (tap) {
     const dynamics::Hist hist{*tap, ImRect(rect.Min.x, rect.Min.y + 21, rect.Max.x, rect.Max.y), 240, lo_db, 6};
     hist.grid(ui);

@@ -13,6 +13,7 @@
 #include "kit/freq_axis.h"
 #include "kit/grids.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
 #include "param/drag_maps.h"
@@ -91,8 +92,7 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const BassEnhLayout l = bassenh_layout(rect);
   const ImRect &t = l.top, &pic = l.picture, &g = l.graph;
   color::box_begin(p, pic);
-  p->AddLine(ImVec2(pic.Min.x, t.Min.y + 20.5f), ImVec2(pic.Max.x, t.Min.y + 20.5f), theme::to_im(color::RULE),
-             1.0f);
+  kit::line(p, ImVec2(pic.Min.x, t.Min.y + 20.5f), ImVec2(pic.Max.x, t.Min.y + 20.5f), theme::to_im(color::RULE));
   const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, LO, HI};
   kit::grid(axis, ui);
 

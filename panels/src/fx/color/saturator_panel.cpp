@@ -15,6 +15,7 @@
 #include "kit/choice.h"
 #include "kit/dropdown.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
 #include "widgets/text_paint.h"
@@ -401,7 +402,7 @@ void sat_harmonics_box(const SatFrame& f) {
   const float top = db.Min.y + 26, bottom = db.Max.y - 18, hh = bottom - top;
   for (const float x : {0.0f, 20.0f, 40.0f, 60.0f}) {
     const float y = std::round(top + hh * x / 60) + 0.5f;
-    hline(p, db.Min.x, db.Max.x, y, color::GRID);
+    kit::line(p, ImVec2(db.Min.x, y), ImVec2(db.Max.x, y), theme::to_im(color::GRID));
     widgets::num(ui.cx, p, ImVec2(db.Max.x - 5, y - 6.5f), RIGHT_CENTRE, fixed("%.0f", 0.0 - x), 8.5f,
                  color::CAPTION);
   }

@@ -11,6 +11,7 @@
 #include "kit/freq_axis.h"
 #include "kit/grids.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
 #include "param/drag_maps.h"
@@ -139,14 +140,14 @@ void tubeeq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   const ImRect& g = l.graph;
   kit::fill(p, t, 4, color::PANEL_FILL);
   p->PushClipRect(ImVec2(t.Min.x + 1, t.Min.y + 1), ImVec2(t.Max.x - 1, t.Max.y - 1), true);
-  p->AddLine(ImVec2(t.Min.x, t.Min.y + 20.5f), ImVec2(t.Max.x, t.Min.y + 20.5f), theme::to_im(color::RULE), 1.0f);
+  kit::line(p, ImVec2(t.Min.x, t.Min.y + 20.5f), ImVec2(t.Max.x, t.Min.y + 20.5f), theme::to_im(color::RULE));
   const kit::FreqAxis axis{g.Min.x, g.Min.y, g.Max.x, g.Max.y, LO, HI};
   kit::grid(axis, ui);
 
   const TubeEqScale s = tubeeq_scale(v, g);
   for (const float d : {-s.range, -s.range / 2, s.range / 2, s.range}) {
     const float y = std::round(s.zero_y - d * s.per_db) + 0.5f;
-    p->AddLine(ImVec2(g.Min.x, y), ImVec2(g.Max.x, y), theme::to_im(color::GRID), 1.0f);
+    kit::line(p, ImVec2(g.Min.x, y), ImVec2(g.Max.x, y), theme::to_im(color::GRID));
     widgets::num(ui.cx, p, ImVec2(g.Min.x + 5, y - 6.5f), {Align::Start, Align::Centre}, fixed("%+.0f", d), 8.5f,
                  color::CAPTION);
   }

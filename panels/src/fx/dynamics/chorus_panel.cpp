@@ -12,6 +12,7 @@
 #include "kit/fmt.h"
 #include "kit/meters.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
 #include "widgets/text_paint.h"
@@ -52,7 +53,7 @@ struct Scale {
 void ticks(ui::Ui& ui, const ImRect& t, const Scale& s) {
   for (double v = s.axis.lo; v <= s.axis.hi + 0.01; v += s.axis.step) {
     const float y = std::round(s.y(v)) + 0.5f;
-    ui.painter->AddLine(ImVec2(t.Min.x, y), ImVec2(t.Max.x, y), theme::to_im(GRID), 1);
+    kit::line(ui.painter, ImVec2(t.Min.x, y), ImVec2(t.Max.x, y), theme::to_im(GRID));
     widgets::num(ui.cx, ui.painter, ImVec2(t.Min.x + 6, y - 6.5f), LEFT_CENTRE,
                  kit::fixed(v, s.axis.step < 1 ? 1 : 0) + " ms", 8.5f, colours::CAPTION);
   }
@@ -132,7 +133,7 @@ void chorus_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
 
   kit::well(p, t);
   p->PushClipRect(kit::inset(t, 1).Min, kit::inset(t, 1).Max, true);
-  p->AddLine(ImVec2(t.Min.x, t.Min.y + 20.5f), ImVec2(t.Max.x, t.Min.y + 20.5f), theme::to_im(colours::RULE), 1);
+  kit::line(p, ImVec2(t.Min.x, t.Min.y + 20.5f), ImVec2(t.Max.x, t.Min.y + 20.5f), theme::to_im(colours::RULE));
   const Scale s{chorus_plot(rect), chorus_axis(depth, delay)};
   ticks(ui, t, s);
   curves(ui, s, delay, depth, accent);

@@ -13,6 +13,7 @@
 #include "kit/fmt.h"
 #include "kit/meters.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
 #include "param/drag_maps.h"
@@ -70,8 +71,8 @@ void graph_grid(ui::Ui& ui, const ImRect& g) {
     const ImVec2 at = comp_point(g, d, d);
     const float x = std::round(at.x) + 0.5f, y = std::round(at.y) + 0.5f;
     const uint32_t c = theme::to_im(d == 0 ? colours::RULE : GRID);
-    p->AddLine(ImVec2(x, g.Min.y), ImVec2(x, g.Max.y), c, 1);
-    p->AddLine(ImVec2(g.Min.x, y), ImVec2(g.Max.x, y), c, 1);
+    kit::line(p, ImVec2(x, g.Min.y), ImVec2(x, g.Max.y), c);
+    kit::line(p, ImVec2(g.Min.x, y), ImVec2(g.Max.x, y), c);
     widgets::num(ui.cx, p, ImVec2(at.x + 3, g.Max.y - 7), LEFT_CENTRE, kit::fixed(d, 0), 8, colours::CAPTION);
   }
   p->AddLine(comp_point(g, COMP_LO, COMP_LO), comp_point(g, COMP_HI, COMP_HI), theme::to_im(UNITY), 1);
@@ -152,7 +153,7 @@ void history(const Fx& fx, ui::Ui& ui, const CompLayout& l, const CompValues& v,
   const ImRect& h = l.history;
   kit::well(p, h);
   p->PushClipRect(kit::inset(h, 1).Min, kit::inset(h, 1).Max, true);
-  p->AddLine(ImVec2(h.Min.x, h.Min.y + 20.5f), ImVec2(h.Max.x, h.Min.y + 20.5f), theme::to_im(colours::RULE), 1);
+  kit::line(p, ImVec2(h.Min.x, h.Min.y + 20.5f), ImVec2(h.Max.x, h.Min.y + 20.5f), theme::to_im(colours::RULE));
   const ImRect& plot = l.plot;
   if (tap) {
     const Hist hist{*tap, plot, HISTORY, COMP_LO, COMP_HI};

@@ -7,6 +7,7 @@
 #include "kit/fmt.h"
 #include "kit/meters.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "theme/text_format.h"
 #include "ui/galley.h"
 #include "widgets/text_paint.h"
@@ -54,7 +55,7 @@ void title(ui::Ui& ui, const ImRect& rect, std::string_view text) {
 
 ImRect under_title(ui::Ui& ui, const ImRect& rect) {
   const float y = rect.Min.y + 20.5f;
-  ui.painter->AddLine(ImVec2(rect.Min.x, y), ImVec2(rect.Max.x, y), theme::to_im(colours::RULE), 1.0f);
+  kit::line(ui.painter, ImVec2(rect.Min.x, y), ImVec2(rect.Max.x, y), theme::to_im(colours::RULE));
   return below_title(rect);
 }
 

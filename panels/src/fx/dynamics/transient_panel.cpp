@@ -9,6 +9,7 @@
 #include "kit/fmt.h"
 #include "kit/meters.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "kit/trace.h"
 #include "param/controls.h"
@@ -34,7 +35,7 @@ constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
 void rule(ImDrawList* p, const ImRect& r, float y, theme::Rgba c) {
-  p->AddLine(ImVec2(r.Min.x, y), ImVec2(r.Max.x, y), theme::to_im(c), 1);
+  kit::line(p, ImVec2(r.Min.x, y), ImVec2(r.Max.x, y), theme::to_im(c));
 }
 
 void hit_picture(ui::Ui& ui, const TransientLayout& l, double attack_db, double sustain_db, theme::Rgba accent) {

@@ -19,6 +19,7 @@
 #include "kit/fmt.h"
 #include "kit/grids.h"
 #include "kit/meters.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "kit/trace.h"
 #include "param/controls.h"
@@ -170,7 +171,7 @@ void gain_grid(EqFrame& f) {
   const float step = a.range == 3 ? 1 : a.range == 6 ? 2 : a.range == 12 ? 3 : 10;
   for (float v = -a.range; v <= a.range + 0.01f; v += step) {
     const float y = std::round(a.y0 - v / a.range * a.half) + 0.5f;
-    if (std::fabs(v) > 0.01f) p->AddLine(ImVec2(a.graph.Min.x, y), ImVec2(a.graph.Max.x, y), im(GRID_LINE), 1);
+    if (std::fabs(v) > 0.01f) kit::line(p, ImVec2(a.graph.Min.x, y), ImVec2(a.graph.Max.x, y), im(GRID_LINE));
     const bool labelled = a.range != 12 || std::fmod(std::fabs(v) + 0.01f, 6.0f) < 0.02f;
     if (!labelled) continue;
     const std::string text = std::fabs(v) < 0.01f ? "0" : kit::fixed(v, 0, true);

@@ -7,6 +7,7 @@
 #include "fx/space/shapes.h"
 #include "fx/space/time_kit.h"
 #include "kit/fmt.h"
+#include "kit/pixel_grid.h"
 
 namespace plenvor::panels::fx::space {
 
@@ -88,12 +89,11 @@ void build_echo(ImDrawList& d, std::vector<Item>& items, const EchoGeometry& g, 
   for (int i = 0; i <= nb; ++i) {
     if (nb > 32 && i % 4 != 0) continue;
     const float xi = px(x(i * e.beat));
-    d.AddLine(ImVec2(xi, plot.Min.y - 4), ImVec2(xi, g.frame.Max.y - 2), theme::to_im(i % 4 == 0 ? BAR_LINE : BEAT_LINE),
-              1);
+    kit::line(&d, ImVec2(xi, plot.Min.y - 4), ImVec2(xi, g.frame.Max.y - 2), theme::to_im(i % 4 == 0 ? BAR_LINE : BEAT_LINE));
   }
   const float h = g.half;
   for (const float y : {g.mid - 2 * h / 3, g.mid + 2 * h / 3, g.mid - h / 3, g.mid + h / 3})
-    d.AddLine(ImVec2(g.frame.Min.x + 1, px(y)), ImVec2(g.frame.Max.x - 1, px(y)), theme::to_im(BEAT_LINE), 1);
+    kit::line(&d, ImVec2(g.frame.Min.x + 1, px(y)), ImVec2(g.frame.Max.x - 1, px(y)), theme::to_im(BEAT_LINE));
   d.AddLine(ImVec2(g.frame.Min.x + 1, g.mid), ImVec2(g.frame.Max.x - 1, g.mid), theme::to_im(BAR_LINE), 1);
 
   const std::vector<dsp::space::Repeat> reps = dsp::space::repeats(params, e.bpm, e.span);

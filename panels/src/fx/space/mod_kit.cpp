@@ -12,6 +12,7 @@
 #include "kit/choice.h"
 #include "kit/fmt.h"
 #include "kit/knob.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
 #include "param/drag_maps.h"
@@ -186,11 +187,11 @@ ImRect lfo_display(bool live, ui::Ui& ui, const ImRect& r, const model::Plugin& 
   cached(p, k, s, [&](ImDrawList& d, std::vector<Item>&, std::vector<ImVec2>& points) {
     for (const float g : axis.grid) {
       const float y = px(y_of(g));
-      d.AddLine(ImVec2(r.Min.x + 1, y), ImVec2(r.Max.x - 1, y), theme::to_im(GRID), 1);
+      kit::line(&d, ImVec2(r.Min.x + 1, y), ImVec2(r.Max.x - 1, y), theme::to_im(GRID));
     }
     for (int i = 0; i < 3; ++i) {
       const float x = px(plot.Min.x + plot.GetWidth() * static_cast<float>(i) / 2);
-      d.AddLine(ImVec2(x, plot.Min.y - 6), ImVec2(x, plot.Max.y), theme::to_im(i == 1 ? CYCLE : GRID), 1);
+      kit::line(&d, ImVec2(x, plot.Min.y - 6), ImVec2(x, plot.Max.y), theme::to_im(i == 1 ? CYCLE : GRID));
     }
     const int n = static_cast<int>(std::max(plot.GetWidth() / 2, 8.0f));
     std::vector<ImVec2> curves[2];

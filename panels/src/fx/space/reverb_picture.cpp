@@ -8,6 +8,7 @@
 #include "fx/space/shapes.h"
 #include "fx/space/time_kit.h"
 #include "kit/fmt.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 
 namespace plenvor::panels::fx::space {
@@ -68,11 +69,11 @@ void build_verb(ImDrawList& d, std::vector<ImVec2>& points, const VerbGeometry& 
     const float t = static_cast<float>(i) * step;
     if (!(t < g.span - 0.001f)) break;
     const float x = px(x_of(g, t));
-    d.AddLine(ImVec2(x, plot.Min.y - 4), ImVec2(x, g.frame.Max.y - 2), theme::to_im(GRID), 1);
+    kit::line(&d, ImVec2(x, plot.Min.y - 4), ImVec2(x, g.frame.Max.y - 2), theme::to_im(GRID));
   }
   for (const float k : {1.0f / 3, 2.0f / 3, 1.0f}) {
     const float y = px(plot.Min.y + plot.GetHeight() * k);
-    d.AddLine(ImVec2(g.frame.Min.x + 1, y), ImVec2(g.frame.Max.x - 1, y), theme::to_im(GRID), 1);
+    kit::line(&d, ImVec2(g.frame.Min.x + 1, y), ImVec2(g.frame.Max.x - 1, y), theme::to_im(GRID));
   }
   const float build = dsp::space::build_secs(params);
   const std::vector<ImVec2> low = envelope(g, n.decay_low, n.pre, build);

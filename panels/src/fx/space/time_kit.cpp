@@ -6,6 +6,7 @@
 #include "kit/buttons.h"
 #include "kit/fmt.h"
 #include "kit/paint.h"
+#include "kit/pixel_grid.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::fx::space {
@@ -57,7 +58,7 @@ TimeLayout lay(ImDrawList* p, const ImRect& body) {
   kit::fill(p, well, 4, WELL_FILL);
   kit::stroke_inside(p, well, 4, 1, WELL_EDGE);
   const float y = l.row.Max.y + 1.5f;
-  p->AddLine(ImVec2(l.row.Min.x + 10, y), ImVec2(l.row.Max.x - 10, y), theme::to_im(RULE), 1);
+  kit::line(p, ImVec2(l.row.Min.x + 10, y), ImVec2(l.row.Max.x - 10, y), theme::to_im(RULE));
   return l;
 }
 
@@ -78,7 +79,7 @@ std::pair<size_t, bool> head(ui::Context& cx, ImDrawList* p, const ImRect& rect,
   }
   const bool shown = !readout.empty() && pen + w <= x1 - 8;
   if (shown) widgets::num(cx, p, ImVec2(x1 - 8, cy), {Align::End, Align::Centre}, readout, 9, readout_colour);
-  p->AddLine(ImVec2(x0, y0 + 20.5f), ImVec2(x1, y0 + 20.5f), theme::to_im(HEAD_RULE), 1);
+  kit::line(p, ImVec2(x0, y0 + 20.5f), ImVec2(x1, y0 + 20.5f), theme::to_im(HEAD_RULE));
   return {drawn, shown};
 }
 

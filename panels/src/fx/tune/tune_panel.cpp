@@ -11,6 +11,7 @@
 #include "kit/dropdown.h"
 #include "kit/fmt.h"
 #include "kit/meters.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
 #include "ui/response.h"
@@ -160,7 +161,7 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
         p->AddLine(ImVec2(x, yb), ImVec2(x + h, yt), theme::to_im(RULE), 1);
     }
     const float sep = std::round(yb) + 0.5f;
-    p->AddLine(ImVec2(P.Min.x, sep), ImVec2(P.Max.x, sep), theme::to_im(MINOR), 1);
+    kit::line(p, ImVec2(P.Min.x, sep), ImVec2(P.Max.x, sep), theme::to_im(MINOR));
     p->AddRectFilled(ImVec2(D.Min.x + 1, yt + 0.5f), ImVec2(P.Min.x - 2, yb - 0.5f),
                      theme::to_im(black(c) ? rgb(0x15, 0x16, 0x19) : rgb(0x2A, 0x2D, 0x32)));
     if (v != 0 && pps >= 9 && y_of(static_cast<float>(note)) > D.Min.y + 26)
@@ -174,7 +175,7 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
   const int whole = static_cast<int>(std::ceil(T));
   for (int k = 1; k <= whole - 1; ++k) {
     const float x = std::round(P.Max.x - P.GetWidth() * static_cast<float>(k) / T) + 0.5f;
-    p->AddLine(ImVec2(x, P.Min.y), ImVec2(x, P.Max.y), theme::to_im(MINOR), 1);
+    kit::line(p, ImVec2(x, P.Min.y), ImVec2(x, P.Max.y), theme::to_im(MINOR));
     widgets::num(ui.cx, p, ImVec2(x + 3, P.Max.y - 6), LEFT_CENTRE, "-" + std::to_string(k) + "s", 8, GREY);
   }
 
@@ -219,7 +220,7 @@ void display(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
     p->AddCircle(c, 6.5f, theme::to_im(theme::alpha(accent, 178 / 255.0f)), 0, 1);
   }
   p->AddRectFilled(D.Min, ImVec2(D.Max.x, D.Min.y + 20), theme::to_im(WELL));
-  p->AddLine(ImVec2(D.Min.x, D.Min.y + 20.5f), ImVec2(D.Max.x, D.Min.y + 20.5f), theme::to_im(RULE), 1);
+  kit::line(p, ImVec2(D.Min.x, D.Min.y + 20.5f), ImVec2(D.Max.x, D.Min.y + 20.5f), theme::to_im(RULE));
   widgets::caps(ui.cx, p, ImVec2(D.Min.x + 8, D.Min.y + 10), LEFT_CENTRE, "PITCH", GREY);
   const struct {
     std::string_view label;
@@ -339,10 +340,10 @@ void key_row(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
       p->PopClipRect();
     }
     if (i == target)
-      p->AddRect(ImVec2(key.Min.x + 1, key.Min.y + 1), ImVec2(key.Max.x - 1, key.Max.y - 1), theme::to_im(WHITE), 2, 0, 2);
+      kit::outline(p, ImVec2(key.Min.x + 1, key.Min.y + 1), ImVec2(key.Max.x - 1, key.Max.y - 1), theme::to_im(WHITE), 2, 2);
     else
-      p->AddRect(ImVec2(key.Min.x + 0.5f, key.Min.y + 0.5f), ImVec2(key.Max.x - 0.5f, key.Max.y - 0.5f),
-                 theme::to_im(st == 1 ? theme::toward(EDGE, accent, 0.6f) : EDGE), 2.5f, 0, 1);
+      kit::outline(p, ImVec2(key.Min.x + 0.5f, key.Min.y + 0.5f), ImVec2(key.Max.x - 0.5f, key.Max.y - 0.5f),
+                   theme::to_im(st == 1 ? theme::toward(EDGE, accent, 0.6f) : EDGE), 2.5f);
     const theme::Rgba label = st == 1 ? theme::toward(accent, WHITE, 0.45f) : st == 2 ? LEGEND : GREY;
     const float kcx = key.GetCenter().x;
     const std::string_view word = st == 2 ? "BYPASS" : st == 1 ? (tonic ? "ROOT" : "ON") : "OFF";
@@ -379,7 +380,7 @@ void well(const Fx& fx, ui::Ui& ui, const TuneLayout& l, theme::Rgba accent) {
   const bool hard = fx.host.model("hard_tune") > 0.5;
   const ImRect& W = l.well;
   p->AddRectFilled(W.Min, W.Max, theme::to_im(rgb(0x20, 0x23, 0x27)), 4);
-  p->AddRect(ImVec2(W.Min.x + 0.5f, W.Min.y + 0.5f), ImVec2(W.Max.x - 0.5f, W.Max.y - 0.5f), theme::to_im(EDGE), 3.5f, 0, 1);
+  kit::outline(p, ImVec2(W.Min.x + 0.5f, W.Min.y + 0.5f), ImVec2(W.Max.x - 0.5f, W.Max.y - 0.5f), theme::to_im(EDGE), 3.5f);
   const float pitch = std::min(W.GetWidth() / 5, l.knob + 96);
   const float ky = W.Min.y + 10 + l.knob / 2;
   const auto kx = [&](int j) { return W.GetCenter().x - 2.5f * pitch + (static_cast<float>(j) + 0.5f) * pitch; };

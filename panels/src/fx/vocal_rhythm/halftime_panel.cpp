@@ -10,6 +10,7 @@
 #include "kit/choice.h"
 #include "kit/knob.h"
 #include "kit/meters.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "kit/trace.h"
 #include "param/controls.h"
@@ -103,11 +104,11 @@ void pattern_row(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Pl
                                 : (resp.hovered ? CELL_HOVER : CELL_OFF);
     p->AddRectFilled(cell.Min, cell.Max, theme::to_im(fill), 2);
     if (play)
-      p->AddRect(ImVec2(cell.Min.x + 0.75f, cell.Min.y + 0.75f), ImVec2(cell.Max.x - 0.75f, cell.Max.y - 0.75f),
-                 theme::to_im(colours::WHITE), 2, 0, 1.5f);
+      kit::outline(p, ImVec2(cell.Min.x + 0.75f, cell.Min.y + 0.75f), ImVec2(cell.Max.x - 0.75f, cell.Max.y - 0.75f),
+                   theme::to_im(colours::WHITE), 2, 1.5f);
     else
-      p->AddRect(ImVec2(cell.Min.x + 0.5f, cell.Min.y + 0.5f), ImVec2(cell.Max.x - 0.5f, cell.Max.y - 0.5f),
-                 theme::to_im(colours::WELL_EDGE), 2, 0, 1);
+      kit::outline(p, ImVec2(cell.Min.x + 0.5f, cell.Min.y + 0.5f), ImVec2(cell.Max.x - 0.5f, cell.Max.y - 0.5f),
+                   theme::to_im(colours::WELL_EDGE), 2);
     widgets::num(ui.cx, p, cell.GetCenter(), CENTRE, std::to_string(i + 1), 10,
                  on ? colours::WHITE : colours::CAPTION);
     if (resp.hovered)  // the text is made only when it can show
@@ -204,12 +205,12 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
   const int d = sliced ? std::clamp(round_int(1 / r), 1, 64) : 4;
   for (int k = 0; k <= d; ++k) {
     const float x = std::floor(x_of(static_cast<double>(k) / d) + 0.5f) + 0.5f;
-    p->AddLine(ImVec2(x, plot.Min.y), ImVec2(x, plot.Max.y),
-               theme::to_im(k == 0 || k == d ? colours::RULE : colours::MINOR), 1);
+    kit::line(p, ImVec2(x, plot.Min.y), ImVec2(x, plot.Max.y),
+              theme::to_im(k == 0 || k == d ? colours::RULE : colours::MINOR));
   }
   for (const double v : {0.0, 0.5, 1.0}) {
     const float y = std::floor(y_of(v) + 0.5f) + 0.5f;
-    p->AddLine(ImVec2(plot.Min.x, y), ImVec2(plot.Max.x, y), theme::to_im(colours::MINOR), 1);
+    kit::line(p, ImVec2(plot.Min.x, y), ImVec2(plot.Max.x, y), theme::to_im(colours::MINOR));
   }
   widgets::num(ui.cx, p, ImVec2(plot.Min.x - 4, y_of(0)), RIGHT_CENTRE, "start", 8, colours::CAPTION);
   widgets::num(ui.cx, p, ImVec2(plot.Min.x - 4, y_of(1)), RIGHT_CENTRE, "end", 8, colours::CAPTION);

@@ -8,6 +8,7 @@
 #include "fx/dynamics/kit.h"
 #include "kit/fmt.h"
 #include "kit/knob.h"
+#include "kit/pixel_grid.h"
 #include "param/drag_maps.h"
 #include "param/position.h"
 #include "ui/response.h"
@@ -60,8 +61,8 @@ VocalLayout layout(ui::Ui& ui, const ImRect& rect, float side_width) {
   const VocalLayout l = layout_of(rect, side_width);
   for (const ImRect& r : {l.strip, l.side}) {
     ui.painter->AddRectFilled(r.Min, r.Max, theme::to_im(colours::WELL_FILL), 4);
-    ui.painter->AddRect(ImVec2(r.Min.x + 0.5f, r.Min.y + 0.5f), ImVec2(r.Max.x - 0.5f, r.Max.y - 0.5f),
-                        theme::to_im(colours::WELL_EDGE), 3.5f, 0, 1);
+    kit::outline(ui.painter, ImVec2(r.Min.x + 0.5f, r.Min.y + 0.5f), ImVec2(r.Max.x - 0.5f, r.Max.y - 0.5f),
+                 theme::to_im(colours::WELL_EDGE), 3.5f);
   }
   return l;
 }
@@ -93,7 +94,7 @@ void title_key(ui::Ui& ui, const ImRect& well, std::string_view title, std::stri
 
 ImRect under_title(ui::Ui& ui, const ImRect& well) {
   const float y = well.Min.y + 20.5f;
-  ui.painter->AddLine(ImVec2(well.Min.x, y), ImVec2(well.Max.x, y), theme::to_im(colours::RULE), 1);
+  kit::line(ui.painter, ImVec2(well.Min.x, y), ImVec2(well.Max.x, y), theme::to_im(colours::RULE));
   return ImRect(well.Min.x, well.Min.y + 21, well.Max.x, well.Max.y);
 }
 
@@ -102,10 +103,10 @@ void graph_well(ImDrawList* p, const ImRect& well) {
 }
 
 void graph_frame(ImDrawList* p, const ImRect& well) {
-  p->AddRect(ImVec2(well.Min.x + 0.5f, well.Min.y + 0.5f), ImVec2(well.Max.x - 0.5f, well.Max.y - 0.5f),
-             theme::to_im(colours::WELL_EDGE), 3.5f, 0, 1);
-  p->AddRect(ImVec2(well.Min.x - 1.5f, well.Min.y - 1.5f), ImVec2(well.Max.x + 1.5f, well.Max.y + 1.5f),
-             theme::to_im(colours::RING), 5.5f, 0, 1);
+  kit::outline(p, ImVec2(well.Min.x + 0.5f, well.Min.y + 0.5f), ImVec2(well.Max.x - 0.5f, well.Max.y - 0.5f),
+               theme::to_im(colours::WELL_EDGE), 3.5f);
+  kit::outline(p, ImVec2(well.Min.x - 1.5f, well.Min.y - 1.5f), ImVec2(well.Max.x + 1.5f, well.Max.y + 1.5f),
+               theme::to_im(colours::RING), 5.5f);
 }
 
 void hist_into(const dsp::TapRing& ring, size_t n, std::vector<float>& out) {

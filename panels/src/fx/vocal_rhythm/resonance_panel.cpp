@@ -10,6 +10,7 @@
 #include "kit/choice.h"
 #include "kit/fmt.h"
 #include "kit/grids.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "param/controls.h"
 #include "param/drag_maps.h"
@@ -77,7 +78,7 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const ImRect& w = l.main;
   graph_well(p, w);
   p->PushClipRect(ImVec2(w.Min.x + 1, w.Min.y + 1), ImVec2(w.Max.x - 1, w.Max.y - 1), true);
-  p->AddLine(ImVec2(w.Min.x, w.Min.y + 20.5f), ImVec2(w.Max.x, w.Min.y + 20.5f), theme::to_im(colours::RULE));
+  kit::line(p, ImVec2(w.Min.x, w.Min.y + 20.5f), ImVec2(w.Max.x, w.Min.y + 20.5f), theme::to_im(colours::RULE));
   const float top = w.Min.y + 21;
   const ImRect plot(w.Min.x, top, w.Max.x, w.Max.y);
   const kit::FreqAxis axis{plot.Min.x, plot.Min.y, plot.Max.x, plot.Max.y, 20, 20000};
@@ -180,8 +181,8 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const float frac = std::clamp(now / static_cast<float>(std::max(depth, 1.0)), 0.0f, 1.0f);
   if (frac > 0)
     p->AddRectFilled(bar.Min, ImVec2(bar.Min.x + bar.GetWidth() * frac, bar.Max.y), theme::to_im(cut), 2);
-  p->AddRect(ImVec2(bar.Min.x + 0.5f, bar.Min.y + 0.5f), ImVec2(bar.Max.x - 0.5f, bar.Max.y - 0.5f),
-             theme::to_im(colours::WELL_EDGE), 1.5f, 0, 1);
+  kit::outline(p, ImVec2(bar.Min.x + 0.5f, bar.Min.y + 0.5f), ImVec2(bar.Max.x - 0.5f, bar.Max.y - 0.5f),
+               theme::to_im(colours::WELL_EDGE), 1.5f);
 
   // Strip.
   const ImRect& t = l.strip;

@@ -9,6 +9,7 @@
 #include "kit/buttons.h"
 #include "kit/grids.h"
 #include "kit/meters.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "kit/trace.h"
 #include "param/controls.h"
@@ -50,11 +51,11 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const ImRect& w = l.main;
   graph_well(p, w);
   p->PushClipRect(ImVec2(w.Min.x + 1, w.Min.y + 1), ImVec2(w.Max.x - 1, w.Max.y - 1), true);
-  p->AddLine(ImVec2(w.Min.x, w.Min.y + 20.5f), ImVec2(w.Max.x, w.Min.y + 20.5f), theme::to_im(colours::RULE));
+  kit::line(p, ImVec2(w.Min.x, w.Min.y + 20.5f), ImVec2(w.Max.x, w.Min.y + 20.5f), theme::to_im(colours::RULE));
   const float top = w.Min.y + 21;
   const float h = std::max((w.Max.y - top) * 0.34f, 40.0f);
   const float split = w.Max.y - h;
-  p->AddLine(ImVec2(w.Min.x, split - 0.5f), ImVec2(w.Max.x, split - 0.5f), theme::to_im(colours::RULE));
+  kit::line(p, ImVec2(w.Min.x, split - 0.5f), ImVec2(w.Max.x, split - 0.5f), theme::to_im(colours::RULE));
   const ImRect level(w.Min.x, top, w.Max.x, split - 1);
   const auto y_db = [&](double db) {
     return level.Max.y - static_cast<float>(std::clamp((db + 66) / 66, 0.0, 1.0)) * level.GetHeight();
@@ -94,7 +95,7 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   }
   for (const double g : {-range, 0.0, range}) {
     const float y = std::floor(y_gain(g) + 0.5f) + 0.5f;
-    p->AddLine(ImVec2(w.Min.x, y), ImVec2(w.Max.x, y), theme::to_im(g == 0 || range == 0 ? LANE_ZERO : colours::MINOR));
+    kit::line(p, ImVec2(w.Min.x, y), ImVec2(w.Max.x, y), theme::to_im(g == 0 || range == 0 ? LANE_ZERO : colours::MINOR));
     widgets::num(ui.cx, p, ImVec2(w.Max.x - 4, y - 6), RIGHT_CENTRE,
                  g == 0 || range == 0 ? std::string("0") : kit::fixed(g, 0, true), 8, colours::CAPTION);
   }

@@ -12,6 +12,7 @@
 #include "kit/dropdown.h"
 #include "kit/freq_axis.h"
 #include "kit/grids.h"
+#include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "kit/trace.h"
 #include "param/controls.h"
@@ -129,7 +130,7 @@ void envelope_well(ui::Ui& ui, const ImRect& ew, const dsp::FxTap* tap, double p
   const bool live = tap != nullptr;
   graph_well(p, ew);
   p->PushClipRect(ImVec2(ew.Min.x + 1, ew.Min.y + 1), ImVec2(ew.Max.x - 1, ew.Max.y - 1), true);
-  p->AddLine(ImVec2(ew.Min.x, ew.Min.y + 20.5f), ImVec2(ew.Max.x, ew.Min.y + 20.5f), theme::to_im(colours::RULE));
+  kit::line(p, ImVec2(ew.Min.x, ew.Min.y + 20.5f), ImVec2(ew.Max.x, ew.Min.y + 20.5f), theme::to_im(colours::RULE));
   const ImRect ep(ew.Min.x + 6, ew.Min.y + 25, ew.Max.x - 6, ew.Max.y - 12);
   const kit::FreqAxis axis{ep.Min.x, ep.Min.y, ep.Max.x, ep.Max.y, 80, 8000};
   kit::grid(axis, ui);
@@ -263,14 +264,13 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
 
   graph_well(p, pw);
   p->PushClipRect(ImVec2(pw.Min.x + 1, pw.Min.y + 1), ImVec2(pw.Max.x - 1, pw.Max.y - 1), true);
-  p->AddLine(ImVec2(pw.Min.x, pw.Min.y + 20.5f), ImVec2(pw.Max.x, pw.Min.y + 20.5f), theme::to_im(colours::RULE));
+  kit::line(p, ImVec2(pw.Min.x, pw.Min.y + 20.5f), ImVec2(pw.Max.x, pw.Min.y + 20.5f), theme::to_im(colours::RULE));
   const ImRect plot(l.main.Min.x + 32, pw.Min.y + 21, l.main.Max.x, pw.Max.y);
   const auto y_of = [&](float v) { return plot.Max.y - (v - lo) / (hi - lo) * plot.GetHeight(); };
   for (int note = static_cast<int>(std::ceil(lo)); note <= static_cast<int>(std::floor(hi)); ++note) {
     const int pc = ((note % 12) + 12) % 12;
     const float y = std::floor(y_of(static_cast<float>(note)) + 0.5f) + 0.5f;
-    p->AddLine(ImVec2(plot.Min.x, y), ImVec2(l.main.Max.x, y),
-               theme::to_im(pc == 0 ? colours::RULE : colours::MINOR), 1);
+    kit::line(p, ImVec2(plot.Min.x, y), ImVec2(l.main.Max.x, y), theme::to_im(pc == 0 ? colours::RULE : colours::MINOR));
     if (pc == 0 || (span < 20 && (pc == 2 || pc == 4)))
       widgets::num(ui.cx, p, ImVec2(l.main.Min.x + 4, y), LEFT_CENTRE, note_name(static_cast<float>(note)), 8,
                    pc == 0 ? colours::LEGEND : colours::CAPTION);
