@@ -141,6 +141,45 @@ TEST(SpaceGallery, EchoBarsStandAtTheRepeats) {
   EXPECT_NEAR(reps[1].time - reps[0].time, 0.25, 1e-9);
 }
 
+// The reverb's picture follows its algorithm from a new editor's first frames, across the font
+// atlas rebuilt after them: opened at Hall it looks as it does after the Hall tab was clicked.
+TEST(SpaceGallery, TheReverbOpensOnThePictureOfItsAlgorithm) {
+  const ImRect rect(0, 0, 1040, 618);
+  const ImRect pic = layout_of(rect).picture;
+  const float segment = (pic.GetWidth() - 16) / 6;
+  const ImVec2 hall(pic.Min.x + 8 + 1.5f * segment, pic.Min.y + 36), away(rect.Max.x - 2, rect.Max.y - 2);
+  std::vector<theme::Rgba> shown[2];
+  for (const bool clicked : {false, true}) {
+    clear_pictures();
+    harness::Session s(rect.GetSize());
+    auto opened = harness::GlTarget::open(1040, 618);
+    if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
+    harness::GlTarget& gl = **opened;
+    gl.attach(s.cx());
+    Panel panel("reverb", rect);
+    panel.host.values["algo"] = clicked ? 1 : 2;
+    const auto draw = [&](ui::Ui& ui) { panel(ui); };
+    s.move(away);
+    s.settle(draw);
+    if (clicked) {
+      s.click(hall);
+      s.settle(draw);
+      s.move(away);
+      s.settle(draw);
+    }
+    EXPECT_EQ(panel.host.values["algo"], 2);
+    gl.render(s.frame(draw), rgb(255, 0, 255));
+    std::filesystem::create_directories(ARTIFACTS);
+    EXPECT_TRUE(gl.save_png((ARTIFACTS / (clicked ? "space_reverb_hall_clicked.png" : "space_reverb_hall_opened.png")).string()).ok());
+    for (int y = static_cast<int>(pic.Min.y); y < static_cast<int>(pic.Max.y); ++y)
+      for (int x = static_cast<int>(pic.Min.x); x < static_cast<int>(pic.Max.x); ++x) shown[clicked].push_back(gl.pixel(x, y));
+  }
+  ASSERT_EQ(shown[0].size(), shown[1].size());
+  size_t differ = 0;
+  for (size_t i = 0; i < shown[0].size(); ++i) differ += !(shown[0][i] == shown[1][i]);
+  EXPECT_EQ(differ, 0u);
+}
+
 // Frame times of the default editor with a live tap: frames whose picture is cached, and frames
 // where automation moves a pictured value every frame, beside the gate's; the panel's frame alone
 // and the frame rendered and read back. A measurement of some minutes on the software renderer,

@@ -113,6 +113,15 @@ uint64_t sig(std::span<const double> values, const ImRect& rect, uint64_t extra,
   return siphash13(bytes);
 }
 
+namespace {
+
+// Whether a picture built for a signature and an atlas is to be built again.
+bool outdated(const Cached& c, uint64_t s, uint64_t atlas) { return c.sig != s || c.atlas != atlas; }
+
+uint64_t atlas_now() { return theme::atlas_build(*ImGui::GetIO().Fonts); }
+
+}  // namespace
+
 const Cached* find(uint64_t key) {
   const auto& map = pictures().map;
   const auto it = map.find(key);
@@ -122,14 +131,14 @@ const Cached* find(uint64_t key) {
 std::optional<bool> stale(uint64_t key, uint64_t s) {
   const Cached* c = find(key);
   if (!c) return std::nullopt;
-  return c->sig != s;
+  return outdated(*c, s, atlas_now());
 }
 
 const Cached& cached(ImDrawList* painter, uint64_t key, uint64_t s, const Builder& builder) {
   Pictures& pics = pictures();
   auto it = pics.map.find(key);
-  const uint64_t atlas = theme::atlas_build(*ImGui::GetIO().Fonts);
-  if (it == pics.map.end() || it->second.sig != s || it->second.atlas != atlas) {
+  const uint64_t atlas = atlas_now();
+  if (it == pics.map.end() || outdated(it->second, s, atlas)) {
     ImDrawList shapes(ImGui::GetDrawListSharedData());
     shapes._ResetForNewFrame();
     shapes.Flags = painter->Flags;

@@ -54,14 +54,15 @@ uint64_t editor_of(const void* context);
 // the pixels per point the mesh is tessellated at.
 uint64_t sig(std::span<const double> values, const ImRect& rect, uint64_t extra, float pixels_per_point);
 
-// Whether the entry of the key was built from another signature; none when there is no entry.
+// Whether `cached` would build the entry of the key again (it was built from another signature or
+// for another build of the font atlas); none when there is no entry.
 std::optional<bool> stale(uint64_t key, uint64_t sig);
 // The entry of the key, for reading its numbers and drawing its live layers; null when absent.
 const Cached* find(uint64_t key);
 
 using Builder = std::function<void(ImDrawList& shapes, std::vector<Item>& items, std::vector<ImVec2>& points)>;
 
-// Rebuilds the picture when its entry is absent or its signature differs, then adds the stored
+// Rebuilds the picture when its entry is absent or stale, then adds the stored
 // mesh to the painter. Answers the entry.
 const Cached& cached(ImDrawList* painter, uint64_t key, uint64_t sig, const Builder& builder);
 
