@@ -12,27 +12,16 @@
 #include "host/wav.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
+#include "support/signal.h"
 
 namespace {
 
 using plenvor::host::Audio;
 using plenvor::test::bundle_path;
+using plenvor::test::mean_note;
 using plenvor::test::run;
 
 std::string temp(const std::string& name) { return plenvor::test::scratch_file("tune", name); }
-
-// The mean pitch (MIDI note) between two times, from the upward zero crossings.
-double mean_note(const std::vector<float>& x, double rate, double from_s, double to_s) {
-  double sum = 0.0, last = -1.0;
-  size_t n = 0;
-  for (size_t i = size_t(from_s * rate) + 1; i < size_t(to_s * rate) && i < x.size(); ++i) {
-    if (!(x[i - 1] < 0.0f && x[i] >= 0.0f)) continue;
-    const double at = double(i - 1) + double(x[i - 1]) / double(x[i - 1] - x[i]);
-    if (last >= 0.0) sum += 69.0 + 12.0 * std::log2(rate / (at - last) / 440.0), ++n;
-    last = at;
-  }
-  return n ? sum / double(n) : NAN;
-}
 
 // One second of a tone 0.3 semitone above D5 through the bundle, with a note list when given.
 double rendered_note(const std::string& notes, const std::string& params) {

@@ -92,13 +92,22 @@ TEST(TuneScales, KeyInForceFollowsTheProjectWhenAsked) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(resolve_key(c.params, c.pkey, c.pscale), c.want) << c.pkey << " / " << c.pscale;
-    // What a processor reads from the map the plug-in hands it is the same choice.
+    // What a processor reads from the map the plug-in hands it is the same choice when the project
+    // names a key, and so is what a panel reads from that map whatever texts it has.
     const ParamMap handed = with_project(c.params, c.pkey, c.pscale);
+    if (handed.at("_pkey") < 0) continue;
     EXPECT_EQ(resolve_key(handed, project_from_map(handed)), c.want) << c.pkey << " / " << c.pscale;
     EXPECT_EQ(resolve_mask(handed, project_from_map(handed)), resolve_mask(c.params, c.pkey, c.pscale));
+    EXPECT_EQ(resolve_key(handed, project_of(handed, "Eb", "lydian")), c.want) << c.pkey << " / " << c.pscale;
   }
-  // A map that never passed through the plug-in has no project: the parameters hold.
+  // A map that never passed through the plug-in has no project: the parameters hold; nor has one
+  // whose project names no key (a plug-in in a host knows none), whatever its scale.
   EXPECT_EQ(resolve_key({{"key", 7}, {"scale", 4}}, std::nullopt), (KeyScale{7, 4}));
+  const ParamMap keyless = with_project({{"key", 4}, {"scale", 1}}, "nonsense", "dorian");
+  EXPECT_EQ(resolve_key(keyless, project_from_map(keyless)), (KeyScale{4, 1}));
+  EXPECT_EQ(resolve_key(keyless, project_of(keyless, "F#", "dorian")), (KeyScale{4, 1}));
+  // Without the plug-in's entries a panel reads its project's texts.
+  EXPECT_EQ(resolve_key({{"key", 4}}, project_of({{"key", 4}}, "F#", "dorian")), (KeyScale{6, 3}));
 }
 
 TEST(TuneScales, MasksFromScalesAndFromTheCustomSwitches) {

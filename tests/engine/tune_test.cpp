@@ -336,16 +336,18 @@ TEST(Tune, TapShowsTheNotesWhileRunning) {
 
 TEST(Tune, TheProjectKeyTheProcessorAppliesIsTheOneShown) {
   // A voice nearer A#3 (58) than A3 (57): the key in force decides. The plug-in hands "_pkey" -1
-  // and "_pscale" 2 when it knows no project key; the panel shows the same rule's mask.
+  // and "_pscale" 2 when it knows no project key, and the key and scale parameters then hold
+  // whether the project is followed or not; the panel shows the same rule's mask.
   const auto input = steady_tone(hz_of(57.6), 0.8);
   const struct {
     ParamMap params;
     double want;
   } cases[] = {
       {with(C_MAJOR, {{"_pkey", -1}, {"_pscale", 2}}), 57.0},             // not followed: C major
-      {{{"key", 0}, {"scale", 0}, {"_pkey", -1}, {"_pscale", 2}}, 58.0},  // followed: chromatic
+      {{{"key", 0}, {"scale", 0}, {"_pkey", -1}, {"_pscale", 2}}, 57.0},  // followed, no key: C major
+      {{{"key", 10}, {"_pkey", -1}, {"_pscale", 2}}, 58.0},               // followed, no key: Bb major
       {{{"_pkey", 5}, {"_pscale", 0}}, 58.0},                             // F major has Bb
-      {{{"_pkey", -1}, {"_pscale", 13}, {"note_as", 0}}, 57.0},           // the project's custom scale
+      {{{"_pkey", 9}, {"_pscale", 13}, {"note_as", 0}}, 57.0},            // the project's custom scale
       {{{"key", 10}, {"scale", 0}}, 58.0},                                // no project: Bb major
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,9 +17,11 @@
 #include "fx/vocal_rhythm/kit.h"
 #include "fx/vocal_rhythm/panels.h"
 #include "harness/png_file.h"
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/xvfb.h"
 #include "support/scratch_file.h"
+#include "support/signal.h"
 
 namespace plenvor::test {
 namespace {
@@ -105,6 +108,35 @@ TEST(HostGuiVocal, TuneKeysShowCMajor) {
     const int y = static_cast<int>(l.keys.Min.y + 8);
     EXPECT_EQ(at(p, x, y), expected[i]) << "key " << i;
   }
+}
+
+// The tune at its defaults, in a host that knows no project key, and its editor agree: a sung C#3
+// moves to a note whose key the editor shows lit, and the C# key shows off.
+TEST(HostGuiVocal, TheTuneMovesACSharpWhereItsKeysSay) {
+  PLENVOR_NEED_XVFB(server);
+  host::Audio in;
+  in.rate = 48000;
+  const std::vector<float> c_sharp3 = sine(440.0 * std::pow(2.0, (49.0 - 69.0) / 12.0), 48000, 96000, 0.3);
+  in.channels = {c_sharp3, c_sharp3};
+  const std::string wav_in = temp("csharp.wav"), wav_out = temp("csharp-tuned.wav");
+  ASSERT_TRUE(host::write_wav(wav_in, in).ok());
+  const Output o = run(std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("tune") + " --in " + wav_in +
+                       " --out " + wav_out);
+  ASSERT_EQ(o.status, 0) << o.out;
+  const auto out = host::read_wav(wav_out);
+  ASSERT_TRUE(out) << out.error().message;
+  const double note = mean_note(out->channels[0], out->rate, 1.0, 2.0);
+  EXPECT_NEAR(std::fabs(note - 49.0), 1.0, 0.05) << "a C#3 came out as note " << note;
+
+  const png::Picture p = screenshot("tune", "--seconds 0.3", "tune_csharp_keys.png");
+  ASSERT_EQ(p.width, 1040);
+  const panels::fx::tune::TuneLayout l = panels::fx::tune::tune_layout(PANEL);
+  const Rgb off{0x0D, 0x0E, 0x10};
+  const auto key_fill = [&](long pc) {
+    return at(p, static_cast<int>(l.keys.Min.x + static_cast<float>(pc) * l.key_w + 5), static_cast<int>(l.keys.Min.y + 8));
+  };
+  EXPECT_EQ(key_fill(1), off) << "C# is no target";
+  EXPECT_NE(key_fill(std::lround(note) % 12), off) << "the note it moved to is one";
 }
 
 TEST(HostGuiVocal, ScriptedClicksAreReadBack) {

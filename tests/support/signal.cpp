@@ -87,6 +87,18 @@ void run(dsp::Processor& p, Stereo& signal, float sample_rate, size_t block, con
   }
 }
 
+double mean_note(std::span<const float> x, double sample_rate, double from_s, double to_s) {
+  double sum = 0.0, last = -1.0;
+  size_t n = 0;
+  for (size_t i = size_t(from_s * sample_rate) + 1; i < size_t(to_s * sample_rate) && i < x.size(); ++i) {
+    if (!(x[i - 1] < 0.0f && x[i] >= 0.0f)) continue;
+    const double at = double(i - 1) + double(x[i - 1]) / double(x[i - 1] - x[i]);
+    if (last >= 0.0) sum += 69.0 + 12.0 * std::log2(sample_rate / (at - last) / 440.0), ++n;
+    last = at;
+  }
+  return n ? sum / double(n) : NAN;
+}
+
 double tone_amplitude(std::span<const float> x, double freq, double sample_rate) {
   const size_t n = x.size();
   double re = 0.0, im = 0.0, wsum = 0.0;

@@ -72,6 +72,9 @@ double tone_amplitude(std::span<const float> x, double freq, double sample_rate)
 
 double to_db(double linear);
 
+// The mean pitch (MIDI note) between two times, from the upward zero crossings of a tone.
+double mean_note(std::span<const float> x, double sample_rate, double from_s, double to_s);
+
 // True when every value is finite / when no value is subnormal.
 bool all_finite(std::span<const float> x);
 bool any_subnormal(std::span<const float> x);

@@ -56,13 +56,19 @@ ProjectKey project_from_names(std::string_view project_key, std::string_view pro
 std::optional<ProjectKey> project_from_map(const ParamMap& params) {
   const auto key = params.find(std::string_view("_pkey"));
   const auto scale = params.find(std::string_view("_pscale"));
-  if (key == params.end() && scale == params.end()) return std::nullopt;
-  ProjectKey p;
   // Whole pitch classes and rows only: the fraction is cut off, and NaN names nothing.
-  if (key != params.end() && key->second >= 0.0) p.key = static_cast<unsigned>(std::min(key->second, 11.0));
+  if (key == params.end() || !(key->second >= 0.0)) return std::nullopt;
+  ProjectKey p;
+  p.key = static_cast<unsigned>(std::min(key->second, 11.0));
   if (scale != params.end() && scale->second >= 0.0)
     p.scale = static_cast<unsigned>(std::min(scale->second, double(CUSTOM)));
   return p;
+}
+
+std::optional<ProjectKey> project_of(const ParamMap& params, std::string_view project_key,
+                                     std::string_view project_scale) {
+  if (params.count(std::string_view("_pkey"))) return project_from_map(params);
+  return project_from_names(project_key, project_scale);
 }
 
 KeyScale resolve_key(const ParamMap& params, const std::optional<ProjectKey>& project) {

@@ -97,8 +97,14 @@ std::optional<unsigned> scale_index(std::string_view name);
 // The project key read from its key and scale names.
 ProjectKey project_from_names(std::string_view project_key, std::string_view project_scale);
 // The project key a plug-in instance put into a map as "_pkey" and "_pscale"; none when the map
-// holds neither (a map that never passed through with_project). A negative "_pkey" names no key.
+// holds no "_pkey" (it never passed through with_project) or a negative one (the project names no
+// key): the processors then keep their own `key` and `scale`.
 std::optional<ProjectKey> project_from_map(const ParamMap& params);
+// The project a panel resolves its key with: the one the plug-in put into the map when it passed
+// through it, so that the panel shows the notes its processor aims at; else the one the project's
+// texts name.
+std::optional<ProjectKey> project_of(const ParamMap& params, std::string_view project_key,
+                                     std::string_view project_scale);
 
 // The key and scale in force: the `key` and `scale` parameters unless `follow_project` (default
 // on) is on and there is a project; then the project's key when it has one, else the `key`

@@ -434,8 +434,10 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
   const std::string_view pk = fx.project ? std::string_view(fx.project->key) : std::string_view();
   const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : std::string_view();
-  const dsp::tune::NoteMask mask = dsp::tune::resolve_mask(snapshot.params, pk, ps);
-  const dsp::tune::KeyScale ks = dsp::tune::resolve_key(snapshot.params, pk, ps);
+  // The project the processor reads from the same map, so that the keys show what it aims at.
+  const auto project = dsp::tune::project_of(snapshot.params, pk, ps);
+  const dsp::tune::NoteMask mask = dsp::tune::resolve_mask(snapshot.params, project);
+  const dsp::tune::KeyScale ks = dsp::tune::resolve_key(snapshot.params, project);
   const unsigned k = ks.key, sc = ks.scale;
 
   // Display, with its memory in the effect-panel view and its histories in reused buffers.
