@@ -127,10 +127,11 @@ TEST(HostGui, ParameterIsReadBackAtTheEnd) {
   const Output o = gui("--seconds 0.1 --param threshold_db=-30 --print-param threshold_db");
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_NE(o.out.find("threshold_db=-30\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("mark_dirty=0\n"), std::string::npos) << "values the host set are no edit: " << o.out;
   EXPECT_EQ(gui("--seconds 0.1 --print-param nothing").status, 1);
 }
 
-TEST(HostGui, DraggingTheThresholdLineSetsTheParameter) {
+TEST(HostGui, DraggingTheThresholdLineSetsTheParameterAndMarksTheStateOnce) {
   PLENVOR_NEED_XVFB(server);
   // At the default -45 dB the line crosses the level history (top 33, bottom 482, 84 dB high) at
   // y = 482 - 449 * 39 / 84; 107 points up is 107 * 84 / 449 = 20.0 dB higher.
@@ -143,6 +144,8 @@ TEST(HostGui, DraggingTheThresholdLineSetsTheParameter) {
   const std::regex value(R"(threshold_db=(-?[0-9.]+))");
   ASSERT_TRUE(std::regex_search(o.out, m, value)) << o.out;
   EXPECT_NEAR(std::stod(m[1].str()), -25.0, 0.051) << o.out;
+  // The host hears once, at the drag's end, that its saved state changed.
+  EXPECT_NE(o.out.find("mark_dirty=1\n"), std::string::npos) << o.out;
 }
 
 }  // namespace

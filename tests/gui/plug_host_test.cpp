@@ -84,7 +84,9 @@ TEST(PlugHostSend, TaggedValuesStayInsideTheirGesture) {
   host.send("threshold_db", -21, "ui-7");
   host.begin("threshold_db");                // already open: nothing
   host.send("range_db", -10, std::nullopt);  // another parameter: a gesture of its own
+  EXPECT_EQ(f.calls.mark_dirty, 0);          // the host hears of the edit when it ends
   host.end("threshold_db");
+  EXPECT_EQ(f.calls.mark_dirty, 1);
   host.end("threshold_db");  // no longer open: nothing
   const std::string bt = "B" + std::to_string(t), et = "E" + std::to_string(t);
   const std::string br = "B" + std::to_string(r), er = "E" + std::to_string(r);
@@ -95,6 +97,18 @@ TEST(PlugHostSend, TaggedValuesStayInsideTheirGesture) {
   host.end("hold_ms");
   const uint32_t h = pos(f, "hold_ms");
   EXPECT_EQ(describe(f.events()), (Strings{"B" + std::to_string(h), S(h, 5), "E" + std::to_string(h)}));
+  EXPECT_EQ(f.calls.mark_dirty, 2);
+  // A gesture that changed nothing is no edit; one of several values at once is one edit.
+  host.begin("hold_ms");
+  host.end("hold_ms");
+  EXPECT_EQ(f.calls.mark_dirty, 2);
+  const std::vector<panels::host::NamedValue> two = {{"hold_ms", 6}, {"range_db", -12}};
+  host.send(two, std::nullopt);
+  EXPECT_EQ(f.calls.mark_dirty, 3);
+  // A gesture still open when the editor closes ends then, and is told then.
+  host.send("hold_ms", 7, "ui-8");
+  close_services(ed, f.inst());
+  EXPECT_EQ(f.calls.mark_dirty, 4);
 }
 
 TEST(PlugHostSend, AFullRingLosesEventsButStillCountsAsSent) {
@@ -138,12 +152,12 @@ TEST(PlugHostCommand, AppliesParametersAndStateOnceAndReportsErrors) {
   const uint32_t h = pos(f, "hold_ms");
   EXPECT_EQ(describe(f.events()), (Strings{"B" + std::to_string(h), S(h, 250), "E" + std::to_string(h)}));
   EXPECT_EQ(f.inst().state_revision, revision);
-  EXPECT_EQ(f.calls.mark_dirty, 0);
+  EXPECT_EQ(f.calls.mark_dirty, 1);  // an edit of the parameters is an edit of the saved state
 
   host.command("append", json::Value{{"add", "x"}});
   EXPECT_EQ(f.inst().state, "x");
   EXPECT_EQ(f.inst().state_revision, revision + 1);
-  EXPECT_EQ(f.calls.mark_dirty, 1);
+  EXPECT_EQ(f.calls.mark_dirty, 2);
   EXPECT_EQ(f.cores_sent(), 1);
   EXPECT_TRUE(f.events().empty());
 
@@ -151,7 +165,7 @@ TEST(PlugHostCommand, AppliesParametersAndStateOnceAndReportsErrors) {
   host.command("not_a_command", json::Value::object());
   EXPECT_TRUE(f.events().empty());
   EXPECT_EQ(f.inst().state_revision, revision + 1);
-  EXPECT_EQ(f.calls.mark_dirty, 1);
+  EXPECT_EQ(f.calls.mark_dirty, 2);
   EXPECT_FALSE(ed.status.has_value());
 
   host.command("fail", json::Value::object());

@@ -452,6 +452,8 @@ int cmd_gui(const Args& args) {
     if (!v) return fail(v.error());
     std::printf("%s=%.17g\n", name.c_str(), *v);
   }
+  // How often the plug-in told the host that its saved state changed (a DAW's "modified" mark).
+  std::printf("mark_dirty=%u\n", host.dirty_marks.load());
   return 0;
 }
 

@@ -18,6 +18,10 @@ const clap_host_thread_check THREAD_CHECK = {is_main_thread, is_audio_thread};
 void latency_changed(const clap_host* h) { ++of(h).latency_changes; }
 const clap_host_latency LATENCY = {latency_changed};
 
+// [main-thread] The plug-in's saved state changed (an edit in its editor).
+void mark_dirty(const clap_host* h) { ++of(h).dirty_marks; }
+const clap_host_state STATE = {mark_dirty};
+
 void params_rescan(const clap_host*, clap_param_rescan_flags) {}
 void params_clear(const clap_host*, clap_id, clap_param_clear_flags) {}
 void params_request_flush(const clap_host*) {}
@@ -54,6 +58,7 @@ const void* get_extension(const clap_host* h, const char* id) {
   if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &THREAD_CHECK;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &LATENCY;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &PARAMS;
+  if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &STATE;
   return nullptr;
 }
 

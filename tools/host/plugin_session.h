@@ -30,6 +30,7 @@ class Host {
   std::atomic<uint32_t> restarts_requested{0};
   std::atomic<uint32_t> processes_requested{0};
   std::atomic<uint32_t> latency_changes{0};
+  std::atomic<uint32_t> dirty_marks{0};  // calls of the state extension's mark_dirty
 
   std::atomic<std::thread::id> main_thread;
   std::atomic<std::thread::id> audio_thread;

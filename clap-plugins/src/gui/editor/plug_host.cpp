@@ -48,6 +48,12 @@ void PlugHost::push(const GuiEv& ev) {
   sent_ = true;
 }
 
+void PlugHost::finish_edits() {
+  if (!ed_.edited || !ed_.open.empty()) return;
+  ed_.edited = false;
+  if (instance_.host_state && instance_.host_state->mark_dirty) instance_.host_state->mark_dirty(instance_.host);
+}
+
 void PlugHost::request_process() {
   const clap_host* h = instance_.host;
   if (h && h->request_process) h->request_process(h);
@@ -73,6 +79,7 @@ void PlugHost::end(std::string_view name) {
   if (it == ed_.open.end()) return;
   ed_.open.erase(it);
   push(GuiEv{GuiEv::GESTURE_END, 0, 0, *i, 0.0});
+  finish_edits();
 }
 
 void PlugHost::send(std::span<const panels::host::NamedValue> values, std::optional<std::string_view> tag) {
@@ -82,6 +89,7 @@ void PlugHost::send(std::span<const panels::host::NamedValue> values, std::optio
     const double v = instance_.table.clean(*i, raw);
     instance_.shared->set_value(*i, v);
     const GuiEv set{GuiEv::SET, 0, 0, *i, v};
+    ed_.edited = true;
     if (std::find(ed_.open.begin(), ed_.open.end(), *i) != ed_.open.end()) {
       push(set);
       continue;
@@ -93,6 +101,7 @@ void PlugHost::send(std::span<const panels::host::NamedValue> values, std::optio
     ed_.open.pop_back();
     push(GuiEv{GuiEv::GESTURE_END, 0, 0, *i, 0.0});
   }
+  finish_edits();
 }
 
 void PlugHost::status(std::string_view text, bool error) {
@@ -131,15 +140,17 @@ model::Plugin PlugHost::snapshot_copy() {
 
 void PlugHost::apply(const model::Plugin& before, const model::Plugin& after) {
   const std::vector<panels::host::NamedValue> changed = changed_params(before, after);
+  const bool new_state = after.state != before.state && after.state != instance_.state;
+  // One edit for the host, whether it changed parameters, the state or both.
+  if (new_state) ed_.edited = true;
   if (!changed.empty()) send(changed, std::nullopt);
-  if (after.state != before.state && after.state != instance_.state) {
+  if (new_state) {
     instance_.state = after.state;
     ++instance_.state_revision;
     instance_.dirty = true;
-    if (instance_.host_state && instance_.host_state->mark_dirty)
-      instance_.host_state->mark_dirty(instance_.host);
     instance_.pump_edits(false);
   }
+  finish_edits();
 }
 
 void PlugHost::play(uint8_t note, uint8_t velocity, double seconds) {
@@ -247,6 +258,7 @@ void PlugHost::end_open_gestures() {
     ed_.open.pop_back();
     push(GuiEv{GuiEv::GESTURE_END, 0, 0, i, 0.0});
   }
+  finish_edits();
 }
 
 std::optional<Reply> PlugHost::reply(std::string_view key) {
@@ -317,6 +329,8 @@ void close_services(EditorServices& ed, Instance& inst) {
   ed.note_offs.clear();
   for (const uint32_t i : ed.open) push_event(inst, GuiEv{GuiEv::GESTURE_END, 0, 0, i, 0.0});
   ed.open.clear();
+  if (ed.edited && inst.host_state && inst.host_state->mark_dirty) inst.host_state->mark_dirty(inst.host);
+  ed.edited = false;
   if (ed.done) ed.done->close();
   ed.queued.clear();
   ed.dialog.reset();

@@ -70,6 +70,9 @@ class PlugHost final : public panels::host::PanelHost {
 
  private:
   void push(const GuiEv& ev);
+  // Tells the host that its saved state changed, once per edit: when the editor changed something
+  // and no gesture is open any more.
+  void finish_edits();
   void request_process();
   model::Plugin snapshot_copy();
   void start_requests();
