@@ -217,6 +217,39 @@ TEST(Halftime, CatmullRomReadsMatchNumpyOnAChirp) {
   EXPECT_EQ(h.read(NAN).left, chirp[0]);
 }
 
+// A burst of 1e30 (with an infinity and a NaN in it) is replayed later by halftime, stutter and
+// reverse, but held to +24 dBFS like what the other time effects keep: from 100 ms after it the
+// output is finite and no louder than that. (A window of 4 beats at 120 BPM is 96000 samples, a
+// slice 6000: halftime replays a moment twice as far into its window, stutter repeats the first
+// slice, reverse plays each slice backwards during the next; tape stop passes the burst only once.)
+TEST(Halftime, ABurstIsReplayedNoLouderThanTheMemoryLimit) {
+  const float bound = std::pow(10.0f, 24.0f / 20.0f);
+  constexpr size_t BURST = 32, SETTLE = 4800;
+  const struct {
+    int mode;
+    size_t burst_at;
+    bool replayed;
+  } rows[] = {{0, 12011, true}, {1, 3011, true}, {2, 3011, true}, {3, 3011, false}};
+  for (const auto& r : rows) {
+    Halftime h = prepared<Halftime>({{"mode", r.mode}});
+    Stereo s = stereo(sine(230, SR, size_t(4 * SR), 0.5));
+    for (auto* ch : {&s.left, &s.right}) std::fill_n(ch->begin() + r.burst_at, BURST, r.mode % 2 ? -1e30f : 1e30f);
+    s.left[r.burst_at + 3] = INFINITY;
+    s.right[r.burst_at + 5] = NAN;
+    play(h, s);
+    const size_t settled = r.burst_at + BURST + SETTLE;
+    size_t not_finite = 0;
+    for (const auto* ch : {&s.left, &s.right})
+      for (size_t i = settled; i < ch->size(); ++i) not_finite += !std::isfinite((*ch)[i]);
+    EXPECT_EQ(not_finite, 0u) << "mode " << r.mode;
+    const float after = std::max(peak(std::span(s.left).subspan(settled)), peak(std::span(s.right).subspan(settled)));
+    EXPECT_LE(after, bound) << "mode " << r.mode << ": " << 20 * std::log10(after) << " dBFS";
+    if (r.replayed) {
+      EXPECT_GT(after, 4.0f) << "mode " << r.mode << ": the burst is replayed";
+    }
+  }
+}
+
 TEST(Halftime, NoAllocationOnTheAudioThread) {
   Halftime h = prepared<Halftime>({{"mode", 1}});
   Stereo s = stereo(noise(48000));

@@ -139,16 +139,17 @@ void Halftime::start_fade(const Head& h) {
 void Halftime::run(float* left, float* right, size_t n, double& beat, double beat_step, double new_length) {
   float in_peak[RUN], out_peak[RUN];
   peaks_of(left, right, in_peak, n);
-  // What the history keeps: the inputs with subnormal and non-finite values written as 0.
+  // What the history keeps: the inputs held to the memory limit (a burst is replayed no louder
+  // than +24 dBFS), with subnormal and non-finite values written as 0.
   float keep_l[RUN], keep_r[RUN];
   size_t k = 0;
   for (; k + 4 <= n; k += 4) {
-    store_lanes(keep_l + k, flush_small(load_lanes(left + k)));
-    store_lanes(keep_r + k, flush_small(load_lanes(right + k)));
+    store_lanes(keep_l + k, flush_small(held_for_memory(load_lanes(left + k))));
+    store_lanes(keep_r + k, flush_small(held_for_memory(load_lanes(right + k))));
   }
   for (; k < n; ++k) {
-    keep_l[k] = flush_small(left[k]);
-    keep_r[k] = flush_small(right[k]);
+    keep_l[k] = flush_small(held_for_memory(left[k]));
+    keep_r[k] = flush_small(held_for_memory(right[k]));
   }
   const double slice_ratio = slice_beats_ / length_beats_;
   const auto slice_of = [slice_ratio](double length) {
@@ -205,6 +206,9 @@ void Halftime::run(float* left, float* right, size_t n, double& beat, double bea
       fade_position_ += fade_rate_;
       --fade_left_;
     }
+    // The spline and the crossfade can ring a little above what the history holds.
+    wet_l = held_for_memory(wet_l);
+    wet_r = held_for_memory(wet_r);
     const float target = affected_ ? mix_ : 0.0f;
     if (!wet_started_) {
       wet_ = target;
