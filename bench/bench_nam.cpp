@@ -1,6 +1,7 @@
 // Capture networks per sample: WaveNets of the three common sizes (two arrays of 10 layers,
 // kernel 3, dilations 1 to 512), ticked one sample at a time and run in runs of 64 samples as the
-// amp plays them, and LSTMs of 1 x 24 and 1 x 64, on noise after settling.
+// amp plays them, LSTMs of 1 x 24, 1 x 64 and 1 x 96 and Linear models of 256 and 2048 taps, on
+// noise after settling. The figures calibrate the capture cost estimate (tovrin/nam/cost.cpp).
 // "s/sample" is the time per sample (1.2u: 1.2 µs); "MAC/s" the multiply-adds of the products.
 #include <benchmark/benchmark.h>
 
@@ -96,9 +97,17 @@ void lstm(benchmark::State& state) {
   run(state, std::move(*net), 4 * h * (1 + h) + h);
 }
 
+void linear(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto net = Net::build(seeded("Linear", R"({"receptive_field": )" + std::to_string(n) + R"(, "bias": true})", n + 1));
+  if (!net) return state.SkipWithError(net.error().message.c_str());
+  run(state, std::move(*net), n);
+}
+
 }  // namespace
 
 BENCHMARK(wavenet)->ArgsProduct({{4, 8, 16}, {0, 1}});
-BENCHMARK(lstm)->Arg(24)->Arg(64);
+BENCHMARK(lstm)->Arg(24)->Arg(64)->Arg(96);
+BENCHMARK(linear)->Arg(256)->Arg(2048);
 
 BENCHMARK_MAIN();

@@ -1,9 +1,12 @@
 // Capture files: the reader's record and messages, the one-line summary, and the bounded file read.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "json/parse.h"
 #include "support/file_bytes.h"
 #include "support/scratch_file.h"
 #include "tovrin/nam/capture.h"
@@ -86,6 +89,36 @@ TEST(NamCaptureParse, FieldsAndTheirFallbacks) {
   EXPECT_EQ(odd.version, "");
   EXPECT_FALSE(odd.loudness);
   EXPECT_EQ(odd.name, "Tone.json");
+}
+
+// The weights are read straight from the text; they must come out as the JSON reader's numbers
+// do, wherever "weights" sits among members that hold brackets, quotes and escapes.
+TEST(NamCaptureParse, WeightsReadFromTheTextAsTheJsonReaderReadsThem) {
+  const std::string numbers =
+      "[0, -0, 1, -1, 2.5e-3, 1E+2, -7.25e-1, 12345678901234567890, -9223372036854775808, 1e-400, -1e-400, "
+      "3.4028235677973366e38, 0.1, 16777217]";
+  const std::string rows[] = {
+      R"({"weights": )" + numbers + R"(, "architecture": "Linear", "config": {"receptive_field": 14}})",
+      R"({"metadata": {"name": "a \"]}[{ b", "x": [[], {}, "\\"]}, "architecture": "Linear",
+          "config": {"receptive_field": 14, "note": "weights"}, "weigh\u0074s" :
+          )" + numbers + R"( , "sample_rate": 48000})",
+  };
+  const plenvor::json::Value expected = *plenvor::json::parse(numbers);
+  std::vector<float> want;
+  for (const auto& v : expected) want.push_back(static_cast<float>(v.get<double>()));
+  for (const std::string& text : rows) {
+    auto c = Capture::parse(text, "amp.nam");
+    ASSERT_TRUE(c) << c.error().message;
+    const auto got = c->decoded_weights();
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_EQ(std::bit_cast<uint32_t>((*got)[i]), std::bit_cast<uint32_t>(want[i])) << text << " item " << i;
+  }
+  for (const char* items : {"[1, true]", "[1, [2]]", "[null]", "[{}, 1]", "[1, \"2\"]"})
+    EXPECT_EQ(message_of(std::string(R"({"architecture": "Linear", "config": {}, "weights": )") + items + "}"),
+              "not a NAM capture: weights are not numbers")
+        << items;
 }
 
 TEST(NamCaptureAbout, EveryArchitectureAndSize) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "support/alloc_guard.h"
 #include "support/file_bytes.h"
 #include "tovrin/nam/act.h"
+#include "tovrin/nam/cost.h"
 #include "tovrin/nam/net.h"
 #include "tovrin/nam/product.h"
 
@@ -208,6 +210,74 @@ TEST(NamBuild, LstmAndLinearSizes) {
   Capture damaged = capture_of("ConvNet", Value(), {});
   damaged.weights = "not*base64";
   EXPECT_EQ(message_of(damaged), "the capture's weights are damaged");
+}
+
+// Two arrays of ten layers, kernel 3, dilations 1 to 512, as the common WaveNet sizes are made:
+// `c` channels with a head of c / 2, then c / 2 channels with a head of 1.
+std::pair<Value, size_t> common_wavenet(size_t c) {
+  const char* dilations = "[1, 2, 4, 8, 16, 32, 64, 128, 256, 512]";
+  auto array = [&](size_t in, size_t channels, size_t head, bool bias) {
+    return json_of(R"({"input_size": )" + std::to_string(in) + R"(, "condition_size": 1, "head_size": )" +
+                   std::to_string(head) + R"(, "channels": )" + std::to_string(channels) +
+                   R"(, "kernel_size": 3, "dilations": )" + dilations + R"(, "activation": "Tanh", "gated": false,
+                   "head_bias": )" + (bias ? "true" : "false") + "}");
+  };
+  auto weights = [](size_t in, size_t ch, size_t head, bool bias) {
+    return ch * in + 10 * (3 * ch * ch + 2 * ch + ch * ch + ch) + head * ch + (bias ? head : 0);
+  };
+  Value config = Value::object();
+  config["layers"] = Value::array({array(1, c, c / 2, false), array(c, c / 2, 1, true)});
+  config["head"] = nullptr;
+  return {config, weights(1, c, c / 2, false) + weights(c, c / 2, 1, true) + 1};
+}
+
+// The common WaveNet sizes play at the usual rates; networks whose multiply-adds per sample at
+// their rate would take more than a fifth of a core are refused before their warm-up, with that
+// share and their multiply-adds in the sentence.
+TEST(NamBuild, CapturesBeyondTheRealTimeBudgetAreRefusedNamingTheirCost) {
+  auto lstm = [](size_t h) {
+    return std::pair{json_of(R"({"num_layers": 1, "input_size": 1, "hidden_size": )" + std::to_string(h) + "}"),
+                     4 * h * (1 + h) + 6 * h + h + 1};
+  };
+  auto linear = [](size_t n) { return std::pair{json_of(R"({"receptive_field": )" + std::to_string(n) + "}"), n}; };
+  const struct {
+    const char* arch;
+    std::pair<Value, size_t> shape;
+    double rate;
+    uint64_t macs;  // 0: the capture is played
+  } rows[] = {
+      {"WaveNet", common_wavenet(4), 48000, 0},   {"WaveNet", common_wavenet(8), 48000, 0},
+      {"WaveNet", common_wavenet(12), 96000, 0},  {"WaveNet", common_wavenet(16), 96000, 0},
+      {"WaveNet", common_wavenet(8), 192000, 0}, {"WaveNet", common_wavenet(64), 48000, 209952},
+      {"LSTM", lstm(24), 48000, 0},               {"LSTM", lstm(64), 48000, 0},
+      {"LSTM", lstm(64), 192000, 16704},          {"LSTM", lstm(128), 48000, 66176},
+      {"Linear", linear(2048), 48000, 0},         {"Linear", linear(65536), 8000, 65536},
+  };
+  const std::regex cost("this capture is too heavy to play live: it would take about ([0-9.]+) % of a processor core "
+                        "at ([0-9]+) Hz \\(([0-9]+) multiply-adds a sample\\); Tovrin plays captures that take at "
+                        "most 20 %");
+  for (const auto& r : rows) {
+    const Capture c = capture_of(r.arch, r.shape.first, counting(r.shape.second), r.rate);
+    auto net = Net::build(c);
+    const std::string what = std::string(r.arch) + " of " + std::to_string(r.shape.second) + " weights at " +
+                             std::to_string(r.rate);
+    if (r.macs == 0) {
+      ASSERT_TRUE(net) << what << ": " << net.error().message;
+      EXPECT_LE(core_share(net->kind, r.rate), MAX_CORE_SHARE) << what;
+      continue;
+    }
+    ASSERT_FALSE(net) << what;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(net.error().message, m, cost)) << net.error().message;
+    EXPECT_GT(std::stod(m[1]), 20.0) << what;
+    EXPECT_EQ(std::stod(m[2]), r.rate) << what;
+    EXPECT_EQ(std::stoull(m[3]), r.macs) << what;
+  }
+  // The products of the two-layer example: rechannel 2, per layer a 2 x 7 convolution with its
+  // mixin and a 2 x 2 mix, head 2.
+  auto small = Net::build(capture_of("WaveNet", one_array(), counting(49)));
+  ASSERT_TRUE(small);
+  EXPECT_EQ(macs_per_sample(small->kind), 2u + 2 * (14 + 4) + 2);
 }
 
 // {"dilations": [1, 1, ...]} with n ones.

@@ -141,6 +141,16 @@ std::string array(const std::string& in, const std::string& head, const std::str
          R"(, "kernel_size": )" + kernel + R"(, "dilations": )" + dilations + R"(, "activation": "Tanh"})";
 }
 
+// The largest LSTM the format allows, with every one of its 15,755,777 weights (31.5 MB of text).
+std::string lstm_8x512() {
+  const size_t h = 512, weights = 4 * h * (1 + h) + 6 * h + 7 * (4 * h * 2 * h + 6 * h) + h + 1;
+  std::string text = R"({"architecture": "LSTM", "config": {"num_layers": 8, "input_size": 1, "hidden_size": 512},
+                         "weights": [0)";
+  text.reserve(text.size() + 2 * weights + 2);
+  for (size_t i = 1; i < weights; ++i) text += ",0";
+  return text + "]}";
+}
+
 TEST(NamTool, HostileFilesAreRefusedWithinAMemoryBound) {
   const std::string unusable = "this capture's WaveNet has an unusable size";
   const std::string not_json = "not a NAM capture (the file is not valid JSON: ";
@@ -162,6 +172,7 @@ TEST(NamTool, HostileFilesAreRefusedWithinAMemoryBound) {
       {"lstm_8x512", R"({"architecture": "LSTM", "config": {"num_layers": 8, "input_size": 1, "hidden_size": 512},
                          "weights": [0.1, 0.2, 0.3]})",
        "the capture has fewer weights than its architecture needs (a damaged or unsupported file)"},
+      {"lstm_8x512_whole", lstm_8x512(), "this capture is too heavy to play live: it would take about "},
       {"nan", R"({"architecture": "Linear", "config": {"receptive_field": 1}, "weights": [NaN]})", not_json},
       {"nested", nested, not_json},
       {"not_json", "this is not a capture", not_json},

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tovrin/nam/config_keys.h"
+#include "tovrin/nam/cost.h"
 #include "tovrin/nam/net.h"
 
 namespace plenvor::tovrin::nam {
@@ -163,8 +164,14 @@ uint64_t settle(Net& net, double rate) {
 Result<Net> Net::build(const Capture& capture) {
   const auto weights = capture.decoded_weights();
   if (!weights) return Error{"the capture's weights are damaged"};
-  auto kind = build_kind(capture, *weights);
+  return build(capture, *weights);
+}
+
+Result<Net> Net::build(const Capture& capture, const std::vector<float>& weights) {
+  auto kind = build_kind(capture, weights);
   if (!kind) return kind.error();
+  // Before the warm-up, which ticks the network up to half a second of samples.
+  if (Status fits = within_budget(*kind, capture.play_rate()); !fits) return fits.error();
   Net net;
   net.kind = std::move(*kind);
   settle(net, capture.play_rate());

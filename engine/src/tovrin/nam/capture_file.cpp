@@ -11,6 +11,7 @@
 #include "tovrin/nam/capture.h"
 #include "tovrin/nam/config_keys.h"
 #include "tovrin/nam/net.h"
+#include "tovrin/nam/weights_scan.h"
 
 namespace plenvor::tovrin::nam {
 
@@ -26,18 +27,21 @@ std::string meta_text(const Value& meta, const char* key) {
   return std::string(text::trim(it->get_ref<const std::string&>()));
 }
 
-// The weights array as the Base64 of their 32-bit little-endian floats, or false when an element
-// is not a number.
-bool weights_text(const Value& weights, std::string& out) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(weights.size() * 4);
-  for (const Value& w : weights) {
-    if (!w.is_number()) return false;
-    const uint32_t word = std::bit_cast<uint32_t>(static_cast<float>(w.get<double>()));
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
-  }
-  out = base64::encode_unpadded(bytes);
-  return true;
+// The weights as the Base64 of their 32-bit little-endian floats.
+std::string weights_text(const std::vector<float>& weights) {
+  static_assert(std::endian::native == std::endian::little, "weights are stored little-endian");
+  return base64::encode_unpadded(
+      {reinterpret_cast<const uint8_t*>(weights.data()), weights.size() * sizeof(float)});
+}
+
+// The document without the items of its "weights" (scan_weights reads those), which are checked
+// as strictly as the rest.
+json::Options without_weights() {
+  json::Options o;
+  o.keep = [](std::span<const json::Step> path) {
+    return !(path.size() == 2 && path[0].key == "weights" && path[1].item);
+  };
+  return o;
 }
 
 void read_metadata(const Value& doc, Capture& c, std::string_view path) {
@@ -62,7 +66,7 @@ void read_metadata(const Value& doc, Capture& c, std::string_view path) {
 }  // namespace
 
 Result<Capture> Capture::parse(std::string_view text, std::string_view path) {
-  auto parsed = json::parse(text);
+  auto parsed = json::parse(text, without_weights());
   if (!parsed) return Error{"not a NAM capture (the file is not valid JSON: " + parsed.error().message() + ")"};
   json::HeldValue held;
   held.value = std::move(*parsed);
@@ -71,8 +75,9 @@ Result<Capture> Capture::parse(std::string_view text, std::string_view path) {
     return Error{"not a NAM capture: no \"architecture\""};
   if (!doc.contains("config")) return Error{"not a NAM capture: no \"config\""};
   if (!doc.contains("weights") || !doc["weights"].is_array()) return Error{"not a NAM capture: no \"weights\""};
+  const std::optional<std::vector<float>> weights = scan_weights(text);
+  if (!weights) return Error{"not a NAM capture: weights are not numbers"};
   Capture c;
-  if (!weights_text(doc["weights"], c.weights)) return Error{"not a NAM capture: weights are not numbers"};
   c.architecture = doc["architecture"].get<std::string>();
   c.config = doc["config"];
   read_metadata(doc, c, path);
@@ -81,8 +86,8 @@ Result<Capture> Capture::parse(std::string_view text, std::string_view path) {
     if (rate >= 8000.0 && rate <= 384000.0) c.sample_rate = rate;
   }
   if (doc.contains("version") && doc["version"].is_string()) c.version = doc["version"].get<std::string>();
-  auto net = Net::build(c);
-  if (!net) return net.error();
+  if (auto net = Net::build(c, *weights); !net) return net.error();
+  c.weights = weights_text(*weights);
   return c;
 }
 

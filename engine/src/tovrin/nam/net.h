@@ -117,6 +117,8 @@ struct Net {
 
   // The network of a capture, settled, or the sentence that tells the user why it cannot be played.
   static Result<Net> build(const Capture& capture);
+  // The same from weights already decoded (the capture's own weights text is not read).
+  static Result<Net> build(const Capture& capture, const std::vector<float>& weights);
 
   // One sample; a result that is not finite comes out as 0 (the state keeps it until a reset).
   float tick(float x);
