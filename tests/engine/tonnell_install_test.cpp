@@ -92,6 +92,13 @@ void wait_for_generation(uint64_t value) {
   EXPECT_EQ(lib::generation(), value);
 }
 
+// Fetches trust the test server's own certificate authority from now on.
+void trust(const plenvor::test::PackServer& server) {
+  lib::FetchOptions o;
+  o.ca_file = server.ca_file();
+  lib::set_fetch_options(o);
+}
+
 struct Folders {
   explicit Folders(const std::string& name = "kits") : folder(name) {}
   plenvor::test::KitFolder folder;
@@ -150,9 +157,7 @@ TEST(TonnellInstall, MissingPacksAndTheCachedIndex) {
 TEST(TonnellInstall, FromTheLoopbackHttpsServer) {
   plenvor::test::PackServer server;
   ASSERT_TRUE(server.ready());
-  lib::FetchOptions o;
-  o.ca_file = server.ca_file();
-  lib::set_fetch_options(o);
+  trust(server);
   Folders f;
   f.service.dir = server.files();
   f.service.add("oak", "Oak", plenvor::test::make_zip(oak_items()));
@@ -173,6 +178,28 @@ TEST(TonnellInstall, FromTheLoopbackHttpsServer) {
   EXPECT_EQ(lib::install(f.root, base, "bare").error().message,
             "the pack index publishes no checksum for 'bare', so its download cannot be checked");
   EXPECT_FALSE(fs::exists(f.root / "bare"));
+}
+
+// An index that publishes 1,000 bytes against a pack that is far larger (a local file of 1 MB, a
+// server that would send 1 GiB): the download stops 64 KiB past the published size and the
+// mismatch is named; nothing lands in the kits root.
+TEST(TonnellInstall, ADownloadStopsNearTheSizeTheIndexPublishes) {
+  plenvor::test::PackServer server;
+  ASSERT_TRUE(server.ready());
+  trust(server);
+  Folders local("local"), remote("remote");
+  local.service.add("oak", "Oak", std::string(1000, 'z'));
+  write_bytes(local.service.dir / "oak.zip", std::string(1 << 20, 'z'));
+  remote.service.dir = server.files();
+  remote.service.add("oak", "Oak", std::string(1000, 'z'));
+  for (auto [f, base] : {std::pair{&local, local.base}, {&remote, server.https("/endless/")}}) {
+    const auto before = snapshot(f->root);
+    auto got = lib::install(f->root, base, "oak");
+    ASSERT_FALSE(got) << base;
+    EXPECT_EQ(got.error().message, "download size over 66536 does not match the index (1000)") << base;
+    EXPECT_LE(lib::status_of("oak")->bytes, 66536u) << base;
+    EXPECT_EQ(snapshot(f->root), before) << base;
+  }
 }
 
 TEST(TonnellInstall, HostilePacksLeaveTheKitsRootAsItWas) {

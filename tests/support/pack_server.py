@@ -6,7 +6,9 @@ listening, and exits when its standard input closes (when the test that started 
 
 Paths: /files/<name> serves FOLDER/files/<name>; the others are hostile answers:
 /404, /chunked, /stall, /silent, /lying-length, /short, /redirect/<n> (n more hops, then
-/files/index.json), /to-http/<name> (to the plain server), /to-https/<name> (to the TLS one).
+/files/index.json), /to-http/<name> (to the plain server), /to-https/<name> (to the TLS one),
+/endless/<name> (/files/index.json for index.json, else a 1 GiB body of zeros, sent until the
+client hangs up).
 Usage: pack_server.py FOLDER"""
 import http.server
 import os
@@ -59,6 +61,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 data = f.read()
             self.head(200, [('Content-Length', str(len(data)))])
             self.wfile.write(data)
+        elif p == '/endless/index.json':
+            self.redirect('/files/index.json')
+        elif p.startswith('/endless/'):
+            self.head(200, [('Content-Length', str(1 << 30))])
+            chunk = bytes(1 << 16)
+            try:
+                for _ in range((1 << 30) // len(chunk)):
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
+            self.close_connection = True
         elif p == '/404':
             self.head(404, [('Content-Length', '9')])
             self.wfile.write(b'not found')

@@ -46,7 +46,7 @@ Result<Body> read_file(const std::string& path, const Progress& progress, uint64
       if (n < 0) fault = std::strerror(errno);
       if (n <= 0) break;
       if (static_cast<uint64_t>(n) > limit - body.size()) {
-        fault = "larger than the limit of " + std::to_string(limit) + " bytes";
+        fault = over_limit(limit);
         break;
       }
       if (!body.append(chunk.data(), static_cast<size_t>(n))) {
@@ -62,6 +62,8 @@ Result<Body> read_file(const std::string& path, const Progress& progress, uint64
 }
 
 }  // namespace
+
+std::string over_limit(uint64_t limit) { return "larger than the limit of " + std::to_string(limit) + " bytes"; }
 
 void set_fetch_options(FetchOptions options) {
   Defaults& d = defaults();

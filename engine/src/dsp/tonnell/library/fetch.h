@@ -31,6 +31,10 @@ struct FetchOptions {
   std::string ca_file;  // certificate authorities to trust instead of the system's; empty: the system's
 };
 
+// How a fetch's message ends when the resource passed `limit` bytes, so that a caller that lowered
+// the limit can tell that failure from others.
+std::string over_limit(uint64_t limit);
+
 // Called with the bytes received so far and the announced length (0 when not announced).
 using Progress = std::function<void(uint64_t received, uint64_t total)>;
 

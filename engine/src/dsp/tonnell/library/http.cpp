@@ -94,7 +94,7 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   const size_t bytes = size * n;
   if (!x.body_started) return bytes;  // a redirect's own body
   if (bytes > x.limit - x.body.size()) {
-    x.fault = "the body is larger than the limit of " + std::to_string(x.limit) + " bytes";
+    x.fault = "the body is " + over_limit(x.limit);
     return 0;
   }
   if (!x.body.append(data, bytes)) {

@@ -121,15 +121,32 @@ Status verify(const PackInfo& pack, std::string_view archive) {
   return {};
 }
 
+// The most a pack's download may bring: the size the index publishes and a small margin (a body a
+// little too long is still told by its size), else the fetch's own limit.
+uint64_t download_limit(const PackInfo& pack, uint64_t limit) {
+  if (pack.bytes == 0) return limit;
+  const uint64_t margin = std::max<uint64_t>(pack.bytes / 100, uint64_t{64} << 10);
+  return pack.bytes >= limit - std::min(limit, margin) ? limit : pack.bytes + margin;
+}
+
 // Download, check and unpack into `work`; the archive is let go before the kit is read.
 Status fetch_and_unpack(const std::string& base, const PackInfo& pack, const std::string& id, const fs::path& work) {
-  auto body = fetch(base + pack.id + ".zip", [&](uint64_t received, uint64_t total) {
-    for (const std::string* key : {&pack.id, &id})
-      update(*key, [&](InstallStatus& s) {
-        s.bytes = received;
-        if (total != 0) s.total = total;
-      });
-  });
+  FetchOptions options = fetch_options();
+  const uint64_t general = options.limit;
+  options.limit = download_limit(pack, general);
+  auto body = fetch(
+      base + pack.id + ".zip",
+      [&](uint64_t received, uint64_t total) {
+        for (const std::string* key : {&pack.id, &id})
+          update(*key, [&](InstallStatus& s) {
+            s.bytes = received;
+            if (total != 0) s.total = total;
+          });
+      },
+      options);
+  if (!body && options.limit < general && body.error().message.ends_with(over_limit(options.limit)))
+    return Error{"download size over " + std::to_string(options.limit) + " does not match the index (" +
+                 std::to_string(pack.bytes) + ")"};
   if (!body) return body.error();
   update(pack.id, [](InstallStatus& s) { s.stage = "verifying"; });
   if (Status s = verify(pack, body->view()); !s) return s;
