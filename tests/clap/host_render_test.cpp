@@ -1,6 +1,7 @@
 // plenvor-host render and levels on awkward files: rates outside what plug-ins run at, a
-// sidechain at another rate, more than two channels, samples that are not numbers.
+// sidechain at another rate, pipes and devices, more than two channels, samples that are not numbers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -97,6 +98,25 @@ TEST(HostRender, SidechainAtAnotherRateIsRefused) {
       << o.out;
   ASSERT_TRUE(write_wav(sc, tone(48000, 1, 4800)).ok());
   EXPECT_EQ(render("--in " + in + " --sidechain " + sc).status, 0);
+}
+
+TEST(HostRender, APipeOrDeviceIsRefusedInsteadOfWaitedFor) {
+  // A pipe nobody writes into would never deliver a byte, and a device never ends.
+  const std::string fifo = temp("in.fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& in : {fifo, std::string("/dev/zero")}) {
+    auto o = render("--in " + in);
+    EXPECT_EQ(o.status, 1) << in;
+    EXPECT_NE(o.out.find(in + " is not a regular file (a pipe, device or socket): only sound files are read"),
+              std::string::npos)
+        << o.out;
+  }
+  // As a sidechain as well.
+  const std::string in = temp("in.wav");
+  ASSERT_TRUE(write_wav(in, tone(48000, 2, 4800)).ok());
+  EXPECT_EQ(render("--in " + in + " --sidechain " + fifo).status, 1);
+  std::remove(fifo.c_str());
 }
 
 TEST(HostRender, MoreThanTwoChannelsSayWhichAreUsed) {
