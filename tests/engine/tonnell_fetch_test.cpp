@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "dsp/tonnell/library/fetch.h"
 #include "dsp/tonnell/library/http.h"
 #include "support/file_bytes.h"
 #include "support/pack_server.h"
+#include "workers/workers.h"
 
 namespace lib = plenvor::dsp::tonnell::library;
 using namespace std::chrono_literals;
@@ -128,6 +130,24 @@ TEST(TonnellFetch, HostileServersAndUntrustedPeers) {
   const std::string got = message(lib::fetch(server.https("/files/index.json"), {}, untrusting));
   EXPECT_TRUE(got.starts_with(failed(server.https("/files/index.json"), ""))) << got;
   EXPECT_NE(got.find("certificate"), std::string::npos) << got;
+}
+
+TEST(TonnellFetch, ACancelledWorkerLeavesAStalledServerAtOnce) {
+  plenvor::test::PackServer server;
+  ASSERT_TRUE(server.ready());
+  lib::FetchOptions o = trusting(server);
+  o.response_timeout = 60s;  // far beyond the test: only the cancel ends these transfers
+  for (const char* path : {"/silent", "/stall"}) {
+    const plenvor::workers::Token token;
+    std::string got;
+    ASSERT_TRUE(plenvor::workers::start("test-fetch", [&] { got = message(lib::fetch(server.https(path), {}, o)); }, token));
+    std::this_thread::sleep_for(300ms);  // connected, and waiting for the server
+    const auto cancelled_at = std::chrono::steady_clock::now();
+    token.cancel();
+    ASSERT_TRUE(plenvor::workers::wait_idle("test-fetch", 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, 1s) << path;
+    EXPECT_NE(got.find("cancelled"), std::string::npos) << path << ": " << got;
+  }
 }
 
 TEST(TonnellFetch, LoopbackHosts) {

@@ -109,6 +109,43 @@ TEST(TonnellKitCache, MissKeepsTheTwoNewestIdleKits) {
   ASSERT_TRUE(finish(specs[3]));
 }
 
+TEST(TonnellKitCache, ALoadNobodyWantsAnyMoreIsCancelled) {
+  // 48 files of 2 s at 96 kHz, resampled to 48 kHz: a load that lasts a while.
+  test::KitFolder a("Long");
+  std::string list;
+  for (size_t i = 0; i < 48; ++i) {
+    const std::string file = "p" + std::to_string(i) + ".wav";
+    a.wav(file, 2 * 96000, 96000.0);
+    list += std::string(i ? "," : "") + R"({"note": )" + std::to_string(36 + i) +
+            R"(, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": ")" + file + R"("}}]}]})";
+  }
+  a.manifest(R"({"pads": [)" + list + "]}");
+  const LoadSpec spec{a.path(), {}, {}, 48000.0};
+  const auto wanting = [&] {
+    auto slot = std::make_shared<Slot>();
+    slot->want = spec.key();
+    return slot;
+  };
+  auto slot = wanting();
+  ASSERT_TRUE(std::holds_alternative<Loading>(request(spec, slot)));
+  slot.reset();  // the instance goes while its kit loads
+  ASSERT_TRUE(wait_for_loaders(30s));
+  EXPECT_TRUE(std::holds_alternative<Absent>(status(spec.key()))) << "a cancelled load leaves nothing behind";
+
+  // Wanted again while the cancelled loader is still ending: a new load takes its place and the
+  // old one leaves it alone.
+  slot = wanting();
+  ASSERT_TRUE(std::holds_alternative<Loading>(request(spec, slot)));
+  slot.reset();
+  auto again = wanting();
+  request(spec, again);
+  const auto kit = finish(spec);
+  ASSERT_TRUE(kit);
+  EXPECT_EQ(kit->pads.size(), 48u);
+  EXPECT_TRUE(kit->errors.empty());
+  EXPECT_EQ(again->latest(), kit);
+}
+
 TEST(TonnellKitCache, FailuresAndWaiting) {
   EXPECT_TRUE(std::holds_alternative<Absent>(wait(12345, 1s)));
   test::KitFolder broken("broken");

@@ -24,6 +24,7 @@
 #include "support/alloc_guard.h"
 #include "support/file_bytes.h"
 #include "support/kit_folder.h"
+#include "support/pack_server.h"
 #include "support/zip_writer.h"
 
 namespace plenvor::dsp::tonnell::sampler {
@@ -562,10 +563,9 @@ TEST_F(Sampler, PadAndBusEqMatchTheCookbookCurves) {
   }
 }
 
-TEST_F(Sampler, AKitInstalledLaterPlaysWhenTheSameStateIsAppliedAgain) {
-  test::KitFolder root("kits_root"), source("oak_source");
+// A packs service in `service`: the pack "oak", whose pad 36 plays 0.5 for 4800 frames.
+void publish_oak(const fs::path& service, const test::KitFolder& source) {
   source.wav_data("a.wav", dc(0.5f, 4800));
-  const fs::path service = root.outside("service");
   fs::create_directories(service);
   const std::string zip = test::make_zip(
       {{"Oak/", "", 0},
@@ -579,6 +579,12 @@ TEST_F(Sampler, AKitInstalledLaterPlaysWhenTheSameStateIsAppliedAgain) {
   pack.sha256 = library::sha256_hex(zip);
   const std::string index = library::write_index_file("", {pack});
   test::write_bytes(service / "index.json", index.substr(4, index.size() - 5));  // the list without the base
+}
+
+TEST_F(Sampler, AKitInstalledLaterPlaysWhenTheSameStateIsAppliedAgain) {
+  test::KitFolder root("kits_root"), source("oak_source");
+  const fs::path service = root.outside("service");
+  publish_oak(service, source);
   ::setenv("PLENVOR_KITS_DIR", root.path().c_str(), 1);
   ::setenv("PLENVOR_PACKS_URL", ("file://" + service.string() + "/").c_str(), 1);
 
@@ -598,6 +604,33 @@ TEST_F(Sampler, AKitInstalledLaterPlaysWhenTheSameStateIsAppliedAgain) {
   ASSERT_TRUE(proc.wait_loaded(30s));
   const Rendered out = run(256, {note_on(0, 36)});
   EXPECT_NEAR(out.l[100], 0.5f, 1e-3f);
+  ::unsetenv("PLENVOR_KITS_DIR");
+  ::unsetenv("PLENVOR_PACKS_URL");
+}
+
+TEST_F(Sampler, AnOfflineRenderWaitsForTheKitStillBeingInstalled) {
+  // Every answer of this server comes a second late: the installation is still under way when
+  // the host switches to offline rendering.
+  test::PackServer server;
+  ASSERT_TRUE(server.ready());
+  library::FetchOptions o;
+  o.ca_file = server.ca_file();
+  library::set_fetch_options(o);
+  test::KitFolder root("kits_slow"), source("oak_slow_source");
+  publish_oak(server.files(), source);
+  ::setenv("PLENVOR_KITS_DIR", root.path().c_str(), 1);
+  ::setenv("PLENVOR_PACKS_URL", server.https("/slow/").c_str(), 1);
+
+  params({});
+  proc.set_state(R"({"kit_id": "oak", "pads": {"36": {"vel_sens": 0}}})");
+  ASSERT_TRUE(library::status_of("oak").has_value());
+  EXPECT_NE(library::status_of("oak")->stage, "done");
+  proc.set_offline(true);
+  EXPECT_EQ(library::status_of("oak")->stage, "done");
+  ASSERT_TRUE(proc.spec().has_value());
+  const Rendered out = run(256, {note_on(0, 36)});
+  EXPECT_NEAR(out.l[100], 0.5f, 1e-3f);
+  library::set_fetch_options({});
   ::unsetenv("PLENVOR_KITS_DIR");
   ::unsetenv("PLENVOR_PACKS_URL");
 }

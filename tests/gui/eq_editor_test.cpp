@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "clap/workers.h"
+#include "workers/workers.h"
 #include "fx/eq/eq_panel.h"
 #include "fx/fx_panel.h"
 #include "gui/editor/plug_host.h"

@@ -10,7 +10,7 @@
 
 #include "clap/memory_stream.h"
 #include "clap/state.h"
-#include "clap/workers.h"
+#include "workers/workers.h"
 #include "dsp/lindell/proc.h"
 #include "gui/editor/plug_host.h"
 #include "gui/fake_instance.h"
@@ -452,10 +452,10 @@ TEST(PlugHostRequest, AnotherThreadFinishingAfterTheEditorClosedIsDroppedAndJoin
   }
   close_services(*ed, f.inst());
   ed.reset();
-  EXPECT_EQ(workers::count(), 1u);
+  EXPECT_EQ(workers::running(), 1u);
   release = true;
   workers::join_all();  // what the bundle's deinit does before the host may unload it
-  EXPECT_EQ(workers::count(), 0u);
+  EXPECT_EQ(workers::running(), 0u);
   EXPECT_FALSE(f.inst().state.has_value());
 }
 

@@ -4,7 +4,8 @@ HTTPS (a certificate signed by a throwaway certificate authority that the openss
 FOLDER), both on ports the system picks. Prints "READY <http port> <https port> <ca file>" once
 listening, and exits when its standard input closes (when the test that started it ends).
 
-Paths: /files/<name> serves FOLDER/files/<name>; the others are hostile answers:
+Paths: /files/<name> serves FOLDER/files/<name>, /slow/<name> the same a second later; the others
+are hostile answers:
 /404, /chunked, /stall, /silent, /lying-length, /short, /redirect/<n> (n more hops, then
 /files/index.json), /to-http/<name> (to the plain server), /to-https/<name> (to the TLS one),
 /endless/<name> (/files/index.json for index.json, else a 1 GiB body of zeros, sent until the
@@ -52,6 +53,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         p = self.path
+        if p.startswith('/slow/'):
+            time.sleep(1)
+            p = '/files/' + p[len('/slow/'):]
         if p.startswith('/files/'):
             path = os.path.join(FOLDER, 'files', p[len('/files/'):])
             if not os.path.isfile(path):

@@ -1,7 +1,6 @@
 #include "clap/entry.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -9,17 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/decoder_libraries.h"
+#include "assets/kept_libraries.h"
 #include "clap/desc.h"
 #include "clap/guard.h"
 #include "clap/instance.h"
-#include "clap/workers.h"
 #include "clap_abi/clap_abi.h"
-#include "dsp/chop/source.h"
-#include "dsp/sampled/cache.h"
-#include "dsp/tonnell/kit/cache.h"
 #include "engine/version.h"
 #include "text/utf8.h"
+#include "workers/bundle_static.h"
+#include "workers/workers.h"
 
 namespace plenvor::clap {
 namespace {
@@ -214,7 +211,7 @@ bool plenvor_clap_select(const char* row_id) {
 }
 
 bool plenvor_clap_init(void) {
-  plenvor::assets::keep_decoder_libraries_loaded();
+  plenvor::assets::keep_libraries_loaded();
   return desc_store_or_none() != nullptr;
 }
 
@@ -227,12 +224,10 @@ const void* plenvor_clap_get_factory(const char* factory_id) {
   return nullptr;
 }
 
-// The host may unload the bundle after this: no worker, kit, instrument or slicer source loader
-// thread may still run its code. Loaders end by themselves once their decoding (bounded per file)
-// is done.
+// The host may unload the bundle after this: no thread of ours may still run its code (every
+// load, installation and request is cancelled and joined) and nothing we made may stay behind
+// (the caches of kits, instruments and recordings, the library's tables).
 void plenvor_clap_deinit(void) {
-  workers::join_all();
-  plenvor::dsp::tonnell::kit::wait_for_loaders(std::chrono::seconds(60));
-  plenvor::dsp::sampled::load::wait_for_loaders(std::chrono::seconds(60));
-  plenvor::dsp::chop::wait_for_loaders(std::chrono::seconds(60));
+  plenvor::workers::stop_all();
+  plenvor::workers::free_bundle_statics();
 }

@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "assets/sample_convert.h"
+#include "workers/workers.h"
 
 namespace plenvor::assets {
 namespace {
@@ -312,8 +313,9 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
     }
   };
 
+  // A load that nobody wants any more stops between packets.
   bool going = true;
-  while (going && av_read_frame(ctx, packet.get()) >= 0) {
+  while (going && !workers::cancelled() && av_read_frame(ctx, packet.get()) >= 0) {
     if (packet->stream_index == track) {
       const int sent = avcodec_send_packet(dec, packet.get());
       if (sent == 0 || sent == AVERROR_INVALIDDATA) {
@@ -329,6 +331,7 @@ Result<Decoded> decode_file(const std::string& path, size_t max_frames) {
   if (too_long) {
     return Error{too_long_text(max_frames)};
   }
+  if (workers::cancelled()) return Error{"decoding cancelled: nobody wants " + path + " any more"};
 
   if (out.channels.empty() || out.channels[0].empty()) return Error{"file decoded to zero samples"};
   return out;

@@ -33,7 +33,8 @@ inline constexpr size_t MAX_DECODED_FRAMES = size_t{1} << 27;
 // socket answers "cannot open <path>: not a regular file" without a byte read. Damaged packets are
 // skipped; a stream that breaks off part-way gives the audio before the break. The channels grow
 // with what is decoded, whatever length the file's header claims; a file that decodes to more than
-// `max_frames` frames is refused as soon as decoding passes that limit.
+// `max_frames` frames is refused as soon as decoding passes that limit. On a worker thread whose
+// load is cancelled (workers::cancelled) it stops between packets: "decoding cancelled: ...".
 Result<Decoded> decode(const std::string& path, size_t max_frames = MAX_DECODED_FRAMES);
 
 struct Probed {

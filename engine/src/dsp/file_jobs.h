@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "result/result.h"
+#include "workers/workers.h"
 
 namespace plenvor::dsp {
 
@@ -60,13 +61,17 @@ struct FileJobs {
 };
 
 // Runs `work` on `threads` threads, or on the calling thread alone when none can be started;
-// returns when every thread has ended.
+// returns when every thread has ended. The pool works under the calling worker's cancel token.
 template <class Work>
 void run_pool(size_t threads, Work&& work) {
   std::vector<std::thread> pool;
+  const workers::Token token = workers::current();
   for (size_t t = 0; t < threads; ++t) {
     try {
-      pool.emplace_back(work);
+      pool.emplace_back([&work, token] {
+        const workers::Adopt adopt(token);
+        work();
+      });
     } catch (const std::system_error&) {
       break;
     }
@@ -76,7 +81,8 @@ void run_pool(size_t threads, Work&& work) {
 }
 
 // Runs decode(path) for every job not refused, on `threads` workers each taking the next job (on
-// the calling thread alone when none can be started), and returns when all have ended.
+// the calling thread alone when none can be started), and returns when all have ended. Once the
+// load is cancelled the jobs left stay undecoded.
 // `progress`, when given, receives the fraction of jobs done as the bits of a 32-bit float.
 template <class Outcome, class Decode>
 void decode_jobs(std::vector<FileJob<Outcome>>& jobs, size_t threads, std::atomic<uint32_t>* progress, Decode&& decode) {
@@ -85,7 +91,7 @@ void decode_jobs(std::vector<FileJob<Outcome>>& jobs, size_t threads, std::atomi
   const size_t total = std::max<size_t>(jobs.size(), 1);
   auto work = [&] {
     for (size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
-      if (!jobs[i].refused) jobs[i].result = decode(jobs[i].path);
+      if (!jobs[i].refused && !workers::cancelled()) jobs[i].result = decode(jobs[i].path);
       const size_t finished = done.fetch_add(1) + 1;
       if (progress)
         progress->store(std::bit_cast<uint32_t>(std::min(1.0f, static_cast<float>(finished) / static_cast<float>(total))));

@@ -3,8 +3,11 @@
 // loader thread, which builds the object and offers it to every instance that asked for it through
 // its slot. After a miss the two most recently used objects nobody holds (and failures) stay cached.
 //
-// A module wraps one cache (a static that lives to the end of the process) and names its own
-// holder and ready records, so that its callers read `holder->kit` or `ready->inst` as before.
+// A load runs while some instance wants it: each slot holds the interest of the load it waits for,
+// and the load is cancelled once no slot holds it any more (the instance went, or wants another).
+//
+// A module wraps one cache (a bundle static, freed at unload) and names its own holder and ready
+// records, so that its callers read `holder->kit` or `ready->inst` as before.
 // `request`, `status`, `wait` and `each` lock and allocate: never on the audio thread.
 #pragma once
 
@@ -26,7 +29,7 @@
 #include <variant>
 #include <vector>
 
-#include "dsp/loader_count.h"
+#include "workers/workers.h"
 
 namespace plenvor::dsp {
 
@@ -98,13 +101,22 @@ class LoadSlot {
     std::lock_guard lock(latest_mutex_);
     return latest_;
   }
+  // [any thread but audio] Keeps the load the instance waits for wanted (null: none); the one it
+  // kept before is let go, which cancels that load when nobody else waits for it.
+  void keep_interest(std::shared_ptr<const void> interest) {
+    std::shared_ptr<const void> before;
+    std::lock_guard lock(latest_mutex_);
+    before = std::exchange(interest_, std::move(interest));
+  }
 
  private:
   std::atomic<Holder*> offered_{nullptr};
   std::array<std::atomic<Holder*>, PLACES> returned_{};
   mutable std::mutex latest_mutex_;  // never taken by the audio thread
   std::shared_ptr<const T> latest_;
+  std::shared_ptr<const void> interest_;
 };
+
 
 // Of (last use, key) pairs, the keys past the `keep` most recent ones (ties keep their order).
 std::vector<uint64_t> keys_past_newest(std::vector<std::pair<uint64_t, uint64_t>> idle, size_t keep);
@@ -117,10 +129,9 @@ class KeyedCache {
   // Builds the object (null with a message when it cannot), storing its progress as a float's bits.
   using Build = std::function<std::shared_ptr<const T>(std::atomic<uint32_t>* progress, std::string* failure)>;
 
-  // `thread` names the loader threads and `loaders` counts them (a module's static, which a bundle
-  // about to be unloaded asks without making the cache); `what` names them in a failure to start one.
-  KeyedCache(std::string thread, std::string what, LoaderCount& loaders)
-      : thread_(std::move(thread)), what_(std::move(what)), loaders_(loaders) {}
+  // `thread` names the loader threads (workers::running counts them by it); `what` names them in a
+  // failure to start one.
+  KeyedCache(std::string thread, std::string what) : thread_(std::move(thread)), what_(std::move(what)) {}
 
   // Answers at once from the cache, or starts a loader running `build` and answers Loading; the
   // finished object is offered to `slot` (when given and still wanting `key`). `name` is what
@@ -128,27 +139,46 @@ class KeyedCache {
   Status request(uint64_t key, const std::shared_ptr<SlotT>& slot, std::string name, Build build) {
     if (slot) slot->collect();
     auto progress = std::make_shared<std::atomic<uint32_t>>(0u);  // the bits of 0.0f
+    auto interest = std::make_shared<const workers::Interest>();
+    const workers::Token token = interest->token;
     {
       std::lock_guard lock(mutex_);
       const uint64_t now = ++tick_;
       if (auto found = map_.find(key); found != map_.end()) {
         if (auto* r = std::get_if<ReadyEntry>(&found->second)) r->last = now;
-        if (auto* l = std::get_if<LoadingEntry>(&found->second); l && slot) l->waiters.push_back(slot);
-        return status_of(found->second);
+        auto* l = std::get_if<LoadingEntry>(&found->second);
+        std::shared_ptr<const workers::Interest> held = l ? l->interest.lock() : nullptr;
+        if (!l || held) {
+          if (l && slot) l->waiters.push_back(slot);
+          if (slot) slot->keep_interest(held);
+          if (l && !slot) l->pinned = held;
+          return status_of(found->second);
+        }
+        // A load nobody wants any more is ending: this request starts a new one in its place.
+        map_.erase(found);
       }
       collect_garbage();
-      LoadingEntry loading{{}, std::move(name), progress};
-      if (slot) loading.waiters.push_back(slot);
+      LoadingEntry loading{{}, std::move(name), progress, token, interest, nullptr};
+      if (slot) {
+        loading.waiters.push_back(slot);
+        slot->keep_interest(interest);
+      } else {
+        loading.pinned = interest;  // asked for without an instance: loads to the end
+      }
       map_.emplace(key, std::move(loading));
     }
-    auto failed = loaders_.start(thread_, [this, key, progress, build = std::move(build)]() mutable {
-      // Everything the loader owns is released before it stops counting itself.
-      const auto word = std::move(progress);
-      const auto run = std::move(build);
-      finish(key, word, run);
-    });
-    if (!failed) return LoadLoading{0.0f};
-    const std::string message = "could not start the " + what_ + ": " + *failed;
+    interest.reset();
+    const plenvor::Status started = workers::start(
+        thread_,
+        [this, key, progress, token, build = std::move(build)]() mutable {
+          // Everything the loader owns is released before it ends.
+          const auto word = std::move(progress);
+          const auto run = std::move(build);
+          finish(key, token, word, run);
+        },
+        token);
+    if (started) return LoadLoading{0.0f};
+    const std::string message = "could not start the " + what_ + ": " + started.error().message;
     std::lock_guard lock(mutex_);
     map_.insert_or_assign(key, LoadFailed{message});
     finished_.notify_all();
@@ -199,6 +229,9 @@ class KeyedCache {
     std::vector<std::weak_ptr<SlotT>> waiters;
     std::string name;
     std::shared_ptr<std::atomic<uint32_t>> progress;
+    workers::Token token;                         // the loader's
+    std::weak_ptr<const workers::Interest> interest;   // held by the waiting slots
+    std::shared_ptr<const workers::Interest> pinned;   // held here when asked for without a slot
   };
   struct ReadyEntry {
     std::shared_ptr<const T> object;
@@ -226,15 +259,26 @@ class KeyedCache {
     for (const uint64_t key : keys_past_newest(std::move(idle), 2)) map_.erase(key);
   }
 
-  // The loader thread's body: the object, or the failure, into the cache and the waiting slots.
-  void finish(uint64_t key, const std::shared_ptr<std::atomic<uint32_t>>& progress, const Build& build) {
+  // The loader thread's body: the object, or the failure, into the cache and the waiting slots. A
+  // cancelled load leaves nothing behind: the next request for the key starts afresh.
+  void finish(uint64_t key, const workers::Token& token, const std::shared_ptr<std::atomic<uint32_t>>& progress,
+              const Build& build) {
     std::string failure;
     std::shared_ptr<const T> object = build(progress.get(), &failure);
     std::vector<std::weak_ptr<SlotT>> waiters;
+    std::shared_ptr<const workers::Interest> pinned;  // let go after the lock
     std::lock_guard lock(mutex_);
-    if (auto found = map_.find(key); found != map_.end()) {
-      if (auto* l = std::get_if<LoadingEntry>(&found->second)) waiters = std::move(l->waiters);
-      map_.erase(found);
+    const auto found = map_.find(key);
+    auto* l = found == map_.end() ? nullptr : std::get_if<LoadingEntry>(&found->second);
+    if (l && !(l->token == token)) return;  // another load of the key took this one's place
+    if (l) {
+      waiters = std::move(l->waiters);
+      pinned = std::move(l->pinned);
+    }
+    if (found != map_.end()) map_.erase(found);
+    if (token.cancelled()) {
+      finished_.notify_all();
+      return;
     }
     const uint64_t now = ++tick_;
     if (object) {
@@ -256,7 +300,6 @@ class KeyedCache {
   std::condition_variable finished_;
   std::unordered_map<uint64_t, Entry> map_;
   uint64_t tick_ = 0;
-  LoaderCount& loaders_;
 };
 
 }  // namespace plenvor::dsp

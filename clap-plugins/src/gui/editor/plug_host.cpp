@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "clap/workers.h"
+#include "workers/workers.h"
 #include "fx_presets/settings.h"
 
 namespace plenvor::clap::gui {

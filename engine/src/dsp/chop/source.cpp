@@ -8,9 +8,10 @@
 #include <map>
 
 #include "assets/decode.h"
-#include "dsp/loader_count.h"
 #include "dsp/tap.h"
 #include "engine/home.h"
+#include "workers/bundle_static.h"
+#include "workers/workers.h"
 
 namespace plenvor::dsp::chop {
 namespace {
@@ -22,19 +23,26 @@ struct Waiter {
   std::shared_ptr<FxTap> tap;
 };
 
-// The cache: ready sources, oldest first, and the paths being loaded with who waits for them.
+// A path being loaded: who waits for it, and the loader's token, cancelled once no processor
+// holds the load's interest any more.
+struct Loading {
+  std::vector<Waiter> waiters;
+  workers::Token token;
+  std::weak_ptr<const workers::Interest> interest;
+};
+
+// The cache: ready sources, oldest first, and the paths being loaded.
 struct Cache {
   std::mutex mutex;
   std::list<SourceRef> ready;
-  std::map<std::string, std::vector<Waiter>, std::less<>> loading;
+  std::map<std::string, Loading, std::less<>> loading;
 };
 
-Cache& cache() {
-  static Cache* c = new Cache;  // never destroyed: loader threads may outlive static destruction
-  return *c;
-}
+constexpr const char* LOADER = "chop-load";
 
-LoaderCount running_loaders;
+workers::BundleStatic<Cache> the_cache;
+
+Cache& cache() { return the_cache.get(); }
 
 SourceRef find_locked(Cache& c, const std::string& path) {
   for (const SourceRef& s : c.ready)
@@ -68,14 +76,15 @@ void set_loading(const std::shared_ptr<FxTap>& tap, bool on) {
 }
 
 // The loader thread's body: decode, cache, hand the source to everyone still waiting for it.
-void finish_loading(const std::string& path) {
+void finish_loading(const std::string& path, const workers::Token& token) {
   auto loaded = load_source(path);
   std::vector<Waiter> waiters;
   {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    if (auto it = c.loading.find(path); it != c.loading.end()) {
-      waiters = std::move(it->second);
+    // A load cancelled and started again in its place leaves the new one alone.
+    if (auto it = c.loading.find(path); it != c.loading.end() && it->second.token == token) {
+      waiters = std::move(it->second.waiters);
       c.loading.erase(it);
     }
   }
@@ -92,10 +101,18 @@ void finish_loading(const std::string& path) {
 Pending::~Pending() { delete offered_.exchange(nullptr); }
 
 uint64_t Pending::want() {
+  std::shared_ptr<const void> before;  // let go after the lock: it may cancel a load
   std::lock_guard lock(mutex_);
   const uint64_t request = wanted_.fetch_add(1, std::memory_order_acq_rel) + 1;
   delete offered_.exchange(nullptr, std::memory_order_acq_rel);
+  before = std::move(interest_);
   return request;
+}
+
+void Pending::keep_interest(std::shared_ptr<const void> interest) {
+  std::shared_ptr<const void> before;
+  std::lock_guard lock(mutex_);
+  before = std::exchange(interest_, std::move(interest));
 }
 
 void Pending::offer(SourceRef source, uint64_t request) {
@@ -141,9 +158,18 @@ bool start_loading(const std::string& path, const std::shared_ptr<Pending>& pend
   set_loading(tap, true);
   std::unique_lock lock(c.mutex);
   auto [it, fresh] = c.loading.try_emplace(path);
-  it->second.push_back(Waiter{pending, request, tap});
+  Loading& l = it->second;
+  std::shared_ptr<const workers::Interest> interest = l.interest.lock();
+  if (!fresh && !interest) fresh = true;  // a load nobody wants any more is ending: start another
+  if (fresh) {
+    interest = std::make_shared<const workers::Interest>();
+    l = Loading{{}, interest->token, interest};
+  }
+  l.waiters.push_back(Waiter{pending, request, tap});
+  if (pending) pending->keep_interest(interest);
   if (!fresh) return true;
-  if (running_loaders.start("chop-load", [path] { finish_loading(path); })) {
+  const workers::Token token = l.token;
+  if (!workers::start(LOADER, [path, token] { finish_loading(path, token); }, token)) {
     // No thread: nobody will load the path, so nobody waits for it.
     c.loading.erase(path);
     lock.unlock();
@@ -153,9 +179,9 @@ bool start_loading(const std::string& path, const std::shared_ptr<Pending>& pend
   return true;
 }
 
-size_t loaders_running() { return running_loaders.running(); }
+size_t loaders_running() { return workers::running(LOADER); }
 
-bool wait_for_loaders(std::chrono::milliseconds timeout) { return running_loaders.wait_idle(timeout); }
+bool wait_for_loaders(std::chrono::milliseconds timeout) { return workers::wait_idle(LOADER, timeout); }
 
 std::optional<Overview> overview(const std::string& path, size_t columns) {
   auto loaded = load_source(path);

@@ -66,11 +66,15 @@ class Pending {
   Holder* take() { return offered_.exchange(nullptr, std::memory_order_acq_rel); }
   // The request made last.
   uint64_t wanted() const { return wanted_.load(std::memory_order_acquire); }
+  // [main-thread] Keeps the load of the request made last wanted; `want` lets it go again, and a
+  // load that nobody keeps is cancelled.
+  void keep_interest(std::shared_ptr<const void> interest);
 
  private:
   std::mutex mutex_;  // offer and want; never the audio thread
   std::atomic<uint64_t> wanted_{0};
   std::atomic<Holder*> offered_{nullptr};
+  std::shared_ptr<const void> interest_;
 };
 
 // The source of `path`: from the cache, or decoded now (at most MAX_SOURCE_FRAMES frames of a

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "hash/siphash.h"
+#include "workers/bundle_static.h"
+#include "workers/workers.h"
 
 namespace plenvor::dsp::sampled {
 
@@ -34,14 +36,15 @@ uint64_t LoadSpec::key() const {
 
 namespace {
 
-LoaderCount running_loaders;  // apart from the cache: asking it makes no cache
+constexpr const char* LOADER = "sampled-load";
 
-using InstCache = KeyedCache<Inst, Ready, Slot>;
+struct InstCache : KeyedCache<Inst, Ready, Slot> {
+  InstCache() : KeyedCache(LOADER, "instrument loader") {}
+};
 
-InstCache& cache() {
-  static InstCache* const c = new InstCache("sampled-load", "instrument loader", running_loaders);  // outlives other statics
-  return *c;
-}
+workers::BundleStatic<InstCache> the_cache;
+
+InstCache& cache() { return the_cache.get(); }
 
 }  // namespace
 
@@ -65,9 +68,9 @@ LoadStatus status(uint64_t key) { return cache().status(key); }
 
 LoadStatus wait(uint64_t key, std::chrono::milliseconds timeout) { return cache().wait(key, timeout); }
 
-size_t loaders_running() { return running_loaders.running(); }
+size_t loaders_running() { return workers::running(LOADER); }
 
-bool wait_for_loaders(std::chrono::milliseconds timeout) { return running_loaders.wait_idle(timeout); }
+bool wait_for_loaders(std::chrono::milliseconds timeout) { return workers::wait_idle(LOADER, timeout); }
 
 }  // namespace load
 

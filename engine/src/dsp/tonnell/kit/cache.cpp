@@ -8,6 +8,8 @@
 #include "dsp/tonnell/kit/paths.h"
 #include "hash/siphash.h"
 #include "text/case.h"
+#include "workers/bundle_static.h"
+#include "workers/workers.h"
 
 namespace plenvor::dsp::tonnell::kit {
 
@@ -45,14 +47,15 @@ uint64_t LoadSpec::key() const {
 
 namespace {
 
-LoaderCount running_loaders;  // apart from the cache: asking it makes no cache
+constexpr const char* LOADER = "tonnell-kit-load";
 
-using KitCache = KeyedCache<Kit, Ready, Slot>;
+struct KitCache : KeyedCache<Kit, Ready, Slot> {
+  KitCache() : KeyedCache(LOADER, "kit loader") {}
+};
 
-KitCache& cache() {
-  static KitCache* const c = new KitCache("tonnell-kit-load", "kit loader", running_loaders);  // outlives other statics
-  return *c;
-}
+workers::BundleStatic<KitCache> the_cache;
+
+KitCache& cache() { return the_cache.get(); }
 
 // Reads the manifest and loads the kit it describes; null with the manifest's message.
 std::shared_ptr<const Kit> build(const LoadSpec& spec, uint64_t key, std::atomic<uint32_t>* progress, std::string* failure) {
@@ -90,8 +93,8 @@ std::vector<std::tuple<std::string, uint64_t, uint64_t>> report() {
   return rows;
 }
 
-size_t loaders_running() { return running_loaders.running(); }
+size_t loaders_running() { return workers::running(LOADER); }
 
-bool wait_for_loaders(std::chrono::milliseconds timeout) { return running_loaders.wait_idle(timeout); }
+bool wait_for_loaders(std::chrono::milliseconds timeout) { return workers::wait_idle(LOADER, timeout); }
 
 }  // namespace plenvor::dsp::tonnell::kit

@@ -19,6 +19,7 @@
 #include "hash/siphash.h"
 #include "text/case.h"
 #include "text/utf8.h"
+#include "workers/bundle_static.h"
 
 namespace plenvor::dsp::tonnell::kit {
 
@@ -119,10 +120,9 @@ struct SampleCache {
   std::map<std::pair<std::string, uint64_t>, std::weak_ptr<const Pcm>> map;
 };
 
-SampleCache& sample_cache() {
-  static SampleCache* const c = new SampleCache();  // lives to the end of the process
-  return *c;
-}
+workers::BundleStatic<SampleCache> the_sample_cache;
+
+SampleCache& sample_cache() { return the_sample_cache.get(); }
 
 uint64_t whole_rate(double rate) { return rate > 0.0 ? static_cast<uint64_t>(std::llround(std::min(rate, 1e18))) : 0; }
 

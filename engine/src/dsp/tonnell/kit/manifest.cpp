@@ -23,6 +23,7 @@
 #include "json/record.h"
 #include "json/write.h"
 #include "text/utf8.h"
+#include "workers/bundle_static.h"
 
 namespace plenvor::dsp::tonnell::kit {
 
@@ -370,10 +371,9 @@ struct Memo {
   std::unordered_map<std::string, Entry> map;
 };
 
-Memo& memo() {
-  static Memo* const m = new Memo();  // lives to the end of the process, past other statics
-  return *m;
-}
+workers::BundleStatic<Memo> the_memo;
+
+Memo& memo() { return the_memo.get(); }
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <mutex>
 
 #include "dsp/tonnell/library/http.h"
+#include "workers/workers.h"
+#include "workers/bundle_static.h"
 
 namespace plenvor::dsp::tonnell::library {
 
@@ -21,10 +23,9 @@ struct Defaults {
   FetchOptions options;
 };
 
-Defaults& defaults() {
-  static Defaults* const d = new Defaults();  // lives to the end of the process, past other statics
-  return *d;
-}
+workers::BundleStatic<Defaults> the_defaults;
+
+Defaults& defaults() { return the_defaults.get(); }
 
 // The whole of a local file, read piece by piece into a body that grows with it.
 Result<Body> read_file(const std::string& path, const Progress& progress, uint64_t limit) {
@@ -41,6 +42,10 @@ Result<Body> read_file(const std::string& path, const Progress& progress, uint64
   } else {
     std::array<char, 1 << 20> chunk;
     for (;;) {
+      if (workers::cancelled()) {
+        fault = CANCELLED;
+        break;
+      }
       const ssize_t n = ::read(fd, chunk.data(), chunk.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) fault = std::strerror(errno);

@@ -19,6 +19,9 @@ namespace plenvor::dsp::tonnell::library {
 
 inline constexpr uint64_t BODY_LIMIT = uint64_t{4} << 30;
 inline constexpr int MAX_REDIRECTS = 5;
+// Why an installation's transfer or unpacking stopped when its worker was cancelled (the bundle
+// is being unloaded).
+inline constexpr const char* CANCELLED = "cancelled";
 
 // How fetch talks to servers. The defaults are what the suite uses; tests shorten the time-outs,
 // lower the limit and trust their own throwaway certificate authority.

@@ -1,4 +1,5 @@
 #include "dsp/tonnell/library/generation.h"
+#include "workers/bundle_static.h"
 
 #include <atomic>
 #include <mutex>
@@ -15,10 +16,9 @@ struct Listeners {
   std::vector<Listener> list;
 };
 
-Listeners& listeners() {
-  static Listeners* const l = new Listeners();  // lives to the end of the process, past other statics
-  return *l;
-}
+workers::BundleStatic<Listeners> the_listeners;
+
+Listeners& listeners() { return the_listeners.get(); }
 
 }  // namespace
 

@@ -9,12 +9,17 @@
 #include <mutex>
 #include <optional>
 
+#include "workers/workers.h"
+
 namespace plenvor::dsp::tonnell::library {
 
 namespace {
 
 struct Easy {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct Multi {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 struct Url {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -134,6 +139,35 @@ std::string refused_hop(const std::string& url, bool after_https) {
   return {};
 }
 
+// Runs the transfer, looking every 50 ms whether the calling worker has been cancelled, so that a
+// server that stalls is left at once rather than at its time-out.
+CURLcode perform(CURL* c, Exchange& x) {
+  std::unique_ptr<CURLM, Multi> m(curl_multi_init());
+  if (!m || curl_multi_add_handle(m.get(), c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode rc = CURLE_OK;
+  for (int running = 1; running != 0;) {
+    if (curl_multi_perform(m.get(), &running) != CURLM_OK) {
+      rc = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    if (running == 0) break;
+    if (workers::cancelled()) {
+      x.fault = CANCELLED;
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_poll(m.get(), nullptr, 0, 50, nullptr) != CURLM_OK) {
+      rc = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+  }
+  int left = 0;
+  while (const CURLMsg* msg = curl_multi_info_read(m.get(), &left))
+    if (msg->msg == CURLMSG_DONE && rc == CURLE_OK) rc = msg->data.result;
+  curl_multi_remove_handle(m.get(), c);
+  return rc;
+}
+
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -164,7 +198,7 @@ Result<Body> http_get(const std::string& url, const Progress& progress, const Fe
     curl_easy_reset(c.get());
     set_options(c.get(), x, options, error);
     curl_easy_setopt(c.get(), CURLOPT_URL, hop.c_str());
-    const CURLcode rc = curl_easy_perform(c.get());
+    const CURLcode rc = perform(c.get(), x);
     if (rc != CURLE_OK) {
       const std::string why = !x.fault.empty() ? x.fault : error[0] ? error : curl_easy_strerror(rc);
       if (x.body_started) return Error{"download interrupted: " + why};

@@ -10,6 +10,7 @@
 #include "json/parse.h"
 #include "json/record.h"
 #include "json/write.h"
+#include "workers/bundle_static.h"
 
 namespace plenvor::dsp::tonnell::library {
 
@@ -66,10 +67,9 @@ struct Memo {
   std::optional<std::pair<std::string, std::vector<PackInfo>>> index;
 };
 
-Memo& memo() {
-  static Memo* const m = new Memo();  // lives to the end of the process, past other statics
-  return *m;
-}
+workers::BundleStatic<Memo> the_memo;
+
+Memo& memo() { return the_memo.get(); }
 
 // The cache file's base and list; none when it cannot be read or is not exactly [text, [packs]].
 std::optional<std::pair<std::string, std::vector<PackInfo>>> read_index_file(const fs::path& root) {

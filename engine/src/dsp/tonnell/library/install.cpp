@@ -1,15 +1,12 @@
 #include "dsp/tonnell/library/install.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "dsp/tonnell/kit/manifest.h"
@@ -22,6 +19,8 @@
 #include "dsp/tonnell/library/unpack.h"
 #include "dsp/tonnell/unzip/unzip.h"
 #include "text/trim.h"
+#include "workers/bundle_static.h"
+#include "workers/workers.h"
 
 namespace plenvor::dsp::tonnell::library {
 
@@ -29,30 +28,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* INSTALLER = "tonnell-pack-install";
+
 using Outcome = Result<fs::path>;
 
 struct Installs {
   std::mutex mutex;
+  std::condition_variable changed;  // signalled after every change of `map`
   std::map<std::string, InstallStatus> map;
   // The installation running for each pack of each kits root: a second request for the same pack
   // waits for it and shares its outcome instead of unpacking into the same folders at once.
   std::map<std::string, std::shared_future<Outcome>> running;
 };
 
-Installs& installs() {
-  static Installs* const i = new Installs();  // lives to the end of the process, past other statics
-  return *i;
-}
+workers::BundleStatic<Installs> the_installs;
+
+Installs& installs() { return the_installs.get(); }
 
 struct Attempted {
   std::mutex mutex;
   std::set<std::tuple<std::string, std::string, std::string>> set;
 };
 
-Attempted& attempted() {
-  static Attempted* const a = new Attempted();
-  return *a;
-}
+workers::BundleStatic<Attempted> the_attempted;
+
+Attempted& attempted() { return the_attempted.get(); }
 
 // The entry for `id`, made when absent. Call with the table's lock held.
 InstallStatus& entry(Installs& t, const std::string& id) {
@@ -69,6 +69,7 @@ void update(const std::string& id, Change&& change) {
   Installs& t = installs();
   std::lock_guard lock(t.mutex);
   change(entry(t, id));
+  t.changed.notify_all();
 }
 
 void set_outcome(InstallStatus& s, const Outcome& outcome) {
@@ -185,18 +186,12 @@ Outcome install_pack(const fs::path& root, const std::string& base, const PackIn
 }
 
 void start_thread(const fs::path& root, const std::string& base, const std::string& id) {
-  try {
-    std::thread([root, base, id] {
-      // Thread names hold 15 characters.
-      ::pthread_setname_np(::pthread_self(), std::string("tonnell-pack-install").substr(0, 15).c_str());
-      (void)install(root, base, id);
-    }).detach();
-  } catch (const std::system_error& e) {
+  const Status started = workers::start(INSTALLER, [root, base, id] { (void)install(root, base, id); });
+  if (!started)
     update(id, [&](InstallStatus& s) {
       s.stage = "failed";
-      s.error = std::string("cannot start the installation: ") + e.what();
+      s.error = "cannot start the installation: " + started.error().message;
     });
-  }
 }
 
 }  // namespace
@@ -237,13 +232,14 @@ void install_async(const fs::path& root, const std::string& base, const std::str
 
 Outcome install(const fs::path& root, const std::string& base, const std::string& id) {
   Outcome outcome = install_inner(root, base, id);
-  update(id, [&](InstallStatus& s) { set_outcome(s, outcome); });
+  // The library counts the new kit before the status says so: whoever waited for the status finds it.
   if (outcome) {
     std::string name = kit::folder_name(*outcome);
     if (name.empty()) name = id;
     installed_now(name);
     if (name != id) installed_now(id);
   }
+  update(id, [&](InstallStatus& s) { set_outcome(s, outcome); });
   return outcome;
 }
 
@@ -276,6 +272,7 @@ Outcome install_inner(const fs::path& root, const std::string& base, const std::
     std::lock_guard lock(t.mutex);
     if (pack.id != id) set_outcome(entry(t, pack.id), outcome);
     t.running.erase(key);
+    t.changed.notify_all();
   }
   promise.set_value(outcome);
   return outcome;
@@ -298,6 +295,19 @@ void ensure_download(const std::string& id) {
     return;
   }
   install_async(root, base, id);
+}
+
+bool wait_install(const std::string& id, std::chrono::milliseconds timeout) {
+  Installs& t = installs();
+  std::unique_lock lock(t.mutex);
+  const auto under_way = [&] {
+    const auto found = t.map.find(id);
+    return found != t.map.end() && found->second.stage != "done" && found->second.stage != "failed";
+  };
+  if (!under_way()) return false;
+  t.changed.wait_for(lock, timeout, [&] { return !under_way(); });
+  const auto found = t.map.find(id);
+  return found != t.map.end() && found->second.stage == "done";
 }
 
 std::vector<InstallStatus> install_status() {

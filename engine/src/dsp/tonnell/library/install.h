@@ -7,6 +7,7 @@
 // "tonnell-pack-install"); install and install_inner block. Never on the audio thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,6 +43,10 @@ Result<std::filesystem::path> install_inner(const std::filesystem::path& root, c
 // kits root, base address and id in a process. With no packs address set nothing starts and the
 // status of `id` says why.
 void ensure_download(const std::string& id);
+
+// [main-thread] Waits at most `timeout` while the installation of `id` is under way; true when
+// one was and it has now installed the kit.
+bool wait_install(const std::string& id, std::chrono::milliseconds timeout);
 
 std::vector<InstallStatus> install_status();
 std::optional<InstallStatus> status_of(const std::string& id);

@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "dsp/tonnell/kit/paths.h"
+#include "dsp/tonnell/library/fetch.h"
+#include "workers/workers.h"
 
 namespace plenvor::dsp::tonnell::library {
 
@@ -70,6 +72,7 @@ Result<std::vector<Planned>> plan(const std::vector<unzip::Item>& items, const s
 
 Status unpack(std::string_view archive, const std::vector<Planned>& planned, const fs::path& work) {
   for (const Planned& p : planned) {
+    if (workers::cancelled()) return Error{CANCELLED};
     const fs::path target = work / p.path;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);

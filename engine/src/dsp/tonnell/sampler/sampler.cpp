@@ -173,6 +173,21 @@ void Tonnell::resolve_mics() {
 }
 
 void Tonnell::set_state(std::optional<std::string_view> text) {
+  resolve_state(text);
+  // A bounce of a state whose kit is still being installed waits for the installation.
+  if (offline_ && wait_for_install()) {
+    const std::optional<std::string> again = saved_text_;
+    resolve_state(again);
+  }
+}
+
+bool Tonnell::wait_for_install() {
+  if (spec_ || !saved_text_) return false;
+  const auto id = kit_identifier(state::State::parse(std::string_view(*saved_text_)));
+  return id && library::wait_install(*id, OFFLINE_WAIT);
+}
+
+void Tonnell::resolve_state(std::optional<std::string_view> text) {
   slot_->collect();
   if (!text && !saved_text_) return;
   const uint64_t gen = library::generation();
@@ -241,7 +256,12 @@ bool Tonnell::wait_loaded(std::chrono::milliseconds deadline) {
 
 void Tonnell::set_offline(bool offline) {
   offline_ = offline;
-  if (offline_) wait_loaded(OFFLINE_WAIT);
+  if (!offline_) return;
+  if (wait_for_install()) {
+    const std::optional<std::string> again = saved_text_;
+    resolve_state(again);
+  }
+  wait_loaded(OFFLINE_WAIT);
 }
 
 void Tonnell::reset() {

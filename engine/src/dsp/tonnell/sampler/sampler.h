@@ -96,6 +96,8 @@ class Tonnell final : public Processor {
   };
 
   void apply_params();
+  void resolve_state(std::optional<std::string_view> text);
+  bool wait_for_install();
   void request();
   void resolve_mics();
   void apply_pads(const state::State& s, const Base& b);

@@ -1,4 +1,4 @@
-#include "assets/decoder_libraries.h"
+#include "assets/kept_libraries.h"
 
 #include <dlfcn.h>
 
@@ -16,11 +16,16 @@ constexpr const char* LIBRARIES[] = {
     PLENVOR_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
     PLENVOR_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
     PLENVOR_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+    // The threads libraries hold the planner's lock hooks, which the main ones call.
+    PLENVOR_SONAME("fftw3", 3),
+    PLENVOR_SONAME("fftw3f", 3),
+    PLENVOR_SONAME("fftw3_threads", 3),
+    PLENVOR_SONAME("fftw3f_threads", 3),
 };
 
 }  // namespace
 
-void keep_decoder_libraries_loaded() {
+void keep_libraries_loaded() {
   for (const char* name : LIBRARIES) {
     // RTLD_NOLOAD: only a library already loaded is found; RTLD_NODELETE then keeps it.
     if (void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
