@@ -232,6 +232,8 @@ bool cycle(const Options& o, const Mode& m, size_t base_threads) {
     plugin->destroy(plugin);
   }
   entry->deinit();
+  // A thread joined a moment ago may still be listed while the system reaps it.
+  for (int i = 0; i < 500 && threads() != base_threads; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (threads() != base_threads) {
     std::fprintf(stderr, "%zu threads left after deinit (%zu before)\n", threads(), base_threads);
     ok = false;
