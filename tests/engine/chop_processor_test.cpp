@@ -79,6 +79,24 @@ double correlation(std::span<const float> a, std::span<const float> b) {
   return ab / std::sqrt(aa * bb + 1e-30);
 }
 
+TEST(ChopProcessor, SlicesOfAHostileStatePlayWithinTheirRanges) {
+  const std::string path = recording("hostile", {std::vector<float>(4800, 0.25f)});
+  const float top = std::pow(10.0f, 12.0f / 20.0f);
+  const struct {
+    float gain_db, tune;
+    float gain, played_tune;
+  } cases[] = {{1e30f, 1e30f, top, 24.0f}, {-3e38f, -1e30f, std::pow(10.0f, -24.0f / 20.0f), -24.0f}, {-6.0f, 3.5f, 0.5012f, 3.5f}};
+  for (const auto& c : cases) {
+    Slice slice = Slice::of(0.0, 0.1);
+    slice.gain_db = c.gain_db;
+    slice.tune = c.tune;
+    const auto chop = chop_with(state_of(path, {slice}), plain());
+    ASSERT_EQ(chop->table().size(), 1u);
+    EXPECT_NEAR(chop->table()[0].gain, c.gain, 1e-4f) << c.gain_db;
+    EXPECT_EQ(chop->table()[0].tune, c.played_tune) << c.tune;
+  }
+}
+
 TEST(ChopProcessor, WithoutASourceItIsSilent) {
   Chop c;
   c.prepare(SR, 512);

@@ -306,6 +306,38 @@ TEST_F(Sampler, MicGainsFollowThePanLaw) {
   EXPECT_NEAR(out.r[200], 0.1f, 2e-3f);
 }
 
+TEST_F(Sampler, HostileMicValuesPlayAtTheEndsOfTheirRanges) {
+  const float top = std::pow(10.0f, 12.0f / 20.0f), root2 = std::sqrt(2.0f);
+  const struct {
+    const char* kit_mix;  // the kit's own mix of its mic "main"
+    const char* state;    // the state's override of it
+    float left, right;
+  } cases[] = {
+      {"{}", R"({"level_db": 400, "pan": 0})", top, top},
+      {R"({"level_db": 400, "pan": 3})", "{}", 0.0f, top * root2},
+      {"{}", R"({"level_db": 1e308, "pan": -3})", top * root2, 0.0f},
+      {R"({"level_db": 1e308, "pan": -1e308})", "{}", top * root2, 0.0f},
+      {"{}", R"({"level_db": -1e308, "pan": 3})", 0.0f, 0.001f * root2},
+  };  // (a state text the same as the one before would not be taken again)
+  test::KitFolder k("loud_mics");
+  k.wav_data("a.wav", dc(0.5f, 4800));
+  params({});
+  int64_t stamp = 1'700'000'000;
+  for (const auto& c : cases) {
+    // The kit's level and the round robin's gain far outside theirs too (each plays at +48 dB).
+    k.manifest(std::string(R"({"level_db": 1e30, "mix": {"main": )") + c.kit_mix +
+                   R"(}, "pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "a.wav"}, "gain_db": 3e38}]}]}]})",
+               ++stamp);
+    play_kit(k, std::string(R"(, "pads": {"36": {"vel_sens": 0}}, "mics": {"main": )") + c.state + "}");
+    const Rendered out = run(2048, {note_on(0, 36)});
+    EXPECT_NEAR(proc.mic_gain(0).first, c.left, 1e-5f) << c.kit_mix << " " << c.state;
+    EXPECT_NEAR(proc.mic_gain(0).second, c.right, 1e-5f) << c.kit_mix << " " << c.state;
+    for (size_t i = 0; i < out.l.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(out.l[i]) && std::isfinite(out.r[i])) << c.kit_mix << " " << c.state << " at " << i;
+    }
+  }
+}
+
 TEST_F(Sampler, KitChangeFadesOver8MsAndAllocatesNothing) {
   test::KitFolder a("kit_a"), b("kit_b");
   a.wav_data("a.wav", dc(0.5f));

@@ -315,6 +315,29 @@ TEST(TovrinProcessor, ParametersAreClampedAndReachTheKnobs) {
   EXPECT_NEAR(p->goal().input, std::pow(10.0f, 6.0f / 20.0f), 1e-6);
 }
 
+TEST(TovrinProcessor, HostileRigValuesPlayWithinTheirRanges) {
+  Rig wild = starter(Instrument::guitar, "crunch");
+  wild.gain_db = 1e308;
+  wild.tight_hz = -1e308;
+  wild.push_db = 1e308;
+  wild.sag = -3.0;  // below zero the supply sag would divide by zero
+  wild.low_clean = 1e308;
+  wild.level_db = 400.0;
+  const auto goal = rig::retarget(wild, plenvor::dsp::LastValues<10>(rig::TOVRIN_PARAMS)).knobs;
+  EXPECT_EQ(goal.gain_db, 80.0f);
+  EXPECT_EQ(goal.tight_hz, 15.0f);
+  EXPECT_EQ(goal.push_db, 24.0f);
+  EXPECT_EQ(goal.sag, 0.0f);
+  EXPECT_EQ(goal.low_clean, 1.0f);
+  EXPECT_NEAR(goal.level, std::pow(10.0f, 36.0f / 20.0f), 1e-3);
+  // Through the state text: everything that comes out is finite.
+  auto p = playing(wild);
+  std::vector<float> x(48000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f * std::sin(2.0f * 3.14159265f * 110.0f * float(i) / RATE);
+  const std::vector<float> y = mono_through(*p, x);
+  for (size_t i = 0; i < y.size(); ++i) ASSERT_TRUE(std::isfinite(y[i])) << i;
+}
+
 TEST(TovrinProcessor, TightOnlyTightensACaptureRig) {
   Rig capture = starter(Instrument::guitar, "linear");
   capture.nam = nam::Capture{};

@@ -6,6 +6,7 @@
 
 #include "clap/param_text.h"
 #include "dsp/classic/snap.h"
+#include "dsp/value_range.h"
 #include "dsp/kavra/vocabulary.h"
 #include "dsp/ulvo/vocabulary.h"
 #include "hash/fnv1a.h"
@@ -228,15 +229,7 @@ std::optional<uint32_t> Table::index_by_name(std::string_view name) const {
 
 double Table::clean(uint32_t pos, double v) const {
   const ParamDef& d = defs[pos];
-  if (!std::isfinite(v)) v = d.def;
-  // Subnormal values become zero first. On the audio thread the comparisons below run with
-  // denormals-are-zero set and would see one as 0 and let it pass unclamped (a tiny negative
-  // value under a minimum of 0, say); the same value saved and loaded on the main thread would
-  // then come back different. The test holds either way: a subnormal is below DBL_MIN, and with
-  // denormals-are-zero it reads as 0, which is too. Negative zero becomes zero likewise.
-  if (std::fabs(v) < std::numeric_limits<double>::min()) v = 0.0;
-  v = std::clamp(v, d.min, d.max);
-  if (d.kind != ParamKind::Continuous) v = std::round(v);
+  v = dsp::in_range(v, {d.min, d.max, d.def, d.kind != ParamKind::Continuous});
   if (snaps) v = dsp::classic::snap(plugin_id, d.name, v);
   return v;
 }

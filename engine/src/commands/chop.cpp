@@ -255,8 +255,8 @@ double bounded(double x, double current, double lo, double hi) {
 }
 
 void edit_one(dsp::chop::Slice& slice, const json::Value& args, double duration) {
-  if (auto g = answer::of(args, "gain_db")) slice.gain_db = static_cast<float>(std::clamp(*g, -24.0, 12.0));
-  if (auto t = answer::of(args, "tune")) slice.tune = static_cast<float>(std::clamp(*t, -24.0, 24.0));
+  if (auto g = answer::of(args, "gain_db")) slice.gain_db = static_cast<float>(dsp::in_range(*g, dsp::chop::SLICE_GAIN_DB));
+  if (auto t = answer::of(args, "tune")) slice.tune = static_cast<float>(dsp::in_range(*t, dsp::chop::SLICE_TUNE));
   if (auto r = answer::ob(args, "reverse")) slice.rev = *r;
   if (auto ms = answer::of(args, "start_ms")) slice.s = bounded(slice.s + *ms / 1000.0, slice.s, 0.0, slice.e - 0.02);
   if (auto ms = answer::of(args, "end_ms"))

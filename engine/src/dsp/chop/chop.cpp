@@ -171,9 +171,8 @@ void Chop::fill_table(const State& state, const tonnell::Pcm* pcm) {
     Entry& e = table_[i];
     e.has_pitch = s.pitch.has_value() && std::isfinite(*s.pitch);
     e.pitch = e.has_pitch ? *s.pitch : 0.0f;
-    const float gain = std::pow(10.0f, s.gain_db / 20.0f);
-    e.gain = std::isfinite(gain) ? gain : 0.0f;
-    e.tune = std::isfinite(s.tune) ? s.tune : 0.0f;
+    e.gain = std::pow(10.0f, static_cast<float>(in_range(s.gain_db, SLICE_GAIN_DB)) / 20.0f);
+    e.tune = static_cast<float>(in_range(s.tune, SLICE_TUNE));
     e.rev = s.rev;
     if (pcm) {
       e.start = frames_of(s.s, pcm->rate, static_cast<double>(pcm->frames));

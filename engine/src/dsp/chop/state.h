@@ -8,9 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "dsp/value_range.h"
 #include "json/error.h"
 
 namespace plenvor::dsp::chop {
+
+// The ranges a slice's gain (dB) and tune (semitones) play within, whatever a state holds.
+inline constexpr ValueRange SLICE_GAIN_DB{-24.0, 12.0, 0.0};
+inline constexpr ValueRange SLICE_TUNE{-24.0, 24.0, 0.0};
 
 // One cut of the recording, in seconds from its start.
 struct Slice {

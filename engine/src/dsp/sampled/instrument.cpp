@@ -13,6 +13,7 @@
 #include "assets/decode.h"
 #include "assets/resample.h"
 #include "dsp/file_jobs.h"
+#include "dsp/value_range.h"
 #include "dsp/tonnell/kit/loading.h"
 
 namespace plenvor::dsp::sampled {
@@ -165,13 +166,12 @@ std::optional<Smp> build_sample(Build& b, const Sample& s, uint8_t zone_root) {
     const double le = std::min(static_cast<double>(s.loop_frames->second) * f, end);
     if (le - ls >= 64.0) smp.loop = std::pair{ls, le};
   }
-  const double cents = std::clamp(static_cast<double>(s.tune_cents), -100.0, 100.0);
+  const double cents = dsp::in_range(s.tune_cents, TUNE_CENTS);
   const int sample_root = s.root.value_or(zone_root);
   smp.ratio = std::exp2((int(zone_root) - sample_root) / 12.0) * std::exp2(-cents / 1200.0);
   smp.start = start;
   smp.end = end;
-  smp.gain = b.level * std::pow(10.0f, s.gain_db / 20.0f);
-  if (!std::isfinite(smp.gain)) smp.gain = 0.0f;
+  smp.gain = b.level * std::pow(10.0f, static_cast<float>(dsp::in_range(s.gain_db, GAIN_DB)) / 20.0f);
   return smp;
 }
 
@@ -234,7 +234,7 @@ Inst load(uint64_t key, const fs::path& folder, const Manifest& manifest, std::a
   Files files = collect_files(folder, manifest);
   decode_jobs(files.jobs, worker_count(MAX_DECODERS, MAX_DECODERS), progress,
               [&](const fs::path& path) { return load_pcm(path, rate); });
-  Build b{inst, files, {}, std::pow(10.0f, std::clamp(manifest.level_db, -48.0f, 48.0f) / 20.0f)};
+  Build b{inst, files, {}, std::pow(10.0f, static_cast<float>(dsp::in_range(manifest.level_db, LEVEL_DB)) / 20.0f)};
   for (const Articulation& a : manifest.articulations) {
     load::Art art;
     art.id = a.id;

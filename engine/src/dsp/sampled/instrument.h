@@ -16,6 +16,7 @@
 
 #include "dsp/sampled/manifest.h"
 #include "dsp/tonnell/pcm.h"
+#include "dsp/value_range.h"
 #include "result/result.h"
 
 namespace plenvor::dsp::sampled {
@@ -113,6 +114,11 @@ struct Inst {
 uint64_t name_hash(std::string_view text);
 
 namespace load {
+
+// The ranges the instrument's level and each take's gain and tuning play within.
+inline constexpr ValueRange LEVEL_DB{-48.0, 48.0, 0.0};
+inline constexpr ValueRange GAIN_DB{-96.0, 48.0, 0.0};
+inline constexpr ValueRange TUNE_CENTS{-100.0, 100.0, 0.0};
 
 // [loader thread] One file decoded and resampled to `rate`, with the file's own rate.
 Result<std::pair<std::shared_ptr<const Pcm>, double>> load_pcm(const std::filesystem::path& path, double rate);

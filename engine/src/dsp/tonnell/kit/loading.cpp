@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "assets/decode.h"
+#include "dsp/value_range.h"
 #include "assets/resample.h"
 #include "dsp/file_jobs.h"
 #include "dsp/tonnell/kit/paths.h"
@@ -280,7 +281,7 @@ struct Builder {
     }
     const bool audible = std::any_of(def.files.begin(), def.files.end(), [&](const auto& f) { return !is_muted(muted, f.first); });
     if (rr.seconds <= 0.0 && audible) return std::nullopt;
-    rr.gain = level * std::pow(10.0f, def.gain_db / 20.0f);
+    rr.gain = level * std::pow(10.0f, static_cast<float>(dsp::in_range(def.gain_db, RR_GAIN_DB)) / 20.0f);
     return rr;  // its overview is drawn once every round robin is known (draw_overviews)
   }
 
@@ -309,7 +310,7 @@ Kit load(uint64_t key, const fs::path& dir, const Manifest& manifest, const std:
   Files files = collect_files(dir, manifest, muted_mics, assigns);
   decode_all(files.jobs, rate, progress);
   Kit kit;
-  const float level_db = std::clamp(manifest.level_db, -48.0f, 48.0f);
+  const auto level_db = static_cast<float>(dsp::in_range(manifest.level_db, KIT_LEVEL_DB));
   Builder build{manifest, muted_mics, files, kit, {}, std::pow(10.0f, level_db / 20.0f)};
   build.pads();
   draw_overviews(kit);

@@ -18,6 +18,7 @@
 
 #include "dsp/tonnell/kit/manifest.h"
 #include "dsp/tonnell/pcm.h"
+#include "dsp/value_range.h"
 #include "result/result.h"
 
 namespace plenvor::dsp::tonnell::kit {
@@ -30,6 +31,9 @@ inline constexpr size_t MAX_DECODERS = 6;
 inline constexpr uint16_t NO_PAD = 0xFFFF;
 inline constexpr size_t MIN_OVERVIEW = 16;
 inline constexpr size_t MAX_OVERVIEW = 1024;
+// The ranges the kit's level and each round robin's own gain play within, in dB.
+inline constexpr ValueRange KIT_LEVEL_DB{-48.0, 48.0, 0.0};
+inline constexpr ValueRange RR_GAIN_DB{-96.0, 48.0, 0.0};
 
 struct Rr {
   std::vector<std::shared_ptr<const Pcm>> pcms;  // one per mic of the manifest; null: none

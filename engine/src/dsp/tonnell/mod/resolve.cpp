@@ -33,13 +33,10 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-// Recognised settings (aliases too) into a pad's values, clamped to each row's range.
+// Recognised settings (aliases too) into a pad's values, each put into its row's range.
 void apply_settings(state::PadValues& values, const kit::Values& settings) {
   for (const auto& [key, x] : settings)
-    if (const auto row = state::field(key)) {
-      const state::Field& f = state::PAD_FIELDS[*row];
-      values[*row] = std::clamp(x, f.min, f.max);
-    }
+    if (const auto row = state::field(key)) values[*row] = dsp::in_range(x, state::range_of(state::PAD_FIELDS[*row]));
 }
 
 // level_db, pan and mute as written, on top of what the mic had.

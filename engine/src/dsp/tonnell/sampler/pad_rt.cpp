@@ -10,20 +10,11 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-state::PadValues sane(const state::PadValues& values) {
-  state::PadValues v{};
-  for (size_t i = 0; i < state::PAD_COUNT; ++i) {
-    const state::Field& f = state::PAD_FIELDS[i];
-    v[i] = std::isnan(values[i]) ? f.def : std::clamp(values[i], f.min, f.max);
-  }
-  return v;
-}
-
 }  // namespace
 
 PadRt PadRt::from(const state::PadValues& values) {
   using namespace state;
-  const PadValues v = sane(values);
+  const PadValues v = state::in_range(values);
   PadRt p;
   p.pitch = std::pow(2.0, (v[TUNE_ST] + v[CENTS] / 100.0) / 12.0);
   p.start_s = v[START_MS] / 1000.0;

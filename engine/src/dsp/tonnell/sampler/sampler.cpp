@@ -150,7 +150,8 @@ void Tonnell::build_mic_table(const state::State& s, const Base& b) {
   // More than eight named mics: the first eight (the kit's own first) are kept.
   mic_count_ = std::min(names.size(), MAX_MIC_GAINS);
   for (size_t i = 0; i < mic_count_; ++i) {
-    const state::MicValues v = s.mic_over(names[i], b.mic(names[i]));
+    // Whatever the state or the kit says, each value plays within its field's range.
+    const state::MicValues v = state::in_range(s.mic_over(names[i], b.mic(names[i])));
     const double g = v[2] > 0.5 ? 0.0 : std::pow(10.0, v[0] / 20.0);
     const double angle = (v[1] + 1.0) * PI / 4.0;
     mic_table_[i] = {kit::name_hash(names[i]), static_cast<float>(g * std::cos(angle) * std::sqrt(2.0)),

@@ -68,6 +68,20 @@ PadValues pad_defaults() {
   return v;
 }
 
+dsp::ValueRange range_of(const Field& f) { return {f.min, f.max, f.def, dsp::whole_unit(f.unit)}; }
+
+PadValues in_range(const PadValues& values) {
+  PadValues out;
+  for (size_t i = 0; i < PAD_COUNT; ++i) out[i] = dsp::in_range(values[i], range_of(PAD_FIELDS[i]));
+  return out;
+}
+
+MicValues in_range(const MicValues& values) {
+  MicValues out;
+  for (size_t i = 0; i < MIC_COUNT; ++i) out[i] = dsp::in_range(values[i], range_of(MIC_FIELDS[i]));
+  return out;
+}
+
 namespace {
 
 using json::Fault;
@@ -186,8 +200,6 @@ json::Value values_json(const std::map<std::string, double>& values) {
   return out;
 }
 
-double rounded(double v) { return std::round(v); }  // halves away from zero
-
 void set_override(std::map<std::string, double>& map, std::string_view name, double v, double kit_value) {
   if (std::fabs(v - kit_value) < 1e-9)
     map.erase(std::string(name));
@@ -228,8 +240,7 @@ std::optional<std::string> State::encode() const {
 void State::set_pad_on(uint8_t note, size_t row, double value, double kit_value) {
   if (row >= PAD_COUNT) std::abort();  // a programming error: rows come from `field` or fixed slots
   const Field& f = PAD_FIELDS[row];
-  double v = std::clamp(value, f.min, f.max);
-  if (f.unit == "bool" || f.unit == "enum" || f.unit == "group") v = rounded(v);
+  const double v = dsp::in_range(value, range_of(f));
   auto& map = pads[note];
   set_override(map, f.name, v, kit_value);
   if (map.empty()) pads.erase(note);
@@ -238,8 +249,7 @@ void State::set_pad_on(uint8_t note, size_t row, double value, double kit_value)
 void State::set_mic_on(const std::string& mic, size_t row, double value, double kit_value) {
   if (row >= MIC_COUNT) std::abort();
   const Field& f = MIC_FIELDS[row];
-  double v = std::clamp(value, f.min, f.max);
-  if (row == 2) v = rounded(v);
+  const double v = dsp::in_range(value, range_of(f));
   auto& map = mics[mic];
   set_override(map, f.name, v, kit_value);
   if (map.empty()) mics.erase(mic);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dsp/tonnell/kit/manifest.h"
+#include "dsp/value_range.h"
 
 namespace plenvor::dsp::tonnell::state {
 
@@ -50,6 +51,14 @@ using MicValues = std::array<double, MIC_COUNT>;
 // The 39 defaults of the per-pad table.
 PadValues pad_defaults();
 
+// A field's bounds and default; whole numbers for "bool", "enum" and "group".
+dsp::ValueRange range_of(const Field& f);
+
+// The values of a pad's or a mic's fields put into their ranges: what the sampler plays with,
+// whatever a state or a manifest held.
+PadValues in_range(const PadValues& values);
+MicValues in_range(const MicValues& values);
+
 // A state text larger than this, or holding more assignments, is refused like any unreadable
 // text: it would cost memory (and a kit request hashing every assignment) without bound.
 inline constexpr size_t MAX_STATE_BYTES = size_t{4} << 20;
@@ -70,12 +79,13 @@ struct State {
   // Compact JSON; none for the empty state without raw mode.
   std::optional<std::string> encode() const;
 
-  // Sets one override, clamped to the row's range (whole numbers for "bool", "enum" and
-  // "group"), or removes it when it lands within 1e-9 of the kit's own value. No empty map stays.
+  // Sets one override, put into the row's range (whole numbers for "bool", "enum" and "group";
+  // a non-finite value gives the default), or removes it when it lands within 1e-9 of the kit's own value. No empty map stays.
   void set_pad_on(uint8_t note, size_t row, double value, double kit_value);
   void set_mic_on(const std::string& mic, size_t row, double value, double kit_value);
 
-  // The values with this pad's or mic's overrides put in (exact names only, unclamped).
+  // The values with this pad's or mic's overrides put in (exact names only, as stored: the sampler
+  // takes them through `in_range`).
   PadValues pad_over(uint8_t note, const PadValues& values) const;
   MicValues mic_over(const std::string& mic, const MicValues& values) const;
 };

@@ -5,9 +5,21 @@
 
 #include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
+#include "dsp/value_range.h"
 
 namespace plenvor::tovrin::rig {
 namespace {
+
+// The ranges a rig's amp values play within (the record keeps them as written). The gain and the
+// tight corner reach as far as the amp's own knobs can take them (whatever lies beyond plays the
+// same); the others bound what would otherwise make a gain, a filter or the supply sag run
+// without limit. (The cabinet curve is bounded where its filter is designed.)
+constexpr dsp::ValueRange RIG_GAIN_DB{-36.0, 104.0, 0.0};
+constexpr dsp::ValueRange RIG_TIGHT_HZ{0.0, 1500.0, 0.0};
+constexpr dsp::ValueRange RIG_PUSH_DB{-24.0, 24.0, 0.0};
+constexpr dsp::ValueRange RIG_SAG{0.0, 4.0, 0.0};
+constexpr dsp::ValueRange RIG_LOW_CLEAN{0.0, 1.0, 0.0};
+constexpr dsp::ValueRange RIG_LEVEL_DB{-96.0, 36.0, 0.0};
 
 constexpr size_t PARAM_COUNT = std::size(TOVRIN_PARAMS);
 
@@ -47,21 +59,23 @@ Goal retarget(const Rig& rig, const dsp::LastValues<PARAM_COUNT>& params) {
   const float tight = params[P_TIGHT];
   // With a capture the knob only tightens (1x to 16x); otherwise 0.35x to 2.83x.
   const float k = capture ? std::exp2(std::max(tight, 0.0f) * 4.0f) : std::exp2(tight * 1.5f);
-  const float g = params[P_GAIN] + static_cast<float>(rig.gain_db);
+  // The rig's own values as written, each played within its range.
+  auto ranged = [](double v, const dsp::ValueRange& r) { return static_cast<float>(dsp::in_range(v, r)); };
+  const float g = params[P_GAIN] + ranged(rig.gain_db, RIG_GAIN_DB);
   Goal goal;
   Knobs& kn = goal.knobs;
   kn.input = db_gain(params[P_INPUT]);
   kn.gain_db = std::clamp(g, -12.0f, 80.0f);
-  kn.tight_hz = std::clamp(k * static_cast<float>(rig.tight_hz), 15.0f, 500.0f);
-  kn.push_db = static_cast<float>(rig.push_db);
-  kn.sag = static_cast<float>(rig.sag);
-  kn.low_clean = static_cast<float>(rig.low_clean);
+  kn.tight_hz = std::clamp(k * ranged(rig.tight_hz, RIG_TIGHT_HZ), 15.0f, 500.0f);
+  kn.push_db = ranged(rig.push_db, RIG_PUSH_DB);
+  kn.sag = ranged(rig.sag, RIG_SAG);
+  kn.low_clean = ranged(rig.low_clean, RIG_LOW_CLEAN);
   kn.bass = params[P_BASS];
   kn.mid = params[P_MID];
   kn.treble = params[P_TREBLE];
   kn.presence = params[P_PRESENCE];
   kn.cab = std::clamp(params[P_CAB_BLEND], 0.0f, 1.0f);
-  kn.level = db_gain(params[P_LEVEL] + static_cast<float>(rig.level_db));
+  kn.level = db_gain(params[P_LEVEL] + ranged(rig.level_db, RIG_LEVEL_DB));
   kn.drive = db_gain(std::min(std::max(g, -24.0f), 36.0f));
   goal.ab = params[P_AB] > 0.5f ? 1.0f : 0.0f;
   return goal;
