@@ -321,6 +321,44 @@ TEST(JsonParse, FilteredValues) {
   EXPECT_EQ(json::write_compact(*later), R"({"a":{"x":2}})");
 }
 
+TEST(JsonParse, CountedPlacesAndKeptValuesAreBoundedWhileParsing) {
+  // One counter shared by every "rr" list, one for the root list; records by key or by place.
+  json::Count rrs{3, "more than 3 round robins"};
+  json::Count items{2, "more than 2 items"};
+  json::Options options;
+  options.counts = [&](std::span<const json::Step> path) -> json::Count* {
+    if (path.empty()) return &items;
+    const json::Step& last = path.back();
+    return last.key == "rr" || (last.item && last.index == 1 && path.size() == 2) ? &rrs : nullptr;
+  };
+  auto refused_with = [&](std::string_view text, size_t left_rrs, size_t left_items) {
+    rrs.left = left_rrs;
+    items.left = left_items;
+    return refusal(text, options);
+  };
+  EXPECT_EQ(refused_with(R"([{"rr":[1,2]},{"rr":[3]}])", 3, 2), "accepted");
+  EXPECT_EQ(rrs.left, 0u);
+  // The fourth across the lists, placed at the bracket of the list that passed the limit.
+  EXPECT_EQ(refused_with(R"([{"rr":[1,2]},{"rr":[3,4]}])", 3, 2), "more than 3 round robins at line 1 column 21");
+  EXPECT_EQ(refused_with(R"([{"rr":[]},[0,[1,2,3,4]]])", 3, 2), "more than 3 round robins at line 1 column 15");
+  EXPECT_EQ(refused_with(R"([1,2,3])", 3, 2), "more than 2 items at line 1 column 1");
+  // Items not kept are not counted.
+  options.keep = [](std::span<const json::Step> path) { return path.size() != 2; };
+  EXPECT_EQ(refused_with(R"([{"rr":[1,2,3,4,5]}])", 3, 2), "accepted");
+  options.keep = nullptr;
+
+  // A bound on everything kept: a million values are refused at the value past the bound.
+  json::Options bounded;
+  bounded.max_values = 1000;
+  std::string many = "[0";
+  for (int i = 0; i < 1000000; ++i) many += ",0";
+  many += "]";
+  EXPECT_EQ(refusal(many, bounded), "more than 1000 values at line 1 column 2000");
+  std::string at_bound = "[0";  // the list and 999 items
+  for (int i = 1; i < 999; ++i) at_bound += ",0";
+  EXPECT_EQ(refusal(at_bound + "]", bounded), "accepted");
+}
+
 TEST(JsonDocument, PositionsOfValues) {
   const std::string text =
       "{\n"

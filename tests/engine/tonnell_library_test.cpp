@@ -179,6 +179,33 @@ TEST(TonnellLibrary, PacksIndexOnlineOfflineAndCached) {
   EXPECT_EQ(lib::pack_index(root, "", true).error().message, "could not fetch the pack list: no packs address is set");
 }
 
+TEST(TonnellLibrary, PackIndexSizeAndEntriesAreBounded) {
+  plenvor::test::KitFolder f{"big-index"};
+  const fs::path root = f.path() / "kits";
+  const std::string base = "file://" + f.outside("service").string() + "/";
+  // Packs past the limit are refused as the list is read, whether online or from the cache file.
+  std::string many = "[";
+  for (size_t i = 0; i <= lib::MAX_PACKS; ++i) many += std::string(i ? "," : "") + "{\"id\": \"p" + std::to_string(i) + "\"}";
+  many += "]";
+  auto counted = lib::parse_packs(many);
+  ASSERT_FALSE(counted);
+  EXPECT_EQ(counted.error().message(), "more than 4096 packs, the limit of the pack index at line 1 column 1");
+  write_bytes(f.outside("service/index.json"), many);
+  EXPECT_EQ(lib::pack_index(root, base, true).error().message,
+            "the pack index is not valid: more than 4096 packs, the limit of the pack index at line 1 column 1");
+  fs::create_directories(root);
+  write_bytes(root / ".packs-index.json", "[\"" + base + "\"," + many + "]");
+  EXPECT_TRUE(lib::cached_index(root).empty());
+  // Few packs holding many values, and a text past the size limit.
+  std::string tags = "[{\"id\": \"a\", \"tags\": [\"t\"";
+  while (tags.size() < lib::INDEX_LIMIT - 16) tags += ",\"t\"";
+  tags += "]}]";
+  EXPECT_EQ(lib::parse_packs(tags).error().message().rfind("more than 262144 values at line 1 column ", 0), 0u);
+  write_bytes(f.outside("service/index.json"), std::string(lib::INDEX_LIMIT + 1, ' '));
+  const std::string too_big = lib::pack_index(root, base, true).error().message;
+  EXPECT_NE(too_big.find("larger than the limit of 4194304 bytes"), std::string::npos) << too_big;
+}
+
 TEST(TonnellLibrary, PlacesFromTheEnvironment) {
   {
     Env url("PLENVOR_PACKS_URL", nullptr);

@@ -211,6 +211,84 @@ TEST(TonnellManifest, HostileManifestsStayWithinAMemoryBound) {
   }
 }
 
+TEST(TonnellManifest, LimitsAreCheckedWhileParsing) {
+  test::KitFolder kit("counted");
+  auto text_of = [](std::string head, const std::string& item, const std::string& tail) {
+    head += item;
+    while (head.size() < MAX_MANIFEST_BYTES - 64) head += "," + item;
+    return head + tail;
+  };
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      // About a million pads in their shortest form.
+      {text_of(R"({"pads": [)", "[1]", "]}"), "more than 4096 pads, the limit of one kit"},
+      // Two million values under a key no kit defines, and a hundred thousand mixes.
+      {text_of(R"({"junk": [)", "0", "]}"), "more than 524288 values"},
+      {text_of(R"({"mixes": [)", R"({"name":"m","bus":{"a":1,"b":2,"c":3}})", "]}"), "more than 524288 values"},
+      // Round robins and file entries counted over the whole kit, records given as arrays too.
+      {text_of(R"({"pads": [)", R"([2, "", "", null, [[[1, 127], [{}, {}, {}, {}, {}]]]])", "]}"),
+       "more than 16384 round robins, the limit of one kit"},
+      {text_of(R"({"pads": [{"note": 3, "layers": [{"vel": [1, 127], "rr": [)",
+               R"({"files": {"a": "1", "b": "2", "c": "3", "d": "4", "e": "5", "f": "6", "g": "7"}})", "]}]}]}"),
+       "more than 65536 sample file entries, the limit of one kit"},
+  };
+  for (const auto& c : cases) {
+    kit.manifest(c.text);
+    const int status = within_address_space(uint64_t{300} * 1000 * 1000, [&] {
+      auto k = Manifest::read(kit.path());
+      return !k && k.error().message.find(c.message) != std::string::npos;
+    });
+    EXPECT_EQ(status, 0) << c.message << ": refused under a 300 MB bound";
+  }
+}
+
+TEST(TonnellManifest, ShapesThatWouldPlayNothingAreRefusedWithTheirPath) {
+  test::KitFolder kit("shapes");
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      // A mic's file written without "files" around it.
+      {R"({"pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "a.wav"}}, {"main": "b.wav"}]}]}]})",
+       "pads[0].layers[0].rr[1]: a round robin holds \"files\" (mic to sample file) and \"gain_db\", not `main` at line 1 column 90"},
+      {R"({"pads": [{"note": 40}, [36, "", "", null, [[[1, 127], [{"file": "a.wav"}]]]]]})",
+       "pads[1].layers[0].rr[0]: a round robin holds \"files\" (mic to sample file) and \"gain_db\", not `file` at line 1 column 57"},
+      // Files for mics the kit does not have.
+      {R"({"mics": ["close", "room"], "pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "a.wav"}}]}]}]})",
+       "pads[0].layers[0].rr[0].files names no mic of the kit (close, room)"},
+  };
+  for (const auto& c : cases) {
+    kit.manifest(c.text);
+    auto k = Manifest::read(kit.path());
+    ASSERT_FALSE(k) << c.text;
+    EXPECT_EQ(k.error().message, (kit.path() / "kit.json").string() + " is not a valid kit: " + c.message);
+  }
+  // An empty round robin and one with a file of some mic of the kit still read.
+  kit.manifest(R"({"mics": ["close", "room"], "pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{}, {"files": {"room": "a.wav", "x": "b.wav"}}]}]}]})");
+  EXPECT_TRUE(Manifest::read(kit.path()));
+}
+
+TEST(TonnellManifest, AFailedReadIsRememberedUntilItsFileChanges) {
+  test::KitFolder kit("remembered");
+  kit.manifest(R"({"name": 1})", 1'700'000'000);
+  auto failed = manifest(kit.path());
+  ASSERT_FALSE(failed);
+  // The same size and time: the remembered failure answers, the file is not read again.
+  kit.manifest(R"({"name":""})", 1'700'000'000);
+  auto remembered = manifest(kit.path());
+  ASSERT_FALSE(remembered);
+  EXPECT_EQ(remembered.error().message, failed.error().message);
+  // Another time, or another size, is another file.
+  kit.manifest(R"({"name":""})", 1'700'000'001);
+  EXPECT_TRUE(manifest(kit.path()));
+  kit.manifest(R"({"name": 1})", 1'700'000'002);
+  EXPECT_FALSE(manifest(kit.path()));
+  kit.manifest(R"({"name": ""})", 1'700'000'002);
+  EXPECT_TRUE(manifest(kit.path()));
+}
+
 TEST(TonnellManifest, WriterReproducesPythonJson) {
   const std::string python = read_text(fs::path(PLENVOR_TEST_DATA) / "kit_manifest.json");
   auto k = parse_manifest(python);

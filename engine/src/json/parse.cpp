@@ -143,6 +143,8 @@ class Parser {
   // `where` is null whenever `out` is. `depth` counts the arrays and objects around the value.
   bool value(Value* out, std::size_t depth, Where* where) {
     if (where) where->at = where->end = here();
+    if (out && ++kept_ > options_.max_values)
+      return fail("more than " + std::to_string(options_.max_values) + " values", pos_);
     switch (text_[pos_]) {
       case '[':
       case '{':
@@ -204,20 +206,23 @@ class Parser {
 
   bool array(Value* out, std::size_t depth, Where* where) {
     if (out) *out = Value::array();
+    Count* count = counter(out);
+    const std::size_t opened = pos_;
     std::vector<Where> children;
     bool more = false;
     if (!open(']', more)) return false;
-    while (more) {
-      if (!out || !wanted(Step{{}, true, text_[pos_]})) {
+    for (std::size_t index = 0; more; ++index) {
+      if (!out || !wanted(Step{{}, true, text_[pos_], index})) {
         if (!value(nullptr, depth, nullptr)) return false;
         if (out) path_.pop_back();
       } else {
+        if (!take(count, opened)) return false;
         HeldValue item;  // an out-of-memory failure unwinds through values half built
         Where child;
         if (!value(&item.value, depth, &child)) return false;
         out->push_back(std::move(item.value));
         if (document_) children.push_back(child);
-        if (options_.keep) path_.pop_back();
+        if (tracking()) path_.pop_back();
       }
       if (!separator(']', more)) return false;
     }
@@ -225,12 +230,29 @@ class Parser {
     return true;
   }
 
-  // Whether the value at `step` inside the one being kept is wanted too. With a filter the step
-  // joins the path while the value is read: the caller pops it afterwards.
+  // Whether the path to the value being read is kept: for a filter or for counters.
+  bool tracking() const { return options_.keep || options_.counts; }
+
+  // Whether the value at `step` inside the one being kept is wanted too. While the path is
+  // tracked the step joins it while the value is read: the caller pops it afterwards.
   bool wanted(Step step) {
-    if (!options_.keep) return true;
+    if (!tracking()) return true;
     path_.push_back(step);
-    return options_.keep(std::span<const Step>(path_));
+    return !options_.keep || options_.keep(std::span<const Step>(path_));
+  }
+
+  // The counter of the kept array or object being opened (the path leads to it), or null.
+  Count* counter(const Value* out) {
+    return out && options_.counts ? options_.counts(std::span<const Step>(path_)) : nullptr;
+  }
+
+  // One more item or member at a counted place: false past its limit, with the counter's refusal
+  // placed at the opening bracket of the array or object that passed it.
+  bool take(Count* count, std::size_t opened) {
+    if (!count) return true;
+    if (count->left == 0) return fail(count->refusal, opened);
+    --count->left;
+    return true;
   }
 
   // The key of an earlier member, read again from the text at its opening quote.
@@ -246,6 +268,9 @@ class Parser {
   bool object(Value* out, std::size_t depth, Where* where) {
     if (out) *out = Value::object();
     auto* members = out ? &out->get_ref<Value::object_t&>() : nullptr;
+    Count* count = counter(out);
+    const std::size_t opened = pos_;
+    std::size_t index = 0;
     KeySet keys;                    // every key so far, known by the offset of its opening quote
     std::vector<uint32_t> kept_at;  // the key offsets of the kept members, in member order
     std::vector<Where> children;
@@ -272,14 +297,15 @@ class Parser {
       ++pos_;
       skip_space();
       if (at_end()) return cut();
-      if (!members || !wanted(Step{key, false, text_[pos_]})) {
+      if (!members || !wanted(Step{key, false, text_[pos_], index++})) {
         if (!value(nullptr, depth, nullptr)) return false;
         if (members) path_.pop_back();
       } else {
+        if (!take(count, opened)) return false;
         HeldValue member;
         Where child;
         if (!value(&member.value, depth, &child)) return false;
-        if (options_.keep) path_.pop_back();
+        if (tracking()) path_.pop_back();
         // The later value of a key given twice wins in the earlier place.
         auto place = earlier ? std::lower_bound(kept_at.begin(), kept_at.end(), *earlier) : kept_at.end();
         if (place == kept_at.end() || *place != *earlier) {
@@ -457,7 +483,8 @@ class Parser {
   Tracker tracker_;
   std::size_t pos_ = 0;
   std::optional<Error> error_;
-  std::vector<Step> path_;  // from the root down to the value being read, with a filter
+  std::size_t kept_ = 0;    // values kept so far
+  std::vector<Step> path_;  // from the root down to the value being read, while tracked
   std::string scratch_;     // an earlier key read again
 };
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -23,6 +25,7 @@ struct Step {
   std::string_view key;  // empty for an item
   bool item = false;
   char first = 0;  // the first character of the value, which tells its type ('{', '[', '"', '-', '7', ...)
+  std::size_t index = 0;  // the item's place in its array, or the member's in its object
 };
 
 // Which values inside the root a reader wants, given the steps from the root down to the value.
@@ -31,10 +34,24 @@ struct Step {
 // wanted are not asked about.
 using Keep = std::function<bool(std::span<const Step> path)>;
 
+// How many more items or members the kept arrays or objects of some places may hold together; the
+// one that would pass the limit refuses the text, at that value, with `refusal`. A reader states
+// its limits this way so that a text far over one costs no more than one at the limit.
+struct Count {
+  std::size_t left = 0;
+  std::string refusal;  // "more than 4096 pads, the limit of one kit"
+};
+
+// The counter of the array or object at `path` (the steps from the root to it), or null.
+using Counts = std::function<Count*(std::span<const Step> path)>;
+
 struct Options {
   std::size_t max_depth = 128;  // arrays and objects nested deeper refuse the text
   Duplicates duplicates = Duplicates::refuse;
-  Keep keep;  // none keeps everything
+  Keep keep;      // none keeps everything
+  Counts counts;  // none counts nothing
+  // Kept values beyond this many refuse the text ("more than N values"), as soon as one is read.
+  std::size_t max_values = SIZE_MAX;
 };
 
 // The value of a text, or why it is not JSON. Texts of 4 GiB or more are refused. Numbers written without

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -69,8 +70,9 @@ Result<std::map<std::string, T>> map_of(const Node& v, Read&& read) {
   return out;
 }
 
-// A JSON array of at most `limit` records, each read by `read`; more are refused as "more than
-// <limit> <what>" (`what` names the records and the limit's owner).
+// A JSON array of at most `limit` records, each read by `read` (given the item's index too when it
+// takes one); more are refused as "more than <limit> <what>" (`what` names the records and the
+// limit's owner).
 template <class T, class Read>
 Fault put_list(std::vector<T>& target, const Node& v, Read&& read, size_t limit = SIZE_MAX, std::string_view what = {}) {
   if (!v.value().is_array()) return type_error(v, "a sequence");
@@ -78,7 +80,11 @@ Fault put_list(std::vector<T>& target, const Node& v, Read&& read, size_t limit 
   target.clear();
   for (size_t i = 0; i < v.size(); ++i) {
     T record;
-    if (Fault f = read(record, v.item(i))) return f;
+    if constexpr (std::is_invocable_v<Read&, T&, const Node&, size_t>) {
+      if (Fault f = read(record, v.item(i), i)) return f;
+    } else {
+      if (Fault f = read(record, v.item(i))) return f;
+    }
     target.push_back(std::move(record));
   }
   return std::nullopt;

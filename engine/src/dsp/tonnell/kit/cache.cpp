@@ -57,14 +57,15 @@ workers::BundleStatic<KitCache> the_cache;
 
 KitCache& cache() { return the_cache.get(); }
 
-// Reads the manifest and loads the kit it describes; null with the manifest's message.
+// Takes the manifest (through the memo: the instance that asked has read it already) and loads
+// the kit it describes; null with the manifest's message.
 std::shared_ptr<const Kit> build(const LoadSpec& spec, uint64_t key, std::atomic<uint32_t>* progress, std::string* failure) {
-  auto manifest = Manifest::read(spec.dir);
+  auto manifest = kit::manifest(spec.dir);
   if (!manifest) {
     *failure = manifest.error().message;
     return nullptr;
   }
-  const Manifest merged = effective(*manifest, spec.assigns);
+  const Manifest merged = effective(**manifest, spec.assigns);
   return std::make_shared<const Kit>(load(key, spec.dir, merged, spec.muted_mics, progress, spec.rate, spec.assigns));
 }
 

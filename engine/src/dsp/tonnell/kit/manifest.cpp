@@ -62,7 +62,18 @@ json::Result<VelRange> vel_of(const json::Node& v) {
 constexpr std::array<std::string_view, 2> RR_KEYS = {"files", "gain_db"};
 constexpr Shape RR_SHAPE{"struct RrDef", "struct RrDef with 2 elements", RR_KEYS, 0};
 
-Fault read_rr(RrDef& r, const json::Node& node) {
+// A round robin given as an object that holds keys but none of a round robin's is of the wrong
+// shape (a mic's file written without "files" around it, say): it would play nothing.
+Fault read_rr(RrDef& r, const json::Node& node, const std::string& path) {
+  if (node.value().is_object() && node.size() > 0) {
+    bool known = false;
+    for (size_t m = 0; m < node.size() && !known; ++m)
+      known = std::find(RR_KEYS.begin(), RR_KEYS.end(), node.key(m)) != RR_KEYS.end();
+    if (!known)
+      return json::Error{path + ": a round robin holds \"files\" (mic to sample file) and \"gain_db\", not `" +
+                             node.key(0) + "`",
+                         node.at()};
+  }
   return read_record(node, RR_SHAPE, [&](size_t i, const json::Node& v) -> Fault {
     if (i == 0) return put(r.files, map_of<std::string>(v, text_of));
     return put(r.gain_db, float32_of(v));
@@ -72,24 +83,33 @@ Fault read_rr(RrDef& r, const json::Node& node) {
 constexpr std::array<std::string_view, 2> LAYER_KEYS = {"vel", "rr"};
 constexpr Shape LAYER_SHAPE{"struct LayerDef", "struct LayerDef with 2 elements", LAYER_KEYS, 1};
 
-Fault read_layer(LayerDef& l, const json::Node& node) {
+// `path` names the record for messages about its shape: "pads[2].layers[0]".
+std::string item_path(const std::string& path, std::string_view field, size_t index) {
+  return path + (path.empty() ? "" : ".") + std::string(field) + "[" + std::to_string(index) + "]";
+}
+
+Fault read_layer(LayerDef& l, const json::Node& node, const std::string& path) {
   return read_record(node, LAYER_SHAPE, [&](size_t i, const json::Node& v) -> Fault {
     if (i == 0) return put(l.vel, vel_of(v));
-    return put_list(l.rr, v, read_rr);
+    return put_list(l.rr, v, [&](RrDef& r, const json::Node& n, size_t k) { return read_rr(r, n, item_path(path, "rr", k)); });
   });
 }
 
 constexpr std::array<std::string_view, 6> PAD_KEYS = {"note", "name", "group", "choke", "layers", "settings"};
 constexpr Shape PAD_SHAPE{"struct PadDef", "struct PadDef with 6 elements", PAD_KEYS, 1};
 
-Fault read_pad(PadDef& p, const json::Node& node) {
+Fault read_pad(PadDef& p, const json::Node& node, size_t index) {
+  const std::string path = item_path("", "pads", index);
   return read_record(node, PAD_SHAPE, [&](size_t i, const json::Node& v) -> Fault {
     switch (i) {
       case 0: return put(p.note, json::integer_of<uint8_t>(v));
       case 1: return put(p.name, text_of(v));
       case 2: return put(p.group, text_of(v));
       case 3: return put_optional(p.choke, v, json::integer_of<int64_t>);
-      case 4: return put_list(p.layers, v, read_layer);
+      case 4:
+        return put_list(p.layers, v, [&](LayerDef& l, const json::Node& n, size_t k) {
+          return read_layer(l, n, item_path(path, "layers", k));
+        });
       default: return put(p.settings, values_of(v));
     }
   });
@@ -134,6 +154,33 @@ Fault read_manifest(Manifest& k, const json::Node& node) {
     }
   });
 }
+
+// The limits of one kit, counted while its text is parsed: a text far over one is refused as soon
+// as it passes it, having kept no more than a kit at the limit.
+struct Counters {
+  json::Count pads{MAX_PADS, "more than " + std::to_string(MAX_PADS) + " pads, the limit of one kit"};
+  json::Count rrs{MAX_ROUND_ROBINS, "more than " + std::to_string(MAX_ROUND_ROBINS) + " round robins, the limit of one kit"};
+  json::Count files{MAX_FILE_ENTRIES,
+                    "more than " + std::to_string(MAX_FILE_ENTRIES) + " sample file entries, the limit of one kit"};
+
+  // The counter of the list or map at `path`: the pads, any layer's round robins, any round
+  // robin's files. A record's field is a member of its object or, when the record is written as
+  // an array, the item at the field's place.
+  json::Count* at(std::span<const json::Step> path) {
+    static constexpr std::span<const std::string_view> RECORDS[] = {MANIFEST_KEYS, PAD_KEYS, LAYER_KEYS, RR_KEYS};
+    static constexpr std::string_view FIELDS[] = {"pads", "layers", "rr", "files"};
+    json::Count* const counts[] = {&pads, nullptr, &rrs, &files};
+    for (size_t i = 0, level = 0; i < path.size(); i += 2, ++level) {
+      const json::Step& step = path[i];
+      const auto keys = RECORDS[level];
+      const std::string_view field = !step.item ? step.key : step.index < keys.size() ? keys[step.index] : "";
+      if (field != FIELDS[level]) return nullptr;
+      if (i + 1 == path.size()) return counts[level];
+      if (level + 1 == std::size(RECORDS) || !path[i + 1].item) return nullptr;
+    }
+    return nullptr;
+  }
+};
 
 constexpr std::array<std::string_view, 7> ASSIGN_KEYS = {"note", "file", "mode", "layer", "vel", "mic", "name"};
 constexpr Shape ASSIGN_SHAPE{"struct Assign", "struct Assign with 7 elements", ASSIGN_KEYS, 2};
@@ -235,19 +282,24 @@ Result<std::string> read_small_file(const fs::path& path, uint64_t limit) {
   return text;
 }
 
-// Refuses manifests that list more round robins or file entries than a kit may hold.
-plenvor::Status over_limits(const Manifest& k) {
-  size_t rrs = 0, files = 0;
-  for (const PadDef& p : k.pads)
-    for (const LayerDef& l : p.layers) {
-      rrs += l.rr.size();
-      for (const RrDef& r : l.rr) files += r.files.size();
-    }
-  if (rrs > MAX_ROUND_ROBINS)
-    return Error{"more than " + std::to_string(MAX_ROUND_ROBINS) + " round robins, the limit of one kit"};
-  if (files > MAX_FILE_ENTRIES)
-    return Error{"more than " + std::to_string(MAX_FILE_ENTRIES) + " sample file entries, the limit of one kit"};
-  return {};
+// The first round robin, as listed, whose files name none of the kit's mics (it would play
+// nothing), as "pads[i].layers[j].rr[k].files"; none when every one names a mic or no file at all.
+std::optional<std::string> files_of_no_mic(const Manifest& k) {
+  for (size_t i = 0; i < k.pads.size(); ++i)
+    for (size_t j = 0; j < k.pads[i].layers.size(); ++j)
+      for (size_t n = 0; n < k.pads[i].layers[j].rr.size(); ++n) {
+        const auto& files = k.pads[i].layers[j].rr[n].files;
+        const bool named = std::any_of(k.mics.begin(), k.mics.end(), [&](const std::string& m) { return files.contains(m); });
+        if (!files.empty() && !named)
+          return "pads[" + std::to_string(i) + "].layers[" + std::to_string(j) + "].rr[" + std::to_string(n) + "].files";
+      }
+  return std::nullopt;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
 }
 
 void normalise_layer(LayerDef& l) {
@@ -315,12 +367,12 @@ Result<Manifest> Manifest::read(const fs::path& dir) {
   auto parsed = parse_manifest(*text);
   if (!parsed) return Error{display(path) + " is not a valid kit: " + parsed.error().message()};
   Manifest k = std::move(*parsed);
-  if (const plenvor::Status within = over_limits(k); !within)
-    return Error{display(path) + " is not a valid kit: " + within.error().message};
   if (k.id.empty()) k.id = folder_name(dir);
   if (k.name.empty()) k.name = k.id;
   if (k.mics.empty()) k.mics = main_mic();
   if (k.mics.size() > MAX_MICS) k.mics.resize(MAX_MICS);
+  if (const auto wrong = files_of_no_mic(k))
+    return Error{display(path) + " is not a valid kit: " + *wrong + " names no mic of the kit (" + joined(k.mics) + ")"};
   k.normalise();
   return k;
 }
@@ -350,25 +402,35 @@ const PadDef* Manifest::pad(uint8_t note) const {
 
 namespace {
 
+// What tells one version of "kit.json" from another: its modification time and its size.
 struct Stamp {
   int64_t seconds = 0;
   int64_t nanos = 0;
+  int64_t bytes = 0;
   bool operator==(const Stamp&) const = default;
 };
 
 std::optional<Stamp> manifest_stamp(const fs::path& dir) {
   struct stat st{};
   if (::stat((dir / "kit.json").c_str(), &st) != 0) return std::nullopt;
-  return Stamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return Stamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
 }
 
+// Parsed manifests, and apart from them the messages of failed reads, so that a kit that does not
+// read costs its reading once per version of its file rather than once per use; a failure never
+// takes the place of a folder's manifest read earlier.
 struct Memo {
   struct Entry {
     std::optional<Stamp> stamp;
     std::shared_ptr<const Manifest> manifest;
   };
+  struct Failure {
+    Stamp stamp;
+    std::string message;
+  };
   std::mutex mutex;
   std::unordered_map<std::string, Entry> map;
+  std::unordered_map<std::string, Failure> failures;
 };
 
 workers::BundleStatic<Memo> the_memo;
@@ -386,21 +448,35 @@ Result<std::shared_ptr<const Manifest>> manifest(const fs::path& dir) {
     const auto found = m.map.find(key);
     if (found != m.map.end() && stamp && found->second.stamp && *stamp == *found->second.stamp)
       return found->second.manifest;
+    const auto failed = m.failures.find(key);
+    if (failed != m.failures.end() && stamp && failed->second.stamp == *stamp) return Error{failed->second.message};
   }
   auto read = Manifest::read(dir);
-  if (!read) return read.error();
+  if (!read) {
+    // Remembered only when the file did not change while it was read.
+    if (stamp && manifest_stamp(dir) == stamp) {
+      std::lock_guard lock(m.mutex);
+      if (m.failures.size() >= MEMO_LIMIT) m.failures.clear();
+      m.failures[key] = Memo::Failure{*stamp, read.error().message};
+    }
+    return read.error();
+  }
   auto shared = std::make_shared<const Manifest>(std::move(*read));
   std::lock_guard lock(m.mutex);
   if (m.map.size() >= MEMO_LIMIT) m.map.clear();
   m.map[key] = Memo::Entry{stamp, shared};
+  m.failures.erase(key);
   return shared;
 }
 
 std::vector<std::string> main_mic() { return {"main"}; }
 
 json::Result<Manifest> parse_manifest(std::string_view text) {
+  Counters counters;
   json::Options options;
   options.duplicates = json::Duplicates::keep_last;
+  options.counts = [&](std::span<const json::Step> path) { return counters.at(path); };
+  options.max_values = MAX_MANIFEST_VALUES;
   auto document = json::parse_document(text, options);
   if (!document) return document.error();
   Manifest k;

@@ -33,6 +33,9 @@ inline constexpr size_t MAX_PADS = 4096;  // as listed; at most 128 remain once 
 inline constexpr size_t MAX_ROUND_ROBINS = 16384;
 inline constexpr size_t MAX_FILE_ENTRIES = 65536;
 inline constexpr size_t MAX_MICS = 8;
+// Values of every kind one manifest may hold: many times what the limits above let a kit list, and
+// a bound on what its parse keeps of anything else (unknown keys, mixes, settings).
+inline constexpr size_t MAX_MANIFEST_VALUES = size_t{1} << 19;
 inline constexpr size_t MEMO_LIMIT = 65;  // the memo empties when it holds this many
 
 using Values = std::map<std::string, double>;  // field name to value

@@ -1,6 +1,7 @@
 #include "dsp/tonnell/library/index.h"
 
 #include <mutex>
+#include <span>
 #include <optional>
 #include <utility>
 
@@ -41,9 +42,17 @@ json::Result<std::vector<PackInfo>> read_packs(const json::Node& node) {
   return out;
 }
 
-json::Result<json::Document> parse_lenient(std::string_view text) {
+// The index's text, counting its packs as they are read: the list is the whole text of an
+// index.json (`in_cache_file` false) or the second item of the cache file.
+json::Result<json::Document> parse_lenient(std::string_view text, bool in_cache_file) {
+  json::Count packs{MAX_PACKS, "more than " + std::to_string(MAX_PACKS) + " packs, the limit of the pack index"};
   json::Options options;
   options.duplicates = json::Duplicates::keep_last;
+  options.max_values = MAX_INDEX_VALUES;
+  options.counts = [&](std::span<const json::Step> path) -> json::Count* {
+    const bool list = in_cache_file ? path.size() == 1 && path[0].item && path[0].index == 1 : path.empty();
+    return list ? &packs : nullptr;
+  };
   return json::parse_document(text, options);
 }
 
@@ -75,7 +84,7 @@ Memo& memo() { return the_memo.get(); }
 std::optional<std::pair<std::string, std::vector<PackInfo>>> read_index_file(const fs::path& root) {
   auto text = files::read_whole(root / CACHE_FILE, INDEX_LIMIT);
   if (!text) return std::nullopt;
-  auto doc = parse_lenient(*text);
+  auto doc = parse_lenient(*text, true);
   if (!doc) return std::nullopt;
   const json::Node top = doc->node();
   if (!top.value().is_array() || top.size() != 2 || !top.item(0).value().is_string()) return std::nullopt;
@@ -100,7 +109,7 @@ std::vector<PackInfo> offline_index(const fs::path& root, const std::string& bas
 }  // namespace
 
 json::Result<std::vector<PackInfo>> parse_packs(std::string_view text) {
-  auto doc = parse_lenient(text);
+  auto doc = parse_lenient(text, false);
   if (!doc) return doc.error();
   return read_packs(doc->node());
 }

@@ -5,6 +5,7 @@
 // Any thread but the audio thread; an online read blocks on the network.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,8 +17,12 @@
 
 namespace plenvor::dsp::tonnell::library {
 
-// An index.json larger than this is refused: an index lists packs, it does not hold them.
-inline constexpr uint64_t INDEX_LIMIT = uint64_t{64} << 20;
+// An index.json larger than this, or listing more packs, is refused: an index lists packs, it does
+// not hold them (a pack's entry takes a few hundred bytes). The count is checked while the text is
+// parsed, and so is the number of values it may hold besides.
+inline constexpr uint64_t INDEX_LIMIT = uint64_t{4} << 20;
+inline constexpr size_t MAX_PACKS = 4096;
+inline constexpr size_t MAX_INDEX_VALUES = size_t{1} << 18;
 
 struct PackInfo {
   std::string id;
