@@ -352,9 +352,14 @@ Result<Probed> probe_file(const std::string& path, size_t max_frames) {
   auto opened = open_audio(path);
   if (!opened) return opened.error();
   const AVCodecParameters* params = (*opened)->ctx->streams[(*opened)->track]->codecpar;
+  // Some demuxers (FLAC's) leave the rate and channels to the decoder, which reads them from the
+  // stream header when it is opened.
+  const AVCodecContext* dec = (*opened)->dec.get();
+  const int rate = params->sample_rate > 0 ? params->sample_rate : dec->sample_rate;
+  const int channels = params->ch_layout.nb_channels > 0 ? params->ch_layout.nb_channels : dec->ch_layout.nb_channels;
   Probed out;
-  out.sample_rate = params->sample_rate > 0 ? params->sample_rate : 44100.0;
-  out.channels = static_cast<size_t>(std::max(params->ch_layout.nb_channels, 0));
+  out.sample_rate = rate > 0 ? rate : 44100.0;
+  out.channels = static_cast<size_t>(std::max(channels, 0));
   out.frames = declared_frames(**opened, out.sample_rate);
   if (out.frames && *out.frames > max_frames) return Error{too_long_text(max_frames)};
   return out;

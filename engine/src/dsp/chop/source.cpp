@@ -8,6 +8,7 @@
 #include <map>
 
 #include "assets/decode.h"
+#include "dsp/sample_budget.h"
 #include "dsp/tap.h"
 #include "engine/home.h"
 #include "workers/bundle_static.h"
@@ -61,6 +62,10 @@ void add_locked(Cache& c, SourceRef source) {
 }
 
 Result<SourceRef> decode_source(const std::string& path) {
+  // Stored at the file's own rate.
+  if (Status fits = fits_sample_budget("the recording", {path}, [](double file_rate) { return file_rate; }); !fits)
+    return fits.error();
+  if (Status allowed = decode_allowed(); !allowed) return allowed.error();
   auto decoded = assets::decode(path, MAX_SOURCE_FRAMES);
   if (!decoded) return decoded.error();
   const double rate = decoded->sample_rate;

@@ -60,6 +60,10 @@ LoadStatus request(const LoadSpec& spec, const std::shared_ptr<Slot>& slot) {
       *failure = manifest.error().message;
       return std::shared_ptr<const Inst>();
     }
+    if (Status fits = fits_sample_budget(folder, *manifest, rate); !fits) {
+      *failure = fits.error().message;
+      return std::shared_ptr<const Inst>();
+    }
     return std::make_shared<const Inst>(load(key, folder, *manifest, progress, rate));
   });
 }

@@ -68,6 +68,7 @@ uint64_t name_hash(std::string_view text) {
 namespace load {
 
 Result<std::pair<std::shared_ptr<const Pcm>, double>> load_pcm(const fs::path& path, double rate) {
+  if (Status allowed = decode_allowed(); !allowed) return allowed.error();
   auto decoded = assets::decode(path.native(), MAX_SAMPLE_FRAMES);
   if (!decoded) return decoded.error();
   const double src = decoded->sample_rate;
@@ -223,6 +224,15 @@ void build_tables(Inst& inst) {
 }
 
 }  // namespace
+
+Status fits_sample_budget(const fs::path& folder, const Manifest& manifest, double rate) {
+  const Files files = collect_files(folder, manifest);
+  std::vector<fs::path> paths;
+  for (const auto& job : files.jobs)
+    if (!job.refused) paths.push_back(job.path);
+  // Every sample is stored at the player's rate.
+  return dsp::fits_sample_budget("the instrument", paths, [rate](double) { return rate; });
+}
 
 Inst load(uint64_t key, const fs::path& folder, const Manifest& manifest, std::atomic<uint32_t>* progress, double rate) {
   const auto began = std::chrono::steady_clock::now();

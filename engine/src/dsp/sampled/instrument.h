@@ -123,6 +123,10 @@ inline constexpr ValueRange TUNE_CENTS{-100.0, 100.0, 0.0};
 // [loader thread] One file decoded and resampled to `rate`, with the file's own rate.
 Result<std::pair<std::shared_ptr<const Pcm>, double>> load_pcm(const std::filesystem::path& path, double rate);
 
+// [loader thread] Whether the instrument's samples, as long as their files declare them, fit the
+// process's sample memory budget beside what it holds (dsp/sample_budget.h). Headers only.
+Status fits_sample_budget(const std::filesystem::path& folder, const Manifest& manifest, double rate);
+
 // [loader thread] The instrument of `manifest` in `folder`, decoded on up to four workers;
 // `progress` receives the fraction of files decoded as the bits of a float. Never fails as a
 // whole: a file that is refused or fails to decode adds a line to `problems`.

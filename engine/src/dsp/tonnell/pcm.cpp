@@ -63,6 +63,7 @@ Pcm Pcm::encode(const std::vector<std::vector<float>>& channels, float rate) {
   pcm.data.reserve(pcm.chans * pcm.frames);
   pcm.scales.reserve(pcm.chans * pcm.blocks);
   for (const auto* ch : stored) encode_channel(pcm, *ch);
+  pcm.share = SampleShare(pcm.memory());
   return pcm;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/sample_budget.h"
+
 namespace plenvor::dsp::tonnell {
 
 struct Pcm {
@@ -22,6 +24,7 @@ struct Pcm {
   size_t blocks = 1;
   float rate = 0.0f;
   bool multi = false;  // the source had two or more channels (also when folded into one)
+  SampleShare share;   // what an encoded store holds of the process's sample budget
 
   // [loader thread] The store of `channels` at `rate`. Two or more channels that agree within
   // 1e-7 everywhere are folded into one stored channel; channels past the second are dropped.

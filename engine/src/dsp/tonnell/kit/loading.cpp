@@ -127,6 +127,14 @@ SampleCache& sample_cache() { return the_sample_cache.get(); }
 
 uint64_t whole_rate(double rate) { return rate > 0.0 ? static_cast<uint64_t>(std::llround(std::min(rate, 1e18))) : 0; }
 
+// Whether the file is held decoded at this rate already (and so costs a new load nothing).
+bool sample_alive(const fs::path& path, double rate) {
+  SampleCache& cache = sample_cache();
+  std::lock_guard lock(cache.mutex);
+  const auto found = cache.map.find({path.native(), whole_rate(rate)});
+  return found != cache.map.end() && !found->second.expired();
+}
+
 }  // namespace
 
 Result<std::shared_ptr<const Pcm>> load_sample(const fs::path& path, double rate) {
@@ -138,6 +146,7 @@ Result<std::shared_ptr<const Pcm>> load_sample(const fs::path& path, double rate
     if (found != cache.map.end())
       if (auto alive = found->second.lock()) return alive;
   }
+  if (Status allowed = decode_allowed(); !allowed) return allowed.error();
   auto decoded = assets::decode(path.native(), MAX_SAMPLE_FRAMES);
   if (!decoded) return decoded.error();
   auto& d = *decoded;
@@ -303,6 +312,16 @@ struct Builder {
 };
 
 }  // namespace
+
+plenvor::Status fits_sample_budget(const fs::path& dir, const Manifest& manifest, const std::vector<std::string>& muted_mics,
+                          double rate, const std::vector<Assign>& assigns) {
+  const Files files = collect_files(dir, manifest, muted_mics, assigns);
+  std::vector<fs::path> paths;
+  for (const Job& job : files.jobs)
+    if (!job.refused && !sample_alive(job.path, rate)) paths.push_back(job.path);
+  // Files above the kit's rate are stored resampled down to it, others at their own.
+  return dsp::fits_sample_budget("the kit", paths, [rate](double file_rate) { return std::min(file_rate, rate); });
+}
 
 Kit load(uint64_t key, const fs::path& dir, const Manifest& manifest, const std::vector<std::string>& muted_mics,
          std::atomic<uint32_t>* progress, double rate, const std::vector<Assign>& assigns) {

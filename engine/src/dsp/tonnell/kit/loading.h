@@ -89,6 +89,12 @@ Kit load(uint64_t key, const std::filesystem::path& dir, const Manifest& manifes
          const std::vector<std::string>& muted_mics, std::atomic<uint32_t>* progress, double rate,
          const std::vector<Assign>& assigns = {});
 
+// [loader thread] Whether the samples of the kit, as long as their files declare them, fit the
+// process's sample memory budget beside what it holds (dsp/sample_budget.h); the refusal names
+// their size and the budget. Reads the files' headers only.
+plenvor::Status fits_sample_budget(const std::filesystem::path& dir, const Manifest& manifest,
+                          const std::vector<std::string>& muted_mics, double rate, const std::vector<Assign>& assigns = {});
+
 // [loader thread] One decoded file at `rate` (files above it resampled down, others kept at their
 // own rate), shared with every kit that holds the same file at the same rate.
 Result<std::shared_ptr<const Pcm>> load_sample(const std::filesystem::path& path, double rate);
