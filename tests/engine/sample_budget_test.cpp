@@ -128,6 +128,37 @@ TEST(SampleBudget, KitsInstrumentsAndRecordingsFitWhatTheBudgetLeaves) {
       << recording.error().message;
 }
 
+TEST(SampleBudget, KitsNoInstancePlaysGiveWayToANewOne) {
+  BudgetOf budget("1");  // room for one kit of two files of 200000 frames, not for two
+  test::KitFolder a("first"), b("second");
+  for (test::KitFolder* k : {&a, &b}) {
+    for (const char* name : {"x.wav", "y.wav"}) k->wav(name, 200000);
+    k->manifest(R"({"pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "x.wav"}}, {"files": {"main": "y.wav"}}]}]}]})");
+  }
+  auto ready = [](const tonnell::kit::LoadSpec& spec, std::shared_ptr<const tonnell::kit::Kit>* out) {
+    tonnell::kit::request(spec);
+    const tonnell::kit::Status s = tonnell::kit::wait(spec.key(), 30s);
+    const auto* r = std::get_if<tonnell::kit::Ready>(&s);
+    if (out && r) *out = r->kit;
+    return r != nullptr;
+  };
+  const tonnell::kit::LoadSpec first{a.path(), {}, {}, 48000.0}, second{b.path(), {}, {}, 48000.0};
+  std::shared_ptr<const tonnell::kit::Kit> playing;
+  ASSERT_TRUE(ready(first, &playing));
+  EXPECT_GT(samples_held(), uint64_t{700000});
+  // While an instance plays the first kit, the second does not fit beside it.
+  const tonnell::kit::Status refused = [&] {
+    tonnell::kit::request(second);
+    return tonnell::kit::wait(second.key(), 30s);
+  }();
+  ASSERT_TRUE(std::holds_alternative<tonnell::kit::Failed>(refused));
+  EXPECT_NE(std::get<tonnell::kit::Failed>(refused).message.find("held already"), std::string::npos);
+  // Once no one plays it, it gives way (another rate is another request).
+  playing.reset();
+  const tonnell::kit::LoadSpec again{b.path(), {}, {}, 44100.0};
+  EXPECT_TRUE(ready(again, nullptr));
+}
+
 TEST(SampleBudget, AnInstrumentDeclaringAGigabyteIsRefused) {
   test::InstrumentRoot root;
   const fs::path folder =

@@ -210,6 +210,16 @@ class KeyedCache {
     }
   }
 
+  // Lets go of every ready object no one but the cache holds, and of every failure: what a load
+  // that would not fit beside them does before it gives up.
+  void drop_idle() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(map_, [](const auto& entry) {
+      const auto* r = std::get_if<ReadyEntry>(&entry.second);
+      return r ? r->object.use_count() == 1 : std::holds_alternative<LoadFailed>(entry.second);
+    });
+  }
+
   // Calls `f(name, nullptr)` for every load in flight and `f("", object)` for every ready object,
   // under the cache's lock (so `object->use_count() - 1` counts the holders besides the cache).
   template <class F>

@@ -60,7 +60,12 @@ LoadStatus request(const LoadSpec& spec, const std::shared_ptr<Slot>& slot) {
       *failure = manifest.error().message;
       return std::shared_ptr<const Inst>();
     }
-    if (Status fits = fits_sample_budget(folder, *manifest, rate); !fits) {
+    Status fits = fits_sample_budget(folder, *manifest, rate);
+    if (!fits) {
+      cache().drop_idle();  // instruments no instance plays give way first
+      fits = fits_sample_budget(folder, *manifest, rate);
+    }
+    if (!fits) {
       *failure = fits.error().message;
       return std::shared_ptr<const Inst>();
     }

@@ -66,8 +66,14 @@ std::shared_ptr<const Kit> build(const LoadSpec& spec, uint64_t key, std::atomic
     return nullptr;
   }
   const Manifest merged = effective(**manifest, spec.assigns);
-  if (plenvor::Status fits = fits_sample_budget(spec.dir, merged, spec.muted_mics, spec.rate, spec.assigns); !fits) {
-    *failure = fits.error().message;
+  auto fits = [&] { return fits_sample_budget(spec.dir, merged, spec.muted_mics, spec.rate, spec.assigns); };
+  plenvor::Status fitting = fits();
+  if (!fitting) {
+    cache().drop_idle();  // kits no instance plays give way first
+    fitting = fits();
+  }
+  if (!fitting) {
+    *failure = fitting.error().message;
     return nullptr;
   }
   return std::make_shared<const Kit>(load(key, spec.dir, merged, spec.muted_mics, progress, spec.rate, spec.assigns));
