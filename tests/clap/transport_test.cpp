@@ -29,6 +29,7 @@ TEST(Transport, FieldsAreTakenOnlyWhenTheHostGivesThem) {
     uint32_t num, den;
     bool playing;
     uint64_t position;
+    double beat;  // the host's when it gives one, else the position at the block's tempo
   };
   auto with = [](clap_event_transport t, auto change) {
     change(t);
@@ -38,17 +39,19 @@ TEST(Transport, FieldsAreTakenOnlyWhenTheHostGivesThem) {
                      SECONDS = CLAP_TRANSPORT_HAS_SECONDS_TIMELINE, TSIG = CLAP_TRANSPORT_HAS_TIME_SIGNATURE,
                      PLAYING = CLAP_TRANSPORT_IS_PLAYING;
   const Case cases[] = {
-      {"nothing flagged", transport(0), 120, 4, 4, false, 777},
-      {"tempo and metre", transport(TEMPO | TSIG | PLAYING), 90, 7, 8, true, 777},
-      {"tempo 0", with(transport(TEMPO), [](auto& t) { t.tempo = 0; }), 120, 4, 4, false, 777},
-      {"metre 7/0", with(transport(TSIG), [](auto& t) { t.tsig_denom = 0; }), 120, 4, 4, false, 777},
-      {"metre 0/8", with(transport(TSIG), [](auto& t) { t.tsig_num = 0; }), 120, 4, 4, false, 777},
-      {"beat 8 at 120 BPM", transport(BEATS), 120, 4, 4, false, 192000},
-      {"beat 8 at 90 BPM", transport(BEATS | TEMPO), 90, 4, 4, false, 256000},
-      {"seconds win over beats", transport(BEATS | SECONDS), 120, 4, 4, false, 96000},
+      {"nothing flagged", transport(0), 120, 4, 4, false, 777, 777.0 / 24000},
+      {"tempo and metre", transport(TEMPO | TSIG | PLAYING), 90, 7, 8, true, 777, 777.0 / 32000},
+      {"tempo 0", with(transport(TEMPO), [](auto& t) { t.tempo = 0; }), 120, 4, 4, false, 777, 777.0 / 24000},
+      {"metre 7/0", with(transport(TSIG), [](auto& t) { t.tsig_denom = 0; }), 120, 4, 4, false, 777, 777.0 / 24000},
+      {"metre 0/8", with(transport(TSIG), [](auto& t) { t.tsig_num = 0; }), 120, 4, 4, false, 777, 777.0 / 24000},
+      {"beat 8 at 120 BPM", transport(BEATS), 120, 4, 4, false, 192000, 8},
+      {"beat 8 at 90 BPM", transport(BEATS | TEMPO), 90, 4, 4, false, 256000, 8},
+      // A host whose tempo changed earlier in the song: its beats stand, the seconds place the frame.
+      {"seconds win over beats for the position", transport(BEATS | SECONDS), 120, 4, 4, false, 96000, 8},
+      {"seconds alone", transport(SECONDS | TEMPO), 90, 4, 4, false, 96000, 3},
       {"before the start",
        with(transport(SECONDS), [](auto& t) { t.song_pos_seconds = -CLAP_SECTIME_FACTOR; }), 120, 4, 4, false,
-       0},
+       0, 0},
   };
   for (const auto& c : cases) {
     uint64_t running = 777;
@@ -59,6 +62,7 @@ TEST(Transport, FieldsAreTakenOnlyWhenTheHostGivesThem) {
     EXPECT_EQ(bt.playing, c.playing) << c.what;
     EXPECT_EQ(bt.position, c.position) << c.what;
     EXPECT_EQ(running, c.position) << c.what;
+    EXPECT_DOUBLE_EQ(bt.beat, c.beat) << c.what;
   }
   // Half a frame rounds away from zero: 0.25 s at 2 Hz.
   auto quarter = transport(CLAP_TRANSPORT_HAS_SECONDS_TIMELINE);

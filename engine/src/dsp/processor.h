@@ -62,6 +62,10 @@ struct ProcessCtx {
   double bpm = 120.0;
   uint32_t meter[2] = {4, 4};  // numerator, denominator
   uint64_t position = 0;       // sample position of the first frame of this call
+  // The song position of the first frame in beats (quarter notes from the song's start), as the
+  // host's transport gives it; none when the caller has none (the tempo map, else the sample
+  // position at the block's tempo, stands in).
+  std::optional<double> beat;
   std::optional<Sidechain> sidechain;
   const tempo::TempoMap* tempo_map = nullptr;
   float sample_rate = 48000.0f;

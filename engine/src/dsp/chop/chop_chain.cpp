@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/beat_grid.h"
 #include "dsp/chop/chop.h"
-#include "tempo/tempo_map.h"
 
 namespace plenvor::dsp::chop {
 namespace {
@@ -37,9 +37,8 @@ void Chop::process(std::span<float> left, std::span<float> right, const ProcessC
     // The chunk's events: those before its end (the last chunk takes the rest).
     size_t last = next_event;
     while (last < ctx.midi.size() && (at + len == n || ctx.midi[last].frame < at + len)) ++last;
-    ProcessCtx chunk_ctx = ctx;
+    ProcessCtx chunk_ctx = context_from(ctx, at);
     chunk_ctx.midi = {};
-    chunk_ctx.position = ctx.position + at;
     run_chunk(left.data() + at, right.data() + at, len, at, chunk_ctx, ctx.midi.subspan(next_event, last - next_event));
     next_event = last;
   }
@@ -72,9 +71,7 @@ void Chop::filter(size_t n, const ProcessCtx& ctx) {
   const double wobble = v_[CHOP_WOBBLE], period = WOBBLE_PERIODS[choice(CHOP_WOBBLE_RATE, 5)];
   const double rate = sample_rate_;
   if (ctx.playing) {
-    const double start_sec = static_cast<double>(ctx.position) / rate;
-    const double beat = ctx.tempo_map ? ctx.tempo_map->sec_to_beat(start_sec) : ctx.bpm * start_sec / 60.0;
-    const double cycles = beat / period;
+    const double cycles = song_beats(ctx, rate, ctx.bpm).start / period;
     wobble_phase_ = std::isfinite(cycles) ? cycles - std::floor(cycles) : 0.0;
   }
   const double step = ctx.bpm / 60.0 / rate / period;

@@ -5,6 +5,7 @@
 
 #include "dsp/click/click_params.h"
 #include "dsp/run_math.h"
+#include "dsp/beat_grid.h"
 #include "tempo/tempo_map.h"
 
 namespace plenvor::dsp::click {
@@ -112,25 +113,27 @@ std::optional<GridTick> Click::tick_at_or_after(uint32_t subdivision, const Proc
   const double sr = sample_rate;
   const double numerator = std::max(ctx.meter[0], 1u), denominator = std::max(ctx.meter[1], 1u);
   const double sub = std::max(subdivision, 1u);
+  // Without a tempo map the grid is the song's beats, as far as the call reaches at its tempo.
+  const BeatSpan song = song_beats(ctx, sr, ctx.bpm > 1.0 ? ctx.bpm : 1.0);  // NaN too
+  const double call_start = static_cast<double>(ctx.position);
   double t = static_cast<double>(position) / sr;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    double when;
+    double when;  // in samples
     uint8_t kind;
     if (ctx.tempo_map) {
       const tempo::Tick tick = ctx.tempo_map->next_tick(t, subdivision);
-      when = tick.sec;
+      when = tick.sec * sr;
       kind = tick.kind;
     } else {
-      const double bpm = ctx.bpm > 1.0 ? ctx.bpm : 1.0;  // NaN too
-      const double length = 60.0 / bpm * 4.0 / denominator / sub;
-      const double n = std::max(std::ceil(t / length - 1e-7), 0.0);
-      when = n * length;
+      const double length = 4.0 / denominator / sub;  // beats
+      const double n = std::max(std::ceil(song.at(t * sr - call_start) / length - 1e-7), 0.0);
+      when = call_start + song.frame_of(n * length);
       kind = std::fmod(n, numerator * sub) == 0.0 ? BAR : std::fmod(n, sub) != 0.0 ? SUBDIVISION : BEAT;
     }
-    const double sample = std::max(std::ceil(when * sr - 1e-6), 0.0);
+    const double sample = std::max(std::ceil(when - 1e-6), 0.0);
     if (sample >= static_cast<double>(position) && sample < 1.8e19)
       return GridTick{static_cast<uint64_t>(sample), kind};
-    t = when + 1e-6;
+    t = when / sr + 1e-6;
   }
   return std::nullopt;
 }

@@ -72,8 +72,9 @@ void Gen::key_on(uint8_t note, uint8_t velocity, uint64_t time, bool playing) {
     origin = static_cast<double>(time);
     next_step = 0;  // the first step plays at the key
   } else {
-    origin = 0.0;
-    next_step = std::max<int64_t>(static_cast<int64_t>(std::ceil((static_cast<double>(time) - 0.000001) / step_len)), 0);
+    // The song's next grid step (the processor keeps the origin on the song's beat 0).
+    next_step = std::max<int64_t>(
+        static_cast<int64_t>(std::ceil((static_cast<double>(time) - origin - 0.000001) / step_len)), 0);
   }
 }
 

@@ -1,7 +1,8 @@
 // The note generator of the analog-style voice: an arpeggiator (held notes one at a time on a step
-// grid) or a 16-step sequencer transposed by the held key. Times are absolute frames on the clock
-// the processor chooses (the transport position while it plays, a free-running count while it is
-// stopped); the processor pulls due events out with pop_due and cuts its block at each one.
+// grid) or a 16-step sequencer transposed by the held key. Times are frames on the processor's
+// clock, which counts every frame it plays; while the song plays the processor places the grid's
+// origin on that clock where the song's beat 0 lies, and while it is stopped the grid starts at the
+// key. The processor pulls due events out with pop_due and cuts its block at each one.
 // Nothing here allocates.
 #pragma once
 

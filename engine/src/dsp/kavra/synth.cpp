@@ -15,8 +15,6 @@ namespace {
 // Beats per step for the rate choices 1/4, 1/8d, 1/8, 1/8t, 1/16, 1/16t, 1/32.
 constexpr double STEP_BEATS[7] = {1.0, 0.75, 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125};
 constexpr size_t STEP_FIELDS = 5;  // note, on, tie, accent, glide
-// A playing transport whose position moves by more than this between blocks has jumped.
-constexpr uint64_t JUMP_FRAMES = 64;
 
 // Held to its range (NaN gives the minimum); stepped, switch and choice values rounded.
 float cleaned(size_t i, double v) {
@@ -149,35 +147,31 @@ void Kavra::configure_generator() {
   generator_was_on_ = now;
 }
 
-void Kavra::align_to_meter(const ProcessCtx& ctx) {
+void Kavra::align_to_meter(const ProcessCtx& ctx, const BeatSpan& song) {
   const tempo::TempoMap* map = ctx.tempo_map;
   if (!ctx.playing || map == nullptr || map->metres().size() < 2) {
     gen_.set_meter_starts(false, false, 0.0, 0.0);
     return;
   }
-  const double beat = map->sec_to_beat(static_cast<double>(ctx.position) / sr_);
-  const tempo::MeterBounds b = map->meter_bounds(beat);
-  const double start = map->beat_to_sec(b.start) * sr_;
-  const double next = b.next ? map->beat_to_sec(*b.next) * sr_ : 0.0;
+  const tempo::MeterBounds b = map->meter_bounds(song.start);
+  const double start = gen_.origin + b.start / song.step;
+  const double next = b.next ? gen_.origin + *b.next / song.step : 0.0;
   gen_.set_meter_starts(true, b.next.has_value(), start, next);
 }
 
-void Kavra::follow_transport(const ProcessCtx& ctx) {
-  if (gen_.running) {
-    // A start, or a jump of a playing transport (a loop or a seek; a host's rounding of a frame
-    // or two is none), takes the next grid step: else the grid would wait for the old position.
-    const uint64_t drift = ctx.position > expected_position_ ? ctx.position - expected_position_
-                                                             : expected_position_ - ctx.position;
-    const bool jumped = ctx.playing && playing_seen_ && drift > JUMP_FRAMES;
-    if (ctx.playing && (!playing_seen_ || jumped) && (gen_.origin != 0.0 || jumped)) {
-      gen_.origin = 0.0;
-      gen_.next_step = static_cast<int64_t>(std::ceil(static_cast<double>(ctx.position) / gen_.step_len));
-    } else if (!ctx.playing && playing_seen_) {
-      gen_.origin = static_cast<double>(free_samples_);
-      gen_.next_step = 0;
-    }
+void Kavra::follow_transport(TransportEdge edge, const BeatSpan& song, bool playing) {
+  // While the song plays, step k lies on song beat k x step: the grid is placed on the clock from
+  // the call's beat position, so it follows the host's tempo changes.
+  if (playing) gen_.origin = static_cast<double>(clock_) - song.start / song.step;
+  if (!gen_.running) return;
+  if (edge == TransportEdge::STARTED || edge == TransportEdge::JUMPED) {
+    // A start, a loop or a seek takes the song's next grid step, at once when the call starts on
+    // one: the grid neither waits for the old position nor catches up on the steps it skipped.
+    gen_.next_step = static_cast<int64_t>(std::ceil(song.start / gen_.step_beats - 0.000001));
+  } else if (edge == TransportEdge::STOPPED) {
+    gen_.origin = static_cast<double>(clock_);
+    gen_.next_step = 0;
   }
-  playing_seen_ = ctx.playing;
 }
 
 void Kavra::apply_generated(const seq::GenEvent& e) {
@@ -227,10 +221,14 @@ void Kavra::process(std::span<float> left, std::span<float> right, const Process
   const auto bpm = static_cast<float>(ctx.bpm);
 
   configure_generator();
-  gen_.set_step_len(gen_.step_beats * 60.0 / std::max(ctx.bpm, 1.0) * sr_);
-  const uint64_t clock = ctx.playing ? ctx.position : free_samples_;
-  align_to_meter(ctx);
-  follow_transport(ctx);
+  const BeatSpan song = song_beats(ctx, sr_, std::max(ctx.bpm, 1.0));
+  const TransportEdge edge = transport_.next(ctx, song, n);
+  gen_.set_step_len(gen_.step_beats / song.step);
+  // The generator's clock counts every frame played, whatever the song does: its times stay
+  // in order across a loop or a seek.
+  const uint64_t clock = clock_;
+  follow_transport(edge, song, ctx.playing);
+  align_to_meter(ctx, song);
 
   size_t pos = 0;
   const auto run_to = [&](size_t h) {
@@ -251,8 +249,7 @@ void Kavra::process(std::span<float> left, std::span<float> right, const Process
   }
   run_to(n);
 
-  if (!ctx.playing) free_samples_ += n;
-  expected_position_ = ctx.position + n;
+  clock_ += n;
   publish_block(left.first(n), right.first(n));
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double load = elapsed > 0.0 ? elapsed / (static_cast<double>(std::max<size_t>(n, 1)) / sr_) : 0.0;

@@ -22,6 +22,7 @@
 #include "dsp/kavra/notes.h"
 #include "dsp/kavra/osc.h"
 #include "dsp/kavra/seq.h"
+#include "dsp/beat_grid.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -221,8 +222,8 @@ class Kavra final : public Processor {
 
   // process, by stage
   void configure_generator();
-  void align_to_meter(const ProcessCtx& ctx);
-  void follow_transport(const ProcessCtx& ctx);
+  void align_to_meter(const ProcessCtx& ctx, const BeatSpan& song);
+  void follow_transport(TransportEdge edge, const BeatSpan& song, bool playing);
   void apply_generated(const seq::GenEvent& e);
   void apply_host(const ChannelMessage& m, uint64_t time, bool playing);
   void publish_block(std::span<const float> left, std::span<const float> right);
@@ -256,12 +257,12 @@ class Kavra final : public Processor {
 
   notes::Notes notes_;
   float bend_ = 0.0f, wheel_cc_ = 0.0f, aftertouch_ = 0.0f;
-  uint64_t free_samples_ = 0, idle_samples_ = 0;
-  bool asleep_ = true, primed_ = false, playing_seen_ = false, generator_was_on_ = false;
+  uint64_t clock_ = 0, idle_samples_ = 0;  // clock_: every frame played since construction
+  bool asleep_ = true, primed_ = false, generator_was_on_ = false;
   uint64_t notes_started_ = 0;
   uint8_t last_key_ = 60;
   float cpu_load_ = 0.0f;
-  uint64_t expected_position_ = 0;
+  TransportWatch transport_;
 
   std::array<float, SMOOTHED> stage1_{}, stage2_{};
   // The targets the two stages glide toward, and whether a step of theirs changed nothing.

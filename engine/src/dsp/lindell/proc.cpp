@@ -6,7 +6,6 @@
 
 #include "dsp/channel_messages.h"
 #include "dsp/handover.h"
-#include "tempo/tempo_map.h"
 
 namespace plenvor::lindell::proc {
 namespace {
@@ -104,7 +103,12 @@ void Lindell::install(const Built& b) {
     table_.styles[i] = b.styles[i];
   }
   table_.slot_count = std::max<uint64_t>(table_.slot_count, n);
-  if (b.arp != table_.arp || std::fabs(b.arp_rate - table_.arp_rate) > 1e-9) tick_pending_ = false;
+  // A new arpeggio or rate takes the grid anew from the next call's start: the ticks of the old
+  // grid since the press are not replayed.
+  if (b.arp != table_.arp || std::fabs(b.arp_rate - table_.arp_rate) > 1e-9) {
+    tick_pending_ = false;
+    anchor_ = block_start_;
+  }
   table_.arp = b.arp;
   table_.arp_rate = b.arp_rate;
   table_.scale_mask = b.scale_mask;
@@ -332,13 +336,11 @@ bool Lindell::any_rhythmic() const {
 }
 
 uint64_t Lindell::tick_time(uint64_t index) const {
-  const dsp::ProcessCtx& ctx = *ctx_;
   const double r = table_.arp_rate;
-  const double tempo = std::max(ctx.bpm, 1.0);
-  if (!playing_at_tick_) return anchor_ + uint64_t(std::max<int64_t>(round_away(r * 60.0 / tempo * sr_ * double(index)), 0));
-  const double beat = double(index) * r;
-  const double sec = ctx.tempo_map ? ctx.tempo_map->beat_to_sec(beat) : beat * 60.0 / tempo;
-  const int64_t t = round_away(sec * sr_) + int64_t(block_start_) - int64_t(ctx.position);
+  if (!playing_at_tick_)
+    return anchor_ + uint64_t(std::max<int64_t>(round_away(r / song_.step * double(index)), 0));
+  // Where the song reaches the tick's beat, read from this call's beat position.
+  const int64_t t = round_away(song_.frame_of(double(index) * r)) + int64_t(block_start_);
   return uint64_t(std::max<int64_t>(t, 0));
 }
 
@@ -347,9 +349,7 @@ void Lindell::compute_tick(uint64_t until) {
   playing_at_tick_ = ctx.playing;
   uint64_t t;
   if (ctx.playing) {
-    const double sec =
-        double(ctx.position + (anchor_ > block_start_ ? anchor_ - block_start_ : 0)) / double(sr_);
-    const double beats = ctx.tempo_map ? ctx.tempo_map->sec_to_beat(sec) : sec * ctx.bpm / 60.0;
+    const double beats = song_.at(double(anchor_ > block_start_ ? anchor_ - block_start_ : 0));
     const double index = std::ceil(beats / table_.arp_rate - 1e-6);
     tick_index_ = std::isfinite(index) && index > 0 ? uint64_t(std::min(index, 1e15)) : 0;
     t = tick_time(tick_index_);
@@ -588,10 +588,16 @@ void Lindell::process_midi(uint32_t frames, const dsp::ProcessCtx& ctx, std::spa
     for (uint8_t i = 0; i < 192; ++i)
       if (keys_[i].active && keys_[i].latched) key_off(i, t0, true);
   last_latch_ = table_.latch;
-  if (ctx.playing != playing_at_tick_ && tick_pending_) {
+  song_ = dsp::song_beats(ctx, sr_, std::max(ctx.bpm, 1.0));
+  const dsp::TransportEdge edge = transport_.next(ctx, song_, frames);
+  // A start, a stop or a jump of the song (a loop, a seek) takes the grid anew at the call's start.
+  if (tick_pending_ && (ctx.playing != playing_at_tick_ || edge != dsp::TransportEdge::STEADY)) {
     tick_pending_ = false;
     anchor_ = t0;
   }
+  // While the song plays, the pending tick's place is read again from this call's position: the
+  // host's tempo may have changed since it was worked out.
+  if (tick_pending_ && playing_at_tick_ && next_tick_ >= t0) next_tick_ = std::max(tick_time(tick_index_), t0);
 
   while (auto cue = cues_.pop()) {
     switch (cue->tag) {

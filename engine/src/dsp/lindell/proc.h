@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "dsp/beat_grid.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 #include "dsp/lindell/mod.h"
@@ -148,6 +149,8 @@ class Lindell final : public dsp::Processor {
   float sr_ = 48000;
   bool tick_pending_ = false, playing_at_tick_ = false;
   uint64_t next_tick_ = 0, tick_index_ = 0, anchor_ = 0;
+  dsp::BeatSpan song_;  // the present call's place on the song's beat grid
+  dsp::TransportWatch transport_;
   voicing::Notes prev_;
   uint32_t rng_ = 0x9e3779b9u;
   uint32_t chord_counter_ = 0, dropped_ = 0;

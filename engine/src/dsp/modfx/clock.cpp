@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "dsp/avx2_clones.h"
+#include "dsp/beat_grid.h"
 #include "dsp/lanes.h"
-#include "tempo/tempo_map.h"
 
 namespace plenvor::dsp::modfx {
 
@@ -23,10 +23,7 @@ ClockBlock Clock::block(const ProcessCtx& ctx, size_t frames, float sample_rate,
     const double bpm = ctx.bpm > 20.0 ? ctx.bpm : 20.0;  // NaN too reads as the floor
     const double k = bpm / 60.0 / sample_rate;
     double start = beat;
-    if (ctx.playing) {
-      const double sec = static_cast<double>(ctx.position) / sample_rate;
-      start = ctx.tempo_map ? ctx.tempo_map->sec_to_beat(sec) : k * static_cast<double>(ctx.position);
-    }
+    if (ctx.playing) start = song_beats(ctx, sample_rate, bpm).start;
     beat = start + k * static_cast<double>(frames);
     free_step = 0.0;
     b.start = wrap(start / beats);

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cmath>
 
+#include "dsp/beat_grid.h"
 #include "dsp/channel_messages.h"
 #include "dsp/denormals.h"
 #include "dsp/run_largest.h"
 #include "dsp/ulvo/patch.h"
-#include "tempo/tempo_map.h"
 
 namespace plenvor::dsp::ulvo::synth {
 namespace {
@@ -465,8 +465,7 @@ void Ulvo::global_lfos(float block_ms, const ProcessCtx& ctx, uint64_t position)
     }
     voice::Lfo& lfo = lfo_[i];
     if (sync != 0 && params_.raw[r + 3] < 0.5f && ctx.playing) {
-      const double t = static_cast<double>(position) / sample_rate_;
-      const double beat = ctx.tempo_map ? ctx.tempo_map->sec_to_beat(t) : t * tempo_ / 60.0;
+      const double beat = song_beats(ctx, sample_rate_, tempo_).at(static_cast<double>(position - ctx.position));
       double cycles = beat / voice::BEATS[used_sync];
       double phase = cycles - std::floor(cycles) + s.phase;
       phase -= std::floor(phase);

@@ -11,7 +11,6 @@
 #include "dsp/lanes.h"
 #include "dsp/level.h"
 #include "dsp/vocal_rhythm/halftime_params.h"
-#include "tempo/tempo_map.h"
 
 namespace plenvor::dsp::vocal_rhythm::halftime {
 namespace {
@@ -93,7 +92,8 @@ void Halftime::reset() {
   wet_started_ = false;  // the first sample's wet amount is taken at once, as in a fresh instance
   fade_left_ = 0;
   free_beat_ = 0.0;
-  expected_position_ = NO_POSITION;
+  heard_ = false;
+  transport_.reset();
 }
 
 [[gnu::always_inline]] inline StereoSample Halftime::read_at(double position) const {
@@ -234,17 +234,16 @@ void Halftime::process(std::span<float> left, std::span<float> right, const Proc
   // A tempo that is not a number, or below 1 BPM, counts as 1 BPM.
   const double tempo = ctx.bpm >= 1.0 ? ctx.bpm : 1.0;
   double beat = free_beat_;
+  const BeatSpan song = song_beats(ctx, sr, tempo);
+  const TransportEdge edge = transport_.next(ctx, song, frames);
   if (ctx.playing) {
-    const double t = double(ctx.position) / sr;
-    beat = ctx.tempo_map ? ctx.tempo_map->sec_to_beat(t) : t * tempo / 60.0;
-    if (expected_position_ != NO_POSITION) {
-      if (ctx.position != expected_position_)
-        window_ = NO_WINDOW;  // a jump starts a new window at once
-      else if (std::fabs(beat - expected_beat_) < 0.001)
-        beat = expected_beat_;  // no drift from block to block
-    }
+    beat = song.start;
+    if (edge == TransportEdge::JUMPED || (edge == TransportEdge::STARTED && heard_))
+      window_ = NO_WINDOW;  // a jump, or a start after a stop, starts a new window at once
+    else if (heard_ && std::fabs(beat - expected_beat_) < 0.001)
+      beat = expected_beat_;  // no drift from block to block
   }
-  expected_position_ = ctx.position + frames;
+  heard_ = true;
   const double cap = 0.45 * double(mask_);
   double length = length_beats_ * 60.0 / tempo * sr;
   capped_ = length > cap;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/beat_grid.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -66,7 +67,6 @@ class Halftime final : public Processor {
  private:
   static constexpr size_t RUN = 64;
   static constexpr int64_t NO_WINDOW = std::numeric_limits<int64_t>::min();
-  static constexpr uint64_t NO_POSITION = ~uint64_t{0};
 
   StereoSample read_at(double position) const;
   void start_fade(const Head& h);
@@ -81,7 +81,8 @@ class Halftime final : public Processor {
   double window_start_ = 0.0, window_length_ = 1.0;
   int64_t slice_ = 0;
   double free_beat_ = 0.0;
-  uint64_t expected_position_ = NO_POSITION;
+  TransportWatch transport_;
+  bool heard_ = false;  // a call came since the last reset
   double expected_beat_ = 0.0;
   Head head_;  // where the head read at the previous sample, in mode head_mode_
   uint8_t head_mode_ = HALFTIME;

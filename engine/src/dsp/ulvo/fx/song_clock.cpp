@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tempo/tempo_map.h"
+#include "dsp/beat_grid.h"
 
 namespace plenvor::dsp::ulvo::fx {
 
 SongClock::Span SongClock::begin(const ProcessCtx& ctx, float sample_rate) const {
-  const double bps = std::max(ctx.bpm, 20.0) / 60.0, sr = sample_rate;
-  const double seconds = static_cast<double>(ctx.position) / sr;
-  double start = free;
-  if (ctx.playing) start = ctx.tempo_map ? ctx.tempo_map->sec_to_beat(seconds) : static_cast<double>(ctx.position) * bps / sr;
-  return {start, bps / sr};
+  const BeatSpan song = song_beats(ctx, sample_rate, std::max(ctx.bpm, 20.0));
+  return {ctx.playing ? song.start : free, song.step};
 }
 
 bool resting(const ProcessCtx& ctx, std::span<const float> left, std::span<const float> right) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "dsp/beat_grid.h"
 #include "dsp/processor.h"
 
 namespace plenvor::dsp::ulvo::fx {
@@ -67,9 +68,8 @@ struct UnitCtx {
 // frame, and the sidechain slices cut to those frames. Each cut stops where the host's slice
 // ends, so a sidechain shorter than the block gives short or empty slices, never a read past it.
 inline ProcessCtx slice_context(const ProcessCtx& block, size_t from, size_t n) {
-  ProcessCtx c = block;
+  ProcessCtx c = context_from(block, from);
   c.midi = {};
-  c.position = block.position + from;
   if (block.sidechain) {
     const auto cut = [&](std::span<const float> s) {
       const size_t at = std::min(from, s.size());
