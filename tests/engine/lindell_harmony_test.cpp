@@ -51,8 +51,8 @@ TEST(LindellHarmony, EnrichAddsSeventhsThenTensionsFromTheReferenceScale) {
   } cases[] = {
       {"C", "C", 1, "Cmaj7"},          {"C", "C", 2, "Cmaj9"},         {"C", "C", 3, "Cmaj13"},
       {"C", "F", 3, "Fmaj9#11"},       {"C", "G7", 2, "G13"},          {"C", "Dm", 2, "Dm9"},
-      {"C", "Bdim", 2, "Bm11b5"},      {"C", "Bb", 1, "Bbmaj7"},       {"C", "Cm", 1, "Cm7"},
-      {"C", "C#m", 1, "C#m7"},         {"C", "E", 2, "Emaj9"},         {"C", "Csus2", 2, "Cmaj11sus2"},
+      {"C", "Bdim", 2, "Bm7b5add11"},  {"C", "Bb", 1, "Bbmaj7"},       {"C", "Cm", 1, "Cm7"},
+      {"C", "C#m", 1, "C#m7"},         {"C", "E", 2, "Emaj9"},         {"C", "Csus2", 2, "Cmaj7sus2add11"},
       {"C", "C6", 2, "C6/9"},          {"C", "Caug", 3, "Caug"},       {"C", "Cdim7", 2, "Cdim7"},
       {"A harmonic minor", "G#dim", 1, "G#\u00B07"}, {"A harmonic minor", "Am", 1, "AmMaj7"},
       {"A harmonic minor", "E7", 2, "E7b9b13"},      {"C", "D5", 1, "Dm"},

@@ -236,14 +236,14 @@ TEST(LindellChord, CanonicalSuffixesNameToneSets) {
   } cases[] = {
       {"1 3 5", ""},              {"1 b3 b5", "\u00B0"},       {"1 b3 b5 bb7", "\u00B07"},  {"1 3 #5", "+"},
       {"1 3 #5 b7", "7#5"},       {"1 3 #5 7", "maj7#5"},      {"1 3 5 6 9", "6/9"},        {"1 b3 5 6 9", "m6/9"},
-      {"1 3 5 b7 9 11", "9add11"}, {"1 b3 5 b7 9 11", "m11"},  {"1 b3 5 b7 11", "m11"},     {"1 3 5 7 9 13", "maj13"},
-      {"1 b3 5 7", "mMaj7"},      {"1 b3 b5 7", "mMaj7"},      {"1 b3 b5 bb7 9", "\u00B07add9"},
+      {"1 3 5 b7 9 11", "9add11"}, {"1 b3 5 b7 9 11", "m11"},  {"1 b3 5 b7 11", "m7add11"},   {"1 3 5 7 9 13", "maj13"},
+      {"1 b3 5 7", "mMaj7"},      {"1 b3 b5 7", "mMaj7b5"},      {"1 b3 b5 bb7 9", "\u00B07add9"},
       {"1 3 5 #11", "#11"},       {"1 3 5 b9", "b9"},          {"1 3 5 9", "add9"},         {"1 5 9", "add9"},
-      {"1 3 9", "add9no5"},       {"1 3", ""},                 {"1 b3", "mno5"},            {"1 5", "5"},
-      {"1 3 5 b7 b9 #9", "7b9#9"}, {"1 3 b7 b9 #9 b13", "7alt"}, {"1 4 5 b7 9 13", "13sus4"}, {"1 4 b7", "7sus4"},
+      {"1 3 9", "add9no5"},       {"1 3", "no5"},                 {"1 b3", "mno5"},            {"1 5", "5"},
+      {"1 3 5 b7 b9 #9", "7b9#9"}, {"1 3 b7 b9 #9 b13", "7alt"}, {"1 4 5 b7 9 13", "13sus4"}, {"1 4 b7", "7sus4no5"},
       {"1 3 5 b7 9 13", "13"},    {"1 3 4 5", ""},             {"1 b3 #5", "m"},            {"1 3 #5 6", "+"},
-      {"1 3 #5 b9", "+b9"},       {"1 b3 b5 b7", "m7b5"},      {"1 b3 b5 b7 9", "m9b5"},    {"1 b3 b5 b7 11", "m11b5"},
-      {"1 3 b5 b7", "7b5"},       {"1 3 b5 #5 b7", "7b5#5"},   {"1 2 5 7 11", "maj11sus2"}, {"1 4 5", "sus4"},
+      {"1 3 #5 b9", "+b9"},       {"1 b3 b5 b7", "m7b5"},      {"1 b3 b5 b7 9", "m9b5"},    {"1 b3 b5 b7 11", "m7b5add11"},
+      {"1 3 b5 b7", "7b5"},       {"1 3 b5 #5 b7", "7b5#5"},   {"1 2 5 7 11", "maj7sus2add11"}, {"1 4 5", "sus4"},
       {"1 b3 5 6", "m6"},         {"1 3 5 6", "6"},            {"1 b3 5 b7 9 11 13", "m13"}, {"1 3 5 b7 b9 13", "13b9"},
       {"1 b3 5 9", "madd9"},      {"1 3 5 11", "add11"},       {"1 3 5 7 #11", "maj7#11"},  {"1 b3 5 7 9", "mMaj9"},
   };
@@ -331,6 +331,45 @@ TEST(LindellChord, HostileTextNeverCrashesAndNamesReadBack) {
     (void)roman_of(*chord, c_major);
   }
   EXPECT_GT(read, 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every chord quality the grammar reads, on all twelve roots (flat and sharp spellings): the name a
+// computed chord gets reads back as the same pitch classes. A suffix that starts with an accidental
+// is named in parentheses ("C(b5)"), which would otherwise read as part of the root.
+TEST(LindellChord, EveryQualityOnEveryRootNamesItselfBack) {
+  const char* qualities[] = {
+      "",       "m",      "5",       "6",       "m6",      "69",      "m69",     "7",       "maj7",   "m7",
+      "mMaj7",  "m7b5",   "dim",     "dim7",    "+",       "7#5",     "maj7#5",  "7b5",     "sus2",   "sus4",
+      "7sus4",  "9sus4",  "13sus4",  "add9",    "madd9",   "add11",   "9",       "maj9",    "m9",     "mMaj9",
+      "11",     "m11",    "maj11",   "13",      "m13",     "maj13",   "7b9",     "7#9",     "7#11",   "7b13",
+      "7b9#9",  "13b9",   "9#11",    "7alt",    "b5",      "#11",     "b9",      "b13",     "#9",     "maj7#11",
+      "m9b5",   "dimmaj7", "7no5",   "mno5",    "dim7add9", "+b9",    "m11b5",   "7b5#5",   "add9no5", "maj7b5",
+      "6add11", "m7add11", "9add11", "7sus2",   "mMaj11",  "m13b5",   "7b5b9",   "7#5#9",   "maj9#11", "13#11",
+      "7add13", "m7b5add11", "maj7sus2add11", "7sus4no5", "no5",
+  };
+  const char* roots[] = {"C", "C#", "Db", "D", "D#", "Eb", "E", "F", "F#", "Gb", "G", "G#", "Ab", "A", "A#", "Bb", "B", "Cb"};
+  size_t checked = 0, same = 0;
+  for (const char* q : qualities) {
+    for (const char* r : roots) {
+      const ChordSym written = chord(std::string(r) + (q[0] == 'b' || q[0] == '#' ? "(" + std::string(q) + ")" : q));
+      const ChordSym computed = written.with_tones(written.tones);
+      const auto back = ChordSym::parse(computed.name());
+      ++checked;
+      ASSERT_TRUE(back.ok()) << computed.name();
+      EXPECT_EQ(back->pc_mask(), written.pc_mask()) << r << q << " named " << computed.name();
+      EXPECT_EQ(back->root.pc(), written.root.pc()) << r << q << " named " << computed.name();
+      same += back->pc_mask() == written.pc_mask() && back->root.pc() == written.root.pc();
+    }
+  }
+  EXPECT_EQ(same, checked);
+  EXPECT_EQ(chord("C").with_tones(tones_of("1 3 b5")).name(), "C(b5)");
+  EXPECT_EQ(chord("C").with_tones(tones_of("1 3 5 #11")).name(), "C(#11)");
+  EXPECT_EQ(chord("Bb").with_tones(tones_of("1 3 5 b9")).name(), "Bb(b9)");
+  EXPECT_EQ(tones_text(chord("C(b5)").tones), "1 3 b5");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ const { Chord, Note } = require("@tonaljs/tonal");
 
 const NAMES = [
   "Am9", "Bm7", "Cmaj9", "Dm9", "Em9", "Fmaj7", "Gmaj9",
-  "Am11", "Bm11", "Cmaj9#11", "Dm11", "Em11", "Fmaj9", "Gmaj13",
+  "Am11", "Bm7add11", "Cmaj9#11", "Dm11", "Em11", "Fmaj9", "Gmaj13",
   "D9", "Am11", "Em11", "Fmaj9", "G69",
   "D13", "Am13", "Em11", "Fmaj9#11", "G6/9",
 ];

@@ -192,8 +192,16 @@ std::string canonical_suffix(std::span<const Tone> tones) {
   if (has(11, 1)) alts += "#11";
   if (has(13, -1)) alts += "b13";
 
-  const int n = n13 && sev ? 13 : n11 && sev && !(M3 && !m3) ? 11 : n9 && sev ? 9 : 7;
-  const bool add11_mark = (n == 9 || n == 7) && n11 && M3 && sev;
+  // The number is the largest whose implied tones are all there (an altered 9 or 11 stands in for
+  // the plain one: the alteration replaces it when the name is read): 13 brings 9 and, over a
+  // minor third, 11; 11 brings 9. An 11 or 13 the number leaves out is added by name.
+  const bool any9 = has_degree(9), any11 = has_degree(11);
+  int n = 7;
+  if (sev && n9) n = 9;
+  if (sev && n11 && any9 && !(M3 && !m3)) n = 11;
+  if (sev && n13 && any9 && (!m3 || any11)) n = 13;
+  const bool add11_mark = sev && n11 && !(n == 11 || (n == 13 && m3));
+  const bool add13_mark = sev && n13 && n != 13;
   const std::string num = std::to_string(n);
   const bool altered = M3 && has(9, -1) && has(9, 1) && has(13, -1);
   const auto six_text = [&] { return std::string(n9 ? "6/9" : "6"); };
@@ -204,7 +212,7 @@ std::string canonical_suffix(std::span<const Tone> tones) {
     if (b5 && bb7) {
       head = "\u00B07", plain = true;
     } else if (b5 && b7) {
-      head = "m" + std::string(n11 ? "11" : n9 ? "9" : "7") + "b5", plain = true;
+      head = "m" + num + "b5", plain = true;
     } else if (b5 && !sev) {
       head = "\u00B0", plain = true;
     } else if (s5 && M3 && !sev) {
@@ -232,19 +240,24 @@ std::string canonical_suffix(std::span<const Tone> tones) {
 
   std::string fifths, adds;
   if (!plain) {
-    if (b5 && !m3) fifths += "b5";
+    // A minor major seventh keeps its flat fifth in the name, which would otherwise read back with a
+    // perfect one.
+    if (b5 && (!m3 || maj7)) fifths += "b5";
     if (s5 && sev) fifths += "#5";
     if (n9 && !six && !sev) adds += "add9";
     if (n11 && !sev) adds += "add11";
-    if (add11_mark) adds += "add11";
   }
   if (m3 && b5 && bb7) {
     if (n9) adds += "add9";
     if (n11) adds += "add11";
+  } else {
+    if (add11_mark) adds += "add11";
+    if (add13_mark) adds += "add13";
   }
   const std::string sus = sus2 ? "sus2" : sus4 ? "sus4" : "";
   std::string result = head + sus + fifths + alts + adds;
-  if (!has_degree(5) && !result.empty() && ((M3 && !m3 && !sev) || (m3 && !b5 && !sev))) result += "no5";
+  // Every name reads with a fifth unless it says otherwise.
+  if (!has_degree(5) && (any3 || sus2 || sus4)) result += "no5";
   return result;
 }
 
@@ -278,7 +291,11 @@ Result<ChordSym> ChordSym::parse(std::string_view text) {
 }
 
 std::string ChordSym::name() const {
-  std::string s = root.name() + suffix;
+  // A suffix that starts with an accidental would be read as part of the root ("C" and "b5" as a
+  // C flat power chord): it goes in parentheses, "C(b5)", which the suffix grammar reads past.
+  const bool accidental_first = suffix.starts_with('b') || suffix.starts_with('#') ||
+                                suffix.starts_with("\u266D") || suffix.starts_with("\u266F");
+  std::string s = root.name() + (accidental_first ? "(" + suffix + ")" : suffix);
   if (bass) s += "/" + bass->name();
   return s;
 }
