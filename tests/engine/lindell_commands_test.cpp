@@ -200,11 +200,11 @@ TEST(LindellDescribe, TriggerKeysOfBothLayouts) {
       {{{"base_note", 104}}, {{23, 126}, {0, 104}}, {104, 127}},
       {{{"base_note", 300}}, {{0, 255}, {23, 255}}, {255, 278}},
       {{{"base_note", -3}}, {{0, 0}, {14, 1}}, {0, 23}},
-      // Pads: main from 36, colour 43 to 47, rich 1 to 4 on 48 to 51; the slots no pad plays have
-      // no trigger note.
+      // Pads: main from 36, colour 43 to 47, rich 1 to 4 on 48 to 51; the slots without a pad of
+      // their own report the last pad, 51.
       {{{"layout", 1}, {"base_note", 60}},
-       {{0, 36}, {6, 42}, {14, 43}, {18, 47}, {7, 48}, {9, 50}, {10, 51}, {11, nullptr}, {13, nullptr},
-        {19, nullptr}, {23, nullptr}},
+       {{0, 36}, {6, 42}, {14, 43}, {18, 47}, {7, 48}, {9, 50}, {10, 51}, {11, 51}, {12, 51}, {13, 51},
+        {19, 51}, {20, 51}, {21, 51}, {22, 51}, {23, 51}},
        {36, 51}},
   };
   for (const auto& c : cases) {
@@ -217,7 +217,7 @@ TEST(LindellDescribe, TriggerKeysOfBothLayouts) {
   EXPECT_EQ(slot_of(keys, 0)["key"], "C3");
   EXPECT_EQ(slot_of(keys, 19)["key"], "C#4");
   EXPECT_EQ(slot_of(describe(chords({{"base_note", 104}})), 23)["key"], "F#9");
-  EXPECT_EQ(slot_of(describe(chords({{"layout", 1}})), 11)["key"], nullptr);
+  for (size_t slot : {11, 13, 19, 23}) EXPECT_EQ(slot_of(describe(chords({{"layout", 1}})), slot)["key"], "Eb3");
 }
 
 TEST(LindellDescribe, ChoicesAndPlayingStyle) {

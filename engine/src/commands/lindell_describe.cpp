@@ -36,14 +36,13 @@ std::string_view choice(double v, const std::string_view (&names)[N]) {
 
 json::Value number(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
-// The note that triggers a slot. In the pads layout slots without a pad (rich 5 to 7 and the rich
-// colour chords) have none.
-json::Value trigger(size_t slot, bool pads, int base) {
+// The note that triggers a slot. In the pads layout the slots without a pad of their own (rich 5 to
+// 7 and the rich colour chords) report the last pad, 51, as the pads' trigger range ends there.
+constexpr int LAST_PAD = 51;
+int trigger(size_t slot, bool pads, int base) {
   int note = 0;
   if (pads) {
-    const auto pad = plenvor::lindell::trigger_of_slot(slot, true, 0);
-    if (!pad) return nullptr;
-    note = *pad;
+    note = plenvor::lindell::trigger_of_slot(slot, true, 0).value_or(LAST_PAD);
   } else if (slot < 7) {
     note = base + WHITE[slot];
   } else if (slot < 14) {
@@ -73,9 +72,9 @@ json::Value slot_keys(const plenvor::lindell::Setup& s, bool pads, int base) {
     }
     const voicing::Notes all = voiced.all();
     const theory::Func func = theory::classify(slot.chord, s.key);
-    const json::Value note = trigger(slot.slot, pads, base);
+    const int note = trigger(slot.slot, pads, base);
     json::Value k = json::Value::object();
-    k["key"] = note.is_null() ? json::Value(nullptr) : json::Value(note_name(note.get<int>()));
+    k["key"] = note_name(note);
     k["note"] = note;
     k["slot"] = slot.slot;
     k["role"] = slot.role;
@@ -152,7 +151,7 @@ json::Value describe(const model::Plugin& snapshot) {
   d["layout"] = pads ? "pads: 16 pads from C1 (36): main 1-7, colour 1-5, rich 1-4"
                      : "keys: white keys of the first octave = the 7 chords, next octave = richer versions, black "
                        "keys = colour chords";
-  d["trigger_range"] = pads ? json::Value{36, 51} : json::Value{base, base + 23};
+  d["trigger_range"] = pads ? json::Value{36, LAST_PAD} : json::Value{base, base + 23};
   d["outside"] = choice(value(params, "outside"), OUTSIDE_NAMES);
   d["keys"] = slot_keys(s, pads, base);
   return json::sorted(d);
