@@ -3,6 +3,7 @@
 // "synth_preset_save" in a settings folder of the test's own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "commands/dispatch.h"
@@ -12,6 +13,7 @@
 #include "dsp/ulvo/presets/presets.h"
 #include "dsp/ulvo/vocabulary.h"
 #include "fx_presets/store.h"
+#include "json/parse.h"
 #include "support/settings_folder.h"
 
 namespace {
@@ -209,6 +211,27 @@ TEST(UlvoCommands, OtherKindsAreNotMine) {
           << kind << " " << name;
     EXPECT_EQ(p.params, (dsp::ParamMap{{"pitch", 1}}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The names of "params" are taken in time linear in their number: a hundred thousand of them, all
+// unknown, are refused at once and leave the snapshot as it was.
+TEST(UlvoPatchCommand, AHundredThousandNamesAreRefusedQuickly) {
+  std::string text = "{\"params\": {";
+  for (int i = 0; i < 100000; ++i) text += (i ? ",\"n" : "\"n") + std::to_string(i) + "\": 1";
+  text += "}}";
+  const auto args = json::parse(text);
+  ASSERT_TRUE(args.ok());
+  model::Plugin p = ulvo({{"pitch", 3}});
+  const auto started = std::chrono::steady_clock::now();
+  const std::string refused = message(commands::plugin_command("synth_patch", *args, p));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 0.2);
+  EXPECT_NE(refused, "(no message)");
+  EXPECT_EQ(p.params, (dsp::ParamMap{{"pitch", 3}}));
 }
 
 }  // namespace

@@ -88,15 +88,17 @@ Status apply_params(ParamMap& params, const json::Value& patch) {
   if (!given || given->is_null()) return {};
   if (!given->is_object())
     return Error{"'params' must be an object of parameter name to number or name"};
-  std::vector<const std::string*> names;
-  names.reserve(given->size());
-  for (const auto& [name, v] : given->items()) names.push_back(&name);
-  std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  // Each entry is taken with its value as it is met: looking a name up again in the object would
+  // cost a search per name.
+  std::vector<std::pair<const std::string*, const json::Value*>> entries;
+  entries.reserve(given->size());
+  for (const auto& [name, v] : given->items()) entries.emplace_back(&name, &v);
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
   ParamMap converted;
-  for (const std::string* name : names) {
-    auto number = param_number(*name, given->at(*name));
+  for (const auto& [name, v] : entries) {
+    auto number = param_number(*name, *v);
     if (!number) return number.error();
-    converted.emplace(*name, *number);
+    converted.emplace_hint(converted.end(), *name, *number);
   }
   return merge(params, converted);
 }
