@@ -206,6 +206,19 @@ TEST(KavraBundle, SequencerOnsetsFollowTheGrid) {
   expect_onsets(render("seq_playing", "0.01 2.0 48 100\n", patch), grid(0.125, 1, 0.0, 1.9, {2, 6}), 1.9);
 }
 
+TEST(KavraBundle, SequencerPlaysEveryPassOfAHostLoop) {
+  // A loop of two beats (one second at 120 BPM): every pass plays the pattern from its first step
+  // on the grid, rests on the third and seventh.
+  const std::string patch = BRIGHT +
+                            "--param seq_on=1 --param seq_length=8 --param seq_s3_on=0 --param seq_s7_on=0 "
+                            "--param seq_s2_note=7 --param seq_s5_note=12 --tempo 120 --loop 0:2";
+  std::vector<double> passes;
+  for (int pass = 0; pass < 3; ++pass)
+    for (double t : grid(0.0, 0, 0.0, 1.0, {2, 6}))
+      if (pass + t < 2.9) passes.push_back(pass + t);
+  expect_onsets(render("seq_loop", "0.0 3.0 48 100\n", patch), passes, 2.9);
+}
+
 TEST(KavraBundle, PassesTheValidator) {
   const auto o = run(HOST + "validate " + bundle_path("kavra"));
   EXPECT_EQ(o.status, 0) << o.out;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -150,6 +151,65 @@ TEST(LindellBundle, ArpeggioTicksOnTheSongGridAtEveryBlockSize) {
       EXPECT_EQ(ons, play ? playing : stopped) << "block " << block << (play ? " playing" : " stopped");
       expect_paired(evs);
     }
+  }
+}
+
+TEST(LindellBundle, ArpeggioPlaysEveryPassOfAHostLoop) {
+  // A chord held for three passes of a one-bar loop at 120 BPM: a 1/16 tick every 6000 frames of
+  // every pass, the first on the loop's start.
+  std::vector<long> expected;
+  for (long pass = 0; pass < 3; ++pass)
+    for (long k = 0; k < 16; ++k) expected.push_back(pass * 96000 + k * 6000);
+  for (int block : {256, 1000}) {
+    const auto evs = render("loop" + std::to_string(block), "0 6 48 100\n",
+                            "--param arp=1 --tail 0 --tempo 120 --loop 0:4 --block " + std::to_string(block));
+    std::vector<long> ons;
+    for (const Ev& e : evs)
+      if (e.on()) ons.push_back(e.frame);
+    EXPECT_EQ(ons, expected) << "block " << block;
+    expect_paired(evs);
+  }
+}
+
+TEST(LindellBundle, ArpeggioKeepsToTheHostsGridThroughATempoRamp) {
+  // 64 bars ramping from 90 to 180 BPM, as a tempo map file: every tick within one frame of where
+  // the map puts its beat (the ramp's closed form: 60 / k ln(1 + k b / 90), k = 90 / 256 per beat).
+  const std::string map = scratch_file("lindell", "ramp_map.txt");
+  std::ofstream(map) << "# 64 bars, 90 to 180 BPM\n0:90:ramp\n256:180\n";
+  const double k = 90.0 / 256.0, end = 60.0 / k * std::log1p(k * 256.0 / 90.0);
+  const auto evs = render("ramp", "0 " + std::to_string(end) + " 48 100\n", "--param arp=1 --tail 0 --tempo-map " + map);
+  std::vector<long> ons;
+  for (const Ev& e : evs)
+    if (e.on()) ons.push_back(e.frame);
+  ASSERT_GE(ons.size(), 1023u);
+  for (size_t i = 0; i < 1023; ++i) {
+    const double exact = 60.0 / k * std::log1p(k * 0.25 * double(i) / 90.0) * 48000.0;
+    ASSERT_LE(std::abs(double(ons[i]) - exact), 1.0) << "tick " << i;
+  }
+}
+
+TEST(LindellBundle, NotesOutEndsEveryNoteWithoutATail) {
+  // Chords up to the very end of the rendering, strummed and arpeggiated, and no tail: every
+  // note-on the file holds has its note-off.
+  const std::string notes = "0 0.5 48 100\n0.5 0.5 50 100\n1 0.5 52 100\n";
+  for (const std::string params : {"", "--param strum_ms=200", "--param arp=1", "--param arp=5 --tempo 120"}) {
+    const auto evs = render("flush", notes, "--tail 0 " + params);
+    size_t on = 0, off = 0;
+    for (const Ev& e : evs) on += e.on(), off += e.off();
+    EXPECT_GT(on, 0u) << params;
+    EXPECT_EQ(off, on) << params;
+    expect_paired(evs);
+  }
+}
+
+TEST(LindellBundle, RenderRefusesABadTempoMapOrLoop) {
+  const std::string list = scratch_file("lindell", "map.txt");
+  std::ofstream(list) << "0 1 48\n";
+  for (const char* options : {"--tempo-map 4:120", "--tempo-map 0:120,0:130", "--tempo-map 0:0", "--tempo-map 0:120:up",
+                              "--loop 4:2", "--loop 2", "--loop 0:4 --stopped", "--tempo 100 --tempo-map 0:120"}) {
+    const auto o = run(std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("lindell") + " --notes " + list +
+                       " --out " + scratch_file("lindell", "map.wav") + " " + options + " 2>/dev/null");
+    EXPECT_EQ(o.status, 1) << options;
   }
 }
 

@@ -58,10 +58,12 @@ const Command COMMANDS[] = {
      "                               what the plug-in offers a host, as JSON"},
     {"render",
      cmd_render,
-     {"in", "notes", "sidechain", "param", "out", "block", "rate", "tail", "notes-out", "tempo", "state"},
+     {"in", "notes", "sidechain", "param", "out", "block", "rate", "tail", "notes-out", "tempo", "state", "tempo-map",
+      "loop"},
      "render BUNDLE (--in FILE | --notes FILE) --out FILE.wav [--sidechain FILE] [--param n=v]\n"
      "                               [--tail SECONDS] [--block N] [--rate R] [--notes-out FILE.mid]\n"
-     "                               [--tempo BPM] [--stopped] [--state FILE]\n"
+     "                               [--tempo BPM | --tempo-map MAP] [--loop START:END] [--stopped]\n"
+     "                               [--state FILE]\n"
      "                               runs a sound file or notes through the plug-in",
      {"stopped"}},
     {"bench",

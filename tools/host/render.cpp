@@ -7,18 +7,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "host/block_io.h"
 #include "host/bundle.h"
 #include "host/commands.h"
+#include "host/note_flush.h"
 #include "host/note_loop.h"
 #include "host/notes.h"
 #include "host/param_args.h"
 #include "host/state_streams.h"
 #include "host/plugin_session.h"
 #include "host/smf_out.h"
+#include "host/song_transport.h"
 #include "host/wav.h"
 
 namespace plenvor::host {
@@ -27,19 +30,26 @@ namespace {
 constexpr const char* USAGE =
     "render BUNDLE (--in FILE | --notes FILE.mid|FILE.txt | both) --out FILE.wav [--sidechain FILE]\n"
     "       [--param name=value ...] [--tail SECONDS] [--block N] [--rate R] [--notes-out FILE.mid]\n"
-    "       [--tempo BPM] [--stopped] [--state FILE]\n"
+    "       [--tempo BPM | --tempo-map MAP] [--loop START:END] [--stopped] [--state FILE]\n"
     "  --notes plays a Standard MIDI File or a note list (lines of START LENGTH KEY [VELOCITY [CHANNEL]],\n"
     "  seconds) as CLAP note events. After the input (or the last note) comes the plug-in's tail: --tail\n"
     "  seconds of it, else what the plug-in reports (an endless one until the output falls silent, at\n"
     "  most 120 s), else 3 s after notes alone. --rate (48000 by default) sets the rate without --in.\n"
     "  --notes-out writes every note and MIDI event the plug-in sends as a Standard MIDI File, one tick\n"
-    "  per frame. --tempo gives the plug-in a playing transport at that tempo from song position 0;\n"
-    "  --stopped a stopped one (at --tempo, else 120 BPM). Without either there is no transport.\n"
+    "  per frame; every note the plug-in started is ended before the file closes. --tempo gives the\n"
+    "  plug-in a playing transport at that tempo from song position 0; --stopped a stopped one (at\n"
+    "  --tempo, else 120 BPM). --tempo-map plays a tempo map instead: points BEAT:BPM, or BEAT:BPM:ramp\n"
+    "  for a tempo that moves linearly to the next point, separated by commas, spaces or lines (MAP is\n"
+    "  the points or a file holding them; '#' starts a comment), the first at beat 0. --loop START:END\n"
+    "  (beats) takes the song back from END to START as a DAW's loop does. Without any of these there is\n"
+    "  no transport.\n"
     "  --state loads a state saved by `state save` before the --param settings apply.\n"
     "  The plug-in is told it renders offline, as in a bounce.";
 
 // What follows the last note when the notes alone set the length.
 constexpr double NOTES_TAIL_SECONDS = 3.0;
+// How long --notes-out waits after the rendering for the plug-in to end the notes it still plays.
+constexpr double NOTE_FLUSH_SECONDS = 4.0;
 // An endless tail ends once the output has stayed below SILENCE for SILENCE_SECONDS (longer than
 // the longest echo gap of the suite's delays), and after MAX_TAIL_SECONDS in any case.
 constexpr float SILENCE = 1e-5f;  // -100 dBFS
@@ -93,6 +103,68 @@ Result<double> read_tempo(const Args& args) {
   if (text.empty() || *end != '\0' || !(bpm >= 1.0 && bpm <= 999.0))
     return Error{"--tempo wants beats per minute from 1 to 999, not '" + text + "'"};
   return bpm;
+}
+
+// The song's tempo points: --tempo-map (its text, or a file holding it), else --tempo alone.
+Result<std::vector<tempo::TempoPoint>> read_song_tempo(const Args& args) {
+  if (!args.has("tempo-map")) {
+    auto bpm = read_tempo(args);
+    if (!bpm) return bpm.error();
+    return std::vector<tempo::TempoPoint>{{0.0, *bpm, false}};
+  }
+  if (args.has("tempo")) return Error{"give --tempo or --tempo-map, not both"};
+  std::string text = args.get("tempo-map");
+  if (std::FILE* f = std::fopen(text.c_str(), "rb")) {
+    text.clear();
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, got);
+    std::fclose(f);
+  }
+  auto points = read_tempo_points(text);
+  if (!points) return Error{"--tempo-map: " + points.error().message};
+  return points;
+}
+
+// The song the plug-in plays along, none without --tempo, --tempo-map, --loop or --stopped.
+Result<std::optional<SongTransport>> read_song(const Args& args, long rate) {
+  auto points = read_song_tempo(args);
+  if (!points) return points.error();
+  std::optional<Loop> loop;
+  if (args.has("loop")) {
+    auto read = read_loop(args.get("loop"));
+    if (!read) return read.error();
+    if (args.has("stopped")) return Error{"--loop needs a playing song, not --stopped"};
+    loop = *read;
+  }
+  if (!args.has("tempo") && !args.has("stopped") && !args.has("tempo-map") && !loop)
+    return std::optional<SongTransport>();
+  return std::optional<SongTransport>(std::in_place, *points, loop, !args.has("stopped"), rate);
+}
+
+// With --notes-out, after the rendering: what the plug-in still plays ends before the file closes.
+// The notes not yet sent go in, the plug-in runs until its notes have ended, then it is told that
+// all notes are off, as a DAW tells it when playback stops; the host ends whatever still sounds.
+// `play` runs a block of the frames it is given with `events` (false when that failed), `frames`
+// answers the frames of the next block.
+bool end_sounding_notes(const std::function<bool(uint32_t)>& play, const std::function<uint32_t()>& frames,
+                        InputEvents& events, const std::vector<NoteEvent>& notes, size_t& next_note,
+                        OutputSink& sink, long rate, const size_t& at) {
+  SoundingNotes sounding;
+  sounding.follow(sink.sent);
+  const auto limit = static_cast<size_t>(NOTE_FLUSH_SECONDS * static_cast<double>(rate));
+  for (size_t flushed = 0; (next_note < notes.size() || sounding.any()) && flushed <= limit;) {
+    const uint32_t n = frames();
+    events.clear();
+    for (; next_note < notes.size(); ++next_note) add_event(events, 0, notes[next_note]);
+    if (flushed + n > limit)
+      for (uint8_t c = 0; c < 16; ++c) events.add_midi(0, static_cast<uint8_t>(0xB0 | c), 123, 0);
+    if (!play(n)) return false;
+    sounding.follow(sink.sent);
+    flushed += n;
+  }
+  if (const size_t ended = sounding.end_all(sink.sent, at); ended > 0)
+    std::fprintf(stderr, "plenvor-host: %zu notes the plug-in left sounding end with the rendering\n", ended);
+  return true;
 }
 
 bool has_audio_output(const Session& session) {
@@ -198,11 +270,11 @@ int cmd_render(const Args& args) {
   if (!rate_option) return fail(rate_option.error());
   auto tail_option = read_seconds(args, "tail", 0.0, MAX_TAIL_SECONDS, -1.0);
   if (!tail_option) return fail(tail_option.error());
-  auto tempo_option = read_tempo(args);
-  if (!tempo_option) return fail(tempo_option.error());
-  const bool with_transport = args.has("tempo") || args.has("stopped");
   const bool notes_out = args.has("notes-out");
   const long block = *block_option, rate = *rate_option;
+  auto song_option = read_song(args, rate);
+  if (!song_option) return fail(song_option.error());
+  const bool with_transport = song_option->has_value();
   if (with_sidechain && !with_input && sidechain.rate() != static_cast<uint32_t>(rate))
     return fail(args.get("sidechain") + " runs at " + std::to_string(sidechain.rate()) +
                 " Hz, the rendering at " + std::to_string(rate) +
@@ -252,26 +324,34 @@ int cmd_render(const Args& args) {
   OutputSink sink;
   sink.record = notes_out;
   if (notes_out) sink.sent.reserve(1 << 16);
-  clap_event_transport transport{};
-  transport.header = {sizeof transport, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-  transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
-                    (args.has("stopped") ? 0u : CLAP_TRANSPORT_IS_PLAYING);
-  transport.tempo = *tempo_option;
-  transport.tsig_num = 4;
-  transport.tsig_denom = 4;
+  SongTransport song = with_transport ? std::move(**song_option) : SongTransport({}, std::nullopt, false, rate);
   Output output(writer, silence_frames + static_cast<size_t>(block));
   bool input_ended = !with_input, sidechain_ended = !with_sidechain, failed = false;
   Status error;
 
   auto status = session.run_audio([&](const clap_plugin* p) {
     size_t next_note = 0, main_end = notes_end;  // the end of the input and the notes, once known
-    for (size_t at = 0;;) {
+    size_t at = 0, keep_to = SIZE_MAX;
+    bool keep_loud = false, writing = true;
+    // One block of n frames with the events gathered for it.
+    const auto play = [&](uint32_t n) {
+      sink.block_start = at;
+      if (p->process(p, io.process(n, static_cast<int64_t>(at), events.queue(), sink.queue(),
+                                   with_transport ? song.transport() : nullptr)) == CLAP_PROCESS_ERROR)
+        return !(failed = true);
+      song.advance(n);
+      if (writing && !(error = output.add(io.output(0), io.output(1), n, keep_to, keep_loud))) return false;
+      at += n;
+      return true;
+    };
+    for (;;) {
       const bool in_main = !input_ended || at < main_end;
       if (!in_main &&
           (tail ? at >= main_end + *tail : output.silent() >= silence_frames || at >= main_end + max_tail))
         break;
       auto n = static_cast<uint32_t>(block);
       if (!in_main && tail) n = static_cast<uint32_t>(std::min<size_t>(n, main_end + *tail - at));
+      if (with_transport) n = song.fit(n);
       if (!input_ended) {
         auto got = feed(input, input_ended, n, io.inputs());
         if (!got) {
@@ -290,20 +370,13 @@ int cmd_render(const Args& args) {
       events.clear();
       if (at == 0) add_events(settings, events);
       add_block_notes(notes, note_frames, next_note, at, n, events);
-      sink.block_start = at;
-      // A stopped transport stays at song position 0; a playing one moves with the blocks.
-      const double song = args.has("stopped") ? 0.0 : static_cast<double>(at) / static_cast<double>(rate);
-      transport.song_pos_seconds = static_cast<clap_sectime>(std::llround(song * static_cast<double>(CLAP_SECTIME_FACTOR)));
-      if (p->process(p, io.process(n, static_cast<int64_t>(at), events.queue(), sink.queue(),
-                                   with_transport ? &transport : nullptr)) ==
-          CLAP_PROCESS_ERROR) {
-        failed = true;
-        return;
-      }
-      const size_t keep_to = !input_ended ? SIZE_MAX : tail ? main_end + *tail : main_end;
-      if (!(error = output.add(io.output(0), io.output(1), n, keep_to, !tail))) return;
-      at += n;
+      keep_to = !input_ended ? SIZE_MAX : tail ? main_end + *tail : main_end;
+      keep_loud = !tail;
+      if (!play(n)) return;
     }
+    writing = false;  // what sounds while the notes end is not written
+    const auto frames = [&] { return with_transport ? song.fit(static_cast<uint32_t>(block)) : static_cast<uint32_t>(block); };
+    if (notes_out && !end_sounding_notes(play, frames, events, notes, next_note, sink, rate, at)) return;
     error = output.flush();
   });
   session.deactivate();
