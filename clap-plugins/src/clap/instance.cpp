@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dsp/factory.h"
+#include "dsp/notices.h"
 #include "dsp/tap.h"
 #include "dsp/tune/scales.h"
 #include "clap/extensions.h"
@@ -25,6 +26,12 @@ bool init(const clap_plugin* plugin) {
   const clap_host* h = inst.host;
   // The host's log first, so that whatever fails afterwards can be reported.
   inst.host_log = host_log_of(h);
+  // An instrument's reasons for having nothing to play go to the same log, from whichever thread
+  // finds them (the host's log may be called from any).
+  inst.notices = std::make_shared<dsp::Notices>([host = h, log = inst.host_log, id = inst.row.id](std::string_view line) {
+    const std::string text(line);
+    log_to_host(host, log, CLAP_LOG_WARNING, std::string(id).c_str(), text.c_str());
+  });
   // The two synthesizers' parameter-name indexes are built here once their engines exist.
   if (h && h->get_extension) {
     inst.host_latency = static_cast<const clap_host_latency*>(h->get_extension(h, CLAP_EXT_LATENCY));
@@ -44,7 +51,9 @@ bool init(const clap_plugin* plugin) {
 // [main-thread]
 void destroy(const clap_plugin* plugin) {
   // The editor slot, once there is one, is dropped first so the editor closes before the rest.
-  delete &Instance::of(plugin);
+  Instance* inst = &Instance::of(plugin);
+  if (inst->notices) inst->notices->close();  // a loader still running speaks to no one
+  delete inst;
 }
 
 // [main-thread, while inactive]
@@ -167,6 +176,7 @@ CoreBox Instance::build() {
   if (const auto tap = processor->tap()) tap->drop_reader();
   // The editor's meters switch to the new tap; the old one is released here.
   shared->tap.exchange(processor->tap());
+  if (auto* tells = dynamic_cast<dsp::TellsWhy*>(processor.get())) tells->set_notices(notices);
   processor->set_state(state ? std::optional<std::string_view>(*state) : std::nullopt);
   auto core = std::make_unique<Core>();
   core->params = param_map();
@@ -190,6 +200,18 @@ dsp::ParamMap Instance::param_map() const {
   if (row.id == "vocoder" || row.id == "voice" || row.id == "tune")
     return dsp::tune::with_project(map, "", "");
   return map;
+}
+
+model::Plugin Instance::snapshot() const {
+  model::Plugin p;
+  p.id = "plugin";
+  p.kind = std::string(row.id);
+  p.name = p.kind;
+  p.params = param_map();
+  p.state = state;
+  if (const auto sc = table.index_by_name(SIDECHAIN_SWITCH_NAME); sc && shared->value(*sc) >= 0.5)
+    p.sidechain = model::SidechainSource{"host", 0};
+  return p;
 }
 
 PrebuiltBox Instance::keep_tables() {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "clap/bridge.h"
+#include "dsp/notices.h"
+#include "model/plugin.h"
 #include "dsp/ulvo/kept.h"
 #include "clap_abi/clap_abi.h"
 #include "clap/desc.h"
@@ -41,6 +43,9 @@ struct Instance {
   CoreBox build();
   // [main-thread] The processor's own parameters with their present values.
   dsp::ParamMap param_map() const;
+  // [main-thread] The instance as the engine's commands see it: kind, parameters, state text and
+  // whether the host's sidechain keys it.
+  model::Plugin snapshot() const;
 
   // Sending rebuilt cores to the audio thread (main_thread.cpp). The new-core ring holds 8; a
   // full ring never blocks and nothing is built while it has no room.
@@ -91,6 +96,7 @@ struct Instance {
   const clap_host_params* host_params = nullptr;
   const clap_host_state* host_state = nullptr;
   const clap_host_log* host_log = nullptr;  // taken first at init, before anything can fail
+  dsp::NoticesRef notices;                   // made at init; closed when the instance goes
   std::optional<std::string> state;
   uint64_t state_revision = 1;
   double sample_rate = 48000.0;

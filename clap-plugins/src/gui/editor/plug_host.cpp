@@ -108,17 +108,7 @@ void PlugHost::status(std::string_view text, bool error) {
   ed_.status = StatusLine{std::string(text), error, now_};
 }
 
-model::Plugin PlugHost::fresh(const Instance& inst) {
-  model::Plugin p;
-  p.id = "plugin";
-  p.kind = std::string(inst.row.id);
-  p.name = p.kind;
-  p.params = inst.param_map();
-  p.state = inst.state;
-  if (const auto sc = inst.table.index_by_name(SIDECHAIN_SWITCH_NAME); sc && inst.shared->value(*sc) >= 0.5)
-    p.sidechain = model::SidechainSource{"host", 0};
-  return p;
-}
+model::Plugin PlugHost::fresh(const Instance& inst) { return inst.snapshot(); }
 
 void PlugHost::refresh() {
   if (!ed_.snapshot || ed_.snapshot_revision != instance_.state_revision) {

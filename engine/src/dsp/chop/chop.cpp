@@ -6,9 +6,13 @@
 #include <cstdlib>
 
 #include "dsp/factory.h"
+#include "dsp/notices.h"
 
 namespace plenvor::dsp::chop {
 namespace {
+
+constexpr const char* NO_RECORDING =
+    "no recording to play: this Chop has none yet (cut one with the chop command and a \"source\" file)";
 
 ProcessorBox built_in(std::string_view id) {
   ProcessorBox p = create(id);
@@ -129,6 +133,7 @@ void Chop::reset() {
 }
 
 void Chop::set_state(std::optional<std::string_view> text) {
+  saved_text_ = text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
   const State state = State::parse(text);
   if (!(state.source && path_ && *state.source == *path_)) {
     path_ = state.source;
@@ -140,6 +145,7 @@ void Chop::set_state(std::optional<std::string_view> text) {
         source_ = std::make_unique<Holder>(Holder{std::move(cached)});
       } else if (offline_) {
         if (auto loaded = load_source(*path_)) source_ = std::make_unique<Holder>(Holder{std::move(*loaded)});
+        else tell(loaded.error().message);
       } else {
         start_loading(*path_, pending_, pending_->wanted(), tap_);
       }
@@ -150,6 +156,15 @@ void Chop::set_state(std::optional<std::string_view> text) {
   if (cached) pcm = &cached->pcm;
   else if (source_) pcm = &source_->source->pcm;
   fill_table(state, pcm);
+  if (!state.source) tell(NO_RECORDING);
+  else if (state.slices.empty()) tell("no slices to play: the recording " + *state.source + " is not cut yet (run chop again)");
+}
+
+void Chop::tell(const std::string& line) {
+  // (told_state_ == saved_text_ would compare two optionals: both empty before the first line.)
+  if (!notices_ || (told_state_ && *told_state_ == saved_text_)) return;
+  told_state_.emplace(saved_text_);
+  notices_->say(line);
 }
 
 namespace {
@@ -207,7 +222,10 @@ void Chop::set_offline(bool offline) {
   std::unique_ptr<Holder> offered(pending_->take());
   if (!offered) {
     auto loaded = load_source(*path_);
-    if (!loaded) return;
+    if (!loaded) {
+      tell(loaded.error().message);
+      return;
+    }
     offered = std::make_unique<Holder>(Holder{std::move(*loaded)});
   }
   adopt(std::move(offered));

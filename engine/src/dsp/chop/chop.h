@@ -18,6 +18,7 @@
 #include "dsp/chop/source.h"
 #include "dsp/chop/state.h"
 #include "dsp/chop/voice.h"
+#include "dsp/notices.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -31,7 +32,7 @@ inline constexpr size_t ACTIVITY_SLOTS = 40;
 inline constexpr size_t CHUNK = 4096;
 inline constexpr size_t PARAMS = std::size(CHOP_PARAMS);
 
-class Chop final : public Processor {
+class Chop final : public Processor, public TellsWhy {
  public:
   Chop();
   ~Chop() override;
@@ -40,6 +41,7 @@ class Chop final : public Processor {
   void set_params(const ParamMap& params) override;
   void set_state(std::optional<std::string_view> state) override;
   void set_offline(bool offline) override;
+  void set_notices(NoticesRef notices) override { notices_ = std::move(notices); }
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   double reach_seconds() const override { return 12.0; }
@@ -91,6 +93,11 @@ class Chop final : public Processor {
 
   // The source and its table.
   std::optional<std::string> path_;
+  // What has nothing to play says so once per state (dsp/notices.h).
+  void tell(const std::string& line);
+  NoticesRef notices_;
+  std::optional<std::string> saved_text_;
+  std::optional<std::optional<std::string>> told_state_;
   std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
   std::unique_ptr<Holder> source_;
   std::array<Entry, TABLE> table_{};

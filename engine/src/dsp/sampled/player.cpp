@@ -5,7 +5,10 @@
 #include <numbers>
 
 #include "dsp/channel_messages.h"
+#include "dsp/notices.h"
 #include "dsp/sampled/library.h"
+#include "dsp/sampled/reasons.h"
+#include "text/utf8.h"
 
 namespace plenvor::dsp::sampled::player {
 
@@ -94,6 +97,10 @@ void Sampler::set_state(std::optional<std::string_view> text) {
   resolve_art();
   const auto folder = resolve_dir(state);
   if (!folder) {
+    if (notices_ && !(told_state_ && *told_state_ == state_text_)) {
+      told_state_.emplace(state_text_);
+      for (const std::string& line : unplayable(state)) notices_->say(line);
+    }
     spec_.path.reset();
     request();
     return;
@@ -118,12 +125,30 @@ void Sampler::request() {
   if (const auto* ready = std::get_if<Ready>(&status)) slot_->offer(ready->inst);
   else if (std::holds_alternative<Failed>(status)) slot_->offer(nullptr);
   if (offline_) wait_loaded(OFFLINE_WAIT);
+  else tell(status);
+}
+
+void Sampler::tell(const LoadStatus& status) {
+  const uint64_t key = slot_->want.load(std::memory_order_acquire);
+  if (!notices_ || key == 0 || key == told_key_) return;
+  if (const auto* failed = std::get_if<Failed>(&status)) {
+    notices_->say(failed->message);
+  } else if (const auto* ready = std::get_if<Ready>(&status)) {
+    for (const std::string& line : instrument_problems(*ready->inst)) notices_->say(line);
+  } else if (offline_) {
+    notices_->say("the instrument " + text::lossy_utf8(spec_.path ? spec_.path->native() : std::string()) +
+                  " did not load in time; the rendering plays without it");
+  } else {
+    return;  // still loading: told when a state or an offline rendering asks again
+  }
+  told_key_ = key;
 }
 
 bool Sampler::wait_loaded(std::chrono::milliseconds timeout) {
   const uint64_t want = slot_->want.load(std::memory_order_acquire);
   if (want == 0) return true;
   const LoadStatus status = load::wait(want, timeout);
+  tell(status);
   const auto* ready = std::get_if<Ready>(&status);
   if (ready && slot_->want.load(std::memory_order_acquire) == want && slot_->latest() != ready->inst)
     slot_->offer(ready->inst);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "dsp/channel_messages.h"
+#include "dsp/notices.h"
 #include "dsp/processor.h"
 #include "dsp/sampled/cache.h"
 #include "dsp/sampled/profiles.h"
@@ -38,7 +39,7 @@ inline constexpr uint32_t RNG_SEED = 0x2545F491u;
 inline constexpr float SWITCH_FADE_MS = 12.0f;
 inline constexpr float SOUND_OFF_FADE_MS = 5.0f;
 
-class Sampler final : public Processor {
+class Sampler final : public Processor, public TellsWhy {
  public:
   Sampler();
   ~Sampler() override;
@@ -53,6 +54,7 @@ class Sampler final : public Processor {
   void reset() override;
   double reach_seconds() const override { return 4.0; }
   void set_offline(bool offline) override;
+  void set_notices(NoticesRef notices) override { notices_ = std::move(notices); }
   std::shared_ptr<FxTap> tap() const override { return tap_; }
 
   // [main-thread] Asks the cache for the folder set by the state (or for nothing).
@@ -76,9 +78,15 @@ class Sampler final : public Processor {
   void publish_newest(uint64_t serial_before);
   void publish_block();
   const Inst* retiring() const { return retiring_ ? retiring_->inst.get() : nullptr; }
+  // [main-thread] Says, once per request, why the instrument asked for plays nothing (or only
+  // in part).
+  void tell(const LoadStatus& status);
 
   LoadSpec spec_;
   std::optional<std::string> state_text_;
+  NoticesRef notices_;
+  uint64_t told_key_ = 0;
+  std::optional<std::optional<std::string>> told_state_;  // the state whose missing folder was told
   std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
   std::unique_ptr<Voices> voices_ = std::make_unique<Voices>();
   Profiles profiles_;

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <variant>
 
+#include "dsp/notices.h"
 #include "dsp/tonnell/kit/loading.h"
 #include "dsp/tonnell/kit/paths.h"
 #include "dsp/tonnell/library/generation.h"
 #include "dsp/tonnell/library/install.h"
+#include "dsp/tonnell/mod/reasons.h"
+#include "text/utf8.h"
 
 namespace plenvor::dsp::tonnell::sampler {
 
@@ -215,6 +218,8 @@ void Tonnell::resolve_state(std::optional<std::string_view> text) {
 
 void Tonnell::apply_new_spec(const state::State& s, std::optional<kit::LoadSpec> next) {
   if (!next) {
+    if (notices_)
+      for (const std::string& line : unplayable(s)) notices_->say(line);
     if (auto id = kit_identifier(s)) library::ensure_download(*id);
     if (spec_) {
       spec_.reset();
@@ -243,12 +248,30 @@ void Tonnell::request() {
   else if (std::holds_alternative<kit::Failed>(status))
     slot_->offer(nullptr);
   if (offline_) wait_loaded(OFFLINE_WAIT);
+  else tell(status);
+}
+
+void Tonnell::tell(const kit::Status& status) {
+  const uint64_t key = slot_->want.load(std::memory_order_acquire);
+  if (!notices_ || key == 0 || key == told_key_) return;
+  if (const auto* failed = std::get_if<kit::Failed>(&status)) {
+    notices_->say(failed->message);
+  } else if (const auto* ready = std::get_if<kit::Ready>(&status)) {
+    for (const std::string& line : kit_problems(*ready->kit)) notices_->say(line);
+  } else if (offline_) {
+    notices_->say("the kit " + text::lossy_utf8(spec_->dir.native()) + " did not load within " +
+                  std::to_string(OFFLINE_WAIT.count()) + " s; the rendering plays without it");
+  } else {
+    return;  // still loading: told when a state or an offline rendering asks again
+  }
+  told_key_ = key;
 }
 
 bool Tonnell::wait_loaded(std::chrono::milliseconds deadline) {
   const uint64_t key = slot_->want.load(std::memory_order_acquire);
   if (key == 0) return true;
   const kit::Status status = kit::wait(key, deadline);
+  tell(status);
   const auto* ready = std::get_if<kit::Ready>(&status);
   if (!ready) return false;
   if (slot_->want.load(std::memory_order_acquire) == key && slot_->latest() != ready->kit) slot_->offer(ready->kit);

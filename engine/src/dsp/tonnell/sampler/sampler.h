@@ -19,6 +19,7 @@
 #include "dsp/color/oversampler.h"
 #include "dsp/more/transient.h"
 #include "dsp/params.h"
+#include "dsp/notices.h"
 #include "dsp/processor.h"
 #include "dsp/space/reverb.h"
 #include "dsp/tap.h"
@@ -59,7 +60,7 @@ struct PadChain {
   PadChain();
 };
 
-class Tonnell final : public Processor {
+class Tonnell final : public Processor, public TellsWhy {
  public:
   Tonnell();
   ~Tonnell() override;
@@ -70,6 +71,7 @@ class Tonnell final : public Processor {
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   void set_offline(bool offline) override;
+  void set_notices(NoticesRef notices) override { notices_ = std::move(notices); }
   double reach_seconds() const override { return 8.0; }
   std::shared_ptr<FxTap> tap() const override { return tap_; }
 
@@ -104,6 +106,8 @@ class Tonnell final : public Processor {
   void build_mic_table(const state::State& s, const Base& b);
   void apply_new_spec(const state::State& s, std::optional<kit::LoadSpec> next);
   void configure_chain(uint8_t note);
+  // [main-thread] Says, once per request, why the kit asked for plays nothing (or only in part).
+  void tell(const kit::Status& status);
 
   // Audio thread.
   void hand_over();
@@ -172,6 +176,8 @@ class Tonnell final : public Processor {
   ParamMap params_;
   ParamBuf glue_buf_, room_buf_;
   std::optional<uint64_t> library_gen_;
+  NoticesRef notices_;
+  uint64_t told_key_ = 0;
   float rate_ = 48000.0f;
   uint32_t rng_ = 2654435769u;
   float level_ = 1.0f;
