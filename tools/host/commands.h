@@ -35,5 +35,7 @@ int cmd_levels(const Args& args);
 int cmd_state(const Args& args);
 int cmd_validate(const Args& args);
 int cmd_gui(const Args& args);
+int cmd_command(const Args& args);
+int cmd_summary(const Args& args);
 
 }  // namespace plenvor::host

@@ -172,6 +172,11 @@ bool has_audio_output(const Session& session) {
   return ext && ext->count(session.plugin(), false) > 0;
 }
 
+bool takes_audio(const Session& session) {
+  auto* ext = static_cast<const clap_plugin_audio_ports*>(session.extension(CLAP_EXT_AUDIO_PORTS));
+  return ext && ext->count(session.plugin(), true) > 0;
+}
+
 bool takes_notes(const Session& session) {
   auto* ext = static_cast<const clap_plugin_note_ports*>(session.extension(CLAP_EXT_NOTE_PORTS));
   return ext && ext->count(session.plugin(), true) > 0;
@@ -200,12 +205,15 @@ class Output {
     if (keep_loud)
       for (uint32_t i = 0; i < n; ++i)
         if (!(std::fabs(l[i]) <= SILENCE && std::fabs(r[i]) <= SILENCE)) keep_ = rendered_ + i + 1;
+    for (uint32_t i = 0; i < n && !heard_; ++i) heard_ = l[i] != 0.0f || r[i] != 0.0f;
     rendered_ += n;
     keep_ = std::max(keep_, std::min(rendered_, keep_to));
     return keep_ - written_ >= WRITE_FRAMES ? flush() : Status();
   }
   // Frames rendered since the last one kept.
   size_t silent() const { return rendered_ - keep_; }
+  // Whether any sample so far was not exactly zero.
+  bool heard() const { return heard_; }
   // Writes what is kept; the held-back frames move to the front.
   Status flush() {
     const size_t n = keep_ - written_, held = rendered_ - keep_;
@@ -220,6 +228,7 @@ class Output {
   WavWriter& writer_;
   std::vector<float> buffer_[2];
   size_t rendered_ = 0, written_ = 0, keep_ = 0;
+  bool heard_ = false;
 };
 
 // A fixed tail in frames: --tail (when not negative), the plug-in's own finite one, or the notes'
@@ -295,6 +304,10 @@ int cmd_render(const Args& args) {
                 " holds an effect without a note input: --notes needs an instrument or a "
                 "note effect");
 
+  if (with_input && !takes_audio(session))
+    std::fprintf(stderr,
+                 "plenvor-host: warning: %s takes no audio input: --in only sets how long the rendering lasts\n",
+                 args.positional[0].c_str());
   // A saved state first; the settings given on the command line then change it.
   if (args.has("state"))
     if (auto status = load_state_file(session, args.get("state")); !status) return fail(status.error());
@@ -384,6 +397,12 @@ int cmd_render(const Args& args) {
   if (failed) return fail("the plug-in reported a processing error");
   if (!error) return fail(error.error());
   if (host.restarts_requested) std::fprintf(stderr, "plenvor-host: the plug-in asked for a restart\n");
+  const auto notes_on = std::count_if(notes.begin(), notes.end(), [](const NoteEvent& e) { return e.on && !e.bend; });
+  if (notes_on > 0 && !output.heard() && has_audio_output(session))
+    std::fprintf(stderr,
+                 "plenvor-host: warning: %ld notes went in and the output is digital silence (the plug-in's "
+                 "log lines above say why, when it knows)\n",
+                 static_cast<long>(notes_on));
   if (auto closed = writer.close(); !closed) return fail(closed.error());
   if (notes_out)
     if (auto written = write_smf(args.get("notes-out"), sink.sent, static_cast<uint32_t>(rate)); !written)

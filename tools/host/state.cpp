@@ -62,14 +62,10 @@ int save(const Bundle& bundle, const Args& args, uint64_t chunk) {
   if (!args.has("out")) return missing("state save wants --out FILE", USAGE);
   Loaded l;
   if (auto status = create(bundle, args, l, true); !status) return fail(status.error());
-  auto bytes = save_state(l.session, chunk);
-  if (!bytes) return fail(plugin_id(l.session) + " failed to save its state");
   const std::string path = args.get("out");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f.get()) != bytes->size())
-    return fail("cannot write " + path);
-  std::printf("saved %zu bytes of %s state to %s\n", bytes->size(), plugin_id(l.session).c_str(),
-              path.c_str());
+  auto written = save_state_file(l.session, path, chunk);
+  if (!written) return fail(plugin_id(l.session) + ": " + written.error().message);
+  std::printf("saved %zu bytes of %s state to %s\n", *written, plugin_id(l.session).c_str(), path.c_str());
   return 0;
 }
 

@@ -76,3 +76,16 @@ Status load_state_file(const Session& session, const std::string& path) {
 }
 
 }  // namespace plenvor::host
+
+namespace plenvor::host {
+
+Result<size_t> save_state_file(const Session& session, const std::string& path, uint64_t chunk) {
+  auto bytes = save_state(session, chunk);
+  if (!bytes) return Error{"the plug-in failed to save its state"};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f.get()) != bytes->size() || std::fflush(f.get()) != 0)
+    return Error{"cannot write " + path};
+  return bytes->size();
+}
+
+}  // namespace plenvor::host

@@ -62,5 +62,7 @@ bool load_state(const Session& session, std::string_view bytes, uint64_t chunk =
 // The state a file holds (as `state save` writes it) loaded into the plug-in: render and info
 // take one with --state FILE, given before the --param settings.
 Status load_state_file(const Session& session, const std::string& path);
+// The plug-in's saved state written to a file; answers the bytes written.
+Result<size_t> save_state_file(const Session& session, const std::string& path, uint64_t chunk = WHOLE);
 
 }  // namespace plenvor::host

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "clap/command_ext.h"
 #include "clap/instance.h"
 #include "clap/param_callbacks.h"
 #include "clap/ports.h"
@@ -38,6 +39,7 @@ const void* get_extension(const clap_plugin* plugin, const char* id) {
   if (is(CLAP_EXT_LATENCY)) return &LATENCY_EXTENSION;
   if (is(CLAP_EXT_TAIL)) return &TAIL_EXTENSION;
   if (is(CLAP_EXT_RENDER)) return &RENDER_EXTENSION;
+  if (is(PLENVOR_EXT_COMMAND)) return &COMMAND_EXTENSION;
   if (const EditorHooks* hooks = editor_hooks()) return hooks->extension(plugin, id);
   return nullptr;
 }

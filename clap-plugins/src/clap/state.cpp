@@ -66,15 +66,7 @@ bool save(const Instance& inst, const clap_ostream* stream) {
   dsp::ParamMap values;
   for (uint32_t pos = 0; pos < inst.table.defs.size(); ++pos)
     values.emplace(inst.table.defs[pos].name, inst.shared->value(pos));
-  const std::string text = Saved::make(inst.row.clap_id(), std::move(values), inst.state).encode();
-  size_t done = 0;
-  while (done < text.size()) {
-    const size_t left = text.size() - done;
-    const int64_t n = stream->write(stream, text.data() + done, left);
-    if (n <= 0) return false;
-    done += std::min(static_cast<size_t>(n), left);
-  }
-  return true;
+  return write_text(stream, Saved::make(inst.row.clap_id(), std::move(values), inst.state).encode());
 }
 
 // What a load replaces, kept to put back when finishing the load fails.
@@ -124,6 +116,17 @@ bool load(Instance& inst, const clap_istream* stream) {
 }
 
 }  // namespace
+
+bool write_text(const clap_ostream* stream, std::string_view text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const size_t left = text.size() - done;
+    const int64_t n = stream->write(stream, text.data() + done, left);
+    if (n <= 0) return false;
+    done += std::min(static_cast<size_t>(n), left);
+  }
+  return true;
+}
 
 bool state_save(const clap_plugin* plugin, const clap_ostream* stream) {
   if (!plugin || !stream || !stream->write) return false;
