@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/preset_listing.h"
 #include "commands/synth_preset_args.h"
 #include "dsp/kavra/patch.h"
 #include "dsp/kavra/vocabulary.h"
@@ -21,7 +22,9 @@ constexpr std::string_view POINTERS[] = {"kavra_describe", "kavra_presets", "kav
 
 std::string pointer_text(std::string_view name) {
   if (name == "kavra_describe") return "kavra_patch with {} answers the description of the sound";
-  if (name == "kavra_presets") return "kavra_patch with {\"preset\": name} or {\"category\": name} loads a factory preset";
+  if (name == "kavra_presets")
+    return "kavra_patch with {\"preset\": name} or {\"category\": name} loads a factory preset; kavra_presets "
+           "with {\"all\": true} or {\"category\": name} lists them";
   if (name == "kavra_arp") return "kavra_patch with {\"params\": {\"arp_on\": true, ...}} sets the arpeggiator";
   return "kavra_patch with {\"pattern\": \"0 3 7 r 12!\"} writes the sequencer's pattern";
 }
@@ -70,6 +73,11 @@ answer::CommandAnswer plugin_command(std::string_view name, const json::Value& a
   if (snapshot.kind != "kavra") return answer::NotMine{};
   if (name == "kavra_patch") return patch_plugin(args, snapshot);
   if (name == "kavra_preset_save") return preset_save(args, snapshot);
+  if (name == "kavra_presets" && (answer::ob(args, "all") == true || answer::os(args, "category"))) {
+    std::vector<PresetName> names;
+    for (const presets::Preset& p : presets::all()) names.push_back({p.category, p.name});
+    return preset_listing(names, answer::os(args, "category"));
+  }
   if (std::find(std::begin(POINTERS), std::end(POINTERS), name) != std::end(POINTERS))
     return answer::message(pointer_text(name));
   return answer::NotMine{};

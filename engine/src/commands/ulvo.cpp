@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/preset_listing.h"
 #include "commands/synth_preset_args.h"
 #include "dsp/ulvo/describe.h"
 #include "dsp/ulvo/patch.h"
@@ -67,6 +68,11 @@ answer::CommandAnswer plugin_command(std::string_view name, const json::Value& a
   if (snapshot.kind != "ulvo") return answer::NotMine{};
   if (name == "synth_patch") return patch_plugin(args, snapshot);
   if (name == "synth_preset_save") return preset_save(args, snapshot);
+  if (name == "synth_presets") {
+    std::vector<PresetName> names;
+    for (const presets::Preset& p : presets::all()) names.push_back({p.category, p.name});
+    return preset_listing(names, answer::os(args, "category"));
+  }
   return answer::NotMine{};
 }
 

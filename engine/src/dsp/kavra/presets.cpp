@@ -1,4 +1,5 @@
 #include "dsp/kavra/presets.h"
+#include "text/nearest.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,11 @@ Result<const Preset*> find(std::string_view name) {
   std::vector<std::string_view> close;
   for (size_t i = 0; i < partial.size() && i < 8; ++i) close.push_back(partial[i]->name);
   if (partial.empty()) close = close_by_words(list, n);
+  if (close.empty()) {
+    std::vector<std::string_view> names;
+    for (const Preset& p : list) names.push_back(p.name);
+    close = text::nearest(n, names, 8);
+  }
   if (close.empty()) return Error{"no Kavra preset '" + n + "' (kavra_presets lists them)"};
   std::string message = "no Kavra preset '" + n + "'. Close: ";
   for (size_t i = 0; i < close.size(); ++i) message += (i ? ", " : "") + std::string(close[i]);

@@ -5,6 +5,7 @@
 #include "dsp/ulvo/renamed.h"
 #include "dsp/ulvo/vocabulary.h"
 #include "text/case.h"
+#include "text/nearest.h"
 
 namespace plenvor::dsp::ulvo::presets {
 namespace {
@@ -98,7 +99,15 @@ Result<const Preset*> find(std::string_view name) {
     if (fragment.size() > 1) return Error{"'" + n + "' matches several presets: " + names_of(fragment, 10)};
   }
   const auto words = words_of(n);
-  const auto found = words.empty() ? std::vector<const Preset*>() : search(words);
+  auto found = words.empty() ? std::vector<const Preset*>() : search(words);
+  if (found.empty()) {
+    std::vector<std::string_view> names;
+    for (const Preset& p : list) names.push_back(p.name);
+    for (std::string_view near : text::nearest(n, names, 8))
+      for (const Preset& p : list)
+        if (p.name == near) found.push_back(&p);
+    if (found.size() == 1) return Error{"no preset named '" + n + "'. Closest: " + names_of(found, 8)};
+  }
   if (found.empty()) return Error{"no preset named '" + n + "'. synth_presets lists them by category"};
   if (found.size() == 1) return found[0];
   return Error{"no preset named '" + n + "'. Closest: " + names_of(found, 8)};
