@@ -64,7 +64,9 @@ install: apps
 	@mkdir -p $(CLAP_DIR)
 	@for b in $(BUILD)/bundles/*.clap; do install -s -m 755 "$$b" $(CLAP_DIR)/ && echo "installed $(CLAP_DIR)/$$(basename $$b)"; done
 
-# The demo: tone bursts over a -50 dBFS noise floor, through the installed gate.
+# The demo: tone bursts over a -50 dBFS noise floor, through the installed gate; then the starter
+# content (a drum kit, an instrument and a recording made from the suite's own sounds, put in the
+# user's folders unless something of the same name is there) and every instrument played once.
 HOST := $(BUILD)/tools/host/plenvor-host
 DEMO := $(BUILD)/demo
 
@@ -74,6 +76,8 @@ run: install
 	$(HOST) render $(CLAP_DIR)/plenvor-gate.clap --in $(DEMO)/noisy.wav --param threshold_db=-30 --out $(DEMO)/out.wav
 	@echo "before the gate:" && $(HOST) levels $(DEMO)/noisy.wav
 	@echo "after the gate:" && $(HOST) levels $(DEMO)/out.wav
+	@$(BUILD)/tools/starter/plenvor-starter
+	@bash scripts/demo-instruments.sh $(BUILD) $(CLAP_DIR) $(DEMO)
 
 bench:
 	$(MAKE) build PRESET=release
