@@ -3,6 +3,8 @@
 // plug-in is named as hosts show it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/wav.h"
 #include "support/process.h"
 #include "support/scratch_file.h"
 #include "support/xvfb.h"
@@ -56,10 +59,17 @@ TEST(Readme, EveryHostExampleRunsAsWritten) {
   fs::create_directories(top / "build/default/demo");
   fs::create_directories(top / "home/.clap");
   fs::create_symlink(PLENVOR_HOST_EXE, top / "build/default/tools/host/plenvor-host");
+  for (const auto& [folder, tool] : {std::pair{"starter", PLENVOR_STARTER_EXE}, {"ulvo_state", PLENVOR_ULVO_STATE_EXE}}) {
+    fs::create_directories(top / "build/default/tools" / folder);
+    fs::create_symlink(tool, top / "build/default/tools" / folder / fs::path(tool).filename());
+  }
   fs::create_symlink(PLENVOR_BUNDLE_DIR, top / "build/default/bundles");
   for (const auto& bundle : fs::directory_iterator(PLENVOR_BUNDLE_DIR))
     fs::create_symlink(bundle.path(), top / "home/.clap" / bundle.path().filename());
-  const std::string shell = "cd '" + top.string() + "' && HOME='" + (top / "home").string() + "' ";
+  // Only the empty home folder: none of the folders the test environment sets.
+  const std::string shell = "cd '" + top.string() + "' && unset PLENVOR_KITS_DIR PLENVOR_INSTRUMENTS_DIR " +
+                            "PLENVOR_CHOPS_DIR PLENVOR_PACKS_URL PLENVOR_SETTINGS_DIR XDG_CONFIG_HOME && HOME='" +
+                            (top / "home").string() + "' ";
 
   std::optional<plenvor::test::Xvfb> display;
   for (const std::string& line : lines) {
@@ -81,6 +91,20 @@ TEST(Readme, EveryHostExampleRunsAsWritten) {
             fs::file_size(top / "build/default/demo/noisy.wav"));
   EXPECT_EQ(fs::file_size(top / "build/default/demo/gated.wav"),
             fs::file_size(top / "build/default/demo/noisy.wav"));
+  // Every instrument, and the chord instrument's notes on the basic synth, plays from the examples:
+  // the starter content in the empty home folder gives the sampler, the player and the slicer theirs.
+  for (const char* file : {"chord.wav", "drums.wav", "tonnell.wav", "kavra.wav", "ulvo.wav", "vorl.wav", "chop.wav",
+                           "tovrin.wav", "keela.wav", "chords.wav"}) {
+    auto audio = plenvor::host::read_wav((top / "build/default/demo" / file).string());
+    ASSERT_TRUE(audio) << file;
+    float peak = 0.0f;
+    for (const auto& ch : audio->channels)
+      for (float v : ch) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 1e-3f) << file << " is silent";
+  }
+  EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Kits/plenvor-starter-kit/kit.json"));
+  EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Instruments/plenvor-starter-keys/instrument.json"));
+  EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Chops/plenvor-starter-phrase.wav"));
   fs::remove_all(top);
 }
 
