@@ -182,6 +182,23 @@ bool takes_notes(const Session& session) {
   return ext && ext->count(session.plugin(), true) > 0;
 }
 
+// Mistakes that render silence without failing are named. --in to a plug-in without an audio input:
+void warn_unheard_input(const Session& session, const std::string& bundle) {
+  if (takes_audio(session)) return;
+  std::fprintf(stderr, "plenvor-host: warning: %s takes no audio input: --in only sets how long the rendering lasts\n",
+               bundle.c_str());
+}
+
+// Notes in, digital silence out (an instrument without its kit, instrument or recording).
+void warn_silent(const Session& session, const std::vector<NoteEvent>& notes, bool heard) {
+  const auto notes_on = std::count_if(notes.begin(), notes.end(), [](const NoteEvent& e) { return e.on && !e.bend; });
+  if (notes_on == 0 || heard || !has_audio_output(session)) return;
+  std::fprintf(stderr,
+               "plenvor-host: warning: %ld notes went in and the output is digital silence (the plug-in's log "
+               "lines above say why, when it knows)\n",
+               static_cast<long>(notes_on));
+}
+
 // The tail the plug-in reports in frames; none when it reports an endless one or none at all.
 std::optional<size_t> reported_tail(const Session& session) {
   auto* ext = static_cast<const clap_plugin_tail*>(session.extension(CLAP_EXT_TAIL));
@@ -304,10 +321,7 @@ int cmd_render(const Args& args) {
                 " holds an effect without a note input: --notes needs an instrument or a "
                 "note effect");
 
-  if (with_input && !takes_audio(session))
-    std::fprintf(stderr,
-                 "plenvor-host: warning: %s takes no audio input: --in only sets how long the rendering lasts\n",
-                 args.positional[0].c_str());
+  if (with_input) warn_unheard_input(session, args.positional[0]);
   // A saved state first; the settings given on the command line then change it.
   if (args.has("state"))
     if (auto status = load_state_file(session, args.get("state")); !status) return fail(status.error());
@@ -397,12 +411,7 @@ int cmd_render(const Args& args) {
   if (failed) return fail("the plug-in reported a processing error");
   if (!error) return fail(error.error());
   if (host.restarts_requested) std::fprintf(stderr, "plenvor-host: the plug-in asked for a restart\n");
-  const auto notes_on = std::count_if(notes.begin(), notes.end(), [](const NoteEvent& e) { return e.on && !e.bend; });
-  if (notes_on > 0 && !output.heard() && has_audio_output(session))
-    std::fprintf(stderr,
-                 "plenvor-host: warning: %ld notes went in and the output is digital silence (the plug-in's "
-                 "log lines above say why, when it knows)\n",
-                 static_cast<long>(notes_on));
+  warn_silent(session, notes, output.heard());
   if (auto closed = writer.close(); !closed) return fail(closed.error());
   if (notes_out)
     if (auto written = write_smf(args.get("notes-out"), sink.sent, static_cast<uint32_t>(rate)); !written)

@@ -26,12 +26,6 @@ bool init(const clap_plugin* plugin) {
   const clap_host* h = inst.host;
   // The host's log first, so that whatever fails afterwards can be reported.
   inst.host_log = host_log_of(h);
-  // An instrument's reasons for having nothing to play go to the same log, from whichever thread
-  // finds them (the host's log may be called from any).
-  inst.notices = std::make_shared<dsp::Notices>([host = h, log = inst.host_log, id = inst.row.id](std::string_view line) {
-    const std::string text(line);
-    log_to_host(host, log, CLAP_LOG_WARNING, std::string(id).c_str(), text.c_str());
-  });
   // The two synthesizers' parameter-name indexes are built here once their engines exist.
   if (h && h->get_extension) {
     inst.host_latency = static_cast<const clap_host_latency*>(h->get_extension(h, CLAP_EXT_LATENCY));
@@ -39,6 +33,12 @@ bool init(const clap_plugin* plugin) {
     inst.host_state = static_cast<const clap_host_state*>(h->get_extension(h, CLAP_EXT_STATE));
   }
   return inst.guard("initialising the plug-in", [&] {
+    // An instrument's reasons for having nothing to play go to the same log, from whichever
+    // thread finds them (the host's log may be called from any).
+    inst.notices = std::make_shared<dsp::Notices>([host = h, log = inst.host_log, id = inst.row.id](std::string_view line) {
+      const std::string text(line);
+      log_to_host(host, log, CLAP_LOG_WARNING, std::string(id).c_str(), text.c_str());
+    });
     // Only a processor that builds heavy state off the audio thread answers the probe.
     inst.prebuilds = dsp::prebuild(inst.row.id, inst.param_map(), std::nullopt) != nullptr;
     // Instruments that name their sounds start from a default state text.
