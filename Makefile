@@ -79,9 +79,9 @@ run: install
 	@$(BUILD)/tools/starter/plenvor-starter
 	@bash scripts/demo-instruments.sh $(BUILD) $(CLAP_DIR) $(DEMO)
 
-bench:
-	$(MAKE) build PRESET=release
-	@set -e; for b in build/release/bench/bench_*; do if [ -x "$$b" ]; then "$$b" --benchmark_min_time=0.2; fi; done
+# The benchmarks run the build that `make install` installs: the same preset, the same flags.
+bench: build
+	@set -e; for b in $(BUILD)/bench/bench_*; do if [ -x "$$b" ]; then "$$b" --benchmark_min_time=0.2; fi; done
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs -r clang-format -i
@@ -90,11 +90,11 @@ clean:
 	rm -rf build
 
 # Each effect's bundle through CLAP beside the open-source LV2 peers that are installed (the optional
-# benchmark packages of scripts/install-deps.sh): one table, blocks of 256 and 16.
-bench-peers:
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target bench_peers
-	build/release/bench/bench_peers
+# benchmark packages of scripts/install-deps.sh): one table, blocks of 256 and 16. It times the bundles
+# as `make install` put them in CLAP_DIR; ROWS picks rows by the start of their labels.
+bench-peers: install
+	cmake --build --preset $(PRESET) -j $(JOBS) --target bench_peers
+	$(BUILD)/bench/bench_peers --bundles=$(CLAP_DIR) $(ROWS)
 
 # The factory presets' levels: every preset of engine/src/dsp/ulvo/presets/text rendered and
 # measured (libebur128), the level field of every header rewritten in place and the report

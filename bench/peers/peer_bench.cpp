@@ -67,10 +67,13 @@
 #include "support/schroeder.h"
 
 #ifndef PLENVOR_BUNDLE_DIR
-#define PLENVOR_BUNDLE_DIR "build/release/bundles"
+#define PLENVOR_BUNDLE_DIR "build/default/bundles"
 #endif
 
 namespace {
+
+// Where our bundles are loaded from: the build's own unless --bundles=DIR names the installed ones.
+std::string bundle_dir = PLENVOR_BUNDLE_DIR;
 
 constexpr double RATE = 48000.0;
 constexpr size_t MAX_BLOCK = 256;
@@ -181,7 +184,7 @@ struct Ours {
 
   Ours(const std::string& id, const std::vector<std::pair<const char*, double>>& values, size_t held,
        const std::string& state = {}) {
-    const std::string path = std::string(PLENVOR_BUNDLE_DIR) + "/plenvor-" + id + ".clap";
+    const std::string path = bundle_dir + "/plenvor-" + id + ".clap";
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return;
     entry = static_cast<const clap_plugin_entry*>(dlsym(handle, "clap_entry"));
@@ -1218,8 +1221,10 @@ void run_isolated(const std::function<void()>& job) {
 int main(int argc, char** argv) {
   // Optionally only the rows whose labels start with the arguments.
   std::vector<const char*> prefixes;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--", 2) != 0) prefixes.push_back(argv[i]);  // benchmark options pass by
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--bundles=", 10) == 0) bundle_dir = argv[i] + 10;
+    else if (std::strncmp(argv[i], "--", 2) != 0) prefixes.push_back(argv[i]);  // benchmark options pass by
+  }
   auto wanted = [&](const Row& r) {
     if (prefixes.empty()) return true;
     for (const char* p : prefixes)
@@ -1245,6 +1250,7 @@ int main(int argc, char** argv) {
       "installed peer through LV2; medians of %zu interleaved batches of %zu frames (thread CPU time); "
       "the instrument rows are per voice\n",
       ROUNDS, BATCH_FRAMES);
+  std::printf("our bundles: %s\n", bundle_dir.c_str());
   std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
   for (const size_t block : {size_t(256), size_t(16)})
     for (const Row& row : all_rows(sample))
