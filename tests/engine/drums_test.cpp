@@ -44,7 +44,8 @@ std::optional<size_t> pad(std::string_view id) {
 
 double peak(const Stereo& s, size_t from = 0, size_t to = SIZE_MAX) {
   double p = 0.0;
-  for (size_t i = from; i < std::min(to, s.size()); ++i)
+  const size_t end = std::min(to, s.size());
+  for (size_t i = from; i < end; ++i)
     p = std::max({p, std::fabs(static_cast<double>(s.left[i])), std::fabs(static_cast<double>(s.right[i]))});
   return p;
 }
