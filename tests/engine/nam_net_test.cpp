@@ -473,6 +473,43 @@ TEST(NamTick, FixedSizeArraysAgreeWithTheGeneralLoops) {
   }
 }
 
+TEST(NamTick, WideArraysRunSeveralSamplesAtOnceAsTheyTick) {
+  // Arrays of 16 and then 8 channels (as a standard capture has them), where a run takes several
+  // samples through a layer together: dilations shorter than such a group (its taps read samples
+  // of the group itself) and longer, kernels 1 to 4, gated and not. Blocks of every remainder give
+  // the ticks' results exactly.
+  std::mt19937 rng(8);
+  std::normal_distribution<float> g(0.0f, 0.3f);
+  for (const size_t kernel : {1, 2, 3, 4})
+    for (const bool gated : {false, true}) {
+      std::vector<float> w;
+      auto array = [&](size_t in, size_t c, size_t head, bool bias) {
+        const size_t width = gated ? 2 * c : c, layers = 6;
+        const size_t n = c * in + layers * (width * c * kernel + 2 * width + c * c + c) + head * c + (bias ? head : 0);
+        for (size_t i = 0; i < n; ++i) w.push_back(g(rng));
+        return R"({"input_size": )" + std::to_string(in) + R"(, "condition_size": 1, "head_size": )" +
+               std::to_string(head) + R"(, "channels": )" + std::to_string(c) + R"(, "kernel_size": )" +
+               std::to_string(kernel) + R"(, "dilations": [1, 2, 3, 4, 5, 8], "activation": "Tanh", "gated": )" +
+               (gated ? "true" : "false") + R"(, "head_bias": )" + (bias ? "true" : "false") + "}";
+      };
+      const std::string first = array(1, 16, 8, false), second = array(16, 8, 1, true);
+      w.push_back(0.7f);
+      const Value config = json_of(R"({"layers": [)" + first + "," + second + "]}");
+      Net ticked = built("WaveNet", config, w), blocks = built("WaveNet", config, w);
+      std::uniform_real_distribution<float> u(-0.8f, 0.8f);
+      std::vector<float> x(300), want;
+      for (float& v : x) v = u(rng);
+      for (const float v : x) want.push_back(ticked.tick(v));
+      size_t at = 0;
+      for (const size_t n : {4, 3, 64, 1, 2, 60, 5, 64, 97}) {
+        EXPECT_NO_ALLOC(blocks.run(std::span(x).subspan(at, n)));
+        at += n;
+      }
+      ASSERT_EQ(at, x.size());
+      for (size_t t = 0; t < at; ++t) ASSERT_EQ(x[t], want[t]) << "kernel " << kernel << (gated ? " gated " : " ") << t;
+    }
+}
+
 TEST(NamTick, LinearIsAConvolutionAcrossTheWrap) {
   const float bias = 0.25f;
   Net net = built("Linear", json_of(R"({"receptive_field": 3, "bias": true})"), {0.5f, -2.0f, 3.0f, bias});

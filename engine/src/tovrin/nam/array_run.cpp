@@ -1,6 +1,7 @@
 // The fixed-size WaveNet arrays over a run of samples, layer by layer: each sample's sums are
 // those of its tick, the narrow arrays' samples packed side by side in one vector.
 
+#include "tovrin/nam/array_batch.h"
 #include "tovrin/nam/array_layer.h"
 #include "tovrin/nam/array_tick.h"
 #include "tovrin/nam/clones.h"
@@ -12,7 +13,7 @@ namespace {
 using namespace layer_lanes;
 
 // One layer for every sample of a run, each sample's residual and head sum read from and written
-// back to its rows of C values; narrow arrays take PACK samples at a time.
+// back to its rows of C values; narrow arrays take PACK samples at a time, wide ones BATCH.
 template <size_t C, bool G, class A, size_t K>
 [[gnu::always_inline]] inline void layer_samples(Layer& one, A act, const RunFrame& f) {
   constexpr size_t P = PACK<C>;
@@ -31,6 +32,9 @@ template <size_t C, bool G, class A, size_t K>
     }
   }
   const View l = view_of(one);
+  if constexpr (P == 1)
+    for (; s + BATCH <= f.count; s += BATCH)
+      layer_batch<C, G, A, K, BATCH>(l, act, f.n + s, f.x + s, f.res + C * s, f.sums + C * s);
   for (; s < f.count; ++s) {
     Rows<C> r, head;
     r.load(f.res + C * s);
