@@ -3,7 +3,7 @@
 // coefficients kept (a held cutoff), an envelope, and ns per input sample for a half-band stage.
 // Then the whole processor at 48 kHz, stereo, blocks of 256: one held note at the defaults,
 // everything on (three oscillators, sync, drive, delay, spring), duo with two notes, and asleep
-// (ns per frame, "s/frame").
+// (ns per frame, "s/frame"); the defaults in blocks of 16, held and with the cutoff automated.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -115,9 +115,11 @@ void BM_KavraHalfBand(benchmark::State& state) {
   per_sample(state, RUN);  // per input sample
 }
 
-// The processor with `params`, holding `notes` (none: asleep) through blocks of 256 frames.
+// The processor with `params`, holding `notes` (none: asleep) through blocks of 256 frames; with
+// `automated`, the cutoff gets a new value before every block, between the 40 % and 60 % points of
+// its range, as a host's dense automation reaches it.
 void voice_bench(benchmark::State& state, const plenvor::dsp::ParamMap& params, std::vector<uint8_t> notes,
-                 size_t block = 256) {
+                 size_t block = 256, bool automated = false) {
   using namespace plenvor::dsp;
   synth::Kavra k;
   k.prepare(48000.0f, 256);
@@ -129,7 +131,13 @@ void voice_bench(benchmark::State& state, const plenvor::dsp::ParamMap& params, 
   ctx.midi = on;
   k.process(l, r, ctx);
   const std::vector<float> silence(256 * 4, 0.0f);
-  plenvor::bench::run_blocks(state, k, silence, silence, block);
+  const ParamSpec& cutoff = KAVRA_PARAMS[KAVRA_CUTOFF];
+  bool high = false;
+  plenvor::bench::run_blocks(state, k, silence, silence, block, [&](size_t, ProcessCtx&) {
+    if (!automated) return;
+    high = !high;
+    k.set_param_real(KAVRA_CUTOFF, cutoff.min + (high ? 0.6 : 0.4) * (cutoff.max - cutoff.min));
+  });
 }
 
 plenvor::dsp::ParamMap with(std::initializer_list<std::pair<const std::string, double>> changes) {
@@ -142,6 +150,9 @@ void BM_KavraVoiceDefaults(benchmark::State& state) { voice_bench(state, default
 
 // The defaults in blocks of 16 frames, where the work done once a call weighs more.
 void BM_KavraVoiceDefaultsBlock16(benchmark::State& state) { voice_bench(state, defaults(), {48}, 16); }
+
+// The same with a new cutoff every 16 frames.
+void BM_KavraVoiceDenseCutoff(benchmark::State& state) { voice_bench(state, defaults(), {48}, 16, true); }
 
 void BM_KavraVoiceEverythingOn(benchmark::State& state) {
   voice_bench(state,
@@ -165,6 +176,7 @@ void BM_KavraAsleep(benchmark::State& state) { voice_bench(state, defaults(), {}
 
 BENCHMARK(BM_KavraVoiceDefaults);
 BENCHMARK(BM_KavraVoiceDefaultsBlock16);
+BENCHMARK(BM_KavraVoiceDenseCutoff);
 BENCHMARK(BM_KavraVoiceEverythingOn);
 BENCHMARK(BM_KavraVoiceDuo);
 BENCHMARK(BM_KavraVoiceMovingCutoff);

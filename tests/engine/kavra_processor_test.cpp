@@ -184,6 +184,28 @@ TEST(KavraProcessor, ASettingMovedAfterItsSmoothingRestedGlidesIn) {
   EXPECT_GT(largest_gap(48, a.size()), 0.1f);
 }
 
+// A setting moved alone through set_param_real (which reworks only what that setting reaches)
+// sounds exactly as the whole map handed over again with that one value changed, for every
+// parameter, while a note holds and the echo and spring run.
+TEST(KavraProcessor, OneSettingMovedSoundsAsTheWholeMapWithIt) {
+  const ParamMap params = with({{"delay_on", 1}, {"spring_on", 1}, {"mix_osc3", 0.5}, {"mix_noise", 0.1},
+                                {"mod1_src", 1}, {"mod1_dst", 3}, {"mod1_amount", 0.2}});
+  const Phrase hold = {{{0, note_on(0, 52)}}};
+  for (size_t i = 0; i < kavra::PARAM_COUNT; ++i) {
+    const ParamSpec& spec = kavra::KAVRA_PARAMS[i];
+    const double value = spec.min + 0.3 * (spec.max - spec.min);
+    auto alone = synth(params), whole = synth(params);
+    play(*alone, hold, 1024, 256);
+    play(*whole, hold, 1024, 256);
+    ASSERT_TRUE(alone->set_param_real(static_cast<uint32_t>(i), value));
+    ParamMap changed = params;
+    changed[std::string(spec.name)] = value;
+    whole->set_params(changed);
+    const auto a = play(*alone, {}, 2048, 64), b = play(*whole, {}, 2048, 64);
+    ASSERT_EQ(a, b) << spec.name;
+  }
+}
+
 // What a call keeps of the settings follows the mod wheel and the tempo: a held note's vibrato
 // deepens when the wheel comes up, and a tempo-synced vibrato changes speed with the tempo.
 TEST(KavraProcessor, TheWheelAndTheTempoReachAHeldNote) {

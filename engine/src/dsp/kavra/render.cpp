@@ -4,6 +4,7 @@
 // through drive and ladder (one tight loop, the ladder's feedback being the only chain from one
 // sub-sample to the next) and the amplifier; then decimation, delay, spring and the output clip.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "dsp/approx.h"
@@ -41,38 +42,49 @@ float semis(float octave, float semi, float fine) { return (octave - 2.0f) * 12.
 
 }  // namespace
 
+// The parameter each smoothed value follows (the echo's and the spring's wet levels are switched
+// by delay_on and spring_on as well).
+constexpr size_t SMOOTHED_BY[SMOOTHED] = {
+    KAVRA_CUTOFF,           KAVRA_RESONANCE,      param_at("mix_osc1"),   param_at("mix_osc2"),
+    param_at("mix_osc3"),   param_at("mix_sub"),  param_at("mix_noise"),  param_at("feedback"),
+    param_at("drive"),      KAVRA_OUT_DRIVE,      param_at("osc1_shape"), param_at("osc2_shape"),
+    param_at("osc3_shape"), KAVRA_LEVEL_DB,       param_at("env_amount"), param_at("delay_mix"),
+    param_at("delay_feedback"), param_at("spring_mix"), KAVRA_BASS_COMP};
+
+float Kavra::smoothing_target(size_t j) const {
+  switch (j) {
+    case S_CUTOFF: return std::log2(std::max(v(KAVRA_CUTOFF), 10.0f) / MIDDLE_C);
+    case S_LEVEL: return std::pow(10.0f, v(KAVRA_LEVEL_DB) / 20.0f);
+    case S_DELAY_WET: return on(KAVRA_DELAY_ON) ? v(SMOOTHED_BY[j]) : 0.0f;
+    case S_SPRING_WET: return on(param_at("spring_on")) ? v(SMOOTHED_BY[j]) : 0.0f;
+    default: return v(SMOOTHED_BY[j]);
+  }
+}
+
 std::array<float, SMOOTHED> Kavra::smoothing_targets() const {
   std::array<float, SMOOTHED> t{};
-  t[S_CUTOFF] = std::log2(std::max(v(KAVRA_CUTOFF), 10.0f) / MIDDLE_C);
-  t[S_RESONANCE] = v(KAVRA_RESONANCE);
-  for (size_t i = 0; i < 5; ++i) t[S_MIX1 + i] = v(param_at("mix_osc1") + i);
-  t[S_FEEDBACK] = v(param_at("feedback"));
-  t[S_DRIVE] = v(param_at("drive"));
-  t[S_OUT_DRIVE] = v(KAVRA_OUT_DRIVE);
-  t[S_SHAPE1] = v(param_at("osc1_shape"));
-  t[S_SHAPE2] = v(param_at("osc2_shape"));
-  t[S_SHAPE3] = v(param_at("osc3_shape"));
-  t[S_LEVEL] = std::pow(10.0f, v(KAVRA_LEVEL_DB) / 20.0f);
-  t[S_ENV_AMOUNT] = v(param_at("env_amount"));
-  t[S_DELAY_WET] = on(KAVRA_DELAY_ON) ? v(param_at("delay_mix")) : 0.0f;
-  t[S_DELAY_FEEDBACK] = v(param_at("delay_feedback"));
-  t[S_SPRING_WET] = on(param_at("spring_on")) ? v(param_at("spring_mix")) : 0.0f;
-  t[S_BASS_COMP] = v(KAVRA_BASS_COMP);
+  for (size_t j = 0; j < SMOOTHED; ++j) t[j] = smoothing_target(j);
   return t;
+}
+
+size_t Kavra::smoothed_by(size_t param) {
+  if (param == KAVRA_DELAY_ON) return S_DELAY_WET;
+  if (param == param_at("spring_on")) return S_SPRING_WET;
+  for (size_t j = 0; j < SMOOTHED; ++j)
+    if (SMOOTHED_BY[j] == param) return j;
+  return SMOOTHED;
 }
 
 void Kavra::smooth_and_modulate(const CallTerms& c, FrameTerms& f) {
   // Once a step leaves every value as it was, the next ones would too, until a target moves.
-  if (!smoothing_settled_) {
-    bool moved = false;
-    for (size_t j = 0; j < SMOOTHED; ++j) {
-      const float one = stage1_[j] + (c.targets[j] - stage1_[j]) * c.smoothing;
-      const float two = stage2_[j] + (one - stage2_[j]) * c.smoothing;
-      moved |= one != stage1_[j] || two != stage2_[j];
-      stage1_[j] = one;
-      stage2_[j] = two;
-    }
-    smoothing_settled_ = !moved;
+  // A value whose step leaves it as it was stays so until its target moves: only the others step.
+  for (uint32_t left = gliding_; left != 0; left &= left - 1) {
+    const auto j = static_cast<size_t>(std::countr_zero(left));
+    const float one = stage1_[j] + (c.targets[j] - stage1_[j]) * c.smoothing;
+    const float two = stage2_[j] + (one - stage2_[j]) * c.smoothing;
+    if (one == stage1_[j] && two == stage2_[j]) gliding_ &= ~(uint32_t{1} << j);
+    stage1_[j] = one;
+    stage2_[j] = two;
   }
   drift_.step(sr_);
   lfo1_.advance(c.lfo1_inc);
@@ -348,10 +360,11 @@ void Kavra::render(std::span<float> left, std::span<float> right, float bpm) {
   amp_env_.set({v(KAVRA_AENV_ATTACK_MS), v(KAVRA_AENV_ATTACK_MS + 1), v(KAVRA_AENV_ATTACK_MS + 2),
                 v(KAVRA_AENV_ATTACK_MS + 3), on(KAVRA_AENV_ATTACK_MS + 4)},
                c.rate);
-  if (c.targets != smoothed_toward_) {
-    smoothed_toward_ = c.targets;
-    smoothing_settled_ = false;
-  }
+  for (size_t j = 0; j < SMOOTHED; ++j)
+    if (!(c.targets[j] == smoothed_toward_[j])) {
+      smoothed_toward_[j] = c.targets[j];
+      gliding_ |= uint32_t{1} << j;
+    }
   c.bend = v(param_at("bend_range")) * bend_;
   c.delay_runs = delay_.prepared() && (on(KAVRA_DELAY_ON) || stage2_[S_DELAY_WET] > 0.0001f);
   c.spring_runs = spring_.prepared() && (on(param_at("spring_on")) || stage2_[S_SPRING_WET] > 0.0001f);

@@ -53,13 +53,16 @@ void Kavra::set_params(const ParamMap& params) {
 
 bool Kavra::set_param_real(uint32_t index, double value) {
   if (index < PARAM_COUNT) values_[index] = cleaned(index, value);
-  call_stale_ = true;
+  // A smoothed setting moves its own target alone; any other makes the call's terms afresh.
+  const size_t j = index < PARAM_COUNT ? smoothed_by(index) : SMOOTHED;
+  if (j < SMOOTHED && !call_stale_) call_.targets[j] = smoothing_target(j);
+  else call_stale_ = true;
   return true;
 }
 
 void Kavra::prime() {
   stage1_ = stage2_ = smoothing_targets();
-  smoothing_settled_ = false;
+  gliding_ = (uint32_t{1} << SMOOTHED) - 1;
   primed_ = true;
 }
 

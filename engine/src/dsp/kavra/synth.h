@@ -197,7 +197,11 @@ class Kavra final : public Processor {
  private:
   float v(size_t i) const { return values_[i]; }
   bool on(size_t i) const { return values_[i] > 0.5f; }
+  // The target of smoothed value j, all of them, and the smoothed value a parameter sets alone
+  // (SMOOTHED: none; it reaches the call's other terms).
+  float smoothing_target(size_t j) const;
   std::array<float, SMOOTHED> smoothing_targets() const;
+  static size_t smoothed_by(size_t param);
   void prime();
   notes::Settings note_settings() const;
   void apply_envelopes(notes::Envelopes e);
@@ -265,9 +269,10 @@ class Kavra final : public Processor {
   TransportWatch transport_;
 
   std::array<float, SMOOTHED> stage1_{}, stage2_{};
-  // The targets the two stages glide toward, and whether a step of theirs changed nothing.
+  // The targets the two stages glide toward, and those of the values still moving (bit j: S_... j).
   std::array<float, SMOOTHED> smoothed_toward_{};
-  bool smoothing_settled_ = false;
+  uint32_t gliding_ = 0;
+  static_assert(SMOOTHED <= 32);
   CallTerms call_;
   bool call_stale_ = true;  // a setting or the rate moved since call_ was made
   float call_bpm_ = NAN_VALUE, call_wheel_ = NAN_VALUE;
