@@ -265,6 +265,14 @@ Status activate_offline(Session& session, long rate, long block) {
   return session.activate(static_cast<double>(rate), 1, static_cast<uint32_t>(block));
 }
 
+// The frame at which each note event falls, at `rate`.
+std::vector<size_t> frames_of(const std::vector<NoteEvent>& notes, long rate) {
+  std::vector<size_t> frames;
+  frames.reserve(notes.size());
+  for (const NoteEvent& e : notes) frames.push_back(static_cast<size_t>(std::llround(e.seconds * rate)));
+  return frames;
+}
+
 }  // namespace
 
 int cmd_render(const Args& args) {
@@ -307,8 +315,7 @@ int cmd_render(const Args& args) {
                 " Hz: a sidechain must have the rendering's rate");
   if (with_input) note_channels(args.get("in"), input);
   if (with_sidechain) note_channels(args.get("sidechain"), sidechain);
-  std::vector<size_t> note_frames;
-  for (const NoteEvent& e : notes) note_frames.push_back(static_cast<size_t>(std::llround(e.seconds * rate)));
+  const std::vector<size_t> note_frames = frames_of(notes, rate);
   const size_t notes_end = note_frames.empty() ? 0 : note_frames.back();
 
   Bundle bundle;
