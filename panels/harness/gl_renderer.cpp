@@ -89,8 +89,10 @@ void GlRenderer::free_canvas() {
   canvas_w_ = canvas_h_ = 0;
 }
 
-long GlRenderer::paint(Damage& damage, ImDrawData& data, int w, int h, std::span<const LayerTexture> layers) {
+long GlRenderer::paint(Damage& damage, ImDrawData& data, int w, int h, std::span<const LayerTexture> layers,
+                       std::vector<PixelRect>* changed) {
   const std::span<const PixelRect> rects = damage.update(data, w, h);
+  if (changed) changed->assign(rects.begin(), rects.end());
   if (rects.empty()) return 0;  // the same picture as last frame
   long painted = 0;
   const bool whole = rects.size() == 1 && rects[0] == PixelRect{0, 0, w, h};
@@ -204,16 +206,35 @@ void GlRenderer::draw_layers(const ImDrawData& frame, int w, int h) {
   }
 }
 
+void GlRenderer::copy_to(unsigned target, std::span<const PixelRect> changed, int w, int h) {
+  const PixelRect whole{0, 0, w, h};
+  if (!target_kept_) changed = {&whole, 1};
+  // Only the pixels shown again go to the target: the copy converts every pixel it moves.
+  shown_rects_.assign(changed.begin(), changed.end());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  for (const PixelRect& r : shown_rects_)
+    glBlitFramebuffer(r.x0, h - r.y1, r.x1, h - r.y0, r.x0, h - r.y1, r.x1, h - r.y0, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  target_kept_ = true;
+}
+
 void GlRenderer::draw(ImDrawData* data, int w, int h, theme::Rgba clear) {
   make_current_();
+  shown_rects_.clear();
   if (w <= 0 || h <= 0) return;
-  GLint target = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  GLint bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  const auto target = static_cast<GLuint>(bound);
+  // Another framebuffer, or another size, holds nothing of the last frame.
+  if (target != target_ || w != target_w_ || h != target_h_) target_kept_ = false;
+  target_ = target, target_w_ = w, target_h_ = h;
   const bool kept = canvas_for(w, h);
   if (!(clear == clear_)) clear_ = clear, damage_.invalidate();
   painted_ = 0;
   if (data && ready_) draw_layers(*data, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, kept ? canvas_ : static_cast<GLuint>(target));
+  glBindFramebuffer(GL_FRAMEBUFFER, kept ? canvas_ : target);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, w, h);
   glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
@@ -227,14 +248,20 @@ void GlRenderer::draw(ImDrawData* data, int w, int h, theme::Rgba clear) {
       ImGui_ImplOpenGL3_RenderDrawData(data);
       quads_.restore(*data);
     }
-    if (!kept) return;
+    if (!kept) {
+      shown_rects_.push_back({0, 0, w, h});
+      target_kept_ = false;
+      return;
+    }
+    target_kept_ = false;
+    copy_to(target, {}, w, h);
   } else {
-    painted_ += paint(damage_, *data, w, h, shown_);
+    painted_ += paint(damage_, *data, w, h, shown_, &changed_);
+    if (!changed_.empty() || !target_kept_)
+      copy_to(target, changed_, w, h);
+    else
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 }
 
 }  // namespace plenvor::panels::harness

@@ -3,9 +3,10 @@
 // here. Used by the headless target and by the editor's window.
 //
 // Frames are drawn into a framebuffer of the renderer's own that keeps its pixels, and only where
-// they can differ from the frame before (see `Damage`); the whole picture is then copied to the
-// framebuffer bound by the caller. A software renderer pays for every pixel it shades, and most of
-// a panel stays the same from one frame to the next.
+// they can differ from the frame before (see `Damage`); only what was drawn again is then copied to
+// the framebuffer bound by the caller, which is taken to keep its pixels from one frame to the
+// next (see `target_lost`). A software renderer pays for every pixel it shades and copies, and
+// most of a panel stays the same from one frame to the next.
 //
 // The GUI's layers (see ui::Layer) are kept in textures of the framebuffer's size, each drawn
 // again where its shapes changed, the same way, before the frame that shows them.
@@ -39,11 +40,17 @@ class GlRenderer {
 
   // Renders this GUI's frames from now on (installs the GUI's renderer preparation and texture maker).
   void attach(ui::Context& cx);
-  // Draws the frame as if on a framebuffer of w x h pixels cleared to `clear`, and copies it to
-  // the bound framebuffer's lower-left w x h pixels.
+  // Draws the frame as if on a framebuffer of w x h pixels cleared to `clear`, and copies what
+  // changed to the bound framebuffer's lower-left w x h pixels (see `shown`).
   void draw(ImDrawData* data, int w, int h, theme::Rgba clear);
   // The next frame is drawn whole.
   void invalidate() { damage_.invalidate(); }
+  // The bound framebuffer no longer holds the last frame (a window's buffer that was not kept, or
+  // another framebuffer): the next frame is copied to it whole.
+  void target_lost() { target_kept_ = false; }
+  // The rectangles (rows from the top) that the last frame copied to the bound framebuffer; none
+  // when its picture was the same as the frame before, so nothing needs showing.
+  std::span<const PixelRect> shown() const { return shown_rects_; }
   // From now on every frame is drawn whole and every fill blended, as Dear ImGui's renderer alone
   // draws: the pictures the faster drawing must equal.
   void draw_plainly() { plain_ = true; }
@@ -60,9 +67,12 @@ class GlRenderer {
     Damage damage;
   };
   bool canvas_for(int w, int h);
+  // Copies the changed rectangles (all of the canvas when the target lost it) to `target`.
+  void copy_to(unsigned target, std::span<const PixelRect> changed, int w, int h);
   // Draws again where `damage` finds the frame changed, the quads of `layers` showing them; answers
-  // how many pixels that was.
-  long paint(Damage& damage, ImDrawData& data, int w, int h, std::span<const LayerTexture> layers);
+  // how many pixels that was, and keeps the rectangles in `changed` when given.
+  long paint(Damage& damage, ImDrawData& data, int w, int h, std::span<const LayerTexture> layers,
+             std::vector<PixelRect>* changed = nullptr);
   void draw_layers(const ImDrawData& frame, int w, int h);
   bool layer_target(Kept& k, int w, int h);
   static void free_target(Kept& k);
@@ -74,6 +84,11 @@ class GlRenderer {
   int canvas_w_ = 0, canvas_h_ = 0;
   long painted_ = 0;
   bool plain_ = false;
+  // The framebuffer the last frame was copied to, and whether it still holds that frame.
+  unsigned target_ = 0;
+  int target_w_ = 0, target_h_ = 0;
+  bool target_kept_ = false;
+  std::vector<PixelRect> changed_, shown_rects_;
   theme::Rgba clear_{};
   Damage damage_;
   DrawCut cut_;

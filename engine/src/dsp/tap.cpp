@@ -18,7 +18,7 @@ void TapRing::latest(std::span<float> out) const {
   size_t k = out.size() < capacity_ ? out.size() : capacity_;
   size_t zeros = out.size() - k;
   for (size_t i = 0; i < zeros; ++i) out[i] = 0.0f;
-  uint64_t w = written();
+  uint64_t w = written();  // noted by a watch, if one records
   for (size_t i = 0; i < k; ++i) {
     uint64_t index = (w - k + i) & (capacity_ - 1);
     out[zeros + i] = std::bit_cast<float>(buffer_[index].load(std::memory_order_relaxed));

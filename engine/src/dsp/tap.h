@@ -12,6 +12,15 @@
 
 namespace plenvor::dsp {
 
+class TapRing;
+class FxTap;
+class TapWatch;
+// The watch (tap_watch.h) recording this thread's reads, if any: readers on other threads pay
+// one thread-local load a read.
+inline thread_local TapWatch* watching = nullptr;
+void watch_ring(TapWatch& watch, const TapRing& ring);
+void watch_meter(TapWatch& watch, const FxTap& tap, size_t slot, float value);
+
 // A ring of float samples in atomic words, with the count of values ever written.
 class TapRing {
  public:
@@ -23,7 +32,12 @@ class TapRing {
   // Capacity: the smallest power of two >= n, at least 2; zeroed.
   void init(size_t n);
   size_t capacity() const { return capacity_; }
-  uint64_t written() const { return written_.load(std::memory_order_relaxed); }
+  uint64_t written() const {
+    if (watching) watch_ring(*watching, *this);
+    return count();
+  }
+  // The same without a watch noting the read.
+  uint64_t count() const { return written_.load(std::memory_order_relaxed); }
 
   // Writer side (audio thread).
   void write(float v) {
@@ -45,6 +59,7 @@ class TapRing {
   void latest(std::span<float> out) const;
 
  private:
+
   std::unique_ptr<std::atomic<uint32_t>[]> buffer_;
   size_t capacity_ = 0;
   std::atomic<uint64_t> written_{0};
@@ -61,7 +76,11 @@ struct FxTap {
   TapRing& ring(size_t i) { return rings_[i]; }
   const TapRing& ring(size_t i) const { return rings_[i]; }
 
-  float meter(size_t slot) const { return meters_[slot].load(std::memory_order_relaxed); }
+  float meter(size_t slot) const {
+    const float v = meters_[slot].load(std::memory_order_relaxed);
+    if (watching) watch_meter(*watching, *this, slot, v);
+    return v;
+  }
   void set_meter(size_t slot, float v) { meters_[slot].store(v, std::memory_order_relaxed); }
 
   // How many readers hold the tap (editors, host meters): while none does, a processor skips the
@@ -71,6 +90,8 @@ struct FxTap {
   void drop_reader() { readers_.fetch_sub(1, std::memory_order_relaxed); }
 
   float sr() const { return sr_.load(std::memory_order_relaxed); }
+  // A meter's value without a watch noting it.
+  float meter_unwatched(size_t slot) const { return meters_[slot].load(std::memory_order_relaxed); }
   float hist_rate() const { return hist_rate_.load(std::memory_order_relaxed); }
   void set_rates(float sr, float hist_rate) {
     sr_.store(sr, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include "fx/eq/eq_panel.h"
+#include "gui/editor/frame_watch.h"
 #include "gui/editor/plug_host.h"
 #include "gui/sizes.h"
 #include "host/link.h"
@@ -66,6 +67,30 @@ void Editor::drop_files(std::vector<std::string> paths) {
   services.drop = DroppedFiles{std::move(paths), now()};
 }
 
+bool Editor::busy() const {
+  const EditorServices& s = services;
+  return !s.open.empty() || s.status || s.drop || !s.note_offs.empty() || s.request_running || !s.queued.empty() ||
+         s.pending_dialog || s.dialog || instance_.dirty;
+}
+
+bool Editor::due() {
+  if (!renderer_) return false;
+  const double now = this->now();
+  bool changed =
+      woken_ || !cx_.input.empty() || cx_.repaint_requested() || wants_keyboard || busy() || watch_.moved();
+  const std::shared_ptr<dsp::FxTap> tap = instance_.shared->tap.load();
+  if (const uint64_t inputs = frame_inputs(instance_, tap.get()); inputs != inputs_seen_) {
+    inputs_seen_ = inputs;
+    changed = true;
+  }
+  if (changed) last_change_ = now;
+  return now - last_change_ < SETTLE_SECONDS || changed;
+}
+
+void Editor::show_whole() {
+  if (renderer_) renderer_->target_lost();
+}
+
 void Editor::request_flush() const {
   if (instance_.host_params && instance_.host_params->request_flush)
     instance_.host_params->request_flush(instance_.host);
@@ -73,6 +98,7 @@ void Editor::request_flush() const {
 
 bool Editor::frame(float width, float height, float scale) {
   if (!renderer_) return false;
+  woken_ = false;
   const double now = this->now();
   const float dt = static_cast<float>(now - last_frame_);
   last_frame_ = now;
@@ -98,7 +124,10 @@ bool Editor::frame(float width, float height, float scale) {
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);
   const ImRect area(ImVec2(0, 0), ImVec2(width, height));
-  draw_panel(host, area, now);
+  {
+    const dsp::TapWatch::Look look(watch_);
+    draw_panel(host, area, now);
+  }
   draw_footer(area, now);
   ImGui::End();
   ImDrawData* data = cx_.end_frame();
@@ -112,7 +141,7 @@ bool Editor::frame(float width, float height, float scale) {
 
   renderer_->draw(data, static_cast<int>(to_pixels(width, scale)), static_cast<int>(to_pixels(height, scale)),
                   colours.background);
-  return true;
+  return !renderer_->shown().empty();
 }
 
 void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
@@ -163,7 +192,8 @@ void Editor::draw_footer(const ImRect& area, double now) {
   // One point on the footer's top row.
   panels::kit::line(painter, ImVec2(area.Min.x + FOOTER_INSET, top + 0.5f), ImVec2(area.Max.x - FOOTER_INSET, top + 0.5f),
                     colour(colours.line));
-  if (services.status && now - services.status->at < STATUS_SECONDS) {
+  if (services.status && now - services.status->at >= STATUS_SECONDS) services.status.reset();
+  if (services.status) {
     panels::widgets::text(cx_, painter, ImVec2(area.Min.x + FOOTER_INSET, middle),
                           Anchor{Align::Start, Align::Centre}, services.status->text, 11,
                           services.status->error ? STATUS_ERROR : colours.text);

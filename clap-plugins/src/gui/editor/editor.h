@@ -1,6 +1,8 @@
 // One open editor window's content: the GUI context, the panel of the plug-in with its state,
 // the input the view gathered and the services the panels' host offers. `frame` runs one GUI
-// pass (panel, then footer) and renders it on the view's OpenGL context. [main-thread] throughout.
+// pass (panel, then footer) and renders it on the view's OpenGL context. Frames run only while
+// something they show may change (`due`): an untouched editor whose panel shows nothing live
+// runs no GUI at all. [main-thread] throughout.
 #pragma once
 
 #include <chrono>
@@ -11,6 +13,7 @@
 
 #include "clap/instance.h"
 #include "dsp/tap.h"
+#include "dsp/tap_watch.h"
 #include "fx/fx_panel.h"
 #include "gui/editor/services.h"
 #include "harness/gl_renderer.h"
@@ -33,6 +36,9 @@ inline constexpr PanelColours KEELA_COLOURS{
 inline constexpr panels::theme::Rgba STATUS_ERROR = panels::theme::rgb(0xE0, 0x6A, 0x5E);
 inline constexpr float FOOTER_HEIGHT = 22;
 inline constexpr double STATUS_SECONDS = 6;
+// Frames go on this long after the last change, so that what eases towards a new value (smoothed
+// meters, animations that do not ask for frames themselves) gets there.
+inline constexpr double SETTLE_SECONDS = 1;
 
 // The effect panels' state: what they keep between frames and the project they read, rebuilt
 // only when the host's tempo or the sample rate changes.
@@ -66,8 +72,24 @@ class Editor {
   void detach();
   bool attached() const { return renderer_ != nullptr; }
 
+  // Whether a frame is due: input came, the window asked (`wake`), the GUI asked for another
+  // frame, the host's values or what the panel read in the tap moved, the services have work going on, or the last such
+  // change is under SETTLE_SECONDS old. Cheap enough for every tick of the clock.
+  bool due();
+  // Something outside the GUI's input happened to the window: the next frame is due.
+  void wake() { woken_ = true; }
+  // The next frame that changes the picture copies it whole to the window (whose buffer did not
+  // keep the last one).
+  void show_whole();
+  // The window lost its pixels (exposed, shown again): the next frame is due and shown whole.
+  void redraw_all() {
+    wake();
+    show_whole();
+  }
+
   // One frame of width x height points at `scale` pixels per point into the bound framebuffer;
-  // false (nothing drawn) without a renderer.
+  // answers whether its picture changed there (false without a renderer), so that only then the
+  // window needs showing it.
   bool frame(float width, float height, float scale);
   // Files dropped on the window; panels see them for half a second.
   void drop_files(std::vector<std::string> paths);
@@ -85,6 +107,9 @@ class Editor {
   void draw_panel(class PlugHost& host, const ImRect& area, double now);
   void draw_footer(const ImRect& area, double now);
   void request_flush() const;
+  // Work in progress that frames must serve: gestures, status line, replies, dialog, drop,
+  // audition note-offs, edits not yet sent.
+  bool busy() const;
 
   Instance& instance_;
   panels::ui::Context cx_;
@@ -95,8 +120,12 @@ class Editor {
   // The open editor's hold on the tap it shows, moved to a new core's tap when one comes: the
   // processor keeps its meters and traces only while someone reads them.
   dsp::TapReader reader_;
+  dsp::TapWatch watch_;  // what the last frame's panel read in the tap
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   double last_frame_ = 0;
+  bool woken_ = true;           // the first frame is due
+  uint64_t inputs_seen_ = 0;    // `frame_inputs` at the last tick
+  double last_change_ = 0;
 };
 
 }  // namespace plenvor::clap::gui

@@ -67,6 +67,7 @@ struct View::Platform {
   EGLDisplay egl = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE;
+  bool kept = false;  // the window's buffer keeps its pixels across swaps
   XIM im = nullptr;
   XIC ic = nullptr;
   std::vector<std::pair<unsigned, ::Cursor>> cursors;
@@ -143,21 +144,17 @@ Result<std::unique_ptr<View>> View::open(unsigned long parent, Editor& editor, S
     return Error{egl_failure("eglInitialize")};
   }
   if (!eglBindAPI(EGL_OPENGL_API)) return Error{egl_failure("eglBindAPI")};
-  const EGLint config_attrs[] = {EGL_SURFACE_TYPE,
-                                 EGL_WINDOW_BIT,
-                                 EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE,
-                                 8,
-                                 EGL_GREEN_SIZE,
-                                 8,
-                                 EGL_BLUE_SIZE,
-                                 8,
-                                 EGL_NONE};
+  // A buffer kept across swaps lets a frame send only what changed to it; without one every
+  // shown frame is copied whole.
+  const auto config_with = [&](EGLint surface_type, EGLConfig& config) {
+    const EGLint attrs[] = {EGL_SURFACE_TYPE, surface_type, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8,
+                            EGL_GREEN_SIZE,   8,            EGL_BLUE_SIZE,       8,              EGL_NONE};
+    EGLint count = 0;
+    return eglChooseConfig(p.egl, attrs, &config, 1, &count) && count > 0;
+  };
   EGLConfig config = nullptr;
-  EGLint count = 0;
-  if (!eglChooseConfig(p.egl, config_attrs, &config, 1, &count) || count == 0)
-    return Error{egl_failure("eglChooseConfig")};
+  const bool keeps = config_with(EGL_WINDOW_BIT | EGL_SWAP_BEHAVIOR_PRESERVED_BIT, config);
+  if (!keeps && !config_with(EGL_WINDOW_BIT, config)) return Error{egl_failure("eglChooseConfig")};
   EGLint visual_id = 0;
   eglGetConfigAttrib(p.egl, config, EGL_NATIVE_VISUAL_ID, &visual_id);
   XVisualInfo wanted{};
@@ -193,6 +190,7 @@ Result<std::unique_ptr<View>> View::open(unsigned long parent, Editor& editor, S
   if (p.context == EGL_NO_CONTEXT) return Error{egl_failure("eglCreateContext")};
   p.surface = eglCreateWindowSurface(p.egl, config, static_cast<EGLNativeWindowType>(p.window), nullptr);
   if (p.surface == EGL_NO_SURFACE) return Error{egl_failure("eglCreateWindowSurface")};
+  p.kept = keeps && eglSurfaceAttrib(p.egl, p.surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
   if (!eglMakeCurrent(p.egl, p.surface, p.surface, p.context)) return Error{egl_failure("eglMakeCurrent")};
   eglSwapInterval(p.egl, 0);  // frames are paced by the host's timer, never by the display
 
@@ -236,6 +234,7 @@ unsigned long View::window() const { return p_->window; }
 
 void View::show() {
   shown_ = true;
+  editor_.redraw_all();
   XMapWindow(p_->display, p_->window);
   XFlush(p_->display);
 }
@@ -249,6 +248,7 @@ void View::hide() {
 void View::resize(Size pixels, double scale) {
   pixels_ = pixels;
   scale_ = scale;
+  editor_.wake();
   XResizeWindow(p_->display, p_->window, std::max(1u, pixels.width), std::max(1u, pixels.height));
   XFlush(p_->display);
 }
@@ -269,14 +269,19 @@ void View::drain() {
 
 void View::tick() {
   drain();
-  if (!shown_ || pixels_.width < 1 || pixels_.height < 1 || !viewable()) return;
+  if (!shown_ || pixels_.width < 1 || pixels_.height < 1) return;
+  // Nothing new to show: no GUI, no copy, no swap, not even a question to the X server.
+  if (!editor_.due() || !viewable()) return;
   const float w = static_cast<float>(pixels_.width / scale_), h = static_cast<float>(pixels_.height / scale_);
   p_->make_current();
-  if (!editor_.frame(w, h, static_cast<float>(scale_))) return;
-  eglSwapBuffers(p_->egl, p_->surface);
+  if (!p_->kept) editor_.show_whole();
+  const bool changed = editor_.frame(w, h, static_cast<float>(scale_));
   ++frames_;
   update_focus();
   update_cursor();
+  if (!changed) return;
+  eglSwapBuffers(p_->egl, p_->surface);
+  ++shown_frames_;
 }
 
 void View::update_focus() {
@@ -311,6 +316,8 @@ void View::update_cursor() {
 
 void View::handle(void* raw) {
   XEvent& e = *static_cast<XEvent*>(raw);
+  // Whatever happened to the window may change what it shows.
+  editor_.wake();
   auto& input = editor_.cx().input;
   const auto at = [&](int x, int y) {
     return PointerMoved{static_cast<float>(x / scale_), static_cast<float>(y / scale_)};
@@ -385,6 +392,7 @@ void View::handle(void* raw) {
       break;
     }
     case FocusOut: focused_ = false; break;
+    case Expose: editor_.redraw_all(); break;  // the server lost those pixels
     case ConfigureNotify:
       if (e.xconfigure.window == p_->window && e.xconfigure.width > 0 && e.xconfigure.height > 0)
         pixels_ = {static_cast<uint32_t>(e.xconfigure.width), static_cast<uint32_t>(e.xconfigure.height)};

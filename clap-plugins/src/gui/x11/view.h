@@ -1,7 +1,8 @@
 // The editor's window on X11: a child window of the host's window with an OpenGL 3.3 context
 // through EGL, on a display connection of its own. It turns X events into the GUI's input
 // (pointer, wheel, keys, text through the input method, file drops), draws the editor's frames
-// while it is visible and not empty, takes the keyboard focus only while a text field wants it,
+// while it is visible and not empty and they are due, shows them only when their picture
+// changed, takes the keyboard focus only while a text field wants it,
 // and shows the cursor the GUI asks for. [main-thread] throughout.
 #pragma once
 
@@ -33,10 +34,13 @@ class View {
   void resize(Size pixels, double scale);
   // Takes every waiting X event.
   void drain();
-  // One frame: events taken, then drawn unless the window is hidden or empty.
+  // One tick of the clock: events taken, then a frame drawn unless the window is hidden or empty
+  // or the editor has nothing new (see Editor::due), and shown when its picture changed.
   void tick();
-  // How many frames were drawn (frames are skipped while hidden or empty).
+  // How many frames were drawn (frames are skipped while hidden or empty, and while not due).
   uint64_t frames_drawn() const { return frames_; }
+  // How many of them changed the picture and were swapped onto the window.
+  uint64_t frames_shown() const { return shown_frames_; }
 
  private:
   struct Platform;
@@ -61,6 +65,7 @@ class View {
   panels::ui::Modifiers mods_;
   int last_cursor_ = -1;
   uint64_t frames_ = 0;
+  uint64_t shown_frames_ = 0;
 };
 
 // Pixels per point for a display without a scale from the host: Xft.dpi when set, else the
