@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR := 1
 # The test programs' precompiled headers: without these ccache compiles their files afresh each time.
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 
-.PHONY: run test deps configure build apps install bench bench-peers format clean tsan asan fuzz wavetables-check calibrate
+.PHONY: run test deps configure build apps install bench bench-peers bench-panels format clean tsan asan fuzz wavetables-check calibrate
 
 deps:
 	@bash scripts/install-deps.sh
@@ -95,6 +95,12 @@ clean:
 bench-peers: install
 	cmake --build --preset $(PRESET) -j $(JOBS) --target bench_peers
 	$(BUILD)/bench/bench_peers --bundles=$(CLAP_DIR) $(ROWS)
+
+# Each editor's CPU share at rest (open, untouched, a test tone running) under a virtual X server,
+# Mesa's software renderer on the editor's thread: 3 s to settle, then 10 s measured. PANELS picks
+# plug-in ids (all of them by default).
+bench-panels: apps
+	@bash scripts/bench_panels.sh $(HOST) $(BUILD)/bundles $(PANELS)
 
 # The factory presets' levels: every preset of engine/src/dsp/ulvo/presets/text rendered and
 # measured (libebur128), the level field of every header rewritten in place and the report

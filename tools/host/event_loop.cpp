@@ -78,7 +78,8 @@ bool EventLoop::run_until(const clap_plugin* plugin, Host& host, Clock::time_poi
       if (f.flags & CLAP_POSIX_FD_WRITE) events |= POLLOUT;
       polled.push_back({f.fd, events, 0});
     }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    // Rounded up: a wait cut to whole milliseconds would spin through the last one.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
     poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(wait, 0)));
 
     eventfd_t ignored = 0;

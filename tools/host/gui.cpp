@@ -2,6 +2,8 @@
 // running through the plug-in meanwhile, scripted input replayed through the X server's test
 // extension, a screenshot of the window and parameters' values read back at the end.
 #include <dirent.h>
+#include <malloc.h>
+#include <time.h>
 
 #include <atomic>
 #include <cmath>
@@ -35,7 +37,7 @@ namespace {
 constexpr const char* USAGE =
     "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME]... [--param "
     "name=value] "
-    "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt]";
+    "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt] [--cpu]";
 constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
 constexpr double STEP_SECONDS = 0.05;  // the editor runs this long after each scripted step
@@ -51,6 +53,16 @@ size_t count_entries(const char* folder) {
     closedir(d);
   }
   return n;
+}
+
+// Bytes of the heap in use.
+size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// CPU seconds the calling thread has used.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The test signal: a 110 Hz tone at -12 dBFS for half of every second, silence for the other half,
@@ -430,13 +442,21 @@ int cmd_gui(const Args& args) {
     }
     // Without --seconds and without a script, the editor stays until its window is closed.
     const double rest = args.has("seconds") ? *seconds : steps.empty() && !*reopen ? 86400.0 : 0.0;
+    // The editor runs on this thread (with Mesa's software renderer too when LP_NUM_THREADS=0).
+    const double cpu_before = thread_cpu_seconds();
+    const auto wall_before = EventLoop::Clock::now();
     if (!window.closed) run_for(rest);
+    if (args.has("cpu")) {
+      const double wall = std::chrono::duration<double>(EventLoop::Clock::now() - wall_before).count();
+      std::printf("editor cpu: %.2f %% of a core over %.1f s\n",
+                  wall > 0 ? 100 * (thread_cpu_seconds() - cpu_before) / wall : 0.0, wall);
+    }
     for (long i = 1; i <= *reopen && !window.closed; ++i) {
       editor.close();
       if (auto status = open_editor(); !status) return fail(status.error());
       run_for(0.1);
-      std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu\n", i, window.children(),
-                  count_entries("/proc/self/task"), count_entries("/proc/self/fd"));
+      std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu heap=%zu\n", i, window.children(),
+                  count_entries("/proc/self/task"), count_entries("/proc/self/fd"), heap_in_use());
     }
     if (args.has("screenshot") && !window.closed) {
       run_for(0.1);

@@ -92,7 +92,8 @@ const Command COMMANDS[] = {
     {"gui",
      cmd_gui,
      {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot", "notes"},
-     "gui BUNDLE [--seconds S] ...  opens the plug-in's editor in a window of its own"},
+     "gui BUNDLE [--seconds S] ...  opens the plug-in's editor in a window of its own",
+     {"cpu"}},
 };
 
 void print_commands(std::FILE* to) {
