@@ -27,11 +27,24 @@ struct Registry {
   std::condition_variable ended;  // signalled whenever a worker ends
   std::list<Worker> list;         // nodes stay put while their thread runs
 
-  ~Registry() {
-    // Only when the process ends without the bundle's deinit: a thread still running is left to the
-    // end of the process rather than terminating it.
-    for (Worker& w : list)
-      if (w.thread.joinable()) w.thread.detach();
+  // Only when the process ends (or the bundle is unloaded) without the bundle's deinit: the
+  // workers still listed use this list and its mutex, so they are cancelled and joined first, as
+  // deinit would have done.
+  ~Registry() { end_all(true); }
+
+  // Waits until every worker has ended, cancelling each first when `cancel`, then joins them all.
+  void end_all(bool cancel) {
+    std::unique_lock lock(mutex);
+    ended.wait(lock, [&] {
+      // A worker may start another before it ends: each is cancelled as it is seen.
+      bool all = true;
+      for (const Worker& w : list) {
+        if (cancel) w.token.cancel();
+        all = all && w.ended;
+      }
+      return all;
+    });
+    join_ended();
   }
 
   // Joins the workers that have ended; the lock is held.
@@ -114,28 +127,8 @@ bool wait_idle(std::string_view name, std::chrono::milliseconds timeout) {
   return idle;
 }
 
-namespace {
+void join_all() { registry().end_all(false); }
 
-// Waits until every worker has ended, cancelling each first when `cancel`, then joins them all.
-void end_all(bool cancel) {
-  Registry& r = registry();
-  std::unique_lock lock(r.mutex);
-  r.ended.wait(lock, [&] {
-    // A worker may start another before it ends: each is cancelled as it is seen.
-    bool all = true;
-    for (const Worker& w : r.list) {
-      if (cancel) w.token.cancel();
-      all = all && w.ended;
-    }
-    return all;
-  });
-  r.join_ended();
-}
-
-}  // namespace
-
-void join_all() { end_all(false); }
-
-void stop_all() { end_all(true); }
+void stop_all() { registry().end_all(true); }
 
 }  // namespace plenvor::workers
