@@ -37,6 +37,17 @@ constexpr float RATE = 48000.0f;
 
 std::vector<std::vector<float>> dc(float level, size_t frames = 48000) { return {std::vector<float>(frames, level)}; }
 
+// Two channels of white noise in [-0.5, 0.5), one generator running through both.
+std::vector<std::vector<float>> noise_pair(size_t frames, uint32_t seed) {
+  std::vector<std::vector<float>> noise(2, std::vector<float>(frames));
+  for (auto& ch : noise)
+    for (float& x : ch) {
+      seed = seed * 1664525u + 1013904223u;
+      x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+  return noise;
+}
+
 // A pad entry: note, extra fields, and its layers as (lo, hi, files per round robin) with one mic.
 std::string pad_json(int note, const std::string& extra, const std::string& layers) {
   return R"({"note": )" + std::to_string(note) + extra + R"(, "layers": [)" + layers + "]}";
@@ -72,11 +83,11 @@ class Sampler : public ::testing::Test {
     ASSERT_TRUE(proc.wait_loaded(30s));
     ASSERT_NE(proc.slot()->want.load(), 0u);
   }
-  // Renders `frames` of `p` in blocks of 256 with the events at their absolute frames.
-  static Rendered run_on(Tonnell& p, size_t frames, const std::vector<MidiEvent>& events = {}) {
+  // Renders `frames` of `p` in blocks of `block` with the events at their absolute frames.
+  static Rendered run_on(Tonnell& p, size_t frames, const std::vector<MidiEvent>& events = {}, size_t block = 256) {
     Rendered out{std::vector<float>(frames), std::vector<float>(frames)};
-    for (size_t at = 0; at < frames; at += 256) {
-      const size_t n = std::min<size_t>(256, frames - at);
+    for (size_t at = 0; at < frames; at += block) {
+      const size_t n = std::min<size_t>(block, frames - at);
       std::vector<MidiEvent> block;
       for (const MidiEvent& e : events)
         if (e.frame >= at && e.frame < at + n) block.push_back({static_cast<uint32_t>(e.frame - at), {e.data[0], e.data[1], e.data[2]}, 3});
@@ -222,13 +233,7 @@ TEST_F(Sampler, RoundRobinsCycleOrPickAtRandomWithoutRepeats) {
 // each side) comes out as written, from the start and from an offset inside a block of the store,
 // stereo and mono, through the end of the sample.
 TEST_F(Sampler, SamplesPlayAsRecordedAtTheirOwnPitch) {
-  std::vector<std::vector<float>> noise(2, std::vector<float>(3000));
-  uint32_t seed = 1;
-  for (auto& ch : noise)
-    for (float& x : ch) {
-      seed = seed * 1664525u + 1013904223u;
-      x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    }
+  const std::vector<std::vector<float>> noise = noise_pair(3000, 1);
   struct Case {
     bool stereo;
     int start_ms;
@@ -715,6 +720,33 @@ TEST_F(Sampler, GatedPadsReleaseAndReversePadsPlayBackwards) {
   const Rendered rev = run(512, {note_on(0, 40)});
   EXPECT_NEAR(rev.l[0], 4799.0f / 4800.0f, 1e-3f);
   EXPECT_NEAR(rev.l[100], 4699.0f / 4800.0f, 1e-3f);
+}
+
+// Short calls work out every voice's play positions side by side before the voices play, long ones
+// voice by voice: both give the same output, bit for bit, for hits that start within a call, read
+// whole frames, interpolate (another rate, a tuned pad), play backwards and end within a call.
+TEST_F(Sampler, VoicesPlayTheSameInShortAndLongCalls) {
+  const std::vector<std::vector<float>> noise = noise_pair(1500, 3);
+  test::KitFolder k("short_long");
+  k.wav_data("n.wav", noise);
+  k.wav_data("low.wav", {noise[1]}, 24000.0);
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"n.wav"})) + "," +
+             pad_json(38, "", layer_json(1, 127, {"low.wav"})) + "," + pad_json(40, "", layer_json(1, 127, {"n.wav"})) +
+             "," + pad_json(42, "", layer_json(1, 127, {"n.wav"})) + "]}");
+  params({});
+  play_kit(k, R"(, "pads": {"40": {"tune_st": 7, "cents": 13}, "42": {"reverse": 1}})");
+  std::vector<MidiEvent> hits;
+  for (uint32_t at = 0; at < 6000; at += 613)
+    for (const uint8_t note : {36, 38, 40, 42}) hits.push_back(note_on(at + note, note, static_cast<uint8_t>(60 + note)));
+  proc.reset();
+  const Rendered shorter = run_on(proc, 8192, hits, 256);
+  proc.reset();
+  const Rendered longer = run_on(proc, 8192, hits, 4096);
+  ASSERT_GT(*std::max_element(shorter.l.begin(), shorter.l.end()), 0.1f);
+  for (size_t j = 0; j < shorter.l.size(); ++j) {
+    ASSERT_EQ(shorter.l[j], longer.l[j]) << j;
+    ASSERT_EQ(shorter.r[j], longer.r[j]) << j;
+  }
 }
 
 }  // namespace

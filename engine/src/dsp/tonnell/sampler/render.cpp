@@ -29,9 +29,66 @@ struct Svf {
   }
 };
 
+// Positions from `pos` on, one `step` apart, for at most `m` frames and while below `length`, into
+// `where`; answers how many, and leaves `pos` at the position after them.
+size_t positions(double& pos, double step, double length, size_t m, double* where) {
+  size_t count = 0;
+  for (; count < m && pos < length; pos += step) where[count++] = pos;
+  return count;
+}
+
+// How many frames from `pos` on surely stay below `length` (a margin of two steps over the
+// rounding of the running sum), at most `m`.
+size_t sure_frames(double pos, double step, double length, size_t m) {
+  const double frames = (length - pos) / step - 2.0;
+  return frames > 0.0 && step > 0.0 ? static_cast<size_t>(std::min(frames, static_cast<double>(m))) : 0;
+}
+
 }  // namespace
 
+void Tonnell::plan_positions(size_t n) {
+  constexpr size_t LANES = 8;  // running sums side by side
+  // In shorter calls a voice's own chain is short enough to overlap the work after it.
+  constexpr size_t SHORTEST = 64;
+  planned_ = n >= SHORTEST && n <= PLANNED;
+  if (!planned_) return;
+  std::array<uint8_t, VOICES> ids;
+  size_t count = 0;
+  for (size_t i = 0; i < VOICES; ++i)
+    if (voices_[i].active) ids[count++] = static_cast<uint8_t>(i);
+  double spare[PLANNED];
+  for (size_t first = 0; first < count; first += LANES) {
+    const size_t lanes = std::min(LANES, count - first);
+    double pos[LANES], step[LANES];
+    double* where[LANES];
+    size_t common = PLANNED;
+    for (size_t g = 0; g < LANES; ++g) {
+      if (g >= lanes) {
+        pos[g] = step[g] = 0.0, where[g] = spare;
+        continue;
+      }
+      const Voice& v = voices_[ids[first + g]];
+      const size_t m = n - std::min<size_t>(v.delay, n);
+      pos[g] = v.pos, step[g] = v.step, where[g] = planned_where_.data() + PLANNED * ids[first + g];
+      common = std::min(common, sure_frames(v.pos, v.step, v.length, m));
+    }
+    for (size_t k = 0; k < common; ++k)
+      for (size_t g = 0; g < LANES; ++g) {
+        where[g][k] = pos[g];
+        pos[g] += step[g];
+      }
+    for (size_t g = 0; g < lanes; ++g) {
+      const size_t id = ids[first + g];
+      const Voice& v = voices_[id];
+      const size_t m = n - std::min<size_t>(v.delay, n);
+      planned_count_[id] = static_cast<uint32_t>(common + positions(pos[g], v.step, v.length, m - common, where[g] + common));
+      planned_end_[id] = pos[g];
+    }
+  }
+}
+
 void Tonnell::render(float* left, float* right, size_t offset, size_t n) {
+  plan_positions(n);
   // The sounding notes in the order of their first voice, each with its voices in voice order.
   size_t notes = 0;
   for (size_t i = 0; i < VOICES; ++i) {
@@ -218,7 +275,7 @@ void add_frames(const FrameRead* reads, size_t count, size_t m, float* out_l, fl
 
 }  // namespace
 
-void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size_t m) {
+void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, const double* where, size_t m) {
   float* out_l = raw_[0].data();
   float* out_r = raw_[1].data();
   std::fill_n(out_l, m, 0.0f);
@@ -233,7 +290,7 @@ void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size
   auto first_frame = [&](const Pcm& pcm) {
     if (pcm.rate != known_rate) {
       known_rate = pcm.rate;
-      known_first = whole_start(pcm, where_[0], v.step, p.reverse);
+      known_first = whole_start(pcm, where[0], v.step, p.reverse);
     }
     return known_first;
   };
@@ -256,7 +313,7 @@ void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size
       // Mics keep their order in the sums: the whole-frame ones gathered so far go first.
       add_frames(reads.data(), count, m, out_l, out_r);
       count = 0;
-      add_mic(*pcm, where_.data(), m, p.reverse, rr.seconds, gl * g, gr * g, out_l, out_r);
+      add_mic(*pcm, where, m, p.reverse, rr.seconds, gl * g, gr * g, out_l, out_r);
     }
   }
   add_frames(reads.data(), count, m, out_l, out_r);
@@ -368,6 +425,20 @@ bool one_frame(Voice& w, const PadCoefs& c, const VoiceCall& f, size_t j, float&
   return !((w.stage >= 2 || entered_decay) && w.env < 0.0001f);
 }
 
+// What playing a voice's frames changes, written back field by field: a copy of the whole voice
+// would read the fields just stored one by one back as wide words, each read waiting for its store.
+void keep_played(Voice& v, const Voice& w) {
+  v.filter_state = w.filter_state;
+  v.pos = w.pos;
+  v.env = w.env;
+  v.counter = w.counter;
+  v.fade = w.fade;
+  v.gain_l = w.gain_l, v.gain_r = w.gain_r;
+  v.lp_g = w.lp_g, v.hp_g = w.hp_g;
+  v.stage = w.stage;
+  v.active = w.active;
+}
+
 }  // namespace
 
 float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n) {
@@ -380,22 +451,20 @@ float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t 
   const size_t i = std::min<size_t>(v.delay, n);
   v.delay -= static_cast<uint32_t>(i);
   const size_t m = n - i;
-  size_t avail = 0;
-  double pos = v.pos;
-  {
-    const double step = v.step, length = v.length;
-    double* where = where_.data();
-    for (; avail < m && pos < length; pos += step) where[avail++] = pos;
-  }
-  gather_raw(v, *k, p, avail);
+  const size_t id = static_cast<size_t>(&v - voices_.data());
+  const double* where = planned_ ? planned_where_.data() + PLANNED * id : where_.data();
+  size_t avail = planned_ ? planned_count_[id] : 0;
+  double pos = planned_ ? planned_end_[id] : v.pos;
+  if (!planned_) avail = positions(pos, v.step, v.length, m, where_.data());
+  gather_raw(v, *k, p, where, avail);
 
   const float gain = p.mute || (any_solo_ && !p.solo) ? 0.0f : p.gain;
-  const VoiceCall f{raw_[0].data(), raw_[1].data(), scratch_[0].data() + i, scratch_[1].data() + i, where_.data(), pos,
+  const VoiceCall f{raw_[0].data(), raw_[1].data(), scratch_[0].data() + i, scratch_[1].data() + i, where, pos,
                     avail, p.pan_l * gain, p.pan_r * gain, p.damping, c.lp_set || v.lp_g < c.lp_rest,
                     c.hp_set || v.hp_g > c.hp_rest};
   float loudest = 0.0f;
   // The voice runs in a copy of its own, which the compiler keeps in registers (the bus writes
-  // could otherwise alias it), written back once.
+  // could otherwise alias it), written back once (keep_played).
   Voice w = v;
   for (size_t j = 0; j < avail;) {
     if (const size_t r = steady_frames(w, c, f, j)) {
@@ -409,7 +478,7 @@ float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t 
     }
   }
   if (avail < m) w.active = false;  // the samples ended
-  v = w;
+  keep_played(v, w);
   return loudest;
 }
 

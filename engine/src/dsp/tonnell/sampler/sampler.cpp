@@ -45,6 +45,7 @@ Tonnell::Tonnell()
   for (auto& b : room_send_) b.assign(CHUNK, 0.0f);
   for (auto& b : raw_) b.assign(CHUNK, 0.0f);
   where_.assign(CHUNK, 0.0);
+  planned_where_.assign(VOICES * PLANNED, 0.0);
   quiet(glue_comp_);
   quiet(room_verb_);
   quiet(par_comp_);

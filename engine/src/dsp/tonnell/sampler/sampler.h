@@ -125,7 +125,8 @@ class Tonnell final : public Processor, public TellsWhy {
   float uniform();
   void render(float* left, float* right, size_t offset, size_t n);
   float render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n);
-  void gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, size_t m);
+  void plan_positions(size_t n);
+  void gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, const double* where, size_t m);
   void run_chain(uint8_t note, size_t n);
   void pad_eq(PadChain& c, const PadRt& p, size_t n);
   void pad_saturate(PadChain& c, const PadRt& p, size_t n);
@@ -149,6 +150,16 @@ class Tonnell final : public Processor, public TellsWhy {
   std::vector<float> scratch_[4];
   std::vector<float> raw_[2];    // one voice's summed mic signal before filters and envelope
   std::vector<double> where_;    // one voice's play positions for the frames of a render call
+  // For a render call of 64 to PLANNED frames, every sounding voice's play positions are worked
+  // out before any voice plays, in one pass over all of them: each voice's running sum is a chain
+  // of dependent additions, and side by side the chains overlap instead of waiting on each other.
+  // Row i of planned_where_ holds voice i's positions, planned_count_ how many frames it plays and
+  // planned_end_ its position after them.
+  static constexpr size_t PLANNED = 256;
+  std::vector<double> planned_where_;
+  std::array<uint32_t, VOICES> planned_count_{};
+  std::array<double, VOICES> planned_end_{};
+  bool planned_ = false;
   std::optional<std::string> saved_text_;
   std::optional<kit::LoadSpec> spec_;
   Base base_;
