@@ -189,7 +189,9 @@ void render(Rt& rt, const clap_process& record, const BlockTime& time) {
     ctx.meter[0] = time.meter[0];
     ctx.meter[1] = time.meter[1];
     ctx.position = time.position + pos;
-    ctx.beat = time.beat + static_cast<double>(pos) * time.bpm / 60.0 / static_cast<double>(rt.sample_rate);
+    // The first sub-block starts on the block's beat: its two divisions would add 0.
+    ctx.beat = pos == 0 ? time.beat + 0.0
+                        : time.beat + static_cast<double>(pos) * time.bpm / 60.0 / static_cast<double>(rt.sample_rate);
     ctx.sample_rate = rt.sample_rate;
     ctx.playing = time.playing;
 
