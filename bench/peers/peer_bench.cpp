@@ -741,6 +741,14 @@ std::vector<Row> rows() {
       {"shifter/ring", "shifter", {{"mode", 1}, {"shift_hz", 300}},
        {{"http://calf.sourceforge.net/plugins/RingModulator", "Calf Ring Modulator"}}},
       {"autowah", "autowah", {}, {{"http://calf.sourceforge.net/plugins/EnvelopeFilter", "Calf Envelope Filter"}}},
+      // At its defaults the peer only wobbles the pitch, where ours also runs noise, a 2x oversampled
+      // drive, a room, tape magnetics and the tone: the second row gives it its drone, aging and
+      // seven noises too.
+      {"retro", "retro", {}, {{"http://calf.sourceforge.net/plugins/Vinyl", "Calf Vinyl"}}},
+      {"retro/busy", "retro", {},
+       {{"http://calf.sourceforge.net/plugins/Vinyl", "Calf Vinyl, noises and aging on",
+         {{"drone", 0.5f}, {"aging", 0.5f}, {"active0", 1.0f}, {"active1", 1.0f}, {"active2", 1.0f},
+          {"active3", 1.0f}, {"active4", 1.0f}, {"active5", 1.0f}, {"active6", 1.0f}}}}},
       {"distortion", "distortion", {}, {{"http://calf.sourceforge.net/plugins/Saturator", "Calf Saturator"}}},
       {"ulvo/voice",
        "ulvo",
@@ -929,7 +937,7 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
 // ---- Drum-kit rows --------------------------------------------------------------------------------
 // The drum-kit sampler beside two drum samplers, all given the same generated kit: DRUM_PADS pads on
 // consecutive keys, each one velocity layer of one hit (a decaying noise burst, 0.3 s, mono) recorded
-// on DRUM_MICS microphones. Ours reads it as a kit folder (its manifest names the same file on every
+// on one microphone or on eight. Ours reads it as a kit folder (its manifest names the same file on every
 // mic) through its saved state; the multi-mic peer reads it in its own XML format (a drum kit, one
 // instrument per pad, a MIDI map) through its state, each mic on an output of its own; the one-mic
 // peer gets the hit on each key's element by patch:Set (one mic, one layer). Every batch starts with
@@ -938,10 +946,10 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
 // once the hits have died away.
 
 constexpr size_t DRUM_PADS = 64;  // our polyphony at most: every hit then sounds unfaded
-constexpr size_t DRUM_MICS = 8;
 constexpr size_t HIT_FRAMES = 14400;  // shorter than a batch
 
 struct DrumKit {
+  size_t mics = 1;
   std::string folder;        // ours: kit.json and hit.wav
   std::string xml_config;    // the multi-mic peer's state: its kit and MIDI map files
   std::string hit;           // the hit's recording
@@ -956,9 +964,10 @@ bool write_text(const std::string& path, const std::string& text) {
 }
 
 // Writes the kit in both formats below `root`; empty when a file cannot be written.
-std::optional<DrumKit> drum_kit(const std::string& root) {
+std::optional<DrumKit> drum_kit(const std::string& root, size_t mics) {
   DrumKit kit;
-  kit.folder = root + "/bench-kit";
+  kit.mics = mics;
+  kit.folder = root + "/bench-kit-" + std::to_string(mics);
   if (mkdir(kit.folder.c_str(), 0755) != 0) return std::nullopt;
   kit.hit = kit.folder + "/hit.wav";
   plenvor::host::Audio audio;
@@ -970,11 +979,11 @@ std::optional<DrumKit> drum_kit(const std::string& root) {
     audio.channels[0][i] = 0.5f * white * std::exp(-float(i) / 3000.0f);
   }
   if (!plenvor::host::write_wav(kit.hit, audio)) return std::nullopt;
-  nlohmann::json mics = nlohmann::json::array(), files = nlohmann::json::object(), pads = nlohmann::json::array();
+  nlohmann::json mic_names = nlohmann::json::array(), files = nlohmann::json::object(), pads = nlohmann::json::array();
   std::string channels, maps, instruments;
-  for (size_t m = 0; m < DRUM_MICS; ++m) {
+  for (size_t m = 0; m < kit.mics; ++m) {
     const std::string mic = "m" + std::to_string(m);
-    mics.push_back(mic);
+    mic_names.push_back(mic);
     files[mic] = "hit.wav";
     channels += "<channel name=\"" + mic + "\"/>";
   }
@@ -982,7 +991,7 @@ std::optional<DrumKit> drum_kit(const std::string& root) {
     pads.push_back({{"note", note}, {"layers", {{{"vel", {1, 127}}, {"rr", {{{"files", files}}}}}}}});
     const std::string name = "p" + std::to_string(note);
     std::string audiofiles, channelmap;
-    for (size_t m = 0; m < DRUM_MICS; ++m) {
+    for (size_t m = 0; m < kit.mics; ++m) {
       const std::string mic = "m" + std::to_string(m);
       audiofiles += "<audiofile channel=\"" + mic + "\" file=\"hit.wav\" filechannel=\"1\"/>";
       channelmap += "<channelmap in=\"" + mic + "\" out=\"" + mic + "\"/>";
@@ -994,7 +1003,7 @@ std::optional<DrumKit> drum_kit(const std::string& root) {
     instruments += "<instrument name=\"" + name + "\" file=\"" + name + ".xml\">" + channelmap + "</instrument>";
     maps += "<map note=\"" + std::to_string(note) + "\" instr=\"" + name + "\"/>";
   }
-  const nlohmann::json manifest = {{"name", "bench kit"}, {"mics", mics}, {"pads", pads}};
+  const nlohmann::json manifest = {{"name", "bench kit"}, {"mics", mic_names}, {"pads", pads}};
   const std::string drumkit = kit.folder + "/drumkit.xml", midimap = kit.folder + "/midimap.xml";
   if (!write_text(kit.folder + "/kit.json", manifest.dump()) ||
       !write_text(drumkit, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<drumkit name=\"bench\" samplerate=\"48000\" version=\"2.0\"><channels>" +
@@ -1069,7 +1078,7 @@ bool load_elements(Peer& peer, LilvWorld* world, const char* uri, const DrumKit&
 // One contestant of a drum row: the run that plays it, and its name.
 struct DrumContestant {
   std::unique_ptr<Peer> peer;
-  const char* name;
+  std::string name;
 };
 
 std::vector<DrumContestant> drum_peers(LilvWorld* world, const DrumKit& kit, const Material& m) {
@@ -1081,7 +1090,7 @@ std::vector<DrumContestant> drum_peers(LilvWorld* world, const DrumKit& kit, con
     for (const char* type : {LV2_ATOM__Chunk, LV2_ATOM__String})
       sounds = sounds || (restore_text(*multi, type, kit.xml_config) && hits_sound(*multi, m));
     if (sounds)
-      out.push_back({std::move(multi), "drumgizmo (8 mics)"});
+      out.push_back({std::move(multi), "drumgizmo (" + std::to_string(kit.mics) + (kit.mics == 1 ? " mic)" : " mics)")});
     else
       std::printf("drum          drumgizmo stayed silent with the kit %s, left out\n", kit.folder.c_str());
   }
@@ -1112,6 +1121,7 @@ void run_drum_rows(LilvWorld* world, const DrumKit& kit, const Material& m, size
     std::printf("%-13s %5zu   plenvor-tonnell.clap did not play %s, skipped\n", "drum", block, kit.folder.c_str());
     return;
   }
+  const std::string label = "drum hits " + std::to_string(kit.mics) + "m", idle_label = "drum idle " + std::to_string(kit.mics) + "m";
   auto peers = drum_peers(world, kit, m);
   if (peers.empty()) {
     std::printf("%-13s %5zu   no drum peer installed, skipped\n", "drum", block);
@@ -1128,8 +1138,8 @@ void run_drum_rows(LilvWorld* world, const DrumKit& kit, const Material& m, size
     });
   std::vector<double> ns = time_interleaved(hits, block);
   for (size_t c = 1; c < ns.size(); ++c)
-    std::printf("%-13s %5zu %9.2f %9.2f %7.2f   %s (per voice)\n", "drum hits", block, ns[0] / DRUM_PADS, ns[c] / DRUM_PADS,
-                ns[0] / ns[c], peers[c - 1].name);
+    std::printf("%-13s %5zu %9.2f %9.2f %7.2f   %s (per voice)\n", label.c_str(), block, ns[0] / DRUM_PADS,
+                ns[c] / DRUM_PADS, ns[0] / ns[c], peers[c - 1].name.c_str());
   // Idle, the kit loaded and every hit died away.
   ours.notes_sent = true;
   std::vector<Run> idle = {[&](size_t at, size_t n) { ours.run(m, at, n); }};
@@ -1141,7 +1151,8 @@ void run_drum_rows(LilvWorld* world, const DrumKit& kit, const Material& m, size
   }
   ns = time_interleaved(idle, block);
   for (size_t c = 1; c < ns.size(); ++c)
-    std::printf("%-13s %5zu %9.2f %9.2f %7.2f   %s\n", "drum idle", block, ns[0], ns[c], ns[0] / ns[c], peers[c - 1].name);
+    std::printf("%-13s %5zu %9.2f %9.2f %7.2f   %s\n", idle_label.c_str(), block, ns[0], ns[c], ns[0] / ns[c],
+                peers[c - 1].name.c_str());
 }
 
 // ---- Decay times, for scale ----------------------------------------------------------------------
@@ -1259,10 +1270,17 @@ int main(int argc, char** argv) {
   const bool drums = prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [](const char* p) {
     return std::strncmp("drum", p, std::min<size_t>(4, std::strlen(p))) == 0;
   });
-  const auto kit = made && drums ? drum_kit(folder) : std::nullopt;
-  if (made && drums && !kit) std::printf("the drum kit could not be written: the drum rows are left out\n");
-  if (kit)
-    for (const size_t block : {size_t(256), size_t(16)}) run_isolated([&] { run_drum_rows(world, *kit, material, block); });
+  // The drum rows, on a one-mic kit and an eight-mic kit written into the run's folder.
+  std::vector<DrumKit> kits;
+  for (const size_t mics : {size_t(1), size_t(8)}) {
+    if (!made || !drums) break;
+    if (auto kit = drum_kit(folder, mics))
+      kits.push_back(std::move(*kit));
+    else
+      std::printf("the %zu-mic drum kit could not be written: its rows are left out\n", mics);
+  }
+  for (const DrumKit& kit : kits)
+    for (const size_t block : {size_t(256), size_t(16)}) run_isolated([&] { run_drum_rows(world, kit, material, block); });
   const bool decays = prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [](const char* p) {
     return std::strncmp("rt60", p, std::min<size_t>(4, std::strlen(p))) == 0;
   });
@@ -1270,7 +1288,7 @@ int main(int argc, char** argv) {
   lilv_world_free(world);
   std::remove(cab_wav_path().c_str());
   if (!sample.empty()) std::remove(sample.c_str());
-  if (kit) std::filesystem::remove_all(kit->folder);
+  for (const DrumKit& kit : kits) std::filesystem::remove_all(kit.folder);
   if (made) rmdir(folder);
   return 0;
 }
