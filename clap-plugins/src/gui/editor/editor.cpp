@@ -8,6 +8,7 @@
 #include "gui/sizes.h"
 #include "host/link.h"
 #include "keela/keela_panel.h"
+#include "tonnell/panel.h"
 #include "kit/pixel_grid.h"
 #include "theme/theme.h"
 #include "widgets/text_paint.h"
@@ -27,11 +28,16 @@ constexpr const char* FOOTER_ADDRESS = "https://plenvor.audio";
 
 }  // namespace
 
-bool has_editor(std::string_view id) { return panels::fx::has_panel(id) || id == "vocoder"; }
+bool has_editor(std::string_view id) { return panels::fx::has_panel(id) || id == "vocoder" || id == "tonnell"; }
 
-PanelKind panel_kind(std::string_view id) { return panels::fx::has_panel(id) ? PanelKind::Fx : PanelKind::Keela; }
+PanelKind panel_kind(std::string_view id) {
+  if (panels::fx::has_panel(id)) return PanelKind::Fx;
+  return id == "tonnell" ? PanelKind::Tonnell : PanelKind::Keela;
+}
 
-const PanelColours& colours_of(PanelKind kind) { return kind == PanelKind::Fx ? FX_COLOURS : KEELA_COLOURS; }
+const PanelColours& colours_of(PanelKind kind) {
+  return kind == PanelKind::Fx ? FX_COLOURS : kind == PanelKind::Tonnell ? TONNELL_COLOURS : KEELA_COLOURS;
+}
 
 Editor::Editor(Instance& instance)
     : instance_(instance), kind_(panel_kind(instance.row.id)), reader_(instance.shared->tap.load()) {
@@ -157,6 +163,17 @@ void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
   services.snapshot.reset();
   if (!snapshot) snapshot = PlugHost::fresh(instance_);
   const uint64_t revision = services.snapshot_revision;
+  if (kind_ == PanelKind::Tonnell) {
+    panels::ui::Ui ui = panels::ui::Ui::current(cx_);
+    const panels::tonnell::Frame f{host, ui, "plugin", now, instance_.sample_rate, host.tap().get()};
+    panels::tonnell::panel(f, content, *snapshot, tonnell_);
+    takes_delete = false;
+    if (!services.snapshot) {
+      services.snapshot = std::move(snapshot);
+      services.snapshot_revision = revision;
+    }
+    return;
+  }
 
   const double tempo = instance_.shared->tempo.load(std::memory_order_relaxed);
   if (!panel_.project || panel_.project_tempo != tempo || panel_.project_rate != instance_.sample_rate) {

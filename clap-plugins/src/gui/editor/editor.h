@@ -18,6 +18,7 @@
 #include "gui/editor/services.h"
 #include "harness/gl_renderer.h"
 #include "keela/band_display.h"
+#include "tonnell/panel_state.h"
 #include "theme/colour.h"
 #include "ui/context.h"
 
@@ -33,6 +34,9 @@ inline constexpr PanelColours FX_COLOURS{
 inline constexpr PanelColours KEELA_COLOURS{
     panels::theme::rgb(0x07, 0x0A, 0x12), panels::theme::rgb(0x1A, 0x22, 0x33),
     panels::theme::rgb(0x8C, 0x97, 0xAB), panels::theme::rgb(0xE6, 0xEA, 0xF2)};
+inline constexpr PanelColours TONNELL_COLOURS{
+    panels::theme::rgb(0x0A, 0x0B, 0x0D), panels::theme::rgb(0x1E, 0x21, 0x26),
+    panels::theme::rgb(0x6E, 0x75, 0x7F), panels::theme::rgb(0xD9, 0xDC, 0xE1)};
 inline constexpr panels::theme::Rgba STATUS_ERROR = panels::theme::rgb(0xE0, 0x6A, 0x5E);
 inline constexpr float FOOTER_HEIGHT = 22;
 inline constexpr double STATUS_SECONDS = 6;
@@ -49,11 +53,11 @@ struct FxPanelState {
   double project_tempo = 0, project_rate = 0;
 };
 
-// Whether a plug-in id has an editor: the effect panels' ids and the vocoder.
+// Whether a plug-in id has an editor: the effect panels' ids, the vocoder and the drum-kit sampler.
 bool has_editor(std::string_view id);
 
-// The panel family that draws a plug-in: the effect panels, else the vocoder's.
-enum class PanelKind : uint8_t { Fx, Keela };
+// The panel family that draws a plug-in: the effect panels, the drum-kit sampler's, else the vocoder's.
+enum class PanelKind : uint8_t { Fx, Keela, Tonnell };
 PanelKind panel_kind(std::string_view id);
 const PanelColours& colours_of(PanelKind kind);
 
@@ -117,6 +121,7 @@ class Editor {
   PanelKind kind_;
   FxPanelState panel_;
   panels::keela::KeelaMemory keela_;
+  panels::tonnell::TonnellState tonnell_;
   // The open editor's hold on the tap it shows, moved to a new core's tap when one comes: the
   // processor keeps its meters and traces only while someone reads them.
   dsp::TapReader reader_;
