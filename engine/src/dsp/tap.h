@@ -82,13 +82,6 @@ struct FxTap {
     return v;
   }
   void set_meter(size_t slot, float v) { meters_[slot].store(v, std::memory_order_relaxed); }
-  // A peak slot read once: its value, leaving 0 for the writer to raise again. A watch notes the 0,
-  // so that any new peak counts as a change.
-  float take_meter(size_t slot) {
-    const float v = meters_[slot].exchange(0.0f, std::memory_order_relaxed);
-    if (watching) watch_meter(*watching, *this, slot, 0.0f);
-    return v;
-  }
 
   // How many readers hold the tap (editors, host meters): while none does, a processor skips the
   // work only the tap shows. Hold one through a TapReader.

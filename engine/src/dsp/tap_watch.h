@@ -29,19 +29,6 @@ class TapWatch {
     TapWatch* previous_;
   };
 
-  // While it lives, this thread's tap reads are not recorded: for values a panel reads every frame
-  // but that change only together with a meter it does watch.
-  class Aside {
-   public:
-    Aside() : previous_(watching) { watching = nullptr; }
-    ~Aside() { watching = previous_; }
-    Aside(const Aside&) = delete;
-    Aside& operator=(const Aside&) = delete;
-
-   private:
-    TapWatch* previous_;
-  };
-
   // Whether a ring read has been written since, or a meter read holds another value. The taps
   // read must still exist. A watch that saw more rings than it keeps always answers yes.
   bool moved() const;

@@ -77,13 +77,32 @@ void collect(const Frame& f, TonnellState& st) {
   if (auto r = host.reply(DROP_KEY); r && !r->ok()) host.status(r->error().message, true);
 }
 
+// While it lives, this thread's tap reads are not noted by the editor's watch.
+class Unwatched {
+ public:
+  Unwatched() : previous_(dsp::watching) { dsp::watching = nullptr; }
+  ~Unwatched() { dsp::watching = previous_; }
+  Unwatched(const Unwatched&) = delete;
+  Unwatched& operator=(const Unwatched&) = delete;
+
+ private:
+  dsp::TapWatch* previous_;
+};
+
+// A peak slot read and cleared for the audio thread to raise again.
+float take_peak(dsp::FxTap& tap, size_t slot) {
+  const float v = tap.meter(slot);
+  if (v != 0.0f) tap.set_meter(slot, 0.0f);
+  return v;
+}
+
 // Pad lights and gain reductions from the tap's two note rings, the output peaks from its slots.
 // The rings move with every block, sound or not, so they are read without the editor's watch: the
 // peaks and the voice count, which it does watch, move whenever a pad sounds.
 void meters(const Frame& f, TonnellState& st) {
   std::array<float, NOTES> level{}, gr{};
   if (f.tap && f.tap->rings().size() >= 2) {
-    const dsp::TapWatch::Aside aside;
+    const Unwatched aside;
     f.tap->ring(0).latest(level);
     f.tap->ring(1).latest(gr);
   }
@@ -93,7 +112,7 @@ void meters(const Frame& f, TonnellState& st) {
     st.flash[i] = std::max({1.6f * level[i], clicked, 0.86f * st.flash[i]});
   }
   for (size_t k = 0; k < 2; ++k) {
-    const float peak = f.tap ? f.tap->take_meter(1 + k) : 0.0f;
+    const float peak = f.tap ? take_peak(*f.tap, 1 + k) : 0.0f;
     st.out_levels[k] = std::max(peak, 0.88f * st.out_levels[k]);
   }
 }
