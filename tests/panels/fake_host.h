@@ -41,7 +41,9 @@ class FakeHost final : public host::PanelHost {
   void status(std::string_view text, bool error) override {
     statuses.push_back((error ? "error: " : "") + std::string(text));
   }
-  void command(std::string_view, const json::Value&) override {}
+  void command(std::string_view name, const json::Value& args) override {
+    commands.push_back({"", std::string(name), args});
+  }
   void request(std::string_view key, std::string_view name, const json::Value& args) override {
     requests.push_back({std::string(key), std::string(name), args});
   }
@@ -55,8 +57,8 @@ class FakeHost final : public host::PanelHost {
   }
   void pick_file(std::string_view, std::string_view, std::string_view,
                  std::span<const std::string>) override {}
-  std::optional<std::vector<std::string>> pending_drop() override { return std::nullopt; }
-  void take_drop() override {}
+  std::optional<std::vector<std::string>> pending_drop() override { return drop; }
+  void take_drop() override { drop.reset(); }
   // Records the names asked for; answers `hook_answer` (none by default).
   std::optional<json::Value> hook(std::string_view name, const json::Value&) override {
     hooks.emplace_back(name);
@@ -72,6 +74,8 @@ class FakeHost final : public host::PanelHost {
     json::Value args;
   };
   std::vector<Request> requests;
+  std::vector<Request> commands;  // commands run at once (no key)
+  std::optional<std::vector<std::string>> drop;  // files dropped on the editor
   std::map<std::string, host::Reply> replies;
   std::vector<std::string> statuses;
   std::vector<std::string> hooks;

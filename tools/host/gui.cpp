@@ -88,6 +88,8 @@ class AudioThread {
     thread_.join();
   }
   bool failed() const { return failed_; }
+  // The largest output sample so far.
+  float output_peak() const { return output_peak_.load(std::memory_order_relaxed); }
 
  private:
   void run() {
@@ -107,6 +109,10 @@ class AudioThread {
       if (plugin_->process(plugin_, io.process(BLOCK, static_cast<int64_t>(at), events.queue(),
                                                sink.queue())) == CLAP_PROCESS_ERROR)
         failed_ = true;
+      float peak = output_peak_.load(std::memory_order_relaxed);
+      for (uint32_t c = 0; c < 2; ++c)
+        for (uint32_t i = 0; i < BLOCK; ++i) peak = std::max(peak, std::fabs(io.output(c)[i]));
+      output_peak_.store(peak, std::memory_order_relaxed);
       std::this_thread::sleep_until(start + std::chrono::duration<double>((at + BLOCK) / RATE));
     }
     plugin_->stop_processing(plugin_);
@@ -118,6 +124,7 @@ class AudioThread {
   const NoteLoop& notes_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
+  std::atomic<float> output_peak_{0.0f};
   std::thread thread_;
 };
 
@@ -428,6 +435,7 @@ int cmd_gui(const Args& args) {
   if (auto status = open_editor(); !status) return fail(status.error());
 
   bool failed_audio = false;
+  float output_peak = 0;
   {
     AudioThread audio(host, session.plugin(), notes);
     run_for(0.2);  // a few frames before any input
@@ -464,6 +472,7 @@ int cmd_gui(const Args& args) {
     }
     editor.close();
     failed_audio = audio.failed();
+    output_peak = audio.output_peak();
   }
   session.deactivate();
   if (failed_audio) return fail("the plug-in reported a processing error");
@@ -474,6 +483,8 @@ int cmd_gui(const Args& args) {
   }
   // How often the plug-in told the host that its saved state changed (a DAW's "modified" mark).
   std::printf("mark_dirty=%u\n", host.dirty_marks.load());
+  // The loudest output sample while the editor was open, of the plug-in's first two channels.
+  std::printf("output_peak=%.6g\n", static_cast<double>(output_peak));
   return 0;
 }
 

@@ -204,6 +204,14 @@ void tn_refresh_kits(host::PanelHost& host, TonnellState& st, bool online, doubl
   host.request("tn_kits", "tonnell_kits", json::Value{{"online", online}});
 }
 
+bool installs_running(const json::Value* kits) {
+  const json::Value* list = member(kits, "installing");
+  if (!list || !list->is_array()) return false;
+  return std::any_of(list->begin(), list->end(), [](const json::Value& s) {
+    return entry_text(s, "stage") != "failed" && entry_text(s, "error").empty();
+  });
+}
+
 const json::Value* install_of(const json::Value* kits, std::string_view id) {
   const json::Value* list = member(kits, "installing");
   if (!list || !list->is_array()) return nullptr;
@@ -218,10 +226,10 @@ void tn_browser(host::PanelHost& host, ui::Ui& ui, TonnellState& st, const ImRec
   const float x0 = rect.Min.x, y0 = rect.Min.y, x1 = rect.Max.x, y1 = rect.Max.y;
   card(ui.cx, p, rect, "KITS");
 
-  // Packs installing: the list follows them without input.
+  // Packs installing: the list follows them without input. A failed installation stands still, so
+  // it alone keeps no frames coming.
   const json::Value* kits = st.kits ? &*st.kits : nullptr;
-  if (const json::Value* installing = member(kits, "installing"); installing && installing->is_array() &&
-                                                                   !installing->empty()) {
+  if (installs_running(kits)) {
     if (now - st.kits_asked_at > POLL_SECONDS) tn_refresh_kits(host, st, false, now);
     ui.cx.request_repaint();
   }

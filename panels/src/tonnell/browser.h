@@ -19,6 +19,8 @@ inline constexpr double POLL_SECONDS = 0.5;  // the kit list is asked again this
 // Asks for a fresh kit list (reply "tn_kits") unless one is outstanding.
 void tn_refresh_kits(host::PanelHost& host, TonnellState& st, bool online, double now);
 
+// Whether a kit list reply names an installation still under way (not failed).
+bool installs_running(const json::Value* kits);
 // The install status of a pack in a kit list reply, if any.
 const json::Value* install_of(const json::Value* kits, std::string_view id);
 
