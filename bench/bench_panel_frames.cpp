@@ -1,4 +1,4 @@
-// Editor frame times of the effect panels and the vocoder's, headless: a 1040 x 618 panel drawn through the
+// Editor frame times of the effect panels, the vocoder's and the drum-kit sampler's, headless: a 1040 x 618 panel drawn through the
 // dispatcher and rendered on EGL (Mesa's software renderer here), with the processor running a
 // frame's worth of audio (800 samples at 48 kHz) between frames so that its tap is live. Each run
 // times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
@@ -6,10 +6,13 @@
 // again per frame, and the allocations per frame on the drawing thread (operator new and Dear
 // ImGui's allocator; the OpenGL driver's own are not seen), and the triangles handed to the renderer.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@
 #include "harness/gl_target.h"
 #include "harness/gui_session.h"
 #include "keela/keela_panel.h"
+#include "assets/wav_writer.h"
+#include "tonnell/panel.h"
 #include "panels/fake_host.h"
 #include "support/alloc_guard.h"
 
@@ -50,6 +55,26 @@ struct Moving {
 void* gui_alloc(size_t n, void*) { return ::operator new(n); }
 void gui_free(void* p, void*) { ::operator delete(p); }
 
+// The drum-kit sampler's kit for its panel: 16 named pads of short decaying tones (made once per run).
+std::string tonnell_state() {
+  namespace fs = std::filesystem;
+  static const fs::path dir = fs::temp_directory_path() / ("plenvor_bench_panel_kit_" + std::to_string(::getpid()));
+  if (!fs::exists(dir / "kit.json")) {
+    fs::create_directories(dir);
+    std::vector<std::vector<float>> tone(1, std::vector<float>(24000));
+    for (size_t f = 0; f < tone[0].size(); ++f)
+      tone[0][f] = 0.5f * std::sin(0.05f * static_cast<float>(f)) * std::exp(-static_cast<float>(f) / 4000.0f);
+    (void)assets::write_wav((dir / "hit.wav").string(), tone, 24, 48000.0);
+    std::string pads;
+    for (int p = 0; p < 16; ++p)
+      pads += std::string(p ? "," : "") + "{\"note\": " + std::to_string(36 + p) + ", \"name\": \"Pad " +
+              std::to_string(p + 1) + "\", \"layers\": [{\"rr\": [{\"files\": {\"main\": \"hit.wav\"}}]}]}";
+    std::ofstream(dir / "kit.json") << "{\"id\": \"bench\", \"name\": \"Bench Kit\", \"pads\": [" + pads + "]}";
+    std::atexit([] { std::error_code ec; fs::remove_all(dir, ec); });
+  }
+  return "{\"kit\": \"" + dir.string() + "\", \"kit_id\": \"bench\"}";
+}
+
 void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings, Moving moving = {}) {
   ImGui::SetAllocatorFunctions(gui_alloc, gui_free);
   panels::harness::Session session(ImVec2(1040, 618));
@@ -68,6 +93,8 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   dsp::ProcessorBox processor = dsp::create(kind);
   processor->prepare(48000, BLOCK);
   processor->set_params(params);
+  const bool tonnell = std::string_view(kind) == "tonnell";
+  if (tonnell) processor->set_state(tonnell_state());
 
   model::Plugin snapshot;
   snapshot.id = "plugin";
@@ -81,10 +108,17 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   // The vocoder has a panel of its own, drawn without a snapshot.
   const bool vocoder = std::string_view(kind) == "vocoder";
   panels::keela::KeelaMemory keela;
+  panels::tonnell::TonnellState tonnell_view;
+  if (tonnell) snapshot.state = tonnell_state();
   // Made once: a lambda turned into the session's function type on each frame would allocate there.
   const panels::harness::Draw draw = [&](panels::ui::Ui& area) {
     if (vocoder) {
       panels::keela::panel(host, area, ImRect(0, 0, 1040, 618), keela, view.tap.get());
+      return;
+    }
+    if (tonnell) {
+      const panels::tonnell::Frame f{host, area, "plugin", now, 48000, view.tap.get()};
+      panels::tonnell::panel(f, ImRect(0, 0, 1040, 618), snapshot, tonnell_view);
       return;
     }
     panels::fx::fx_panel(host, area.cx, ImRect(0, 0, 1040, 618), "plugin", snapshot, view, ui, 0, true, project,
@@ -106,6 +140,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
       if (id == "synth" && f == 0)
         for (const uint8_t key : {48, 55, 60}) on(key);
       if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
+      if (id == "tonnell" && f % 6000 == 0) on(static_cast<uint8_t>(36 + (f / 6000) % 8));
     }
   };
   const auto audio = [&](int samples) {
@@ -191,6 +226,8 @@ const Settings EQ_FULL = [](dsp::ParamMap& m) {
 const Settings DEFAULTS = [](dsp::ParamMap&) {};
 
 BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A pattern over eight pads, an eighth of a second apart.
+BENCHMARK_CAPTURE(BM_PanelFrames, tonnell, "tonnell", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, vocoder, "vocoder", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, delay, "delay", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, reverb, "reverb", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 #include "dsp/tonnell/library/fetch.h"
 #include "dsp/tonnell/library/index.h"
 #include "dsp/tonnell/library/install.h"
+#include "dsp/tonnell/mod/resolve.h"
 #include "dsp/tonnell/state/state.h"
 #include "gui/fake_instance.h"
 #include "gui/gui.h"
@@ -239,10 +240,15 @@ TEST_F(TonnellEditor, ThePackListedOnTheDownloadTabInstallsAfterAFailureAndLoads
   const ImRect list(body.Min.x + 158, body.Min.y + 54, body.Max.x - 8, body.Max.y - 80);
   const ImVec2 first_row(list.GetCenter().x, list.Min.y + 22);
   const ImVec2 action(body.Max.x - 70, list.Max.y + 8 + 28);
+  // The starter pack a new instance asks for is not in this index: its installation ends at once.
+  ASSERT_TRUE(serve_until([&] {
+    const auto s = lib::status_of(dsp::tonnell::STARTER_KIT);
+    return s && (s->stage == "failed" || s->missing);
+  }));
+  click(ImVec2(100 + 92, 23));                               // the kit name: the list is asked again
   click(ImVec2(body.Min.x + 158 + 165, body.Min.y + 35));  // Download
-  // The row appears once the online list has come back; a double-click starts the installation.
-  ASSERT_TRUE(serve_until([&] { return fs::exists(kits.root.path() / ".packs-index.json"); }));
-  frames(5);
+  serve_until([] { return false; }, 1s);
+  // A double-click on the pack's row starts the installation; the archive is not there yet.
   click(first_row, 2);
   ASSERT_TRUE(serve_until([&] {
     const auto s = lib::status_of("pine");

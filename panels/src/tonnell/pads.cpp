@@ -129,7 +129,8 @@ void pad(host::PanelHost& host, ui::Ui& ui, TonnellState& st, const ImRect& r, c
     widgets::text_clipped(ui.cx, p, ImRect(r.Min.x + 8, r.Min.y, r.Max.x - 6, r.Max.y), def.name, name_colour, 10.5f);
   }
   const size_t layers = def.layers.size();
-  ui::tooltip(ui, resp,
+  if (resp.hovered)
+    ui::tooltip(ui, resp,
               def.name + " \u00B7 note " + std::to_string(note) + " \u00B7 " + std::to_string(layers) + " layer" +
                   (layers == 1 ? "" : "s") +
                   " \u00B7 click to play (higher on the pad = harder), drop an audio file to replace");
