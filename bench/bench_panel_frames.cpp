@@ -68,7 +68,7 @@ std::string tonnell_state() {
     std::string pads;
     for (int p = 0; p < 16; ++p)
       pads += std::string(p ? "," : "") + "{\"note\": " + std::to_string(36 + p) + ", \"name\": \"Pad " +
-              std::to_string(p + 1) + "\", \"layers\": [{\"rr\": [{\"files\": {\"main\": \"hit.wav\"}}]}]}";
+              std::to_string(p + 1) + "\", \"layers\": [{\"vel\": [1, 127], \"rr\": [{\"files\": {\"main\": \"hit.wav\"}}]}]}";
     std::ofstream(dir / "kit.json") << "{\"id\": \"bench\", \"name\": \"Bench Kit\", \"pads\": [" + pads + "]}";
     std::atexit([] { std::error_code ec; fs::remove_all(dir, ec); });
   }

@@ -218,7 +218,7 @@ struct Service {
 };
 
 std::string pack_zip() {
-  const std::string kit = R"({"name": "Pine Kit", "pads": [{"note": 36, "name": "Kick", "layers": [{"rr": [{"files": {"main": "a.wav"}}]}]}]})";
+  const std::string kit = R"({"name": "Pine Kit", "pads": [{"note": 36, "name": "Kick", "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "a.wav"}}]}]}]})";
   return plenvor::test::make_zip({{"Pine/kit.json", kit}, {"Pine/a.wav", std::string(2000, 'x')}});
 }
 
@@ -257,6 +257,7 @@ TEST_F(TonnellEditor, ThePackListedOnTheDownloadTabInstallsAfterAFailureAndLoads
   // The failure stays on the row; the details button retries once the archive is there.
   fs::rename(service.dir / "pine.hold", service.dir / "pine.zip");
   frames(5);
+  serve_until([] { return false; }, 2s);  // the list follows the installation to its end
   click(first_row);
   click(action);
   ASSERT_TRUE(serve_until([&] {

@@ -44,7 +44,7 @@ class TonnellKits {
       const std::string rr = R"({"files": {)" + files + "}}";
       const std::string layers = i == 0 ? R"([{"vel": [1, 63], "rr": [)" + rr + "," + rr + R"(]}, {"vel": [64, 127], "rr": [)" +
                                               rr + "]}]"
-                                        : "[{\"rr\": [" + rr + "]}]";
+                                        : "[{\"vel\": [1, 127], \"rr\": [" + rr + "]}]";
       text += (i ? ", " : "") + std::string(R"({"note": )") + note + R"(, "name": "Pad Name )" + note +
               R"(", "layers": )" + layers + "}";
     }

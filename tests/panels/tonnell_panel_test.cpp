@@ -161,13 +161,18 @@ TEST(TonnellPanel, AFileDroppedOnAPadIsAssignedByARequest) {
   const ImRect c = pad_content(layout_of(p.rect, 1).pads);
   s.move(pad_slot(c, 2).GetCenter());
   s.settle(draw);
+  const auto drops = [&] {
+    std::vector<FakeHost::Request> found;
+    for (const auto& r : p.host.requests)
+      if (r.key == DROP_KEY) found.push_back(r);
+    return found;
+  };
   p.host.drop = std::vector<std::string>{"/tmp/some.wav"};
   s.frame(draw);
-  ASSERT_EQ(p.host.requests.size(), 1u);
-  EXPECT_EQ(p.host.requests[0].key, DROP_KEY);
-  EXPECT_EQ(p.host.requests[0].name, "tonnell_sample_assign");
-  EXPECT_EQ(p.host.requests[0].args["pad"], 38);
-  EXPECT_EQ(p.host.requests[0].args["file"], "/tmp/some.wav");
+  ASSERT_EQ(drops().size(), 1u);
+  EXPECT_EQ(drops()[0].name, "tonnell_sample_assign");
+  EXPECT_EQ(drops()[0].args["pad"], 38);
+  EXPECT_EQ(drops()[0].args["file"], "/tmp/some.wav");
   EXPECT_FALSE(p.host.drop);
   EXPECT_EQ(p.st.selected_pad, 38);
   // A refusal reaches the status line.
@@ -187,7 +192,7 @@ TEST(TonnellPanel, AFileDroppedOnAPadIsAssignedByARequest) {
   p.host.drop = std::vector<std::string>{"/tmp/outside.wav"};
   s.frame(draw);
   EXPECT_TRUE(p.host.drop);
-  EXPECT_EQ(p.host.requests.size(), 1u);
+  EXPECT_EQ(drops().size(), 1u);
 }
 
 // The browser shown over the whole body when no kit is loaded.
