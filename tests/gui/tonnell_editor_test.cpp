@@ -3,7 +3,6 @@
 // with a real instance (a file dropped on a pad is assigned, a 2 GB file refused while frames go
 // on, a pack downloaded from a loopback server through the Download tab and then loaded, a failed
 // download retried).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -180,12 +179,19 @@ TEST_F(TonnellEditor, ADroppedWavIsAssignedAndA2GbFileIsRefusedWhileFramesGoOn) 
   EXPECT_EQ(state().samples[0].note, 38);
   EXPECT_EQ(fs::path(state().samples[0].file).filename(), "drop.wav");
 
+  // 2 GB of 16-bit mono WAV, sparse: a header that declares an hour and more, far over what a pad takes.
   const fs::path huge = kits.root.outside("huge.wav");
   {
-    const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
-    ::close(fd);
+    const uint32_t bytes = (uint32_t{1} << 31) - 44;
+    std::string header = "RIFF";
+    const auto put = [&](uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) header += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(bytes + 36, 4), header += "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(48000, 4), put(96000, 4), put(2, 2), put(16, 2);
+    header += "data", put(bytes, 4);
+    std::ofstream(huge, std::ios::binary) << header;
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{2} << 30), 0);
   }
   editor().services.status.reset();
   const uint64_t before = drawn();
@@ -193,7 +199,7 @@ TEST_F(TonnellEditor, ADroppedWavIsAssignedAndA2GbFileIsRefusedWhileFramesGoOn) 
   editor().drop_files({huge.string()});
   ASSERT_TRUE(serve_until([&] { return editor().services.status.has_value(); }));
   EXPECT_TRUE(editor().services.status->error);
-  EXPECT_NE(editor().services.status->text.find("too large for a pad"), std::string::npos) << editor().services.status->text;
+  EXPECT_NE(editor().services.status->text.find("audio file too long"), std::string::npos) << editor().services.status->text;
   EXPECT_GT(drawn(), before + 2);
   EXPECT_EQ(state().samples.size(), 1u);
   fs::remove(huge);

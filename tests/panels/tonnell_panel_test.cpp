@@ -176,10 +176,10 @@ TEST(TonnellPanel, AFileDroppedOnAPadIsAssignedByARequest) {
   EXPECT_FALSE(p.host.drop);
   EXPECT_EQ(p.st.selected_pad, 38);
   // A refusal reaches the status line.
-  p.host.replies.emplace(std::string(DROP_KEY), host::Reply{Error{"cannot use /x: too large for a pad"}});
+  p.host.replies.emplace(std::string(DROP_KEY), host::Reply{Error{"cannot use /x: audio file too long"}});
   s.frame(draw);
   ASSERT_FALSE(p.host.statuses.empty());
-  EXPECT_EQ(p.host.statuses.back(), "error: cannot use /x: too large for a pad");
+  EXPECT_EQ(p.host.statuses.back(), "error: cannot use /x: audio file too long");
   // Dropped in the gap between two pads: taken and discarded; outside the grid: left alone.
   const ImRect a = pad_slot(c, 0), b = pad_slot(c, 1);
   s.move(ImVec2((a.Max.x + b.Min.x) / 2, a.GetCenter().y));

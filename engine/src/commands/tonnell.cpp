@@ -174,11 +174,6 @@ json::Value megabytes(double bytes) {
 }
 
 Status usable_sample(const std::string& path) {
-  std::error_code ec;
-  const uint64_t bytes = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
-  if (!ec && bytes > MAX_SAMPLE_FILE_BYTES)
-    return Error{"too large for a pad (" + std::to_string(bytes >> 20) + " MB; a pad takes files up to " +
-                 std::to_string(MAX_SAMPLE_FILE_BYTES >> 20) + " MB)"};
   auto probed = assets::probe(path, kit::MAX_SAMPLE_FRAMES);
   if (!probed) return probed.error();
   return {};

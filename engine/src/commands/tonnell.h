@@ -70,11 +70,8 @@ answer::CommandAnswer mix(const json::Value& args, model::Plugin& snapshot, cons
 // "tonnell_kits"; changes nothing.
 answer::CommandAnswer kits(const json::Value& args);
 
-// The largest file a pad takes: more than any kit sample's longest decoding at any sample format.
-inline constexpr uint64_t MAX_SAMPLE_FILE_BYTES = uint64_t{1} << 30;
-
-// Whether a file the user offers may go on a pad, from its size and header alone: a regular file
-// of at most MAX_SAMPLE_FILE_BYTES that the decoder reads, no longer than a kit sample may be.
+// Whether a file the user offers may go on a pad, from its header alone: a regular file the
+// decoder reads, no longer than a kit sample may be.
 Status usable_sample(const std::string& path);
 
 }  // namespace plenvor::commands::tonnell
