@@ -23,6 +23,7 @@ using plenvor::dsp::ParamSpec;
 namespace params = plenvor::clap::params;
 
 // One parameter of each kind and unit.
+constexpr std::string_view TYPE_NAMES[] = {"bell", "low shelf", "high shelf"};
 constexpr ParamSpec PARAMS[] = {
     {"level_db", "dB", "", -80.0, 0.0, -45.0},                             // 0
     {"time_ms", "ms", "", 5.0, 5000.0, 120.0},                             // 1
@@ -35,7 +36,7 @@ constexpr ParamSpec PARAMS[] = {
     {"q", "Q", "", 0.1, 18.0, 0.71},                                       // 8
     {"count", "voices", "", 1.0, 16.0, 3.0},                               // 9
     {"b", "band", "", 0.0, 23.0, 0.0},                                     // 10
-    {"type", "enum", "0 bell, 1 low shelf, 2 high shelf", 0.0, 2.0, 0.0},  // 11
+    {"type", "enum", "0 bell, 1 low shelf, 2 high shelf", 0.0, 2.0, 0.0, TYPE_NAMES},  // 11
     {"mode", "enum", "modes", 0.0, 3.0, 1.0},                              // 12: a choice without names
     {"on", "bool", "", 0.0, 1.0, 0.0},                                     // 13
 };
@@ -179,7 +180,8 @@ TEST(ParamText, TextToValue) {
 TEST(ParamText, SwitchWordsAndNamesAreTakenAsTheyAre) {
   // A choice named from a minimum that is not whole: the name gives minimum + index unchanged,
   // while a number is cleaned (rounded).
-  constexpr ParamSpec P[] = {{"pick", "enum", "0 a, 1 b", 0.25, 1.0, 0.25}};
+  static constexpr std::string_view NAMES[] = {"a", "b"};
+  constexpr ParamSpec P[] = {{"pick", "enum", "0 a, 1 b", 0.25, 1.0, 0.25, NAMES}};
   Table t = Table::build(BuiltinInfo{"odd", "Odd", "Odd.", P, false}, false);
   ASSERT_TRUE(t.defs[0].value_names);
   EXPECT_EQ(t.text_to_value(0, "b"), 1.25);

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "clap/params.h"
+#include "dsp/classic/snap.h"
+#include "dsp/ulvo/vocabulary.h"
 
 namespace {
 
 using plenvor::clap::Def;
 using plenvor::clap::defs;
 using plenvor::clap::module_of;
-using plenvor::clap::names_from_help;
 using plenvor::clap::ParamKind;
 using plenvor::clap::pretty;
 using plenvor::clap::Table;
@@ -44,7 +45,6 @@ TEST(ParamTable, GateEntries) {
   };
   const Table& t = params::table(GATE_ROW);
   EXPECT_EQ(t.plugin_id, "gate");
-  EXPECT_FALSE(t.snaps);
   ASSERT_EQ(t.defs.size(), std::size(want));
   for (uint32_t pos = 0; pos < std::size(want); ++pos) {
     const auto& d = t.defs[pos];
@@ -82,7 +82,6 @@ TEST(ParamTable, AllRowsBuiltOnceInRowOrder) {
     if (d.sidechain_switch()) {
       EXPECT_EQ(t.defs.back().name, "sc_external") << d.id;
     }
-    EXPECT_EQ(t.snaps, d.id == "fet" || d.id == "opto" || d.id == "buscomp" || d.id == "clipper") << d.id;
   }
   EXPECT_EQ(&params::table(0), &first);
   EXPECT_FALSE(
@@ -140,43 +139,13 @@ TEST(ParamTable, ModuleOf) {
   for (const auto& c : cases) EXPECT_EQ(module_of(c.name), c.want) << c.name;
 }
 
-TEST(ParamTable, NamesFromHelp) {
-  using Names = std::vector<std::string>;
-  struct Case {
-    const char* help;
-    int64_t max;
-    std::optional<Names> want;
-  };
-  const Case cases[] = {
-      {"0 bell, 1 low shelf, 2 high shelf, 3 low cut, 4 high cut, 5 notch, 6 band-pass, 7 tilt", 7,
-       Names{"bell", "low shelf", "high shelf", "low cut", "high cut", "notch", "band-pass", "tilt"}},
-      {"0=off; 1=on (latched)", 1, Names{"off", "on"}},
-      {"0 soft (smooth, the original tape curve), 1 warm (asymmetric)", 1, Names{"soft", "warm"}},
-      {"mode: 0 soft, 1 warm", 1, std::nullopt},  // a piece must begin with its number
-      {"0: dry ;1 :  wet", 1, Names{"dry", "wet"}},
-      {"00 a, 01 b", 1, Names{"a", "b"}},         // the digits are read as a number
-      {"0 a, 5 stray, 1 b", 1, Names{"a", "b"}},  // out-of-sequence pieces are skipped
-      {"\xc2\xa0"
-       "0 a,\xe3\x80\x80"
-       "1 b",
-       1, Names{"a", "b"}},                          // Unicode white space is trimmed
-      {"1 sine, 2 saw", 1, std::nullopt},            // numbered from 1
-      {"0 sine, 1 saw", 2, std::nullopt},            // too few names
-      {"0 sine, 1 saw, 2 square", 1, std::nullopt},  // too many names
-      {"0 sine, 1 (unnamed)", 1, std::nullopt},      // an empty name abandons the list
-      {"0 sine, 1 =", 1, std::nullopt},
-      {"99999999999999999999 x, 0 a, 1 b", 1, Names{"a", "b"}},  // an overflowing number is skipped
-      {"", 1, std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(names_from_help(c.help, c.max), c.want) << c.help;
-}
-
 // A row with one parameter of each kind of unit.
+constexpr std::string_view TYPE_NAMES[] = {"bell", "low shelf", "high shelf"};
 constexpr ParamSpec UNIT_PARAMS[] = {
     {"on", "bool", "", 0.0, 1.0, 1.0},
-    {"type", "enum", "0 bell, 1 low shelf, 2 high shelf", 0.0, 2.0, 0.0},
-    {"slot", "enum", "1 first, 2 second", 1.0, 2.0, 1.0},  // numbered from 1: no names
-    {"big", "enum", "0 a, 1 b", 0.0, 65.0, 0.0},           // too many values to name
+    {"type", "enum", "", 0.0, 2.0, 0.0, TYPE_NAMES},
+    {"slot", "enum", "1 first, 2 second", 1.0, 2.0, 1.0},  // names in the help text are not read
+    {"big", "enum", "", 0.0, 65.0, 0.0},
     {"b", "band", "", 0.0, 23.0, 0.0},
     {"count", "voices", "", 1.0, 16.0, 3.0},
     {"shift", "st", "", -24.0, 24.0, 0.0},
@@ -195,7 +164,7 @@ TEST(ParamTable, KindsNamesAndDefaultsFromTheRegistry) {
   const Want want[] = {
       {ParamKind::Switch, false},     {ParamKind::Choice, true},      {ParamKind::Choice, false},
       {ParamKind::Choice, false},     {ParamKind::Whole, false},      {ParamKind::Whole, false},
-      {ParamKind::Continuous, false},  // semitones are continuous outside the analog synthesizer
+      {ParamKind::Continuous, false},  // semitones are continuous unless a row says otherwise
       {ParamKind::Whole, false},      {ParamKind::Continuous, false}, {ParamKind::Continuous, false},
   };
   ASSERT_EQ(t.defs.size(), std::size(want));
@@ -236,34 +205,63 @@ TEST(ParamTable, ModulesOnlyAboveFortyParameters) {
   EXPECT_EQ(t.defs[3].module, "");
 }
 
-TEST(ParamTable, SynthesizerRowsFollowTheirOwnKinds) {
-  const std::vector<std::string> front = {"osc1_table",    "fx_comp_ratio", "fx_reverb_width",
-                                          "fx_delay_time", "voices",        "detune_st"};
-  LargeRow ulvo("ulvo", 41, front);
-  Table u = Table::build(ulvo.info, false);
-  EXPECT_EQ(u.defs[0].kind, ParamKind::Choice);
-  EXPECT_EQ(u.defs[0].display_name, "OSC1 Table");
-  EXPECT_EQ(u.defs[0].module, "osc1");
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(u.defs[i].main_thread) << u.defs[i].name;
-  EXPECT_FALSE(u.defs[3].main_thread);
-  EXPECT_EQ(u.defs[4].kind, ParamKind::Whole);
-  EXPECT_EQ(u.defs[5].kind, ParamKind::Continuous);
+// The boundary reports what each row declares and nothing else: kind, value names, steps and rate
+// (a control-rate row is the one whose change needs the main thread).
+TEST(ParamTable, EveryEntryCopiesItsRowsFacts) {
+  for (uint32_t row = 0; row < defs().size(); ++row) {
+    const Table& t = params::table(row);
+    const auto specs = defs()[row].info().params;
+    for (const auto& d : t.defs) {
+      if (!d.processor_index) continue;
+      const ParamSpec& p = specs[*d.processor_index];
+      EXPECT_EQ(d.kind, p.kind) << t.plugin_id << " " << d.name;
+      EXPECT_EQ(d.main_thread, p.rate == plenvor::dsp::ParamRate::Control) << t.plugin_id << " " << d.name;
+      EXPECT_EQ(d.steps.data(), p.steps.data()) << t.plugin_id << " " << d.name;
+      EXPECT_EQ(d.value_names.has_value(), !p.value_names.empty()) << t.plugin_id << " " << d.name;
+      if (d.value_names) {
+        EXPECT_TRUE(std::equal(d.value_names->begin(), d.value_names->end(), p.value_names.begin(),
+                               p.value_names.end()))
+            << t.plugin_id << " " << d.name;
+      }
+    }
+  }
+}
 
-  LargeRow kavra("kavra", 41, front);
-  Table k = Table::build(kavra.info, false);
-  EXPECT_EQ(k.defs[5].kind, ParamKind::Whole);  // semitones step in the analog synthesizer
-  EXPECT_EQ(k.defs[4].kind, ParamKind::Continuous);
-  for (const auto& d : k.defs) EXPECT_FALSE(d.main_thread) << d.name;
+// The wavetable synthesizer's control-rate rows are stated once, in its list: what the boundary
+// reports, what the synthesizer's vocabulary answers and the list agree row by row.
+TEST(ParamTable, WavetableControlRateRowsComeFromItsList) {
+  const Table& u = params::table(plenvor::clap::desc::find("com.plenvor.ulvo")->first);
+  std::set<std::string_view> control;
+  for (uint32_t pos = 0; pos < u.defs.size(); ++pos) {
+    EXPECT_EQ(u.defs[pos].main_thread, plenvor::dsp::ulvo::control_rate(pos)) << u.defs[pos].name;
+    if (u.defs[pos].main_thread) control.insert(u.defs[pos].name);
+  }
+  const std::set<std::string_view> want = {
+      "osc1_table",        "osc2_table",         "osc3_table",     "fx_comp_threshold_db",  "fx_comp_ratio",
+      "fx_comp_attack_ms", "fx_comp_release_ms", "fx_comp_makeup_db", "fx_reverb_size",    "fx_reverb_damping",
+      "fx_reverb_predelay_ms", "fx_reverb_low_cut", "fx_reverb_width"};
+  EXPECT_EQ(control, want);
 }
 
 TEST(ParamTable, CleaningRule) {
-  constexpr ParamSpec FET_PARAMS[] = {
+  constexpr ParamSpec STEPPED_PARAMS[] = {
+      {.name = "ratio",
+       .unit = "",
+       .help = "",
+       .min = 4.0,
+       .max = 20.0,
+       .def = 4.0,
+       .steps = plenvor::dsp::classic::FET_RATIOS},
+      {"all", "bool", "", 0.0, 1.0, 0.0},
+      {"input_db", "dB", "", -20.0, 20.0, 0.0},
+  };
+  constexpr ParamSpec PLAIN_PARAMS[] = {
       {"ratio", "", "", 4.0, 20.0, 4.0},
       {"all", "bool", "", 0.0, 1.0, 0.0},
       {"input_db", "dB", "", -20.0, 20.0, 0.0},
   };
-  const BuiltinInfo fet = {"fet", "FET", "FET.", FET_PARAMS, false};
-  const BuiltinInfo compressor = {"compressor", "Comp", "Comp.", FET_PARAMS, false};
+  const BuiltinInfo fet = {"fet", "FET", "FET.", STEPPED_PARAMS, false};
+  const BuiltinInfo compressor = {"compressor", "Comp", "Comp.", PLAIN_PARAMS, false};
   Table snapping = Table::build(fet, false);
   Table plain = Table::build(compressor, false);
   Table units = Table::build(UNIT_ROW, false);
@@ -285,7 +283,7 @@ TEST(ParamTable, CleaningRule) {
       {&snapping, 0, 6.0, 8.0},  // nearest in log distance
       {&snapping, 0, 16.0, 20.0}, {&snapping, 0, 1e300, 20.0},
       {&snapping, 0, nan, 4.0},   {&snapping, 1, 0.7, 1.0},
-      {&snapping, 2, 3.25, 3.25}, {&plain, 0, 6.0, 6.0},  // only the classic compressors snap
+      {&snapping, 2, 3.25, 3.25}, {&plain, 0, 6.0, 6.0},  // only rows with steps snap
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.t->clean(c.pos, c.in), c.want)

@@ -1,6 +1,7 @@
 // The parameter table of a plug-in row: the list of parameters presented to the host, with
-// their host ids, display names, modules, kinds and choice names, and the one rule by which every
-// value coming from the host, the editor or saved state is cleaned.
+// their host ids, display names and modules, the kinds, value names, steps and rates their rows
+// declare, and the one rule by which every value coming from the host, the editor or saved state
+// is cleaned.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 namespace plenvor::clap {
 
-enum class ParamKind : uint8_t { Continuous = 0, Whole = 1, Switch = 2, Choice = 3 };
+using ParamKind = dsp::ParamKind;
 
 // One entry of a table.
 struct ParamDef {
@@ -27,11 +28,13 @@ struct ParamDef {
   std::optional<std::vector<std::string>> value_names;  // one per value of a choice, from the minimum
   std::string_view name;                                // static: the registry's name
   std::string_view unit;                                // static: the registry's unit
+  std::span<const float> steps;                         // static: the row's steps, if any
   double min = 0.0;
   double max = 0.0;
-  double def = 0.0;          // the registry default clamped to the range
-  uint32_t id = 0;           // the host-facing id
-  bool main_thread = false;  // a change needs main-thread work before the processor can use it
+  double def = 0.0;  // the registry default clamped to the range
+  uint32_t id = 0;   // the host-facing id
+  bool main_thread =
+      false;  // a control-rate row: a change needs main-thread work before the processor can use it
   ParamKind kind = ParamKind::Continuous;
 };
 
@@ -45,7 +48,6 @@ struct Table {
   std::vector<ParamDef> defs;                       // positions equal positions in the instance's value array
   std::string_view plugin_id;                       // static
   std::unordered_map<uint32_t, uint32_t> id_index;  // host id -> position
-  bool snaps = false;  // values are also snapped to the classic compressors' steps
 
   // The table of a plug-in row. Stops the program when the build's data are inconsistent.
   static Table build(const Def& row);
@@ -57,7 +59,7 @@ struct Table {
   std::optional<uint32_t> index_by_name(std::string_view name) const;
 
   // The cleaning rule: a non-finite value gives the default; clamp to the range; round (halves
-  // away from zero) unless continuous; snap the classic compressors' stepped controls.
+  // away from zero) unless continuous; move to the nearest of the row's steps, if it has any.
   // Allocation-free: safe on the audio thread.
   double clean(uint32_t pos, double v) const;
 
@@ -90,9 +92,5 @@ std::string pretty(std::string_view name);
 // The host's grouping path of a parameter of a large plug-in ("osc1_table" gives "osc1",
 // "fx_comp_attack_ms" gives "fx/comp").
 std::string module_of(std::string_view name);
-
-// A choice's value names listed in its help text as "0 first, 1 second, ..." (or ";"-separated,
-// "0=first"): exactly max_index + 1 names numbered from 0, else none.
-std::optional<std::vector<std::string>> names_from_help(std::string_view help, int64_t max_index);
 
 }  // namespace plenvor::clap

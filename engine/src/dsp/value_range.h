@@ -5,6 +5,8 @@
 // Any thread (no allocation).
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace plenvor::dsp {
@@ -19,6 +21,13 @@ struct ValueRange {
 // A non-finite value gives the default; a subnormal one (or -0) gives 0; then the value is clamped
 // to the range and, for a whole-numbered one, rounded.
 double in_range(double v, const ValueRange& range);
+
+// The position of the step nearest to x in log distance; ties go to the earlier step. A value at
+// or below zero, or NaN, counts as the smallest positive value.
+size_t nearest_step(std::span<const float> steps, float x);
+
+// v moved to its nearest step, rounded to 4 decimals as the steps are written.
+double to_step(std::span<const float> steps, double v);
 
 // Whether a field's unit word marks whole numbers ("bool", "enum", "group").
 bool whole_unit(std::string_view unit);

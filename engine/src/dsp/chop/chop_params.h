@@ -5,25 +5,32 @@
 
 namespace plenvor::dsp::chop {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view CHOP_KEYMAP_NAMES[] = {"split", "slices", "keys"};
+inline constexpr std::string_view CHOP_PLAY_NAMES[] = {"gate", "oneshot", "loop"};
+inline constexpr std::string_view CHOP_FILTER_NAMES[] = {"off", "low-pass", "high-pass", "band-pass"};
+
 inline constexpr ParamSpec CHOP_PARAMS[] = {
     {"level_db", "dB", "output level", -36.0, 6.0, -3.0},
     {"keymap", "enum",
      "0 split (pads from C2 pick and play a cut, keys from `split` up play that cut as a melody), 1 slices "
      "(every key from C2 its own slice), 2 keys (the selected cut across the whole keyboard)",
-     0.0, 2.0, 0.0},
-    {"split", "note", "split mode: first key that plays the selected cut (below it are the pads)", 48.0, 84.0, 60.0},
+     0.0, 2.0, 0.0, CHOP_KEYMAP_NAMES},
+    {"split", "note", "split mode: first key that plays the selected cut (below it are the pads)", 48.0, 84.0,
+     60.0},
     {"slice", "", "the selected cut (the one the keys play), counted from 0", 0.0, 47.0, 0.0},
     {"pitch_lock", "bool",
-     "1: slices are retuned from their sung pitch, so the key you press is the note you hear and pads land on "
+     "1: slices are retuned from their sung pitch, so the key you press is the note you hear and pads land "
+     "on "
      "a semitone. 0: raw, `root` plays the cut as recorded",
      0.0, 1.0, 1.0},
-    {"root", "note", "with pitch_lock 0 (or a slice with no pitch): the key that plays a cut as recorded", 36.0,
-     84.0, 60.0},
+    {"root", "note", "with pitch_lock 0 (or a slice with no pitch): the key that plays a cut as recorded",
+     36.0, 84.0, 60.0},
     {"transpose", "st", "moves every note, semitones (+12 = the chipmunk octave up)", -24.0, 24.0, 0.0},
     {"play", "enum",
      "0 gate (plays while held, stops at the end of the slice), 1 oneshot (always the whole slice), 2 loop "
      "(loops the slice while held)",
-     0.0, 2.0, 0.0},
+     0.0, 2.0, 0.0, CHOP_PLAY_NAMES},
     {"attack_ms", "ms", "fade in of each note", 0.0, 500.0, 1.0},
     {"release_ms", "ms", "fade out after the key is let go", 5.0, 3000.0, 60.0},
     {"glide_ms", "ms", "pitch glide between notes (mono, or a voice taking a new note)", 0.0, 800.0, 0.0},
@@ -32,22 +39,25 @@ inline constexpr ParamSpec CHOP_PARAMS[] = {
      "cut)",
      0.0, 1.0, 0.0},
     {"stutter", "enum",
-     "retrigger the cut while held, tempo-synced: 0 off, 1 1/8, 2 1/16, 3 1/32, 4 1/8 triplet, 5 1/16 triplet",
+     "retrigger the cut while held, tempo-synced: 0 off, 1 1/8, 2 1/16, 3 1/32, 4 1/8 triplet, 5 1/16 "
+     "triplet",
      0.0, 5.0, 0.0},
-    {"reverse", "bool", "play every cut backwards (each slice can also be reversed on its own)", 0.0, 1.0, 0.0},
+    {"reverse", "bool", "play every cut backwards (each slice can also be reversed on its own)", 0.0, 1.0,
+     0.0},
     {"velocity", "", "how much velocity sets loudness: 0 every hit full, 1 fully dynamic", 0.0, 1.0, 0.6},
-    {"filter", "enum", "0 off, 1 low-pass, 2 high-pass, 3 band-pass", 0.0, 3.0, 0.0},
+    {"filter", "enum", "0 off, 1 low-pass, 2 high-pass, 3 band-pass", 0.0, 3.0, 0.0, CHOP_FILTER_NAMES},
     {"cutoff", "Hz", "filter cutoff", 40.0, 20000.0, 8000.0},
     {"resonance", "", "filter resonance", 0.0, 1.0, 0.2},
     {"wobble", "", "tempo-synced LFO on the cutoff, in octaves up to 5 (dubstep wobble)", 0.0, 1.0, 0.0},
     {"wobble_rate", "enum", "wobble speed: 0 1/1, 1 1/2, 2 1/4, 3 1/8, 4 1/16, 5 1/4 triplet", 0.0, 5.0, 3.0},
     {"drive", "", "saturation, level-matched: warmth to grit", 0.0, 1.0, 0.0},
     {"crush", "", "bit and sample-rate reduction: lo-fi to destroyed", 0.0, 1.0, 0.0},
-    {"squash", "", "multiband upward and downward compression: the hyped, in-your-face EDM vocal", 0.0, 1.0, 0.0},
+    {"squash", "", "multiband upward and downward compression: the hyped, in-your-face EDM vocal", 0.0, 1.0,
+     0.0},
     {"comp", "", "one-knob compressor: evens the cuts out and keeps them up front (0 off)", 0.0, 1.0, 0.35},
     {"delay", "", "tempo-synced ping-pong delay, wet level", 0.0, 1.0, 0.0},
-    {"delay_sync", "beats", "delay time in beats (0.25 = 1/16, 0.5 = 1/8, 0.75 = dotted 1/8, 1 = 1/4)", 0.125, 2.0,
-     0.75},
+    {"delay_sync", "beats", "delay time in beats (0.25 = 1/16, 0.5 = 1/8, 0.75 = dotted 1/8, 1 = 1/4)", 0.125,
+     2.0, 0.75},
     {"delay_feedback", "", "delay repeats", 0.0, 0.9, 0.35},
     {"reverb", "", "reverb, wet level", 0.0, 1.0, 0.0},
     {"reverb_size", "", "small plate to big hall", 0.0, 1.0, 0.5},

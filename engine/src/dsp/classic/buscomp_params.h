@@ -1,17 +1,35 @@
 // Parameter list of the bus compressor, in engine-index order.
 #pragma once
 
+#include "dsp/classic/snap.h"
 #include "dsp/param_list.h"
 
 namespace plenvor::dsp::classic {
 
 inline constexpr ParamSpec BUSCOMP_PARAMS[] = {
     {"threshold_db", "dB", "level above which gain reduction starts", -40.0, 0.0, -10.0},
-    {"ratio", ":1", "2, 4 or 10 (snaps to the nearest)", 2.0, 10.0, 4.0},
-    {"attack_ms", "ms", "0.1, 0.3, 1, 3, 10 or 30 ms (snaps to the nearest); 10-30 keeps the punch on a mix",
-     0.1, 30.0, 10.0},
-    {"release_s", "s", "0.1, 0.3, 0.6 or 1.2 s (snaps to the nearest); ignored while auto_release is on", 0.1,
-     1.2, 0.6},
+    {.name = "ratio",
+     .unit = ":1",
+     .help = "2, 4 or 10 (snaps to the nearest)",
+     .min = 2.0,
+     .max = 10.0,
+     .def = 4.0,
+     .kind = ParamKind::Whole,
+     .steps = BUSCOMP_RATIOS},
+    {.name = "attack_ms",
+     .unit = "ms",
+     .help = "0.1, 0.3, 1, 3, 10 or 30 ms (snaps to the nearest); 10-30 keeps the punch on a mix",
+     .min = 0.1,
+     .max = 30.0,
+     .def = 10.0,
+     .steps = BUSCOMP_ATTACKS_MS},
+    {.name = "release_s",
+     .unit = "s",
+     .help = "0.1, 0.3, 0.6 or 1.2 s (snaps to the nearest); ignored while auto_release is on",
+     .min = 0.1,
+     .max = 1.2,
+     .def = 0.6,
+     .steps = BUSCOMP_RELEASES_S},
     {"auto_release", "bool",
      "program-dependent release: fast after single hits, slow under sustained compression (the usual mix-bus "
      "setting)",

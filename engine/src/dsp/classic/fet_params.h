@@ -1,6 +1,7 @@
 // Parameter list of the FET compressor, in engine-index order.
 #pragma once
 
+#include "dsp/classic/snap.h"
 #include "dsp/param_list.h"
 
 namespace plenvor::dsp::classic {
@@ -14,7 +15,14 @@ inline constexpr ParamSpec FET_PARAMS[] = {
      800.0, 200.0},
     {"release_ms", "ms", "release: 50 ms is the fast, breathing setting, 1100 ms the smooth one", 50.0,
      1100.0, 250.0},
-    {"ratio", ":1", "4, 8, 12 or 20 (snaps to the nearest)", 4.0, 20.0, 4.0},
+    {.name = "ratio",
+     .unit = ":1",
+     .help = "4, 8, 12 or 20 (snaps to the nearest)",
+     .min = 4.0,
+     .max = 20.0,
+     .def = 4.0,
+     .kind = ParamKind::Whole,
+     .steps = FET_RATIOS},
     {"all", "bool",
      "all ratios at once: harder than 20:1 with an odd knee that over-compresses loud hits, slower attack, "
      "faster "

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/value_range.h"
+
 namespace plenvor::dsp::classic {
 namespace {
 
@@ -31,24 +33,13 @@ Snapping rule_for(std::string_view id, std::string_view name) {
 
 }  // namespace
 
-size_t nearest(std::span<const float> values, float x) {
-  if (values.empty()) return 0;
-  float r = x > 0.000001f ? x : 0.000001f;  // a NaN counts as the floor too
-  size_t best = 0;
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (std::fabs(std::log(r / values[i])) < std::fabs(std::log(r / values[best]))) best = i;
-  }
-  return best;
-}
+size_t nearest(std::span<const float> values, float x) { return nearest_step(values, x); }
 
 double snap(std::string_view id, std::string_view name, double value) {
   Snapping s = rule_for(id, name);
   switch (s.rule) {
     case Rule::Switch: return value < 0.5 ? 0.0 : 1.0;
-    case Rule::List: {
-      double v = s.values[nearest(s.values, static_cast<float>(value))];
-      return std::round(v * 10000.0) / 10000.0;
-    }
+    case Rule::List: return to_step(s.values, value);
     case Rule::None: break;
   }
   return value;

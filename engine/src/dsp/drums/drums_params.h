@@ -5,9 +5,12 @@
 
 namespace plenvor::dsp::drums {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view DRUMS_KIT_NAMES[] = {"Studio", "Deep", "Electro", "Dusty"};
+
 inline constexpr ParamSpec DRUMS_PARAMS[] = {
     {"kit", "enum", "0 Studio, 1 Deep (long low kick), 2 Electro (hard, bright), 3 Dusty (short, dark)", 0.0,
-     3.0, 0.0},
+     3.0, 0.0, DRUMS_KIT_NAMES},
     {"tune_st", "st", "tune the whole kit", -12.0, 12.0, 0.0},
     {"decay", "", "decay time multiplier: under 1 tighter, over 1 longer", 0.3, 2.5, 1.0},
     {"tone", "", "darker (-) or brighter (+) noise and cymbals", -1.0, 1.0, 0.0},

@@ -78,16 +78,20 @@ consteval BandTexts make_band_texts() {
 
 inline constexpr BandTexts BAND_TEXTS = make_band_texts();
 
+inline constexpr std::string_view BAND_TYPE_NAMES[] = {"bell",     "low shelf", "high shelf", "low cut",
+                                                       "high cut", "notch",     "band-pass",  "tilt"};
+inline constexpr std::string_view PLACEMENT_NAMES[] = {"stereo", "left", "right", "mid", "side"};
+
 // One band field's description; the on switch's help and the frequency's default vary by band.
 inline constexpr ParamSpec FIELD_SPECS[BAND_FIELDS] = {
     {"", "bool", "", 0, 1, 0},
     {"", "enum", "0 bell, 1 low shelf, 2 high shelf, 3 low cut, 4 high cut, 5 notch, 6 band-pass, 7 tilt", 0,
-     7, 0},
+     7, 0, BAND_TYPE_NAMES},
     {"", "Hz", "frequency", 10, 30000, 0},
     {"", "dB", "gain (bell, shelves, tilt)", -30, 30, 0},
     {"", "Q", "width / resonance", 0.05, 40, 1},
     {"", "dB/oct", "cut steepness: 6, 12, 18, 24, 36, 48, 72 or 96", 6, 96, 12},
-    {"", "enum", "0 stereo, 1 left, 2 right, 3 mid, 4 side", 0, 4, 0},
+    {"", "enum", "0 stereo, 1 left, 2 right, 3 mid, 4 side", 0, 4, 0, PLACEMENT_NAMES},
     {"", "dB", "dynamic: level inside this band where its gain starts to move", -90, 0, -30},
     {"", "dB",
      "dynamic: most the gain moves above the threshold. Negative compresses, positive expands, 0 = static "

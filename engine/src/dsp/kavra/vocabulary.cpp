@@ -12,65 +12,6 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 
-constexpr std::string_view WAVES[] = {"triangle",   "sharktooth",   "saw",     "square",
-                                      "wide_pulse", "narrow_pulse", "variable"};
-constexpr std::string_view FOOTAGES[] = {"32", "16", "8", "4", "2"};
-constexpr std::string_view LFO_SHAPES[] = {"triangle", "square",      "saw_up",       "saw_down",
-                                           "sine",     "sample_hold", "smooth_random"};
-constexpr std::string_view SYNCS[] = {"off", "4/1", "2/1", "1/1",  "1/2",  "1/4d",  "1/4",
-                                      "1/4t", "1/8d", "1/8", "1/8t", "1/16", "1/16t", "1/32"};
-constexpr std::string_view SOURCES[] = {"none",  "lfo1",     "lfo2",     "osc3",     "filter_env", "amp_env",
-                                        "noise", "velocity", "keytrack", "modwheel", "aftertouch"};
-constexpr std::string_view DESTINATIONS[] = {"none", "pitch", "osc2_pitch", "cutoff", "resonance",
-                                             "wave", "pwm",   "amp",        "drive"};
-constexpr std::string_view VOICINGS[] = {"mono", "duo"};
-constexpr std::string_view PRIORITIES[] = {"last", "low", "high"};
-constexpr std::string_view GLIDE_MODES[] = {"always", "legato"};
-constexpr std::string_view GLIDE_CURVES[] = {"linear", "exponential"};
-constexpr std::string_view TRIGGERS[] = {"retrigger", "legato"};
-constexpr std::string_view SUB_OCTAVES[] = {"-1", "-2"};
-constexpr std::string_view SUB_WAVES[] = {"square", "sine"};
-constexpr std::string_view NOISES[] = {"white", "pink"};
-constexpr std::string_view SLOPES[] = {"6", "12", "18", "24"};
-constexpr std::string_view KEYTRACKS[] = {"off", "third", "two_thirds", "full"};
-constexpr std::string_view ARP_MODES[] = {"up", "down", "up_down", "order", "random"};
-constexpr std::string_view STEP_RATES[] = {"1/4", "1/8d", "1/8", "1/8t", "1/16", "1/16t", "1/32"};
-
-struct ByName {
-  std::string_view name;
-  Names names;
-};
-// Chosen by the exact name first, then by the name's ending.
-constexpr ByName EXACT[] = {
-    {"slope", SLOPES},
-    {"voicing", VOICINGS},
-    {"priority", PRIORITIES},
-    {"sub_wave", SUB_WAVES},
-    {"keytrack", KEYTRACKS},
-    {"arp_mode", ARP_MODES},
-    {"arp_rate", STEP_RATES},
-    {"seq_rate", STEP_RATES},
-    {"osc3_wave", Names(WAVES).first(6)},
-    {"glide_mode", GLIDE_MODES},
-    {"sub_octave", SUB_OCTAVES},
-    {"noise_type", NOISES},
-    {"delay_sync", SYNCS},
-    {"glide_curve", GLIDE_CURVES},
-    {"env_trigger", TRIGGERS},
-};
-constexpr ByName ENDINGS[] = {
-    {"_wave", WAVES},      {"_octave", FOOTAGES}, {"_shape", LFO_SHAPES},
-    {"_sync", SYNCS},      {"_src", SOURCES},     {"_dst", DESTINATIONS},
-};
-
-std::optional<Names> names_of(std::string_view name) {
-  for (const ByName& e : EXACT)
-    if (e.name == name) return e.names;
-  for (const ByName& e : ENDINGS)
-    if (name.ends_with(e.name)) return e.names;
-  return std::nullopt;
-}
-
 enum class Only : uint8_t { ANY, KEYTRACK, NOT_KEYTRACK, SYNC, LFO, WAVE };
 
 struct Alias {
@@ -207,19 +148,14 @@ std::string no_such_parameter(std::string_view name) {
 
 }  // namespace
 
-Kind kind(size_t position) {
-  const std::string_view unit = KAVRA_PARAMS[position].unit;
-  if (unit == "st" || unit == "oct" || unit == "steps") return STEPPED;
-  if (unit == "bool") return SWITCH;
-  if (unit == "enum") return CHOICE;
-  return CONTINUOUS;
-}
+Kind kind(size_t position) { return static_cast<Kind>(KAVRA_PARAMS[position].kind); }
 
 std::optional<size_t> index(std::string_view name) { return position_by_name<KAVRA_PARAMS>(name); }
 
 std::optional<Names> enum_names(size_t position) {
-  if (kind(position) != CHOICE) return std::nullopt;
-  return names_of(KAVRA_PARAMS[position].name);
+  const Names names = KAVRA_PARAMS[position].value_names;
+  if (kind(position) != CHOICE || names.empty()) return std::nullopt;
+  return names;
 }
 
 std::optional<std::string_view> enum_text(size_t position, double x) {

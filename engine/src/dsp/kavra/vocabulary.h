@@ -19,15 +19,14 @@ namespace plenvor::dsp::kavra {
 
 enum Kind : uint8_t { CONTINUOUS = 0, STEPPED = 1, SWITCH = 2, CHOICE = 3 };
 
-// From the row's unit: "st", "oct", "steps" stepped; "bool" switch; "enum" choice; else
-// continuous. Allocation-free.
+// The kind the parameter's row declares. Allocation-free.
 Kind kind(size_t position);
 
 // The position of the parameter with exactly this name, or none. The map behind it is built once,
 // by the first caller from any thread.
 std::optional<size_t> index(std::string_view name);
 
-// The value names of a choice parameter in stored order, or none for any other kind.
+// The value names its row declares for a choice parameter, in stored order; none for any other kind.
 // Allocation-free.
 std::optional<std::span<const std::string_view>> enum_names(size_t position);
 

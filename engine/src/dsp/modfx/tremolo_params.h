@@ -5,11 +5,15 @@
 
 namespace plenvor::dsp::modfx {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view TREMOLO_SHAPE_NAMES[] = {"sine", "triangle", "square", "saw"};
+
 inline constexpr ParamSpec TREMOLO_PARAMS[] = {
     {"rate_hz", "Hz", "speed when sync is 0", 0.05, 20.0, 4.0},
     {"sync", "beats", "cycle locked to the song in beats (0.5 = 1/8, 0.25 = 1/16); 0 = free", 0.0, 16.0, 0.0},
     {"depth", "", "how far the level dips; 1 = all the way to silence", 0.0, 1.0, 0.6},
-    {"shape", "enum", "0 sine, 1 triangle, 2 square (choppy), 3 saw (falling)", 0.0, 3.0, 0.0},
+    {"shape", "enum", "0 sine, 1 triangle, 2 square (choppy), 3 saw (falling)", 0.0, 3.0, 0.0,
+     TREMOLO_SHAPE_NAMES},
     {"phase", "deg", "right channel's offset; 0 = tremolo, 180 = auto-pan", 0.0, 180.0, 0.0},
     {"smooth_ms", "ms", "rounds the corners of the square and saw so they do not click", 0.0, 20.0, 2.0},
     {"mix", "", "dry/wet", 0.0, 1.0, 1.0},

@@ -5,8 +5,11 @@
 
 namespace plenvor::dsp::more {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view AMP_MODEL_NAMES[] = {"clean", "crunch", "high gain"};
+
 inline constexpr ParamSpec AMP_PARAMS[] = {
-    {"model", "enum", "0 clean, 1 crunch, 2 high gain", 0.0, 2.0, 1.0},
+    {"model", "enum", "0 clean, 1 crunch, 2 high gain", 0.0, 2.0, 1.0, AMP_MODEL_NAMES},
     {"gain_db", "dB", "preamp gain", 0.0, 48.0, 24.0},
     {"bass", "dB", "tone stack bass", -12.0, 12.0, 0.0},
     {"mid", "dB", "tone stack mid", -12.0, 12.0, 0.0},

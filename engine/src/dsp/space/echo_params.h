@@ -5,6 +5,10 @@
 
 namespace plenvor::dsp::space {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view ECHO_STYLE_NAMES[] = {"digital", "tape", "analog", "space echo",
+                                                        "ping-pong"};
+
 inline constexpr ParamSpec ECHO_PARAMS[] = {
     {"time_ms", "ms", "delay time when sync is 0", 1.0, 2000.0, 350.0},
     {"sync", "beats",
@@ -16,7 +20,8 @@ inline constexpr ParamSpec ECHO_PARAMS[] = {
     {"low_cut", "Hz", "high-pass inside the loop: each repeat thinner", 20.0, 2000.0, 150.0},
     {"high_cut", "Hz", "low-pass inside the loop: each repeat darker", 500.0, 20000.0, 7000.0},
     {"mix", "", "dry/wet (use 1.0 on a send bus)", 0.0, 1.0, 0.25},
-    {"style", "enum", "0 digital, 1 tape, 2 analog, 3 space echo, 4 ping-pong", 0.0, 4.0, 0.0},
+    {"style", "enum", "0 digital, 1 tape, 2 analog, 3 space echo, 4 ping-pong", 0.0, 4.0, 0.0,
+     ECHO_STYLE_NAMES},
     {"feel", "%", "swing between repeat pairs: + lays the second back (33 = triplet swing), - pushes it",
      -50.0, 50.0, 0.0},
     {"saturation", "",

@@ -5,6 +5,10 @@
 
 namespace plenvor::dsp::space {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view REVERB_ALGO_NAMES[] = {"classic", "plate",   "hall",
+                                                         "room",    "chamber", "space"};
+
 inline constexpr ParamSpec REVERB_PARAMS[] = {
     {"size", "",
      "room dimensions: bigger spaces have sparser, later echoes (in classic it also sets the decay)", 0.0,
@@ -17,7 +21,7 @@ inline constexpr ParamSpec REVERB_PARAMS[] = {
     {"mix", "", "dry/wet (use 1.0 on a send bus)", 0.0, 1.0, 0.2},
     {"algo", "enum",
      "0 classic (the original), 1 plate, 2 hall, 3 room, 4 chamber, 5 space (huge, evolving, very long)", 0.0,
-     5.0, 1.0},
+     5.0, 1.0, REVERB_ALGO_NAMES},
     {"decay_s", "s", "time for the tail to fall 60 dB (not used by classic, where size sets it)", 0.1, 100.0,
      1.8},
     {"predelay_sync", "beats",
@@ -25,13 +29,12 @@ inline constexpr ParamSpec REVERB_PARAMS[] = {
      0.0},
     {"high_cut", "Hz", "low-pass on the reverb: darker, further away; 20 kHz = off", 1000.0, 20000.0,
      20000.0},
-    {"mod_depth", "", "movement in the tail: smooths metallic ringing, chorus-like when high", 0.0, 1.0,
-     0.3},
+    {"mod_depth", "", "movement in the tail: smooths metallic ringing, chorus-like when high", 0.0, 1.0, 0.3},
     {"mod_rate", "Hz", "speed of that movement", 0.05, 5.0, 0.6},
     {"early", "", "early reflections against the tail: 0 tail only, 0.5 both, 1 reflections only", 0.0, 1.0,
      0.5},
-    {"duck", "", "reverb ducks while the dry signal plays and blooms in the gaps (1 = up to 24 dB)", 0.0,
-     1.0, 0.0},
+    {"duck", "", "reverb ducks while the dry signal plays and blooms in the gaps (1 = up to 24 dB)", 0.0, 1.0,
+     0.0},
 };
 
 inline constexpr size_t REVERB_SIZE = param_index(REVERB_PARAMS, "size");

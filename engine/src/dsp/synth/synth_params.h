@@ -5,8 +5,11 @@
 
 namespace plenvor::dsp::synth {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view SYNTH_WAVE_NAMES[] = {"saw", "square", "sine", "triangle"};
+
 inline constexpr ParamSpec SYNTH_PARAMS[] = {
-    {"wave", "enum", "0 saw, 1 square, 2 sine, 3 triangle", 0.0, 3.0, 0.0},
+    {"wave", "enum", "0 saw, 1 square, 2 sine, 3 triangle", 0.0, 3.0, 0.0, SYNTH_WAVE_NAMES},
     {"attack_ms", "ms", "amp attack", 0.5, 2000.0, 5.0},
     {"decay_ms", "ms", "amp decay", 1.0, 4000.0, 200.0},
     {"sustain", "", "amp sustain", 0.0, 1.0, 0.7},

@@ -9,6 +9,12 @@ inline constexpr const char* NOTE_HELP =
     "custom scale: 0 off (never a target), 1 on (a target), 2 bypass (sung near this note it is left exactly "
     "as sung)";
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view TUNE_SCALE_NAMES[] = {
+    "major",         "minor",   "chromatic",        "dorian",           "phrygian", "lydian",
+    "mixolydian",    "locrian", "major_pentatonic", "minor_pentatonic", "blues",    "harmonic_minor",
+    "melodic_minor", "custom"};
+
 inline constexpr ParamSpec TUNE_PARAMS[] = {
     {"mode", "enum",
      "0 live: no added latency, for tracking through it. 1 mix: looks ahead 10-20 ms for cleaner note starts",
@@ -23,7 +29,7 @@ inline constexpr ParamSpec TUNE_PARAMS[] = {
      "0 major, 1 minor, 2 chromatic, 3 dorian, 4 phrygian, 5 lydian, 6 mixolydian, 7 locrian, 8 "
      "major_pentatonic, 9 minor_pentatonic, 10 blues, 11 harmonic_minor, 12 melodic_minor, 13 custom (the "
      "note_* switches); settable by name",
-     0, 13, 0},
+     0, 13, 0, TUNE_SCALE_NAMES},
     {"speed_ms", "ms",
      "retune speed: 0 = instant and robotic, 10-30 tight, 50-120 natural, 400 barely steering", 0, 400, 20},
     {"humanize", "",

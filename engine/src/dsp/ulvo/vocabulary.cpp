@@ -27,23 +27,13 @@ const ParamSpec& spec(size_t row) {
   return ULVO_PARAMS[row];
 }
 
-constexpr Kind kind_of_unit(std::string_view unit) {
-  if (unit == "oct" || unit == "slot" || unit == "steps" || unit == "voices") return STEPPED;
-  if (unit == "bool") return SWITCH;
-  if (unit == "enum") return CHOICE;
-  return CONTINUOUS;
-}
-
 constexpr size_t row_named(std::string_view name) {
   for (size_t i = 0; i < PARAM_COUNT; ++i)
     if (ULVO_PARAMS[i].name == name) return i;
   return PARAM_COUNT;
 }
 
-constexpr bool is_control_rate(size_t row) {
-  return ULVO_PARAMS[row].name.ends_with("_table") || (row >= FX_COMP_THRESHOLD_DB && row <= FX_COMP_MAKEUP_DB) ||
-         (row >= FX_REVERB_SIZE && row <= FX_REVERB_WIDTH);
-}
+constexpr bool is_control_rate(size_t row) { return ULVO_PARAMS[row].rate == ParamRate::Control; }
 
 // The destination list: per oscillator pos, semi, fine, level, pan, detune, blend, width,
 // warp_amt; sub and noise levels, pans and colour; per filter cutoff, res, drive, morph, mix;
@@ -64,11 +54,13 @@ constexpr std::array<uint16_t, DEST_COUNT> make_dests() {
     for (size_t off : FILTER_ROWS) d[n++] = static_cast<uint16_t>(filter1 + f * 8 + off);
   for (std::string_view s : {"filter_balance", "pitch", "fine", "level_db", "glide_ms"}) add(s);
   for (size_t e = 0; e < 4; ++e)
-    for (size_t off = 0; off < 5; ++off) d[n++] = static_cast<uint16_t>(ENV1_ATTACK_MS + e * ENV_STRIDE + off);
+    for (size_t off = 0; off < 5; ++off)
+      d[n++] = static_cast<uint16_t>(ENV1_ATTACK_MS + e * ENV_STRIDE + off);
   for (size_t l = 0; l < 4; ++l) d[n++] = static_cast<uint16_t>(LFO1_SHAPE + l * LFO_STRIDE + 1);
   const size_t shimmer_low_cut = row_named("fx_shimmer_low_cut");
   for (size_t row = FX_FIRST; row < PARAM_COUNT; ++row) {
-    if (kind_of_unit(ULVO_PARAMS[row].unit) != CONTINUOUS || is_control_rate(row) || row == shimmer_low_cut) continue;
+    if (ULVO_PARAMS[row].kind != ParamKind::Continuous || is_control_rate(row) || row == shimmer_low_cut)
+      continue;
     d[n++] = static_cast<uint16_t>(row);
   }
   if (n != DEST_COUNT) throw "the destination list must hold 142 rows";
@@ -76,6 +68,13 @@ constexpr std::array<uint16_t, DEST_COUNT> make_dests() {
 }
 
 constexpr std::array<uint16_t, DEST_COUNT> DESTS = make_dests();
+
+constexpr std::array<std::string_view, DEST_COUNT + 1> make_dest_names() {
+  std::array<std::string_view, DEST_COUNT + 1> names{};
+  names[0] = "none";
+  for (size_t i = 0; i < DEST_COUNT; ++i) names[i + 1] = ULVO_PARAMS[DESTS[i]].name;
+  return names;
+}
 
 constexpr std::array<int16_t, PARAM_COUNT> make_dest_ids() {
   std::array<int16_t, PARAM_COUNT> ids{};
@@ -102,98 +101,6 @@ constexpr std::array<voice::Meta, PARAM_COUNT> make_meta() {
 
 constexpr std::array<voice::Meta, PARAM_COUNT> META = make_meta();
 
-constexpr std::string_view MODES[] = {"poly", "mono", "legato"};
-constexpr std::string_view ROUTINGS[] = {"serial", "parallel"};
-constexpr std::string_view WARPS[] = {"off", "sync", "bend_plus", "bend_minus", "pwm",
-                                      "mirror", "fm", "ring", "phase_dist", "quantize"};
-constexpr std::string_view WARP_SOURCES[] = {"osc1", "osc2", "osc3", "sub"};
-constexpr std::string_view ROUTES[] = {"filter1", "filter2", "both", "direct"};
-constexpr std::string_view SUB_SHAPES[] = {"sine", "triangle", "saw", "square"};
-constexpr std::string_view NOISES[] = {"white", "pink", "brown", "digital"};
-constexpr std::string_view FILTER_TYPES[] = {"lp12", "lp24", "hp12", "hp24", "bp",
-                                             "notch", "peak", "ladder", "comb", "formant"};
-constexpr std::string_view LFO_SHAPES[] = {"sine",   "triangle",    "saw_up",        "saw_down",
-                                           "square", "sample_hold", "smooth_random", "steps"};
-constexpr std::string_view SYNCS[] = {"off", "4/1", "2/1",  "1/1",   "1/2",  "1/2t",  "1/4d", "1/4",
-                                      "1/4t", "1/8d", "1/8", "1/8t", "1/16d", "1/16", "1/16t", "1/32"};
-constexpr std::string_view SOURCES[] = {"none",       "env1",       "env2",      "env3",     "env4",
-                                        "lfo1",       "lfo2",       "lfo3",      "lfo4",     "velocity",
-                                        "keytrack",   "aftertouch", "modwheel",  "pitchbend", "random",
-                                        "macro1",     "macro2",     "macro3",    "macro4",   "chaos",
-                                        "follower",   "note_pressure", "note_slide"};
-static_assert(std::size(SOURCES) == SOURCE_COUNT);
-constexpr std::string_view DIST_TYPES[] = {"soft", "tube", "hard", "fuzz", "fold",
-                                           "bitcrush", "diode", "sinefold", "downsample", "asym"};
-constexpr std::string_view RACK_FILTER_TYPES[] = {"lp", "hp", "bp", "notch"};
-constexpr std::string_view COMP_MODES[] = {"compressor", "multiband"};
-constexpr std::string_view SHIMMER_PITCHES[] = {"octave", "fifth", "two_octaves", "octave_down"};
-constexpr std::string_view CHORDS[] = {"unison", "octaves", "fifths", "major", "minor", "sus"};
-constexpr std::string_view GATE_PATTERNS[] = {"eighths",  "sixteenths", "offbeat", "gallop",
-                                              "tresillo", "syncopated", "broken",  "rolling"};
-constexpr std::string_view SHIFTER_MODES[] = {"shift", "ring"};
-constexpr std::string_view WAH_DIRECTIONS[] = {"up", "down"};
-constexpr std::string_view WAH_TYPES[] = {"bp", "lp"};
-constexpr std::string_view PUMP_SHAPES[] = {"sidechain", "hard", "swell", "reverse", "offbeat", "chop", "tremolo"};
-constexpr std::string_view PUMP_TRIGGERS[] = {"tempo", "sidechain"};
-
-struct ByName {
-  std::string_view name;
-  Names names;
-};
-
-constexpr ByName EXACT[] = {
-    {"mode", MODES},
-    {"routing", ROUTINGS},
-    {"sub_shape", SUB_SHAPES},
-    {"noise_type", NOISES},
-    {"fx_gate_rate", SYNCS},
-    {"fx_pump_rate", SYNCS},
-    {"fx_dist_type", DIST_TYPES},
-    {"fx_filter_type", RACK_FILTER_TYPES},
-    {"fx_comp_mode", COMP_MODES},
-    {"fx_shimmer_pitch", SHIMMER_PITCHES},
-    {"fx_resonator_chord", CHORDS},
-    {"fx_gate_pattern", GATE_PATTERNS},
-    {"fx_shifter_mode", SHIFTER_MODES},
-    {"fx_wah_direction", WAH_DIRECTIONS},
-    {"fx_wah_type", WAH_TYPES},
-    {"fx_pump_shape", PUMP_SHAPES},
-    {"fx_pump_trigger", PUMP_TRIGGERS},
-};
-
-// Names longer lists point into: the wavetable names and "none" with the destination names.
-struct LongLists {
-  std::array<std::string_view, TABLE_CHOICES> tables{};
-  std::array<std::string_view, DEST_COUNT + 1> dests{};
-};
-
-const LongLists& long_lists() {
-  static const LongLists lists = [] {
-    LongLists l;
-    const std::vector<std::string>& names = tables::names();
-    for (size_t i = 0; i < TABLE_CHOICES && i < names.size(); ++i) l.tables[i] = names[i];
-    l.dests[0] = "none";
-    for (size_t i = 0; i < DEST_COUNT; ++i) l.dests[i + 1] = ULVO_PARAMS[DESTS[i]].name;
-    return l;
-  }();
-  return lists;
-}
-
-std::optional<Names> names_of(std::string_view name) {
-  for (const ByName& e : EXACT)
-    if (e.name == name) return e.names;
-  if (name.ends_with("_table")) return Names(long_lists().tables);
-  if (name.ends_with("_dst")) return Names(long_lists().dests);
-  if (name.ends_with("_warp_src")) return Names(WARP_SOURCES);
-  if (name.ends_with("_warp")) return Names(WARPS);
-  if (name.ends_with("_route")) return Names(ROUTES);
-  if (name.starts_with("filter") && name.ends_with("_type")) return Names(FILTER_TYPES);
-  if (name.starts_with("lfo") && name.ends_with("_shape")) return Names(LFO_SHAPES);
-  if (name.ends_with("_sync")) return Names(SYNCS);
-  if (name.ends_with("_src") || name.ends_with("_via")) return Names(SOURCES);
-  return std::nullopt;
-}
-
 // Word aliases by family; both sides are normalised keys.
 enum class Family : uint8_t { SYNC, SOURCE, DEST, WARP, FILTER_TYPE, SHAPE };
 
@@ -203,35 +110,64 @@ struct Alias {
 };
 
 constexpr Alias ALIASES[] = {
-    {Family::SYNC, "none", "off"},           {Family::SYNC, "free", "off"},
-    {Family::SYNC, "0", "off"},              {Family::SYNC, "bar", "11"},
-    {Family::SYNC, "1bar", "11"},            {Family::SYNC, "2bar", "21"},
-    {Family::SYNC, "2bars", "21"},           {Family::SYNC, "4bar", "41"},
-    {Family::SYNC, "4bars", "41"},           {Family::SOURCE, "at", "aftertouch"},
-    {Family::SOURCE, "pressure", "aftertouch"}, {Family::SOURCE, "mw", "modwheel"},
-    {Family::SOURCE, "mod", "modwheel"},     {Family::SOURCE, "wheel", "modwheel"},
-    {Family::SOURCE, "pb", "pitchbend"},     {Family::SOURCE, "bend", "pitchbend"},
-    {Family::SOURCE, "vel", "velocity"},     {Family::SOURCE, "key", "keytrack"},
-    {Family::SOURCE, "note", "keytrack"},    {Family::SOURCE, "keytracking", "keytrack"},
-    {Family::SOURCE, "rand", "random"},      {Family::SOURCE, "ampenv", "env1"},
-    {Family::DEST, "res", "filter1res"},     {Family::DEST, "resonance", "filter1res"},
-    {Family::DEST, "cutoff", "filter1cutoff"}, {Family::DEST, "level", "leveldb"},
-    {Family::DEST, "volume", "leveldb"},     {Family::DEST, "vibrato", "fine"},
-    {Family::WARP, "pd", "phasedist"},       {Family::WARP, "phasedistortion", "phasedist"},
-    {Family::WARP, "bend", "bendplus"},      {Family::WARP, "am", "ring"},
-    {Family::FILTER_TYPE, "lp", "lp12"},     {Family::FILTER_TYPE, "lpf", "lp12"},
-    {Family::FILTER_TYPE, "lowpass", "lp12"}, {Family::FILTER_TYPE, "lowpass12", "lp12"},
-    {Family::FILTER_TYPE, "lp4", "lp24"},    {Family::FILTER_TYPE, "lowpass24", "lp24"},
-    {Family::FILTER_TYPE, "hp", "hp12"},     {Family::FILTER_TYPE, "hpf", "hp12"},
-    {Family::FILTER_TYPE, "highpass", "hp12"}, {Family::FILTER_TYPE, "highpass12", "hp12"},
-    {Family::FILTER_TYPE, "highpass24", "hp24"}, {Family::FILTER_TYPE, "bp12", "bp"},
-    {Family::FILTER_TYPE, "bandpass", "bp"}, {Family::FILTER_TYPE, "moog", "ladder"},
-    {Family::FILTER_TYPE, "ladder24", "ladder"}, {Family::FILTER_TYPE, "vowel", "formant"},
-    {Family::SHAPE, "sh", "samplehold"},     {Family::SHAPE, "random", "samplehold"},
-    {Family::SHAPE, "sampleandhold", "samplehold"}, {Family::SHAPE, "tri", "triangle"},
-    {Family::SHAPE, "rampdown", "sawdown"},  {Family::SHAPE, "pulse", "square"},
-    {Family::SHAPE, "noise", "smoothrandom"}, {Family::SHAPE, "smooth", "smoothrandom"},
-    {Family::SHAPE, "step", "steps"},        {Family::SHAPE, "custom", "steps"},
+    {Family::SYNC, "none", "off"},
+    {Family::SYNC, "free", "off"},
+    {Family::SYNC, "0", "off"},
+    {Family::SYNC, "bar", "11"},
+    {Family::SYNC, "1bar", "11"},
+    {Family::SYNC, "2bar", "21"},
+    {Family::SYNC, "2bars", "21"},
+    {Family::SYNC, "4bar", "41"},
+    {Family::SYNC, "4bars", "41"},
+    {Family::SOURCE, "at", "aftertouch"},
+    {Family::SOURCE, "pressure", "aftertouch"},
+    {Family::SOURCE, "mw", "modwheel"},
+    {Family::SOURCE, "mod", "modwheel"},
+    {Family::SOURCE, "wheel", "modwheel"},
+    {Family::SOURCE, "pb", "pitchbend"},
+    {Family::SOURCE, "bend", "pitchbend"},
+    {Family::SOURCE, "vel", "velocity"},
+    {Family::SOURCE, "key", "keytrack"},
+    {Family::SOURCE, "note", "keytrack"},
+    {Family::SOURCE, "keytracking", "keytrack"},
+    {Family::SOURCE, "rand", "random"},
+    {Family::SOURCE, "ampenv", "env1"},
+    {Family::DEST, "res", "filter1res"},
+    {Family::DEST, "resonance", "filter1res"},
+    {Family::DEST, "cutoff", "filter1cutoff"},
+    {Family::DEST, "level", "leveldb"},
+    {Family::DEST, "volume", "leveldb"},
+    {Family::DEST, "vibrato", "fine"},
+    {Family::WARP, "pd", "phasedist"},
+    {Family::WARP, "phasedistortion", "phasedist"},
+    {Family::WARP, "bend", "bendplus"},
+    {Family::WARP, "am", "ring"},
+    {Family::FILTER_TYPE, "lp", "lp12"},
+    {Family::FILTER_TYPE, "lpf", "lp12"},
+    {Family::FILTER_TYPE, "lowpass", "lp12"},
+    {Family::FILTER_TYPE, "lowpass12", "lp12"},
+    {Family::FILTER_TYPE, "lp4", "lp24"},
+    {Family::FILTER_TYPE, "lowpass24", "lp24"},
+    {Family::FILTER_TYPE, "hp", "hp12"},
+    {Family::FILTER_TYPE, "hpf", "hp12"},
+    {Family::FILTER_TYPE, "highpass", "hp12"},
+    {Family::FILTER_TYPE, "highpass12", "hp12"},
+    {Family::FILTER_TYPE, "highpass24", "hp24"},
+    {Family::FILTER_TYPE, "bp12", "bp"},
+    {Family::FILTER_TYPE, "bandpass", "bp"},
+    {Family::FILTER_TYPE, "moog", "ladder"},
+    {Family::FILTER_TYPE, "ladder24", "ladder"},
+    {Family::FILTER_TYPE, "vowel", "formant"},
+    {Family::SHAPE, "sh", "samplehold"},
+    {Family::SHAPE, "random", "samplehold"},
+    {Family::SHAPE, "sampleandhold", "samplehold"},
+    {Family::SHAPE, "tri", "triangle"},
+    {Family::SHAPE, "rampdown", "sawdown"},
+    {Family::SHAPE, "pulse", "square"},
+    {Family::SHAPE, "noise", "smoothrandom"},
+    {Family::SHAPE, "smooth", "smoothrandom"},
+    {Family::SHAPE, "step", "steps"},
+    {Family::SHAPE, "custom", "steps"},
     {Family::SHAPE, "drawn", "steps"},
 };
 
@@ -307,20 +243,30 @@ uint32_t rounded_unsigned(double x) {
 
 }  // namespace
 
-void warm() {
-  (void)long_lists();
-  (void)index("macro1");
-}
+constexpr std::array<std::string_view, DEST_COUNT + 1> DEST_NAMES = make_dest_names();
+static_assert(std::size(SOURCES) == SOURCE_COUNT);
 
-Kind kind(size_t row) { return kind_of_unit(spec(row).unit); }
+const std::array<std::string_view, TABLE_CHOICES> TABLE_NAMES = [] {
+  std::array<std::string_view, TABLE_CHOICES> names{};
+  const std::vector<std::string>& built = tables::names();
+  for (size_t i = 0; i < TABLE_CHOICES && i < built.size(); ++i) names[i] = built[i];
+  return names;
+}();
+
+void warm() { (void)index("macro1"); }
+
+Kind kind(size_t row) { return static_cast<Kind>(spec(row).kind); }
 
 bool control_rate(size_t row) { return row < PARAM_COUNT && is_control_rate(row); }
 
 std::optional<Names> enum_names(size_t row) {
-  if (kind(row) != CHOICE) return std::nullopt;
-  return names_of(ULVO_PARAMS[row].name);
+  const ParamSpec& p = spec(row);
+  if (p.kind != ParamKind::Choice || p.value_names.empty()) return std::nullopt;
+  // A row names its values from its minimum; these lists name them from 0 (the tempo rates start
+  // past "off"), and the row's names are the end of such a list.
+  const size_t skipped = static_cast<size_t>(p.min > 0.0 ? p.min : 0.0);
+  return Names(p.value_names.data() - skipped, p.value_names.size() + skipped);
 }
-
 std::optional<std::string_view> enum_text(size_t row, double x) {
   const auto names = enum_names(row);
   if (!names) return std::nullopt;
@@ -384,7 +330,9 @@ std::span<const Meta, PARAM_COUNT> meta() { return META; }
 
 std::string key(std::string_view text) {
   std::string out = text::to_lower(text);
-  std::erase_if(out, [](char c) { return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')); });
+  std::erase_if(out, [](char c) {
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+  });
   return out;
 }
 

@@ -27,22 +27,18 @@ namespace plenvor::dsp::ulvo {
 
 enum Kind : uint8_t { CONTINUOUS = 0, STEPPED = 1, SWITCH = 2, CHOICE = 3 };
 
-inline constexpr size_t DEST_COUNT = 142;
-inline constexpr size_t SOURCE_COUNT = 23;
-inline constexpr size_t TABLE_CHOICES = 163;
-
 // Builds every once-only list of this module (names, destinations, curves, the name map).
 void warm();
 
-// From the row's unit: "oct", "slot", "steps", "voices" stepped; "bool" switch; "enum" choice;
-// anything else continuous.
+// The kind the row declares.
 Kind kind(size_t row);
 
-// The table rows and the ten compressor and reverb rows that take effect only through a whole
-// parameter update. False for a row of 495 or more.
+// The rows the list declares control-rate (the table rows and the rack's compressor and reverb
+// rows): they take effect only through a whole parameter update. False for a row of 495 or more.
 bool control_rate(size_t row);
 
-// The value names of a choice row in value order; none for any other kind.
+// The value names of a choice row from value 0 (its row declares them from its minimum); none for
+// any other kind.
 std::optional<std::span<const std::string_view>> enum_names(size_t row);
 
 // The name of value x (rounded half away from zero, at least 0); none past the end or for a row

@@ -5,11 +5,14 @@
 
 namespace plenvor::dsp::vocal_rhythm::halftime {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view HALFTIME_MODE_NAMES[] = {"halftime", "stutter", "reverse", "tape stop"};
+
 inline constexpr ParamSpec HALFTIME_PARAMS[] = {
     {"mode", "enum",
      "0 halftime (half speed, an octave down), 1 stutter (repeat the first slice), 2 reverse (each slice "
      "played backwards), 3 tape stop (slows to a halt); settable by name",
-     0, 3, 0},
+     0, 3, 0, HALFTIME_MODE_NAMES},
     {"length_beats", "beats", "the window, synced to the beat grid", 0.25, 8, 4},
     {"slice_beats", "beats", "stutter and reverse slice", 0.0625, 2, 0.25},
     {"active", "bool", "effect on", 0, 1, 1},

@@ -5,6 +5,9 @@
 
 namespace plenvor::dsp::vocal_rhythm::resonance {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view RESONANCE_STEREO_NAMES[] = {"stereo", "mid/side", "mid only", "side only"};
+
 inline constexpr ParamSpec RESONANCE_PARAMS[] = {
     {"depth_db", "dB", "largest cut", 0, 24, 6},
     {"sharpness", "", "narrowness of each cut", 0, 1, 0.6},
@@ -14,7 +17,8 @@ inline constexpr ParamSpec RESONANCE_PARAMS[] = {
     {"attack_ms", "ms", "how fast a cut comes in", 1, 100, 5},
     {"release_ms", "ms", "how fast it lets go", 10, 1000, 120},
     {"stereo", "enum",
-     "0 stereo (linked), 1 mid/side (each on its own), 2 mid only, 3 side only; settable by name", 0, 3, 0},
+     "0 stereo (linked), 1 mid/side (each on its own), 2 mid only, 3 side only; settable by name", 0, 3, 0,
+     RESONANCE_STEREO_NAMES},
     {"delta", "bool", "listen to what is removed", 0, 1, 0},
     {"mix", "", "how much of the processing is applied", 0, 1, 1},
     {"output_db", "dB", "output trim", -12, 12, 0},

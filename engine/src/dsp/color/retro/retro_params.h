@@ -5,9 +5,14 @@
 
 namespace plenvor::dsp::color::retro {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view RETRO_NOISE_TYPE_NAMES[] = {"vinyl crackle", "tape hiss", "hum 50 Hz",
+                                                              "hum 60 Hz"};
+
 inline constexpr ParamSpec RETRO_PARAMS[] = {
     {"noise", "", "noise level (crackle, hiss or hum)", 0.0, 1.0, 0.15},
-    {"noise_type", "enum", "0 vinyl crackle, 1 tape hiss, 2 hum 50 Hz, 3 hum 60 Hz", 0.0, 3.0, 0.0},
+    {"noise_type", "enum", "0 vinyl crackle, 1 tape hiss, 2 hum 50 Hz, 3 hum 60 Hz", 0.0, 3.0, 0.0,
+     RETRO_NOISE_TYPE_NAMES},
     {"wobble", "", "wow and flutter depth (pitch drift)", 0.0, 1.0, 0.2},
     {"wobble_rate_hz", "Hz", "speed of the slow pitch drift (wow); flutter stays fast", 0.1, 6.0, 0.6},
     {"distort", "", "soft drive", 0.0, 1.0, 0.15},

@@ -5,11 +5,16 @@
 
 namespace plenvor::dsp::color::saturator {
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view SATURATOR_MODE_NAMES[] = {
+    "soft", "warm", "hard clip", "fuzz", "tube preamp", "console", "tape", "pentode", "transistor"};
+inline constexpr std::string_view SATURATOR_OVERSAMPLE_NAMES[] = {"2x", "4x"};
+
 inline constexpr ParamSpec SATURATOR_PARAMS[] = {
     {"drive_db", "dB", "input drive into the curve", 0.0, 36.0, 6.0},
     {"mode", "enum",
      "0 soft, 1 warm, 2 hard clip, 3 fuzz, 4 tube preamp, 5 console, 6 tape, 7 pentode, 8 transistor", 0.0,
-     8.0, 4.0},
+     8.0, 4.0, SATURATOR_MODE_NAMES},
     {"tone_hz", "Hz", "high cut on the saturated signal", 500.0, 20000.0, 20000.0},
     {"mix", "", "dry/wet (parallel saturation below 1)", 0.0, 1.0, 1.0},
     {"output_db", "dB", "output trim", -24.0, 12.0, 0.0},
@@ -18,7 +23,8 @@ inline constexpr ParamSpec SATURATOR_PARAMS[] = {
     {"low_cut_hz", "Hz", "low cut on the saturated signal; 20 = off", 20.0, 1000.0, 20.0},
     {"punish", "bool", "18 dB of extra drive, for crushed and destroyed sounds", 0.0, 1.0, 0.0},
     {"auto_gain", "bool", "keep the output about as loud as the input whatever the drive", 0.0, 1.0, 1.0},
-    {"oversample", "enum", "0 = 2x, 1 = 4x (cleaner top end on hard modes, more CPU)", 0.0, 1.0, 0.0},
+    {"oversample", "enum", "0 = 2x, 1 = 4x (cleaner top end on hard modes, more CPU)", 0.0, 1.0, 0.0,
+     SATURATOR_OVERSAMPLE_NAMES},
 };
 
 // Positions in the list, by name.
