@@ -85,3 +85,30 @@ TEST(ParamChange, OneValueLeavesEveryProcessorAsTheWholeMapDoesWithoutAllocating
 }
 
 }  // namespace
+
+namespace {
+
+// Every processor of the registry takes each of its parameters alone, by list position, once a
+// whole map has set it up: only the rows its list declares control-rate (whose changes are
+// rebuilt on the main thread) are left to the whole map.
+TEST(ParamChange, EveryProcessorTakesEachParameterAloneByPosition) {
+  size_t processors = 0;
+  for (const plenvor::dsp::BuiltinInfo* row : plenvor::dsp::builtin_rows()) {
+    SCOPED_TRACE(std::string(row->id));
+    plenvor::dsp::ProcessorBox p = plenvor::dsp::create(row->id);
+    ASSERT_TRUE(p);
+    ++processors;
+    ParamMap map = plenvor::dsp::default_params(row->id);
+    if (map.empty()) map = plenvor::dsp::defaults_of(row->params);
+    p->prepare(SR, 1024);
+    p->set_params(map);
+    for (size_t k = 0; k < row->params.size(); ++k) {
+      const auto& spec = row->params[k];
+      const bool control = spec.rate == plenvor::dsp::ParamRate::Control;
+      EXPECT_EQ(p->set_param_real(uint32_t(k), spec.max), !control) << spec.name;
+    }
+  }
+  EXPECT_EQ(processors, 46u);
+}
+
+}  // namespace

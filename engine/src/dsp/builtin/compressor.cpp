@@ -49,8 +49,8 @@ void Compressor::prepare(float sample_rate, uint32_t) {
   mix_.prepare(sample_rate);
 }
 
-void Compressor::set_params(const ParamMap& params) {
-  const ParamValues v(params, COMPRESSOR_PARAMS);
+void Compressor::apply_values() {
+  const auto& v = values_;
   threshold_ = v[COMPRESSOR_THRESHOLD];
   const float ratio = v[COMPRESSOR_RATIO];
   ratio_ = ratio > 1.0f ? ratio : 1.0f;

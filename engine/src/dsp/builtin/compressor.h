@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "dsp/biquad_lanes.h"
+#include "dsp/builtin/compressor_params.h"
 #include "dsp/glide.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::builtin {
 
-class Compressor final : public Processor {
+class Compressor final : public ListedProcessor<Compressor, COMPRESSOR_PARAMS> {
  public:
   // History traces of the tap.
   static constexpr size_t TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_REDUCTION = 2, TRACE_KEY = 3;
@@ -23,12 +24,14 @@ class Compressor final : public Processor {
   Compressor();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Compressor, COMPRESSOR_PARAMS>;
+  void apply_values();
+
   Traces traces_{4, 0};
   BiquadLanes key_filters_;  // high-passes on the detector signal: lane 0 left, lane 1 right
   float sample_rate_ = 48000.0f;

@@ -32,8 +32,8 @@ void DeEsser::prepare(float sample_rate, uint32_t) {
   traces_.prepare(sample_rate);
 }
 
-void DeEsser::set_params(const ParamMap& params) {
-  const ParamValues v(params, DEESSER_PARAMS);
+void DeEsser::apply_values() {
+  const auto& v = values_;
   split_.set(sample_rate_, v[DEESSER_FREQ], SPLIT_Q);
   threshold_ = v[DEESSER_THRESHOLD];
   // An envelope a thousandth below the threshold gives exactly 0 whatever the logarithm's last bit.

@@ -5,13 +5,14 @@
 
 #include <memory>
 
+#include "dsp/builtin/deesser_params.h"
 #include "dsp/crossover.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::builtin {
 
-class DeEsser final : public Processor {
+class DeEsser final : public ListedProcessor<DeEsser, DEESSER_PARAMS> {
  public:
   // History traces, then audio rings (indices after the history rings).
   static constexpr size_t TRACE_REDUCTION = 0, TRACE_ENVELOPE = 1;
@@ -22,12 +23,14 @@ class DeEsser final : public Processor {
   DeEsser();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<DeEsser, DEESSER_PARAMS>;
+  void apply_values();
+
   Traces traces_{2, 2};
   Crossover split_;  // cascaded low-pass and high-pass pairs of both channels
   float sample_rate_ = 48000.0f;

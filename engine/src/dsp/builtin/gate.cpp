@@ -26,8 +26,8 @@ void Gate::prepare(float sample_rate, uint32_t /*max_block*/) {
   traces_.prepare(sample_rate);
 }
 
-void Gate::set_params(const ParamMap& params) {
-  const ParamValues v(params, GATE_PARAMS);
+void Gate::apply_values() {
+  const auto& v = values_;
   threshold_ = db_to_linear(v[GATE_THRESHOLD]);
   range_ = db_to_linear(v[GATE_RANGE]);
   attack_coef_ = ms_coef(v[GATE_ATTACK], sample_rate_);

@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
-#include "dsp/processor.h"
+#include "dsp/builtin/gate_params.h"
+#include "dsp/listed_processor.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::builtin {
 
-class Gate final : public Processor {
+class Gate final : public ListedProcessor<Gate, GATE_PARAMS> {
  public:
   // Tap: history traces 0 input peak, 1 output peak, 2 the detector's peak (the key's when it
   // listens to one, else the input's); meter 0 gain reduction in dB,
@@ -19,12 +20,14 @@ class Gate final : public Processor {
   Gate();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Gate, GATE_PARAMS>;
+  void apply_values();
+
   Traces traces_{3, 0};
   uint64_t hold_length_ = 0;
   uint64_t hold_left_ = 0;

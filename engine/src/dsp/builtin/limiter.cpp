@@ -63,8 +63,8 @@ void Limiter::prepare(float sample_rate, uint32_t /*max_block*/) {
   reset();
 }
 
-void Limiter::set_params(const ParamMap& params) {
-  const ParamValues v(params, LIMITER_PARAMS);
+void Limiter::apply_values() {
+  const auto& v = values_;
   input_gain_.set(db_to_linear(v[LIMITER_GAIN]));
   ceiling_ = db_to_linear(v[LIMITER_CEILING]);
   release_coef_ = ms_coef(v[LIMITER_RELEASE], sample_rate_);

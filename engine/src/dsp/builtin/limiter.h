@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/builtin/limiter_params.h"
 #include "dsp/glide.h"
+#include "dsp/listed_processor.h"
 #include "dsp/loudness.h"
-#include "dsp/processor.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::builtin {
 
-class Limiter final : public Processor {
+class Limiter final : public ListedProcessor<Limiter, LIMITER_PARAMS> {
  public:
   // History traces of the tap: input peak after the gain, output peak, gain reduction in dB.
   static constexpr size_t TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_REDUCTION = 2;
@@ -27,13 +28,15 @@ class Limiter final : public Processor {
   Limiter();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   uint32_t latency() const override { return static_cast<uint32_t>(latency_); }
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Limiter, LIMITER_PARAMS>;
+  void apply_values();
+
   void prepare_run(float* left, float* right, float* targets, size_t frames, bool reading);
   float find_needs(const float* left, const float* right, float* needs, size_t frames) const;
   void window_targets(const float* needs, float* targets, size_t frames);

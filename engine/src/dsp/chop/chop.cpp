@@ -48,15 +48,29 @@ void Chop::prepare(float sample_rate, uint32_t max_block) {
   apply(v_);
 }
 
+namespace {
+// A value held to its row's range; NaN takes the lowest.
+double held_to_row(size_t i, double x) {
+  const ParamSpec& spec = CHOP_PARAMS[i];
+  return x > spec.min ? (x < spec.max ? x : spec.max) : spec.min;
+}
+}  // namespace
+
 void Chop::set_params(const ParamMap& params) {
   std::array<double, PARAMS> values{};
   for (size_t i = 0; i < PARAMS; ++i) {
-    const ParamSpec& spec = CHOP_PARAMS[i];
-    const auto it = params.find(spec.name);
-    const double x = it == params.end() ? spec.def : it->second;
-    values[i] = x > spec.min ? (x < spec.max ? x : spec.max) : spec.min;  // NaN takes the lowest
+    const auto it = params.find(CHOP_PARAMS[i].name);
+    values[i] = held_to_row(i, it == params.end() ? CHOP_PARAMS[i].def : it->second);
   }
   apply(values);
+}
+
+bool Chop::set_param_real(uint32_t index, double value) {
+  if (index >= PARAMS) return false;
+  std::array<double, PARAMS> values = v_;
+  values[index] = held_to_row(index, value);
+  apply(values);
+  return true;
 }
 
 int Chop::choice(size_t index, int hi) const {

@@ -25,8 +25,8 @@
 namespace plenvor::dsp::chop {
 
 // Tap value slots.
-inline constexpr size_t SLOT_HAS_SOURCE = 0, SLOT_SELECTED = 1, SLOT_VOICES = 2, SLOT_PEAK = 3, SLOT_TRIGGERED = 4,
-                        SLOT_PLAYHEAD = 5, SLOT_COUNT = 6, SLOT_ACTIVITY = 8;
+inline constexpr size_t SLOT_HAS_SOURCE = 0, SLOT_SELECTED = 1, SLOT_VOICES = 2, SLOT_PEAK = 3,
+                        SLOT_TRIGGERED = 4, SLOT_PLAYHEAD = 5, SLOT_COUNT = 6, SLOT_ACTIVITY = 8;
 inline constexpr size_t ACTIVITY_SLOTS = 40;
 // The largest stretch the work buffers hold.
 inline constexpr size_t CHUNK = 4096;
@@ -39,6 +39,7 @@ class Chop final : public Processor, public TellsWhy {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void set_state(std::optional<std::string_view> state) override;
   void set_offline(bool offline) override;
   void set_notices(NoticesRef notices) override { notices_ = std::move(notices); }

@@ -35,8 +35,8 @@ void BusComp::prepare(float sample_rate, uint32_t) {
   initialised_ = false;
 }
 
-void BusComp::set_params(const ParamMap& params) {
-  const ParamValues v(params, BUSCOMP_PARAMS);
+void BusComp::apply_values() {
+  const auto& v = values_;
   threshold_.target = v[BUSCOMP_THRESHOLD];
   slope_.target = 1.0f - 1.0f / BUSCOMP_RATIOS[nearest(BUSCOMP_RATIOS, v[BUSCOMP_RATIO])];
   makeup_.target = db_to_linear(v[BUSCOMP_MAKEUP]);

@@ -8,13 +8,14 @@
 #include <memory>
 
 #include "dsp/biquad_lanes.h"
-#include "dsp/processor.h"
+#include "dsp/classic/buscomp_params.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoother.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::classic {
 
-class BusComp final : public Processor {
+class BusComp final : public ListedProcessor<BusComp, BUSCOMP_PARAMS> {
  public:
   // History traces of the tap: input peak, output peak, gain reduction (dB), key level (0 when
   // the block runs on its own input).
@@ -26,12 +27,14 @@ class BusComp final : public Processor {
   BusComp();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<BusComp, BUSCOMP_PARAMS>;
+  void apply_values();
+
   void detect(const float* key_l, const float* key_r, float* peaks, size_t m);
 
   Traces traces_{4, 0};

@@ -99,8 +99,8 @@ void Clipper::prepare(float sample_rate, uint32_t) {
   initialised_ = false;
 }
 
-void Clipper::set_params(const ParamMap& params) {
-  const ParamValues v(params, CLIPPER_PARAMS);
+void Clipper::apply_values() {
+  const auto& v = values_;
   input_.target = db_to_linear(v[CLIPPER_INPUT]);
   output_.target = db_to_linear(v[CLIPPER_OUTPUT]);
   ceiling_.target = db_to_linear(std::min(v[CLIPPER_CEILING], 0.0f));

@@ -7,8 +7,9 @@
 #include <array>
 #include <memory>
 
+#include "dsp/classic/clipper_params.h"
 #include "dsp/lanes.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoother.h"
 #include "dsp/tap.h"
 
@@ -18,7 +19,7 @@ namespace plenvor::dsp::classic {
 // unit gain at 0 Hz.
 std::array<double, 129> clipper_prototype();
 
-class Clipper final : public Processor {
+class Clipper final : public ListedProcessor<Clipper, CLIPPER_PARAMS> {
  public:
   static constexpr uint32_t LATENCY = 48;  // interpolator 16 + decimator 16 + look-ahead 16
   // History traces of the tap: driven input peak, output peak, gain reduction (dB).
@@ -29,13 +30,15 @@ class Clipper final : public Processor {
   Clipper();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   uint32_t latency() const override { return LATENCY; }
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Clipper, CLIPPER_PARAMS>;
+  void apply_values();
+
   static constexpr size_t INPUT_LEN = 64, OVER_LEN = 256, DRY_LEN = 64, LOOK_LEN = 32;
   static constexpr size_t PHASE_TAPS = 36;   // 33 taps a phase, 3 leading zeros for whole vectors
   static constexpr size_t DECIM_TAPS = 132;  // 129 taps, 3 leading zeros

@@ -54,8 +54,8 @@ void Fet::prepare(float sample_rate, uint32_t) {
   initialised_ = false;
 }
 
-void Fet::set_params(const ParamMap& params) {
-  const ParamValues v(params, FET_PARAMS);
+void Fet::apply_values() {
+  const auto& v = values_;
   input_.target = db_to_linear(v[FET_INPUT]);
   output_.target = db_to_linear(v[FET_OUTPUT]);
   mix_.target = std::clamp(v[FET_MIX], 0.0f, 1.0f);

@@ -5,14 +5,15 @@
 
 #include <memory>
 
+#include "dsp/classic/fet_params.h"
 #include "dsp/dc_blocker.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoother.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::classic {
 
-class Fet final : public Processor {
+class Fet final : public ListedProcessor<Fet, FET_PARAMS> {
  public:
   // History traces of the tap: driven input peak, output peak, gain reduction (dB).
   static constexpr size_t TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_REDUCTION = 2;
@@ -22,12 +23,14 @@ class Fet final : public Processor {
   Fet();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Fet, FET_PARAMS>;
+  void apply_values();
+
   void set_time_coefs();
 
   Traces traces_{3, 0};

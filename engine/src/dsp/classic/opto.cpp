@@ -46,8 +46,8 @@ void Opto::prepare(float sample_rate, uint32_t) {
   initialised_ = false;
 }
 
-void Opto::set_params(const ParamMap& params) {
-  const ParamValues v(params, OPTO_PARAMS);
+void Opto::apply_values() {
+  const auto& v = values_;
   threshold_.target = 6.0f - 52.0f * std::clamp(v[OPTO_PEAK_REDUCTION], 0.0f, 1.0f);
   makeup_.target = db_to_linear(v[OPTO_GAIN]);
   mix_.target = std::clamp(v[OPTO_MIX], 0.0f, 1.0f);

@@ -6,8 +6,9 @@
 
 #include <memory>
 
+#include "dsp/classic/opto_params.h"
 #include "dsp/dc_blocker.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoother.h"
 #include "dsp/tap.h"
 
@@ -16,7 +17,7 @@ namespace plenvor::dsp::classic {
 // The slow stage's release time in seconds for a memory of 0 to 1: 1 s fresh, 5 s worn in.
 float slow_release_s(float memory);
 
-class Opto final : public Processor {
+class Opto final : public ListedProcessor<Opto, OPTO_PARAMS> {
  public:
   // History traces of the tap: input peak, output peak, gain reduction (dB).
   static constexpr size_t TRACE_INPUT = 0, TRACE_OUTPUT = 1, TRACE_REDUCTION = 2;
@@ -30,12 +31,14 @@ class Opto final : public Processor {
   Opto();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Opto, OPTO_PARAMS>;
+  void apply_values();
+
   Traces traces_{3, 0};
   DcBlocker dc_[2];
   float dc_pole_;

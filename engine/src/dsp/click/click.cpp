@@ -97,8 +97,8 @@ Click::Click() : tap_(std::make_shared<FxTap>(0, 0)) { set_params({}); }
 
 void Click::prepare(float sample_rate, uint32_t /*max_block*/) { sample_rate_ = std::max(sample_rate, 1.0f); }
 
-void Click::set_params(const ParamMap& params) {
-  const ParamValues v(params, CLICK_PARAMS);
+void Click::apply_values() {
+  const auto& v = values_;
   sound_ = static_cast<uint8_t>(v.choice(CLICK_SOUND, 0, 3));
   accent_ = v[CLICK_ACCENT] >= 0.5f;
   accent_db_ = std::clamp(v[CLICK_ACCENT_DB], 0.0f, 12.0f);

@@ -8,7 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "dsp/processor.h"
+#include "dsp/click/click_params.h"
+#include "dsp/listed_processor.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::click {
@@ -35,7 +36,7 @@ struct GridTick {
   uint8_t kind = BAR;
 };
 
-class Click final : public Processor {
+class Click final : public ListedProcessor<Click, CLICK_PARAMS> {
  public:
   // Meters: the latest click's kind and amplitude.
   static constexpr size_t METER_KIND = 0, METER_AMPLITUDE = 1;
@@ -43,7 +44,6 @@ class Click final : public Processor {
   Click();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return tap_; }
@@ -55,6 +55,9 @@ class Click final : public Processor {
   const std::array<Voice, 2>& voices() const { return voices_; }
 
  private:
+  friend ListedProcessor<Click, CLICK_PARAMS>;
+  void apply_values();
+
   void start(uint8_t kind);
   void render(float* left, float* right, size_t count);
 

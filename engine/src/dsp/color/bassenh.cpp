@@ -23,8 +23,8 @@ BassEnh::BassEnh() {
   for (Smoothed* s : {&freq_, &harmonics_, &bass_, &output_}) s->unstart();
 }
 
-void BassEnh::set_params(const ParamMap& params) {
-  const ParamValues v(params, BASSENH_PARAMS);
+void BassEnh::apply_values() {
+  const auto& v = values_;
   freq_.set(v.held(BASSENH_FREQ, 20.0f, 400.0f));
   harmonics_.set(v.held(BASSENH_HARMONICS, 0.0f, 1.0f));
   bass_.set(db_to_linear(v[BASSENH_BASS]));

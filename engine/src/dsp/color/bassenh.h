@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "dsp/biquad.h"
+#include "dsp/color/bassenh_params.h"
 #include "dsp/crossover.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoothed.h"
 #include "dsp/tap.h"
 
@@ -24,7 +25,7 @@ T harmonics_of(T x) {
          0.25f * (8.0f * x2 * x2 - 8.0f * x2 + 1.0f);
 }
 
-class BassEnh final : public Processor {
+class BassEnh final : public ListedProcessor<BassEnh, BASSENH_PARAMS> {
  public:
   // Meters: the low band's envelope, the harmonics' peak, the output peak. Audio rings: 0 input
   // (mono), 1 output (mono), 2 the added harmonics.
@@ -34,7 +35,6 @@ class BassEnh final : public Processor {
   BassEnh();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -43,6 +43,9 @@ class BassEnh final : public Processor {
   void set_freq(float freq_hz);
 
  private:
+  friend ListedProcessor<BassEnh, BASSENH_PARAMS>;
+  void apply_values();
+
   static constexpr size_t RUN = 32;  // frames between two steps of the crossover's glide
   void run(float* left, float* right, size_t n, float& harmonics_peak, float& output_peak);
 

@@ -18,8 +18,8 @@ constexpr float ATTEN_FREQS[] = {5000.0f, 10000.0f, 20000.0f};
 constexpr float CHANGED = 1e-5f;  // the EQ glides redesign the sections once they move this far
 constexpr float TINY = 1e-20f;    // keeps the recursions out of subnormal numbers in silence
 
-template <size_t N>
-float switched(const ParamValues& v, size_t index, const float (&table)[N]) {
+template <class Values, size_t N>
+float switched(const Values& v, size_t index, const float (&table)[N]) {
   return table[choice(v[index], 0, N - 1)];
 }
 
@@ -65,15 +65,19 @@ void design_both(BiquadLanes& lanes, FilterKind kind, float rate, float hz, floa
   lanes.set_lane(0, b);
   lanes.set_lane(1, b);
 }
-}  // namespace
 
-Curve Curve::from_params(const ParamMap& params) {
-  const ParamValues v(params, TUBEEQ_PARAMS);
+// The curve of the values, however they are held.
+template <class Values>
+Curve curve_of(const Values& v) {
   return Curve{
       switched(v, TUBEEQ_LOW_FREQ, LOW_FREQS),     v[TUBEEQ_LOW_BOOST],  v[TUBEEQ_LOW_ATTEN],
       switched(v, TUBEEQ_HIGH_FREQ, HIGH_FREQS),   v[TUBEEQ_HIGH_BOOST], v.held(TUBEEQ_HIGH_BW, 0.0f, 1.0f),
       switched(v, TUBEEQ_ATTEN_FREQ, ATTEN_FREQS), v[TUBEEQ_HIGH_ATTEN]};
 }
+
+}  // namespace
+
+Curve Curve::from_params(const ParamMap& params) { return curve_of(ParamValues(params, TUBEEQ_PARAMS)); }
 
 TubeEq::TubeEq() {
   design_both(dc_blocker_, FilterKind::HighPass, sample_rate_, 5.0f, 0.707f, 0.0f);
@@ -83,13 +87,13 @@ TubeEq::TubeEq() {
   output_.unstart();
 }
 
-void TubeEq::set_params(const ParamMap& params) {
-  const Curve c = Curve::from_params(params);
+void TubeEq::apply_values() {
+  const auto& v = values_;
+  const Curve c = curve_of(v);
   const float targets[EQ_VALUES] = {std::log2(c.low_freq_hz),   c.low_boost_db,  c.low_atten_db,
                                     std::log2(c.high_freq_hz),  c.high_boost_db, c.high_width,
                                     std::log2(c.atten_freq_hz), c.high_atten_db};
   for (size_t i = 0; i < EQ_VALUES; ++i) eq_[i].set(targets[i]);
-  const ParamValues v(params, TUBEEQ_PARAMS);
   drive_.set(v.held(TUBEEQ_DRIVE, 0.0f, 1.0f));
   output_.set(db_to_linear(v[TUBEEQ_OUTPUT]));
   if (designed_[0] != designed_[0]) {

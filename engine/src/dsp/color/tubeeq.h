@@ -6,10 +6,11 @@
 #include <cmath>
 #include <memory>
 
-#include "dsp/biquad.h"
 #include "dsp/avx2_clones.h"
+#include "dsp/biquad.h"
 #include "dsp/biquad_lanes.h"
-#include "dsp/processor.h"
+#include "dsp/color/tubeeq_params.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoothed.h"
 #include "dsp/tap.h"
 
@@ -29,7 +30,7 @@ T tube_harmonics(T c, float d) {
   return 0.22f * d * c * c - 0.05f * d * c * c * c;
 }
 
-class TubeEq final : public Processor {
+class TubeEq final : public ListedProcessor<TubeEq, TUBEEQ_PARAMS> {
  public:
   // Meters: the added harmonics' peak, the output peak. Audio rings: 0 input, 1 output (mono).
   enum Meter : size_t { METER_HARMONICS = 0, METER_OUTPUT = 1 };
@@ -40,7 +41,6 @@ class TubeEq final : public Processor {
   TubeEq();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -49,8 +49,12 @@ class TubeEq final : public Processor {
   void update_filters(bool force);
 
  private:
+  friend ListedProcessor<TubeEq, TUBEEQ_PARAMS>;
+  void apply_values();
+
   static constexpr size_t RUN = 32;  // frames between two steps of the EQ glides
-  PLENVOR_AVX2_CLONES void run(float* left, float* right, size_t n, float& harmonics_peak, float& output_peak);
+  PLENVOR_AVX2_CLONES void run(float* left, float* right, size_t n, float& harmonics_peak,
+                               float& output_peak);
 
   Traces traces_{0, 2};
   Smoothed eq_[EQ_VALUES];

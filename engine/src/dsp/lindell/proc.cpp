@@ -85,7 +85,20 @@ void Lindell::prepare(float sample_rate, uint32_t) {
   tap_->set_rates(sr_, 1.0f);
 }
 
-void Lindell::set_params(const dsp::ParamMap& params) { install(build(params, state_)); }
+void Lindell::set_params(const dsp::ParamMap& params) {
+  dsp::assign_params(params_, params);
+  install(build(params_, state_));
+}
+
+bool Lindell::set_param_real(uint32_t index, double value) {
+  if (index >= std::size(LINDELL_PARAMS)) return false;
+  // The held map has every name once a whole map came: the value changes in place.
+  const auto held = params_.find(LINDELL_PARAMS[index].name);
+  if (held == params_.end()) return false;
+  held->second = value;
+  install(build(params_, state_));
+  return true;
+}
 
 void Lindell::set_state(std::optional<std::string_view> state) { state_ = state_of(state); }
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "dsp/beat_grid.h"
+#include "dsp/lindell/mod.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
-#include "dsp/lindell/mod.h"
 #include "lindell/voicing.h"
 #include "spsc/ring.h"
 
@@ -72,6 +72,7 @@ class Lindell final : public dsp::Processor {
   void prepare(float sample_rate, uint32_t max_block) override;
   // Builds the table itself: allocates, so never on the audio thread.
   void set_params(const dsp::ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void set_state(std::optional<std::string_view> state) override;
   void process(std::span<float>, std::span<float>, const dsp::ProcessCtx&) override {}
   void process_midi(uint32_t frames, const dsp::ProcessCtx& ctx, std::span<const dsp::MidiEvent> incoming,
@@ -89,6 +90,7 @@ class Lindell final : public dsp::Processor {
   size_t scheduled() const { return sched_count_; }
 
  private:
+  dsp::ParamMap params_;  // the values last handed over
   struct KeyState {
     bool active = false, rhythmic = false, latched = false;
     uint8_t notes[12] = {};

@@ -25,8 +25,8 @@ Flanger::Flanger() {
   for (Smoothed* s : smoothed()) s->unstart();
 }
 
-void Flanger::set_params(const ParamMap& params) {
-  const ParamValues v(params, FLANGER_PARAMS);
+void Flanger::apply_values() {
+  const auto& v = values_;
   rate_hz_ = v[FLANGER_RATE];
   sync_ = v[FLANGER_SYNC];
   through_zero_ = v.on(FLANGER_THROUGH_ZERO);

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "dsp/avx2_clones.h"
+#include "dsp/listed_processor.h"
 #include "dsp/modfx/clock.h"
-#include "dsp/processor.h"
+#include "dsp/modfx/flanger_params.h"
 #include "dsp/smoothed.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::modfx {
 
-class Flanger final : public Processor {
+class Flanger final : public ListedProcessor<Flanger, FLANGER_PARAMS> {
  public:
   // Tap: history traces 0 input peak, 1 output peak; meters 0 the clock's phase, 1 its rate in Hz,
   // 2 the left delay in ms less 10 ms times the through-zero amount.
@@ -24,13 +25,15 @@ class Flanger final : public Processor {
   Flanger();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   uint32_t latency() const override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Flanger, FLANGER_PARAMS>;
+  void apply_values();
+
   static constexpr size_t CHUNK = 256;
   std::array<Smoothed*, 6> smoothed() { return {&zero_, &delay_ms_, &depth_, &feedback_, &spread_, &mix_}; }
   void clear();

@@ -86,8 +86,8 @@ Phaser::Phaser() {
   fresh_ = true;
 }
 
-void Phaser::set_params(const ParamMap& params) {
-  const ParamValues v(params, PHASER_PARAMS);
+void Phaser::apply_values() {
+  const auto& v = values_;
   const unsigned stages = choice(v[PHASER_STAGES], 2, SECTIONS);
   if (stages != stages_) {
     // The first settings handed to a new phaser take effect at once, like its smoothed values.

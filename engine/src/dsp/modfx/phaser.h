@@ -6,14 +6,15 @@
 #include <memory>
 
 #include "dsp/lanes.h"
+#include "dsp/listed_processor.h"
 #include "dsp/modfx/clock.h"
-#include "dsp/processor.h"
+#include "dsp/modfx/phaser_params.h"
 #include "dsp/smoothed.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::modfx {
 
-class Phaser final : public Processor {
+class Phaser final : public ListedProcessor<Phaser, PHASER_PARAMS> {
  public:
   // Tap: history traces 0 input peak, 1 output peak; meters 0 the clock's phase, 1 its rate in Hz,
   // 2 the left channel's last all-pass frequency in Hz.
@@ -24,12 +25,14 @@ class Phaser final : public Processor {
   Phaser();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Phaser, PHASER_PARAMS>;
+  void apply_values();
+
   static constexpr size_t CHUNK = 256;  // frames per pass
   std::array<Smoothed*, 5> smoothed() { return {&depth_, &feedback_, &centre_, &spread_, &mix_}; }
 

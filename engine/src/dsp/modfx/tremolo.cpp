@@ -16,8 +16,8 @@ Tremolo::Tremolo() {
   for (Smoothed* s : smoothed()) s->unstart();
 }
 
-void Tremolo::set_params(const ParamMap& params) {
-  const ParamValues v(params, TREMOLO_PARAMS);
+void Tremolo::apply_values() {
+  const auto& v = values_;
   rate_hz_ = v[TREMOLO_RATE];
   sync_ = v[TREMOLO_SYNC];
   shape_ = choice(v[TREMOLO_SHAPE], 0, 3);

@@ -6,14 +6,15 @@
 #include <memory>
 
 #include "dsp/avx2_clones.h"
+#include "dsp/listed_processor.h"
 #include "dsp/modfx/clock.h"
-#include "dsp/processor.h"
+#include "dsp/modfx/tremolo_params.h"
 #include "dsp/smoothed.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::modfx {
 
-class Tremolo final : public Processor {
+class Tremolo final : public ListedProcessor<Tremolo, TREMOLO_PARAMS> {
  public:
   // Tap: history traces 0 input peak, 1 output peak; meters 0 the clock's phase, 1 its rate in Hz,
   // 2 and 3 the left and right gains.
@@ -24,12 +25,14 @@ class Tremolo final : public Processor {
   Tremolo();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Tremolo, TREMOLO_PARAMS>;
+  void apply_values();
+
   static constexpr size_t CHUNK = 256;
   std::array<Smoothed*, 3> smoothed() { return {&depth_, &offset_, &mix_}; }
   template <unsigned S>

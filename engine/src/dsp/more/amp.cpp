@@ -55,11 +55,25 @@ void Amp::prepare(float sample_rate, uint32_t) {
 }
 
 void Amp::set_params(const ParamMap& params) {
-  const ParamValues v(params, AMP_PARAMS);
+  values_.read(params);
+  // An absent level falls back to -6 dB.
+  const ParamValues given(params, AMP_PARAMS);
+  values_.set(AMP_LEVEL, given.or_absent(AMP_LEVEL, -6.0f));
+  apply_values();
+}
+
+bool Amp::set_param_real(uint32_t index, double value) {
+  if (!values_.set(index, value)) return false;
+  apply_values();
+  return true;
+}
+
+void Amp::apply_values() {
+  const auto& v = values_;
   model_ = static_cast<uint8_t>(v.choice(AMP_MODEL, 0, 2));
   drive_ = db_to_linear(v[AMP_GAIN]);
   cab_on_ = v.on(AMP_CAB);
-  level_ = db_to_linear(v.or_absent(AMP_LEVEL, -6.0f));  // an absent level falls back to -6 dB
+  level_ = db_to_linear(v[AMP_LEVEL]);
   const auto stack = tone_stack(v[AMP_BASS], v[AMP_MID], v[AMP_TREBLE], v[AMP_PRESENCE]);
   const float sr = sample_rate_;
   auto design = [sr](BiquadLanes& lanes, FilterKind kind, float hz, float q, float db) {

@@ -10,6 +10,7 @@
 #include "dsp/biquad.h"
 #include "dsp/biquad_lanes.h"
 #include "dsp/more/amp_display.h"
+#include "dsp/more/amp_params.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -35,11 +36,16 @@ class Amp final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  // The values last handed over, so that one change is applied without reading the map.
+  void apply_values();
+  LastValues<std::size(AMP_PARAMS)> values_{AMP_PARAMS};
+
   static constexpr size_t CABINET = 6, TONE_STACK = 4;
   // Both channels' sections side by side: lane 0 left, lane 1 right.
   struct Sections {

@@ -13,8 +13,8 @@ namespace plenvor::dsp::more {
 
 Chorus::Chorus() { set_params({}); }
 
-void Chorus::set_params(const ParamMap& params) {
-  const ParamValues v(params, CHORUS_PARAMS);
+void Chorus::apply_values() {
+  const auto& v = values_;
   rate_ = v[CHORUS_RATE];
   depth_ = v[CHORUS_DEPTH];
   delay_ = v[CHORUS_DELAY];

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "dsp/glide.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
+#include "dsp/more/chorus_params.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::more {
 
-class Chorus final : public Processor {
+class Chorus final : public ListedProcessor<Chorus, CHORUS_PARAMS> {
  public:
   // Meters: the sweep's phase after the block (0 to 1), the block's output peak.
   enum Meter : size_t { METER_PHASE = 0, METER_PEAK = 1 };
@@ -19,7 +20,6 @@ class Chorus final : public Processor {
   Chorus();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -28,6 +28,9 @@ class Chorus final : public Processor {
   size_t line_length() const { return lines_[0].size(); }
 
  private:
+  friend ListedProcessor<Chorus, CHORUS_PARAMS>;
+  void apply_values();
+
   static constexpr size_t CHUNK = 64;
   void run_line(int c, float* io, const float* delays, size_t frames);
 

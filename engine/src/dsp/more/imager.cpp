@@ -11,8 +11,8 @@ namespace plenvor::dsp::more {
 
 Imager::Imager() : keep_(time_coef(0.15f, sample_rate_)) { set_params({}); }
 
-void Imager::set_params(const ParamMap& params) {
-  const ParamValues v(params, IMAGER_PARAMS);
+void Imager::apply_values() {
+  const auto& v = values_;
   width_.set(v[IMAGER_WIDTH]);
   const float m = v[IMAGER_MONO_BELOW];
   mono_ = m >= 20.0f;

@@ -6,12 +6,13 @@
 
 #include "dsp/biquad.h"
 #include "dsp/glide.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
+#include "dsp/more/imager_params.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::more {
 
-class Imager final : public Processor {
+class Imager final : public ListedProcessor<Imager, IMAGER_PARAMS> {
  public:
   // Audio rings: 0 the left output, 1 the right output. Meters: correlation of the outputs (-1 to
   // 1), side-to-mid ratio in dB, the block's left and right output peaks.
@@ -26,12 +27,14 @@ class Imager final : public Processor {
   Imager();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Imager, IMAGER_PARAMS>;
+  void apply_values();
+
   static constexpr size_t CHUNK = 64;
   // Smoothed products and squares (150 ms): left x right, left², right², mid², widened side².
   enum Average : size_t { LR = 0, LL, RR, MM, OO, AVERAGES };

@@ -109,8 +109,8 @@ void Multiband::prepare(float sample_rate, uint32_t) {
   running_ = false;
 }
 
-void Multiband::set_params(const ParamMap& params) {
-  const ParamValues v(params, MULTIBAND_PARAMS);
+void Multiband::apply_values() {
+  const auto& v = values_;
   const float low_freq = v[MULTIBAND_LOW_FREQ];
   const float high_value = v[MULTIBAND_HIGH_FREQ];
   low_freq_ = low_freq;

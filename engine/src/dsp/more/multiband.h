@@ -8,12 +8,13 @@
 
 #include "dsp/crossover.h"
 #include "dsp/glide.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
+#include "dsp/more/multiband_params.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::more {
 
-class Multiband final : public Processor {
+class Multiband final : public ListedProcessor<Multiband, MULTIBAND_PARAMS> {
  public:
   static constexpr size_t BANDS = 3;  // low, mid, high
   // History traces b (reduction in dB) and 3 + b (detector level); audio rings after them.
@@ -25,12 +26,14 @@ class Multiband final : public Processor {
   Multiband();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Multiband, MULTIBAND_PARAMS>;
+  void apply_values();
+
   // Every crossover runs both channels as lanes (low left, low right, high left, high right).
   struct Splits {
     Crossover low;        // at the low crossover: low part and upper part

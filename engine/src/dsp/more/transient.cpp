@@ -19,8 +19,8 @@ Transient::Transient() : traces_(3, 0) {
   set_params({});
 }
 
-void Transient::set_params(const ParamMap& params) {
-  const ParamValues v(params, TRANSIENT_PARAMS);
+void Transient::apply_values() {
+  const auto& v = values_;
   attack_ = v[TRANSIENT_ATTACK];
   sustain_ = v[TRANSIENT_SUSTAIN];
 }

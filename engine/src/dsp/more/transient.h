@@ -6,12 +6,13 @@
 
 #include <memory>
 
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
+#include "dsp/more/transient_params.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::more {
 
-class Transient final : public Processor {
+class Transient final : public ListedProcessor<Transient, TRANSIENT_PARAMS> {
  public:
   // History traces: the input peak, the output peak, the gain in dB (the latest of each period).
   // Meter 0: the gain in dB after the block.
@@ -21,12 +22,14 @@ class Transient final : public Processor {
   Transient();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Transient, TRANSIENT_PARAMS>;
+  void apply_values();
+
   static constexpr size_t CHUNK = 64;
   // The followers' one-pole coefficients, made for the sample rate.
   struct Coefs {

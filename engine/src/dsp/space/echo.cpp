@@ -62,8 +62,8 @@ void Echo::prepare(float sample_rate, uint32_t /*max_block*/) {
   traces_.prepare(sample_rate);
 }
 
-void Echo::set_params(const ParamMap& params) {
-  const ParamValues v(params, ECHO_PARAMS);
+void Echo::apply_values() {
+  const auto& v = values_;
   time_ms_ = v[ECHO_TIME];
   sync_ = v[ECHO_SYNC];
   feedback_.set(v[ECHO_FEEDBACK]);

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "dsp/biquad_lanes.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoothed.h"
+#include "dsp/space/echo_params.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::space {
 
-class Echo final : public Processor {
+class Echo final : public ListedProcessor<Echo, ECHO_PARAMS> {
  public:
   // Tap: history traces 0 input peak, 1 wet peak; meters 0 the delay in seconds, 1 the duck's
   // gain reduction in dB, 2 the slow wobble phase, 3 the smoothed feel (a fraction).
@@ -25,13 +26,15 @@ class Echo final : public Processor {
   Echo();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
   double reach_seconds() const override { return double(length_) / double(sample_rate_); }
 
  private:
+  friend ListedProcessor<Echo, ECHO_PARAMS>;
+  void apply_values();
+
   enum class Routing { Stereo, PingPong, SpaceEcho };
   static constexpr size_t CHUNK = 256;  // frames per pass over the scratch buffers
 

@@ -31,8 +31,8 @@ Reverb::Reverb() {
   for (Smoothed* s : smoothed()) s->unstart();
 }
 
-void Reverb::set_params(const ParamMap& params) {
-  const ParamValues v(params, REVERB_PARAMS);
+void Reverb::apply_values() {
+  const auto& v = values_;
   requested_ = choice(v[REVERB_ALGO], 0, 5);
   if (!started_) active_ = requested_;
   size_.set(v[REVERB_SIZE]);

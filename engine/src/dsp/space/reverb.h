@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "dsp/biquad.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoothed.h"
 #include "dsp/space/reverb_classic.h"
 #include "dsp/space/reverb_network.h"
+#include "dsp/space/reverb_params.h"
 #include "dsp/space/reverb_stages.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::space {
 
-class Reverb final : public Processor {
+class Reverb final : public ListedProcessor<Reverb, REVERB_PARAMS> {
  public:
   // Tap: history traces 0 input peak, 1 wet peak; meters 0 the duck's reduction in dB, 1 the
   // modulation phase (0 to 1), 2 the active algorithm, 3 the decay time in seconds.
@@ -31,12 +32,14 @@ class Reverb final : public Processor {
   Reverb();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
 
  private:
+  friend ListedProcessor<Reverb, REVERB_PARAMS>;
+  void apply_values();
+
   struct Block;  // what the block start works out for the block's runs of frames
 
   std::array<Smoothed*, 7> smoothed() {

@@ -23,8 +23,8 @@ void Synth::prepare(float sample_rate, uint32_t /*max_block*/) {
   traces_.prepare(sample_rate);
 }
 
-void Synth::set_params(const ParamMap& params) {
-  const ParamValues v(params, SYNTH_PARAMS);
+void Synth::apply_values() {
+  const auto& v = values_;
   const double sr = sample_rate_;
   wave_ = static_cast<uint8_t>(v.choice(SYNTH_WAVE, 0, 255));
   attack_step_ = static_cast<float>(1.0 / std::max(v[SYNTH_ATTACK] * 0.001 * sr, 1.0));

@@ -9,7 +9,8 @@
 
 #include "dsp/biquad.h"
 #include "dsp/channel_messages.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
+#include "dsp/synth/synth_params.h"
 #include "dsp/tap.h"
 
 namespace plenvor::dsp::synth {
@@ -28,7 +29,7 @@ struct Voice {
   uint8_t stage = IDLE;
 };
 
-class Synth final : public Processor {
+class Synth final : public ListedProcessor<Synth, SYNTH_PARAMS> {
  public:
   static constexpr size_t VOICES = 16;
   // Meters: voices sounding, and the largest envelope level among them.
@@ -37,7 +38,6 @@ class Synth final : public Processor {
   Synth();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -48,6 +48,9 @@ class Synth final : public Processor {
   const std::array<Voice, VOICES>& voices() const { return voices_; }
 
  private:
+  friend ListedProcessor<Synth, SYNTH_PARAMS>;
+  void apply_values();
+
   void apply(const ChannelMessage& m);
   void start(const ChannelMessage& m);
   // One voice's next `count` samples (at most a run's length), added to `mix`.

@@ -32,6 +32,9 @@ float median(float a, float b, float c) { return std::max(std::min(a, b), std::m
 
 Tune::Tune() {
   traces_.signed_trace(TRACE_DETECTED).signed_trace(TRACE_SUNG_OUT).signed_trace(TRACE_TARGET);
+  for (size_t i = 0; i < TUNE_PARAM_COUNT; ++i) key_slots_[i] = &key_map_[std::string(TUNE_PARAMS[i].name)];
+  key_slots_[TUNE_PARAM_COUNT] = &key_map_["_pkey"];
+  key_slots_[TUNE_PARAM_COUNT + 1] = &key_map_["_pscale"];
   set_params({});
   prepare(48000.0f, 0);
   // The first settings handed over are taken at once, as after a reset, not glided to from these.
@@ -53,18 +56,34 @@ void Tune::prepare(float sample_rate, uint32_t /*max_block*/) {
 
 void Tune::set_params(const ParamMap& params) {
   values_.read(params);
-  voice_ = voice_of(params);
-  // The same rule the panels show: the project's key and scale when followed, the custom switches
-  // for the custom scale.
-  settings_.mask = resolve_mask(params, project_from_map(params));
-  apply_values(latency_of(params, sample_rate_));
+  // A row the map lacks holds the list's default, which reads as the row's absence does.
+  for (size_t i = 0; i < TUNE_PARAM_COUNT; ++i) *key_slots_[i] = values_[i];
+  const auto given = [&params](std::string_view name) {
+    const auto it = params.find(name);
+    return it == params.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
+  };
+  *key_slots_[TUNE_PARAM_COUNT] = given("_pkey");
+  *key_slots_[TUNE_PARAM_COUNT + 1] = given("_pscale");
+  apply_key_map();
 }
 
 bool Tune::set_param_real(uint32_t index, double value) {
-  if (index <= TUNE_SCALE_LAST || (index >= TUNE_NOTE_FIRST && index <= TUNE_NOTE_LAST)) return false;
   if (!values_.set(index, value)) return false;
-  apply_values(settings_.latency);
+  if (index <= TUNE_SCALE_LAST || (index >= TUNE_NOTE_FIRST && index <= TUNE_NOTE_LAST)) {
+    *key_slots_[index] = values_[index];
+    apply_key_map();
+  } else {
+    apply_values(settings_.latency);
+  }
   return true;
+}
+
+void Tune::apply_key_map() {
+  voice_ = voice_of(key_map_);
+  // The same rule the panels show: the project's key and scale when followed, the custom switches
+  // for the custom scale.
+  settings_.mask = resolve_mask(key_map_, project_from_map(key_map_));
+  apply_values(latency_of(key_map_, sample_rate_));
 }
 
 void Tune::apply_values(uint32_t latency) {

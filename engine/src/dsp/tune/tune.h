@@ -98,8 +98,7 @@ class Tune final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
-  // One value by list position; the ones that move the voice, the key, the scale or the latency
-  // are declined (the whole map takes them).
+  // One value by list position.
   bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
@@ -152,7 +151,15 @@ class Tune final : public Processor {
   // The settings from the values in force, with the latency the map gave.
   void apply_values(uint32_t latency);
 
+  // The voice, the note mask and the latency from the key map.
+  void apply_key_map();
+
   LastValues<TUNE_PARAM_COUNT> values_{TUNE_PARAMS};
+  // The values the voice, the key, the scale and the latency are read from, as the map gave them
+  // (its own rows, then the project's key and scale, NaN when the map has none): made once with
+  // every name, then overwritten in place, so that a change allocates nothing.
+  ParamMap key_map_;
+  std::array<double*, TUNE_PARAM_COUNT + 2> key_slots_{};
   unsigned voice_ = 1;  // as the map gave it
   TuneSettings settings_;
   float sample_rate_ = 48000.0f;

@@ -61,8 +61,8 @@ Halftime::Halftime() {
   prepare(48000.0f, 0);
 }
 
-void Halftime::set_params(const ParamMap& params) {
-  const ParamValues v(params, HALFTIME_PARAMS);
+void Halftime::apply_values() {
+  const auto& v = values_;
   mode_ = static_cast<uint8_t>(v.choice(HALFTIME_MODE, 0, 3));
   length_beats_ = held(v[HALFTIME_LENGTH], 0.25, 8.0);
   slice_beats_ = held(v[HALFTIME_SLICE], 0.0625, 2.0);

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "dsp/beat_grid.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/tap.h"
+#include "dsp/vocal_rhythm/halftime_params.h"
 
 namespace plenvor::dsp::vocal_rhythm::halftime {
 
@@ -33,7 +34,7 @@ struct StereoSample {
   float left = 0.0f, right = 0.0f;
 };
 
-class Halftime final : public Processor {
+class Halftime final : public ListedProcessor<Halftime, HALFTIME_PARAMS> {
  public:
   // Tap: history traces 0 input peak, 1 output peak; meters 0 the window's phase, 1 the read head's
   // place in the window, 2 the window's step of eight, 3 the wet amount, 4 the window length in
@@ -51,7 +52,6 @@ class Halftime final : public Processor {
   Halftime();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -65,6 +65,9 @@ class Halftime final : public Processor {
   size_t history_length() const { return history_l_.size(); }
 
  private:
+  friend ListedProcessor<Halftime, HALFTIME_PARAMS>;
+  void apply_values();
+
   static constexpr size_t RUN = 64;
   static constexpr int64_t NO_WINDOW = std::numeric_limits<int64_t>::min();
 

@@ -48,8 +48,8 @@ void Resonance::coefficients() {
   smoothing_coef_ = coef(0.04f);
 }
 
-void Resonance::set_params(const ParamMap& params) {
-  const ParamValues v(params, RESONANCE_PARAMS);
+void Resonance::apply_values() {
+  const auto& v = values_;
   const float sharpness = held(v[RESONANCE_SHARPNESS], 0.0f, 1.0f);
   const float low = held(v[RESONANCE_LOW], 20.0f, 20000.0f), high = held(v[RESONANCE_HIGH], 20.0f, 20000.0f);
   const bool new_width = !(std::fabs(sharpness - sharpness_) <= 1e-6f);

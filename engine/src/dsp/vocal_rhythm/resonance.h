@@ -12,9 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/tap.h"
 #include "fft/fft.h"
+#include "dsp/vocal_rhythm/resonance_params.h"
 
 namespace plenvor::dsp::vocal_rhythm::resonance {
 
@@ -23,7 +24,7 @@ enum Stereo : uint8_t { LINKED = 0, MID_SIDE = 1, MID_ONLY = 2, SIDE_ONLY = 3 };
 // The periodic Hann window of n points.
 void hann_window(std::span<float> out);
 
-class Resonance final : public Processor {
+class Resonance final : public ListedProcessor<Resonance, RESONANCE_PARAMS> {
  public:
   // Tap: audio rings 0 the input and 1 the output (each (left + right) / 2), ring 2 the largest cut
   // of each of 128 display bands per frame; meters 0 the largest cut in dB, 1 the Nyquist frequency,
@@ -35,7 +36,6 @@ class Resonance final : public Processor {
   Resonance();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   uint32_t latency() const override { return uint32_t(frame_); }
@@ -47,6 +47,9 @@ class Resonance final : public Processor {
   size_t frame_length() const { return frame_; }
 
  private:
+  friend ListedProcessor<Resonance, RESONANCE_PARAMS>;
+  void apply_values();
+
   using Complex = std::complex<float>;
 
   void tables();

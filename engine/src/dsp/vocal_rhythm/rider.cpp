@@ -36,8 +36,8 @@ void Rider::design() {
   voice_filter_.set(FilterKind::HighPass, sample_rate_, 80.0f, 0.707f, 0.0f);
 }
 
-void Rider::set_params(const ParamMap& params) {
-  const ParamValues v(params, RIDER_PARAMS);
+void Rider::apply_values() {
+  const auto& v = values_;
   target_db_ = v[RIDER_TARGET];
   gate_db_ = v[RIDER_GATE];
   range_db_ = std::fmax(v[RIDER_RANGE], 0.0f);

@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "dsp/biquad.h"
-#include "dsp/processor.h"
+#include "dsp/listed_processor.h"
 #include "dsp/tap.h"
+#include "dsp/vocal_rhythm/rider_params.h"
 
 namespace plenvor::dsp::vocal_rhythm::rider {
 
-class Rider final : public Processor {
+class Rider final : public ListedProcessor<Rider, RIDER_PARAMS> {
  public:
   // Tap: history traces 0 detector RMS, 1 that RMS times the gain applied, 2 (signed) the ride in
   // dB; meters 0 the ride in dB, 1 the gated flag, 2 the detector level in dBFS.
@@ -23,7 +24,6 @@ class Rider final : public Processor {
   Rider();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -31,6 +31,9 @@ class Rider final : public Processor {
   float ride_db() const { return ride_; }
 
  private:
+  friend ListedProcessor<Rider, RIDER_PARAMS>;
+  void apply_values();
+
   static constexpr size_t RUN = 64;
   void design();
   void run(float* left, float* right, size_t n);

@@ -44,8 +44,8 @@ Retro::Retro() {
   tone_.unstart();
 }
 
-void Retro::set_params(const ParamMap& params) {
-  const ParamValues v(params, RETRO_PARAMS);
+void Retro::apply_values() {
+  const auto& v = values_;
   const float magnitude = v.held(RETRO_MAGNITUDE, 0.0f, 1.0f);
   const auto amount = [&](size_t index) { return v.held(index, 0.0f, 1.0f) * magnitude; };
   glides_[NOISE].set(amount(RETRO_NOISE));

@@ -12,7 +12,8 @@
 #include "dsp/biquad.h"
 #include "dsp/biquad_lanes.h"
 #include "dsp/color/oversampler.h"
-#include "dsp/processor.h"
+#include "dsp/color/retro/retro_params.h"
+#include "dsp/listed_processor.h"
 #include "dsp/smoothed.h"
 #include "dsp/tap.h"
 
@@ -38,7 +39,7 @@ struct Xorshift {
   static float unit_of(uint32_t word) { return (uniform_of(word) + 1.0f) * 0.5f; }
 };
 
-class Retro final : public Processor {
+class Retro final : public ListedProcessor<Retro, RETRO_PARAMS> {
  public:
   // History traces: 0 pitch deviation in cents (signed), 1 noise level, 2 dropout depth. Audio
   // ring 0: output (mono). Meters: pitch deviation, dropout gain, noise peak, input and output peaks.
@@ -54,7 +55,6 @@ class Retro final : public Processor {
   Retro();
 
   void prepare(float sample_rate, uint32_t max_block) override;
-  void set_params(const ParamMap& params) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   uint32_t latency() const override { return latency_; }
@@ -67,6 +67,9 @@ class Retro final : public Processor {
   size_t line_length() const { return lines_[0].size(); }
 
  private:
+  friend ListedProcessor<Retro, RETRO_PARAMS>;
+  void apply_values();
+
   static constexpr size_t RUN = 32;  // frames between two steps of the tone glide
   enum Glide : size_t {
     NOISE,

@@ -94,13 +94,29 @@ void Saturator::update_filters(bool force) {
 }
 
 void Saturator::set_params(const ParamMap& params) {
-  const ParamValues v(params, SATURATOR_PARAMS);
+  values_.read(params);
   // Absent names fall back to mode 0 with auto gain, punish and 4x off.
-  const float mode_value = std::round(v.or_absent(SATURATOR_MODE, 0.0f));
+  const ParamValues given(params, SATURATOR_PARAMS);
+  values_.set(SATURATOR_MODE, given.or_absent(SATURATOR_MODE, 0.0f));
+  values_.set(SATURATOR_AUTO_GAIN, given.or_absent(SATURATOR_AUTO_GAIN, 0.0f));
+  values_.set(SATURATOR_PUNISH, given.or_absent(SATURATOR_PUNISH, 0.0f));
+  values_.set(SATURATOR_OVERSAMPLE, given.or_absent(SATURATOR_OVERSAMPLE, 0.0f));
+  apply_values();
+}
+
+bool Saturator::set_param_real(uint32_t index, double value) {
+  if (!values_.set(index, value)) return false;
+  apply_values();
+  return true;
+}
+
+void Saturator::apply_values() {
+  const auto& v = values_;
+  const float mode_value = std::round(v[SATURATOR_MODE]);
   const uint8_t mode = static_cast<uint8_t>(mode_value >= 0.0f ? std::min(mode_value, 8.0f) : 0.0f);
-  const bool auto_gain = v.or_absent(SATURATOR_AUTO_GAIN, 0.0f) > 0.5f;
-  const bool punish = v.or_absent(SATURATOR_PUNISH, 0.0f) > 0.5f;
-  const uint64_t factor = v.or_absent(SATURATOR_OVERSAMPLE, 0.0f) > 0.5f ? 4 : 2;
+  const bool auto_gain = v[SATURATOR_AUTO_GAIN] > 0.5f;
+  const bool punish = v[SATURATOR_PUNISH] > 0.5f;
+  const uint64_t factor = v[SATURATOR_OVERSAMPLE] > 0.5f ? 4 : 2;
   const float drive = db_to_linear(v[SATURATOR_DRIVE] + (punish ? 18.0f : 0.0f));
 
   const bool first = !configured_;

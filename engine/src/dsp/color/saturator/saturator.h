@@ -10,6 +10,7 @@
 #include "dsp/biquad.h"
 #include "dsp/biquad_lanes.h"
 #include "dsp/color/oversampler.h"
+#include "dsp/color/saturator/saturator_params.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
 
@@ -39,6 +40,7 @@ class Saturator final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return traces_.tap(); }
@@ -50,6 +52,10 @@ class Saturator final : public Processor {
   void update_filters(bool force);
 
  private:
+  // The values last handed over, so that one change is applied without reading the map.
+  void apply_values();
+  LastValues<std::size(SATURATOR_PARAMS)> values_{SATURATOR_PARAMS};
+
   struct Channel {
     Oversampler oversampler;
     Biquad tilt_low, tilt_high, pre_emphasis, de_emphasis, head_bump, low_cut, tone, dc_blocker;

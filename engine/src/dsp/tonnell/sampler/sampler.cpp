@@ -119,6 +119,16 @@ void Tonnell::set_params(const ParamMap& params) {
   apply_params();
 }
 
+bool Tonnell::set_param_real(uint32_t index, double value) {
+  if (index >= TONNELL_PARAM_COUNT) return false;
+  // The held map has every name once a whole map came: the value changes in place.
+  const auto held = params_.find(TONNELL_PARAMS[index].name);
+  if (held == params_.end()) return false;
+  held->second = value;
+  apply_params();
+  return true;
+}
+
 void Tonnell::configure_chain(uint8_t note) {
   PadChain& c = chains_[note];
   const PadRt& p = pads_[note];

@@ -67,6 +67,7 @@ class Tonnell final : public Processor, public TellsWhy {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void set_state(std::optional<std::string_view> text) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;

@@ -23,13 +23,23 @@ void Standalone::prepare(float sample_rate, uint32_t max_block) {
 
 void Standalone::set_params(const ParamMap& params) {
   for (size_t i = 0; i < params_.size(); ++i) {
-    const ParamSpec& row = params_[i];
-    const auto it = params.find(row.name);
-    const double v = it == params.end() ? row.def : it->second;
-    // NaN would pass a clamp untouched: it reads as the row's minimum.
-    values_[i] = static_cast<float>(v >= row.min ? std::min(v, row.max) : row.min);
+    const auto it = params.find(params_[i].name);
+    hold(i, it == params.end() ? params_[i].def : it->second);
   }
   unit_->configure(std::span<const float>(values_.data(), params_.size()));
+}
+
+bool Standalone::set_param_real(uint32_t index, double value) {
+  if (index >= params_.size()) return false;
+  hold(index, value);
+  unit_->configure(std::span<const float>(values_.data(), params_.size()));
+  return true;
+}
+
+void Standalone::hold(size_t i, double v) {
+  const ParamSpec& row = params_[i];
+  // NaN would pass a clamp untouched: it reads as the row's minimum.
+  values_[i] = static_cast<float>(v >= row.min ? std::min(v, row.max) : row.min);
 }
 
 void Standalone::reset() { unit_->reset(); }

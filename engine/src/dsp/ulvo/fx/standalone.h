@@ -23,11 +23,14 @@ class Standalone final : public Processor {
 
   void prepare(float sample_rate, uint32_t max_block) override;
   void set_params(const ParamMap& params) override;
+  bool set_param_real(uint32_t index, double value) override;
   void process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) override;
   void reset() override;
   std::shared_ptr<FxTap> tap() const override { return tap_; }
 
  private:
+  // Row i's value held to its range.
+  void hold(size_t i, double v);
   void publish(const float* left, const float* right, size_t n, size_t ring);
 
   std::unique_ptr<Unit> unit_;
