@@ -126,7 +126,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   };
 
   // A tone with a slow swell, so that levels, spectra and dynamic bands keep moving; the instruments
-  // play notes instead (the synth a held chord, the drum kit a kick and snare pattern).
+  // play notes instead (the synths a held chord, the drum kit a kick and snare pattern).
   std::vector<float> left(BLOCK), right(BLOCK);
   std::vector<dsp::MidiEvent> midi;
   midi.reserve(8);
@@ -137,7 +137,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     for (int i = 0; i < n; ++i) {
       const uint64_t f = from + static_cast<uint64_t>(i);
       const auto on = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x90, key, 110}, 3}); };
-      if (id == "synth" && f == 0)
+      if ((id == "synth" || id == "ulvo") && f == 0)
         for (const uint8_t key : {48, 55, 60}) on(key);
       if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
       if (id == "tonnell" && f % 6000 == 0) on(static_cast<uint8_t>(36 + (f / 6000) % 8));
@@ -259,6 +259,7 @@ BENCHMARK_CAPTURE(BM_PanelFrames, shifter, "shifter", DEFAULTS)->Iterations(1)->
 BENCHMARK_CAPTURE(BM_PanelFrames, distortion, "distortion", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, synth, "synth", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, drums, "drums", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, ulvo, "ulvo", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Frames where automation changes a pictured value every frame (the echoes, the decay, the notches,
 // the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt), one row each.
 struct MovingRow {

@@ -35,7 +35,7 @@ TEST(FxPanel, HasPanelOnlyForBuiltPanelsByExactId) {
       {"sampled", false},
       {"", false},
       {"keela", false},
-      {"ulvo", false},
+      {"ulvo", true},
       {"distortion", true},
       {"ott", true},
       {"synth", true},
@@ -51,7 +51,7 @@ TEST(FxPanel, RoutingTableNamesEachEffectOfTheSuiteOnce) {
     EXPECT_NE(dsp::builtin_info(row.id), nullptr) << row.id << " has no registry row";
     EXPECT_EQ(has_panel(row.id), row.draw != nullptr) << row.id;
   }
-  EXPECT_EQ(ids.size(), 37u);
+  EXPECT_EQ(ids.size(), 38u);
   EXPECT_TRUE(ids.contains("distortion"));
   EXPECT_FALSE(ids.contains("sampled"));
 }
@@ -82,7 +82,7 @@ TEST(FxPanel, DrawsTheGateAndNothingForIdsWithoutAPanel) {
   const Dispatch gate = dispatch("gate", project);
   EXPECT_TRUE(gate.answered);
   EXPECT_GT(gate.vertices, 0);
-  for (const char* id : {"sampled", "keela", "ulvo", "Gate"}) {
+  for (const char* id : {"sampled", "keela", "kavra", "Gate"}) {
     const Dispatch none = dispatch(id, project);
     EXPECT_FALSE(none.answered) << id;
     EXPECT_EQ(none.vertices, 0) << id;

@@ -59,10 +59,15 @@ def png(width, height, rows):
             chunk(b"IEND", b""))
 
 
+def render(pixel_at, path, size=SIZE):
+    """Writes the picture whose pixel centres pixel_at colours as a size x size PNG file."""
+    rows = [[pixel_at(x + 0.5, y + 0.5) for x in range(size)] for y in range(size)]
+    with open(path, "wb") as f:
+        f.write(png(size, size, rows))
+
+
 def main():
-    rows = [[pixel(x + 0.5, y + 0.5) for x in range(SIZE)] for y in range(SIZE)]
-    with open(sys.argv[1], "wb") as f:
-        f.write(png(SIZE, SIZE, rows))
+    render(pixel, sys.argv[1])
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "host/note_loop.h"
 #include "host/param_args.h"
 #include "host/plugin_session.h"
+#include "host/state_streams.h"
 
 // Xlib's macros come last; its Status gives way to ours.
 #include <X11/XKBlib.h>
@@ -37,7 +40,7 @@ namespace {
 constexpr const char* USAGE =
     "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME]... [--param "
     "name=value] "
-    "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt] [--cpu]";
+    "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt] [--cpu] [--size WxH] [--state-out FILE]";
 constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
 constexpr double STEP_SECONDS = 0.05;  // the editor runs this long after each scripted step
@@ -172,10 +175,12 @@ struct Window {
 
 class Editor {
  public:
-  Editor(const Session& session, Window& window, double scale)
+  // `size`: points asked of a resizable editor (it may adjust them), else its own size.
+  Editor(const Session& session, Window& window, double scale, std::optional<std::pair<uint32_t, uint32_t>> size)
       : session_(session),
         window_(window),
         scale_(scale),
+        size_(size),
         gui_(static_cast<const clap_plugin_gui*>(session.extension(CLAP_EXT_GUI))) {}
   const clap_plugin_gui* gui() const { return gui_; }
 
@@ -184,6 +189,11 @@ class Editor {
     if (!gui_->create(p, CLAP_WINDOW_API_X11, false)) return Error{"the editor could not be created"};
     gui_->set_scale(p, scale_);
     uint32_t w = 0, h = 0;
+    if (size_ && gui_->can_resize(p)) {
+      w = size_->first;
+      h = size_->second;
+      if (!gui_->adjust_size(p, &w, &h) || !gui_->set_size(p, w, h)) return Error{"the editor refused its size"};
+    }
     if (!gui_->get_size(p, &w, &h) || w == 0 || h == 0) return Error{"the editor has no size"};
     XResizeWindow(window_.display, window_.id, w, h);
     XSync(window_.display, False);
@@ -207,6 +217,7 @@ class Editor {
   const Session& session_;
   Window& window_;
   double scale_;
+  std::optional<std::pair<uint32_t, uint32_t>> size_;
   const clap_plugin_gui* gui_;
   bool open_ = false;
 };
@@ -312,6 +323,18 @@ Result<std::vector<InputStep>> read_script(const std::string& path) {
   return steps;
 }
 
+// --size WxH in points, each side 1 to 10000; none without the option.
+Result<std::optional<std::pair<uint32_t, uint32_t>>> read_size(const Args& args) {
+  if (!args.has("size")) return std::optional<std::pair<uint32_t, uint32_t>>();
+  const std::string text = args.get("size");
+  unsigned w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 1 || h < 1 || w > 10000 ||
+      h > 10000)
+    return Error{"--size takes WIDTHxHEIGHT in points, such as 760x480, not '" + text + "'"};
+  return std::optional<std::pair<uint32_t, uint32_t>>(std::pair<uint32_t, uint32_t>(w, h));
+}
+
 Result<double> read_seconds(const Args& args) {
   if (!args.has("seconds")) return 0.0;
   const std::string text = args.get("seconds");
@@ -352,6 +375,8 @@ int cmd_gui(const Args& args) {
   }
   auto reopen = read_count(args, "reopen", 0, 1000, 0);
   if (!reopen) return fail(reopen.error());
+  auto size = read_size(args);
+  if (!size) return fail(size.error());
   NoteLoop notes;
   if (args.has("notes")) {
     std::vector<NoteEvent> read;
@@ -400,7 +425,7 @@ int cmd_gui(const Args& args) {
   XSync(window.display, False);
 
   constexpr double SCALE = 1.0;
-  Editor editor(session, window, SCALE);
+  Editor editor(session, window, SCALE, *size);
   const int own_fd = ConnectionNumber(window.display);
   const auto after = [](double s) {
     return EventLoop::Clock::now() +
@@ -476,6 +501,9 @@ int cmd_gui(const Args& args) {
   }
   session.deactivate();
   if (failed_audio) return fail("the plug-in reported a processing error");
+  // The state a host would save with its project once the editor is closed.
+  if (args.has("state-out"))
+    if (auto written = save_state_file(session, args.get("state-out")); !written) return fail(written.error());
   for (const std::string& name : args.all("print-param")) {
     auto v = param_value(session, name);
     if (!v) return fail(v.error());

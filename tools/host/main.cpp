@@ -91,7 +91,8 @@ const Command COMMANDS[] = {
      "                               runs one of the plug-in's commands and saves the state it leaves"},
     {"gui",
      cmd_gui,
-     {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot", "notes"},
+     {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot", "notes", "size",
+      "state-out"},
      "gui BUNDLE [--seconds S] ...  opens the plug-in's editor in a window of its own",
      {"cpu"}},
 };

@@ -19,7 +19,7 @@ struct Named {
 
 constexpr Size WIDE{1280, 800};
 constexpr Named NAMED[] = {
-    {"chop", {WIDE, {1140, 700}}},          {"ulvo", {WIDE, {1180, 760}}},
+    {"chop", {WIDE, {1140, 700}}},          {"ulvo", {WIDE, {760, 480}}},
     {"kavra", {WIDE, {1260, 760}}},         {"tovrin", {WIDE, {1160, 740}}},
     {"tonnell", {WIDE, {1240, 760}}},       {"lindell", {WIDE, {1100, 700}}},
     {"vocoder", {{1040, 640}, {820, 500}}}, {"synth", {WIDE, {900, 560}}},

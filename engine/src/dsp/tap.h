@@ -82,6 +82,13 @@ struct FxTap {
     return v;
   }
   void set_meter(size_t slot, float v) { meters_[slot].store(v, std::memory_order_relaxed); }
+  // A peak slot's value since the last take, leaving 0 in one atomic exchange, so that each peak is
+  // seen once; a watch notes the 0 left behind, so that only a new peak moves it.
+  float take_meter(size_t slot) {
+    const float v = meters_[slot].exchange(0.0f, std::memory_order_relaxed);
+    if (watching) watch_meter(*watching, *this, slot, 0.0f);
+    return v;
+  }
 
   // How many readers hold the tap (editors, host meters): while none does, a processor skips the
   // work only the tap shows. Hold one through a TapReader.

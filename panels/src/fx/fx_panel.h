@@ -31,6 +31,13 @@ struct ClipCurve;
 }
 struct EqCurveMemo;
 struct EqStillMemo;
+}  // namespace plenvor::panels::fx
+
+namespace plenvor::panels::ulvo {
+struct UlvoMemory;
+}  // namespace plenvor::panels::ulvo
+
+namespace plenvor::panels::fx {
 
 // What the effect panels keep between frames, owned by the editor for the life of its window.
 struct FxView {
@@ -44,6 +51,7 @@ struct FxView {
   std::shared_ptr<EqCurveMemo> eq_curves;         // the EQ's band curves of the frame before
   std::shared_ptr<EqStillMemo> eq_still;          // what the EQ's kept layer was last drawn from
   std::array<float, 12> glow{};  // the drum kit's pad lights, fading while their pads are silent
+  std::shared_ptr<ulvo::UlvoMemory> ulvo;         // the wavetable synthesizer's panel, made on first use
 };
 
 // What a handle drag on the EQ graph moves: the band's point (frequency and gain, or Q with Ctrl)

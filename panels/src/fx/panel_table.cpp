@@ -15,6 +15,7 @@
 #include "fx/space/reverb_panel.h"
 #include "fx/tune/tune_panel.h"
 #include "fx/vocal_rhythm/panels.h"
+#include "ulvo/root.h"
 
 namespace plenvor::panels::fx {
 
@@ -153,6 +154,13 @@ void draw_drums(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   drums::drums_panel(fx.host, ui, rect, snapshot.dim, view);
 }
 
+// The wavetable synthesizer's panel keeps its own record (views, browser, peak holds) in the view.
+void draw_ulvo(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view track) {
+  if (!view.ulvo) view.ulvo = std::make_shared<ulvo::UlvoMemory>();
+  ulvo::ulvo_panel(fx.host, ui, rect, track, snapshot, view.tap.get(), fx.now, view.ulvo->peaks, view.ulvo->state);
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow ROWS[] = {
     {"gate", draw_gate},
@@ -192,6 +200,7 @@ constexpr PanelRow ROWS[] = {
     {"rider", draw_rider},
     {"resonance", draw_resonance},
     {"tune", draw_tune},
+    {"ulvo", draw_ulvo},
 };
 
 }  // namespace

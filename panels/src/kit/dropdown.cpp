@@ -1,5 +1,6 @@
 #include "kit/dropdown.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/paint.h"
@@ -23,11 +24,7 @@ struct PressedWhileOpen {
 
 std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
                                std::span<const std::string_view> items, size_t selected) {
-  const ImGuiID popup = ui::combine(id, "popup");
-  const ImGuiID open_key = ui::combine(id, "was_open");
-  const bool was_open = ui.cx.memory.get<bool>(open_key).value_or(false);
-  const ui::Response r = ui::interact(ui, rect, id, ui::CLICK_AND_DRAG);
-  if (r.drag_started) ui.cx.memory.put(ui::combine(id, "pressed"), PressedWhileOpen{was_open});
+  const ui::Response r = dropdown_press(ui, rect, id);
 
   fill(ui.painter, rect, 3, r.hovered ? HOVER : IDLE);
   stroke_inside(ui.painter, rect, 3, 1, EDGE);
@@ -38,7 +35,20 @@ std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
   ui.painter->AddTriangleFilled(ImVec2(cx - 3, cy - 1.5f), ImVec2(cx + 3, cy - 1.5f), ImVec2(cx, cy + 2.5f),
                                 theme::to_im(TEXT_DIM));
   if (r.has_focus) focus_ring(ui.painter, rect);
+  return dropdown_list(ui, rect, id, r, items, selected, FLT_MAX);
+}
 
+ui::Response dropdown_press(ui::Ui& ui, const ImRect& rect, ImGuiID id) {
+  const bool was_open = ui.cx.memory.get<bool>(ui::combine(id, "was_open")).value_or(false);
+  const ui::Response r = ui::interact(ui, rect, id, ui::CLICK_AND_DRAG);
+  if (r.drag_started) ui.cx.memory.put(ui::combine(id, "pressed"), PressedWhileOpen{was_open});
+  return r;
+}
+
+std::optional<size_t> dropdown_list(ui::Ui& ui, const ImRect& rect, ImGuiID id, const ui::Response& r,
+                                    std::span<const std::string_view> items, size_t selected, float max_height) {
+  const ImGuiID popup = ui::combine(id, "popup");
+  const ImGuiID open_key = ui::combine(id, "was_open");
   if (r.clicked) {
     const auto pressed = ui.cx.memory.get<PressedWhileOpen>(ui::combine(id, "pressed"));
     if (ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None) || (pressed && pressed->open)) {
@@ -59,6 +69,10 @@ std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
   ImGui::PopStyleVar();
   if (open) {
     ImGui::PushFont(ui.cx.fonts.get(theme::Family::Proportional, theme::BUTTON));
+    // Long lists scroll inside a child area no taller than max_height.
+    const float rows = static_cast<float>(items.size()) * ImGui::GetTextLineHeightWithSpacing();
+    const bool scrolls = rows > max_height;
+    if (scrolls) ImGui::BeginChild("list", ImVec2(std::max(rect.GetWidth() - 10, 60.0f), max_height));
     for (size_t i = 0; i < items.size(); ++i) {
       const bool chosen = i == selected;
       if (chosen) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::to_im(ACCENT)));
@@ -68,6 +82,7 @@ std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
       ImGui::PopID();
       if (chosen) ImGui::PopStyleColor();
     }
+    if (scrolls) ImGui::EndChild();
     ImGui::PopFont();
     const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ImGui::EndPopup();

@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "ui/context.h"
+#include "ui/response.h"
 
 namespace plenvor::panels::kit {
 
@@ -17,5 +18,11 @@ namespace plenvor::panels::kit {
 // the end means nothing is chosen. `id` is the control's identity within the area.
 std::optional<size_t> dropdown(ui::Ui& ui, const ImRect& rect, ImGuiID id,
                                std::span<const std::string_view> items, size_t selected);
+
+// The parts of a dropdown for controls that draw their own face: the press (registered under
+// `id`), then the pop-up list that the press opens and closes, scrolling past `max_height`.
+ui::Response dropdown_press(ui::Ui& ui, const ImRect& rect, ImGuiID id);
+std::optional<size_t> dropdown_list(ui::Ui& ui, const ImRect& rect, ImGuiID id, const ui::Response& r,
+                                    std::span<const std::string_view> items, size_t selected, float max_height);
 
 }  // namespace plenvor::panels::kit

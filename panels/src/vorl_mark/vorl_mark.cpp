@@ -35,19 +35,23 @@ std::optional<Image> decode_png(std::span<const uint8_t> bytes) {
   return img;
 }
 
+std::optional<ImTextureID> texture_once(ui::Context& cx, std::string_view memory_id, std::string_view name,
+                                        std::span<const uint8_t> png) {
+  const ImGuiID key = ui::combine(0, memory_id);
+  auto tried = cx.memory.get<Tried>(key);
+  if (!tried) {
+    tried = Tried{};
+    if (const auto img = decode_png(png)) tried->texture = cx.make_texture(name, img->width, img->height, img->rgba.data());
+    cx.memory.put(key, *tried);
+  }
+  return tried->texture;
+}
+
 void paint(ImDrawList* painter, const ImRect& rect) {
   ui::Context* cx = ui::Context::current();
   if (!cx) return;
-  const ImGuiID key = ui::combine(0, "vorl-mark-texture");
-  auto tried = cx->memory.get<Tried>(key);
-  if (!tried) {
-    tried = Tried{};
-    if (const auto img = decode_png(png_bytes()))
-      tried->texture = cx->make_texture("vorl-mark", img->width, img->height, img->rgba.data());
-    cx->memory.put(key, *tried);
-  }
-  if (tried->texture)
-    painter->AddImage(*tried->texture, rect.Min, rect.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
+  if (const auto texture = texture_once(*cx, "vorl-mark-texture", "vorl-mark", png_bytes()))
+    painter->AddImage(*texture, rect.Min, rect.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
 }
 
 }  // namespace plenvor::panels::vorl_mark
