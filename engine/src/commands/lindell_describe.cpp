@@ -59,18 +59,10 @@ std::string note_name(int note) { return std::string(NOTE_NAMES[note % 12]) + st
 
 json::Value slot_keys(const plenvor::lindell::Setup& s, bool pads, int base) {
   json::Value keys = json::Value::array();
-  voicing::Notes previous;
-  for (const auto& slot : s.slots) {
-    voicing::VoiceCfg cfg = s.cfg;
-    cfg.style = slot.style;
-    const voicing::Voiced voiced = voicing::voice(slot.chord.rt(), cfg, previous);
-    // As the processor does: the main chords lead on from the last one's voices (without its bass).
-    if (slot.slot < 7) {
-      previous = {};
-      std::copy_n(voiced.notes, voiced.count, previous.notes);
-      previous.count = voiced.count;
-    }
-    const voicing::Notes all = voiced.all();
+  const std::vector<voicing::Voiced> voiced = plenvor::lindell::voice_slots(s);
+  for (size_t i = 0; i < s.slots.size(); ++i) {
+    const plenvor::lindell::SlotInfo& slot = s.slots[i];
+    const voicing::Notes all = voiced[i].all();
     const theory::Func func = theory::classify(slot.chord, s.key);
     const int note = trigger(slot.slot, pads, base);
     json::Value k = json::Value::object();

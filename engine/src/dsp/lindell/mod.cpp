@@ -230,6 +230,23 @@ Setup setup(const dsp::ParamMap& params, const State& state) {
   return out;
 }
 
+std::vector<voicing::Voiced> voice_slots(const Setup& s) {
+  std::vector<voicing::Voiced> out;
+  voicing::Notes previous;
+  for (const SlotInfo& slot : s.slots) {
+    voicing::VoiceCfg cfg = s.cfg;
+    cfg.style = slot.style;
+    out.push_back(voicing::voice(slot.chord.rt(), cfg, previous));
+    // As the processor does: the main chords lead on from the last one's voices (without its bass).
+    if (slot.slot < 7) {
+      previous = {};
+      std::copy_n(out.back().notes, out.back().count, previous.notes);
+      previous.count = out.back().count;
+    }
+  }
+  return out;
+}
+
 Built build(const dsp::ParamMap& params, const State& state) {
   const Setup s = setup(params, state);
   Built b;

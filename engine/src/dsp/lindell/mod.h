@@ -138,6 +138,10 @@ struct Setup {
 
 Setup setup(const dsp::ParamMap& params, const State& state);
 
+// Every slot's chord voiced as the processor voices it when the slots are played in order: each
+// in its own style, the main chords leading on from one another, the others from the last main one.
+std::vector<voicing::Voiced> voice_slots(const Setup& s);
+
 // The chord table and every playing setting, built off the audio thread, installed by copying.
 struct Built {
   voicing::Chord chords[24] = {};

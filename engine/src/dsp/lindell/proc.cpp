@@ -43,24 +43,6 @@ std::shared_ptr<Link> link_for(const std::shared_ptr<dsp::FxTap>& tap) {
   return nullptr;
 }
 
-TapView read_tap(const dsp::FxTap& tap) {
-  TapView v;
-  for (size_t k = 0; k < 8; ++k) {
-    const auto bits = uint32_t(tap.meter(k));
-    const auto held = uint32_t(tap.meter(13 + k));
-    for (size_t j = 0; j < 16; ++j) {
-      v.sounding[16 * k + j] = (bits >> j) & 1;
-      v.keys[16 * k + j] = (held >> j) & 1;
-    }
-  }
-  const auto a = uint32_t(tap.meter(8)), b = uint32_t(tap.meter(9));
-  for (size_t s = 0; s < 12; ++s) {
-    v.slots[s] = (a >> s) & 1;
-    v.slots[12 + s] = (b >> s) & 1;
-  }
-  return v;
-}
-
 Lindell::Lindell() {
   tap_ = std::make_shared<dsp::FxTap>(0, 0);
   auto ring = spsc::make<Cue>(256);
@@ -675,15 +657,15 @@ void Lindell::write_meters() {
       sounding |= uint32_t(counts_[16 * k + j] > 0) << j;
       held |= uint32_t(keys_[16 * k + j].active) << j;
     }
-    tap_->set_meter(k, float(sounding));
-    tap_->set_meter(13 + k, float(held));
+    tap_->set_meter(METER_SOUNDING + k, float(sounding));
+    tap_->set_meter(METER_HELD + k, float(held));
   }
   uint32_t slots = 0;
   for (const auto& k : keys_)
     if (k.active && k.slot < 24) slots |= 1u << k.slot;
-  tap_->set_meter(8, float(slots & 0xFFF));
-  tap_->set_meter(9, float(slots >> 12));
-  tap_->set_meter(10, float(last_slot_ + 1));
+  tap_->set_meter(METER_SLOTS_LOW, float(slots & 0xFFF));
+  tap_->set_meter(METER_SLOTS_HIGH, float(slots >> 12));
+  tap_->set_meter(METER_LAST_SLOT, float(last_slot_ + 1));
   tap_->set_meter(11, float(chord_counter_ % 1000000));
   tap_->set_meter(21, float(dropped_));
 }

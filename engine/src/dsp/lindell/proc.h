@@ -15,6 +15,7 @@
 #include "dsp/lindell/mod.h"
 #include "dsp/processor.h"
 #include "dsp/tap.h"
+#include "dsp/lindell/tap_view.h"
 #include "lindell/voicing.h"
 #include "spsc/ring.h"
 
@@ -57,13 +58,6 @@ struct Link {
 
 // [any thread] The link of the processor whose tap this is.
 std::shared_ptr<Link> link_for(const std::shared_ptr<dsp::FxTap>& tap);
-
-struct TapView {
-  std::array<bool, 128> sounding{};
-  std::array<bool, 128> keys{};
-  std::array<bool, 24> slots{};
-};
-TapView read_tap(const dsp::FxTap& tap);
 
 class Lindell final : public dsp::Processor {
  public:
