@@ -5,9 +5,9 @@ V of two strokes over three sample bars. Our own artwork; standard library only.
 Usage: vorl_mark.py OUT.png
 """
 import math
-import struct
 import sys
-import zlib
+
+from png_rgba import png
 
 SIZE = 512
 
@@ -45,18 +45,6 @@ def pixel(x, y):
     for layer, shade in ((bars, (120, 200, 190)), (ring, (235, 200, 120)), (v, (245, 245, 240))):
         col = [c + (s - c) * layer for c, s in zip(col, shade)]
     return (int(col[0] + 0.5), int(col[1] + 0.5), int(col[2] + 0.5), int(255 * badge + 0.5))
-
-
-def png(width, height, rows):
-    raw = b"".join(b"\x00" + bytes(v for px in row for v in px) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-            chunk(b"IEND", b""))
 
 
 def render(pixel_at, path, size=SIZE):
