@@ -28,15 +28,18 @@ constexpr const char* FOOTER_ADDRESS = "https://plenvor.audio";
 
 }  // namespace
 
-bool has_editor(std::string_view id) { return panels::fx::has_panel(id) || id == "vocoder" || id == "tonnell"; }
+bool has_editor(std::string_view id) {
+  return panels::fx::has_panel(id) || id == "vocoder" || id == "tonnell" || id == "lindell";
+}
 
 PanelKind panel_kind(std::string_view id) {
   if (panels::fx::has_panel(id)) return PanelKind::Fx;
-  return id == "tonnell" ? PanelKind::Tonnell : PanelKind::Keela;
+  if (id == "tonnell") return PanelKind::Tonnell;
+  return id == "lindell" ? PanelKind::Lindell : PanelKind::Keela;
 }
 
 const PanelColours& colours_of(PanelKind kind) {
-  return kind == PanelKind::Fx ? FX_COLOURS : kind == PanelKind::Tonnell ? TONNELL_COLOURS : KEELA_COLOURS;
+  return kind == PanelKind::Keela ? KEELA_COLOURS : kind == PanelKind::Tonnell ? TONNELL_COLOURS : FX_COLOURS;
 }
 
 Editor::Editor(Instance& instance)
@@ -168,13 +171,20 @@ void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
     const panels::tonnell::Frame f{host, ui, "plugin", now, instance_.sample_rate, host.tap().get()};
     panels::tonnell::panel(f, content, *snapshot, tonnell_);
     takes_delete = false;
-    if (!services.snapshot) {
-      services.snapshot = std::move(snapshot);
-      services.snapshot_revision = revision;
-    }
-    return;
+  } else if (kind_ == PanelKind::Lindell) {
+    panels::ui::Ui ui = panels::ui::Ui::current(cx_);
+    panels::lindell::lindell_panel(host, ui, content, "plugin", *snapshot, lindell_, host.tap().get());
+  } else {
+    draw_fx(host, content, *snapshot, now);
   }
+  // A command run during the pass made a newer snapshot: the panel's copy is dropped.
+  if (!services.snapshot) {
+    services.snapshot = std::move(snapshot);
+    services.snapshot_revision = revision;
+  }
+}
 
+void Editor::draw_fx(PlugHost& host, const ImRect& content, model::Plugin& snapshot, double now) {
   const double tempo = instance_.shared->tempo.load(std::memory_order_relaxed);
   if (!panel_.project || panel_.project_tempo != tempo || panel_.project_rate != instance_.sample_rate) {
     auto project = std::make_shared<model::Project>("plugin", instance_.sample_rate);
@@ -185,19 +195,14 @@ void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
   }
   panel_.view.tap = host.tap();
   const double position = instance_.shared->position.load(std::memory_order_relaxed);
-  panels::fx::fx_panel(host, cx_, content, "plugin", *snapshot, panel_.view, panel_.ui, position, true,
+  panels::fx::fx_panel(host, cx_, content, "plugin", snapshot, panel_.view, panel_.ui, position, true,
                        panel_.project, now);
   // Delete or Backspace outside a text field removes the EQ band last touched on its graph.
-  takes_delete = snapshot->kind == "eq";
+  takes_delete = snapshot.kind == "eq";
   const auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); };
-  if (snapshot->kind == "eq" && !ImGui::GetIO().WantTextInput &&
+  if (snapshot.kind == "eq" && !ImGui::GetIO().WantTextInput &&
       (pressed(ImGuiKey_Delete) || pressed(ImGuiKey_Backspace)))
-    panels::fx::eq_delete_selected(host, panel_.ui, "plugin", *snapshot, true, panel_.project, position, now);
-  // A command run during the pass made a newer snapshot: the panel's copy is dropped.
-  if (!services.snapshot) {
-    services.snapshot = std::move(snapshot);
-    services.snapshot_revision = revision;
-  }
+    panels::fx::eq_delete_selected(host, panel_.ui, "plugin", snapshot, true, panel_.project, position, now);
 }
 
 void Editor::draw_footer(const ImRect& area, double now) {

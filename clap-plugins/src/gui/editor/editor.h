@@ -18,6 +18,7 @@
 #include "gui/editor/services.h"
 #include "harness/gl_renderer.h"
 #include "keela/band_display.h"
+#include "lindell/lindell_panel.h"
 #include "tonnell/panel_state.h"
 #include "theme/colour.h"
 #include "ui/context.h"
@@ -53,11 +54,13 @@ struct FxPanelState {
   double project_tempo = 0, project_rate = 0;
 };
 
-// Whether a plug-in id has an editor: the effect panels' ids, the vocoder and the drum-kit sampler.
+// Whether a plug-in id has an editor: the effect panels' ids, the vocoder, the drum-kit sampler and
+// the chord instrument.
 bool has_editor(std::string_view id);
 
-// The panel family that draws a plug-in: the effect panels, the drum-kit sampler's, else the vocoder's.
-enum class PanelKind : uint8_t { Fx, Keela, Tonnell };
+// The panel family that draws a plug-in: the effect panels, the drum-kit sampler's, the chord
+// instrument's, else the vocoder's.
+enum class PanelKind : uint8_t { Fx, Keela, Tonnell, Lindell };
 PanelKind panel_kind(std::string_view id);
 const PanelColours& colours_of(PanelKind kind);
 
@@ -109,6 +112,8 @@ class Editor {
 
  private:
   void draw_panel(class PlugHost& host, const ImRect& area, double now);
+  // The effect panels' pass over the snapshot.
+  void draw_fx(class PlugHost& host, const ImRect& content, model::Plugin& snapshot, double now);
   void draw_footer(const ImRect& area, double now);
   void request_flush() const;
   // Work in progress that frames must serve: gestures, status line, replies, dialog, drop,
@@ -122,6 +127,7 @@ class Editor {
   FxPanelState panel_;
   panels::keela::KeelaMemory keela_;
   panels::tonnell::TonnellState tonnell_;
+  panels::lindell::LindellUi lindell_;
   // The open editor's hold on the tap it shows, moved to a new core's tap when one comes: the
   // processor keeps its meters and traces only while someone reads them.
   dsp::TapReader reader_;

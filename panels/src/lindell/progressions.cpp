@@ -1,0 +1,133 @@
+// The PROGRESSIONS card: the built-in progressions filtered by genre chips and a search, each
+// shown in the panel's key with a button that plays it through the instrument and a link to the
+// companion DAW, where a progression becomes a clip.
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/lindell/mod.h"
+#include "host/open_url.h"
+#include "json/value.h"
+#include "kit/buttons.h"
+#include "kit/paint.h"
+#include "lindell/library.h"
+#include "lindell/routines.h"
+#include "lindell/views.h"
+#include "widgets/text_paint.h"
+
+namespace plenvor::panels::lindell {
+namespace {
+
+namespace library = plenvor::lindell::library;
+namespace theory = plenvor::lindell::theory;
+using widgets::Align;
+using namespace colours;
+
+constexpr float ITEM_PITCH = 44, ITEM_HEIGHT = 40;
+
+std::string chord_line(const std::vector<std::pair<theory::ChordSym, double>>& chords) {
+  std::string out;
+  for (const auto& [chord, beats] : chords) out += (out.empty() ? "" : "  ") + chord.name();
+  return out;
+}
+
+void play(host::PanelHost& host, std::string_view track, const std::optional<std::string>& name) {
+  json::Value args = json::Value::object();
+  args["track"] = std::string(track);
+  if (name)
+    args["progression"] = *name;
+  else
+    args["stop"] = true;
+  host.command("lindell_audition", args);
+}
+
+}  // namespace
+
+theory::Key panel_key(size_t scale, int tonic) {
+  theory::Key key;
+  key.scale = std::min<size_t>(scale, 11);
+  key.tonic = theory::spell_tonic(((tonic % 12) + 12) % 12, key.scale);
+  return key;
+}
+
+size_t progression_columns(float width) {
+  return static_cast<size_t>(std::clamp(std::floor(width / 420), 1.0f, 3.0f));
+}
+
+void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view track, LindellUi& m) {
+  ImDrawList* p = ui.painter;
+  const ImRect c = card(ui.cx, p, rect, "PROGRESSIONS", GREEN);
+  const float left = rect.Min.x, top = rect.Min.y, right = rect.Max.x;
+
+  std::vector<std::string> names{"all"};
+  for (std::string& g : library::genres()) names.push_back(std::move(g));
+  const std::vector<std::string_view> texts(names.begin(), names.end());
+  const std::string g = m.prog_genre.value_or(m.derived.genre);
+  const std::string wanted = library::norm(g);
+  if (const auto pick = chip_row(
+          ui, texts, ImRect(left + 130, top + 4, right - 200 - 8, top + 20),
+          [&](size_t i) { return library::norm(texts[i]) == wanted; },
+          [&](size_t i) { return ui.make_id("lnd_pg", texts[i]); }, rgb(0x3C, 0x66, 0x56))) {
+    m.prog_genre = names[*pick];
+    m.prog_scroll = 0;
+  }
+  kit::search_field(ui, ImRect(right - 200, top + 3, right - 8, top + 21), "lnd_prog_search", m.prog_search,
+                    "Search: ii-V, royal road, sad \xE2\x80\xA6");
+
+  const std::optional<std::string_view> query = query_of(m.prog_search);
+  std::optional<std::string_view> genre;
+  if (wanted != "all" && !query) genre = g;
+  std::vector<const library::ProgDef*> listed;
+  for (const library::ProgDef& prog : library::progressions())
+    if (prog.matches(genre, std::nullopt, query)) listed.push_back(&prog);
+
+  const size_t n = progression_columns(c.GetWidth());
+  const float cw = (c.GetWidth() - 6 * static_cast<float>(n - 1)) / static_cast<float>(n);
+  const size_t rows = (listed.size() + n - 1) / n;
+  scroll(ui, c, m.prog_scroll, ITEM_PITCH * static_cast<float>(rows));
+  if (listed.empty()) {
+    widgets::text(ui.cx, p, c.GetCenter(), {Align::Centre, Align::Centre}, "No progressions match", 11, DIM);
+    return;
+  }
+  const theory::Key key = panel_key(m.derived.scale, m.derived.tonic);
+  p->PushClipRect(c.Min, c.Max, true);
+  for (size_t k = 0; k < listed.size(); ++k) {
+    const library::ProgDef& prog = *listed[k];
+    const float x = c.Min.x + (cw + 6) * static_cast<float>(k % n);
+    const float y = c.Min.y + ITEM_PITCH * static_cast<float>(k / n) - m.prog_scroll;
+    if (y + ITEM_HEIGHT < c.Min.y || y > c.Max.y) continue;
+    const bool playing = m.prog_playing == prog.name;
+    kit::fill(p, ImRect(x, y, x + cw, y + ITEM_HEIGHT), 3, playing ? rgb(0x34, 0x4D, 0x46) : FILL);
+    const ImRect play_box(x + cw - 78, y + 10, x + cw - 56, y + 30);
+    const float text_right = play_box.Min.x - 6;
+    const theory::Key in = plenvor::lindell::fit_key(prog.key.scale, key);
+    widgets::text_clipped(ui.cx, p, ImRect(x + 8, y + 18, text_right, y + 40), chord_line(prog.in_key(in)),
+                          rgb(0x92, 0xC9, 0xB1), 11);
+    widgets::text_clipped(ui.cx, p, ImRect(x + 8, y, text_right, y + 18), prog.name, TEXT, 11.5f);
+    const float name_w = kit::text_width(ui.cx, prog.name, 11.5f);
+    if (name_w + 70 < text_right - (x + 8))
+      widgets::text_clipped(ui.cx, p, ImRect(x + 8 + name_w + 8, y + 1, text_right, y + 18),
+                            prog.numerals() + std::string(DOT) + lower(prog.rhythm->label), DIM, 9.5f);
+    if (c.Contains(play_box.GetCenter())) {
+      const ui::Response r = ui::interact(ui, play_box, ui.make_id("lnd_ppl", prog.name), ui::CLICK);
+      kit::tbtn_at(ui, play_box, r, playing ? "\xE2\x96\xA0" : "\xE2\x96\xB6", playing, GREEN);
+      ui::tooltip(ui, r, "Hear it through the track's instrument");
+      if (r.clicked) {
+        if (playing) {
+          play(host, track, std::nullopt);
+          m.prog_playing.reset();
+        } else {
+          play(host, track, prog.name);
+          m.prog_playing = prog.name;
+        }
+      }
+      const ImRect link_box(x + cw - 52, y + 10, x + cw - 6, y + 30);
+      const ui::Response l = ui::interact(ui, link_box, ui.make_id("lnd_pclip", prog.name), ui::CLICK);
+      kit::tbtn_at(ui, link_box, l, "Clip", false, GREEN);
+      ui::tooltip(ui, l, "Write it to a clip in Plenvor DAW");
+      if (l.clicked) host::open_url(COMPANION_ADDRESS);
+    }
+  }
+  p->PopClipRect();
+}
+
+}  // namespace plenvor::panels::lindell
