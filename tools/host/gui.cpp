@@ -24,6 +24,7 @@
 #include "host/note_loop.h"
 #include "host/param_args.h"
 #include "host/plugin_session.h"
+#include "host/smf_out.h"
 #include "host/state_streams.h"
 
 // Xlib's macros come last; its Status gives way to ours.
@@ -40,7 +41,8 @@ namespace {
 constexpr const char* USAGE =
     "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME]... [--param "
     "name=value] "
-    "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt] [--cpu] [--size WxH] [--state-out FILE]";
+    "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt] [--notes-out FILE.mid] [--cpu] [--size WxH] "
+    "[--state-out FILE]";
 constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
 constexpr double STEP_SECONDS = 0.05;  // the editor runs this long after each scripted step
@@ -79,27 +81,34 @@ void fill_signal(float* const* channels, uint32_t frames, uint64_t start) {
   }
 }
 
-// Audio through the plug-in on a thread of its own, paced at real time.
+// Audio through the plug-in on a thread of its own, paced at real time. With `record`, the notes
+// and MIDI events the plug-in sends are kept, at their frames from the start.
 class AudioThread {
  public:
-  AudioThread(Host& host, const clap_plugin* plugin, const NoteLoop& notes)
+  AudioThread(Host& host, const clap_plugin* plugin, const NoteLoop& notes, bool record)
       : host_(host), plugin_(plugin), notes_(notes) {
+    sink_.record = record;
+    if (record) sink_.sent.reserve(1 << 16);
     thread_ = std::thread([this] { run(); });
   }
-  ~AudioThread() {
+  ~AudioThread() { stop(); }
+  // Ends the audio; what was sent is then `sent()`.
+  void stop() {
+    if (!thread_.joinable()) return;
     stop_ = true;
     thread_.join();
   }
   bool failed() const { return failed_; }
   // The largest output sample so far.
   float output_peak() const { return output_peak_.load(std::memory_order_relaxed); }
+  const std::vector<SentEvent>& sent() const { return sink_.sent; }
 
  private:
   void run() {
     host_.audio_thread = std::this_thread::get_id();
     BlockIo io(BLOCK, 2, 0, 2);
     InputEvents events;
-    OutputSink sink;
+    OutputSink& sink = sink_;
     if (!plugin_->start_processing(plugin_)) {
       failed_ = true;
       return;
@@ -109,6 +118,7 @@ class AudioThread {
       fill_signal(io.inputs(), BLOCK, at);
       events.clear();
       notes_.add_block(at, BLOCK, events);
+      sink.block_start = at;
       if (plugin_->process(plugin_, io.process(BLOCK, static_cast<int64_t>(at), events.queue(),
                                                sink.queue())) == CLAP_PROCESS_ERROR)
         failed_ = true;
@@ -125,6 +135,7 @@ class AudioThread {
   Host& host_;
   const clap_plugin* plugin_;
   const NoteLoop& notes_;
+  OutputSink sink_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
   std::atomic<float> output_peak_{0.0f};
@@ -462,7 +473,7 @@ int cmd_gui(const Args& args) {
   bool failed_audio = false;
   float output_peak = 0;
   {
-    AudioThread audio(host, session.plugin(), notes);
+    AudioThread audio(host, session.plugin(), notes, args.has("notes-out"));
     run_for(0.2);  // a few frames before any input
     for (const InputStep& s : steps) {
       if (auto status = play(window, SCALE, s); !status) return fail(status.error());
@@ -496,8 +507,12 @@ int cmd_gui(const Args& args) {
       if (auto status = screenshot(window, args.get("screenshot")); !status) return fail(status.error());
     }
     editor.close();
+    audio.stop();
     failed_audio = audio.failed();
     output_peak = audio.output_peak();
+    if (args.has("notes-out"))
+      if (auto written = write_smf(args.get("notes-out"), audio.sent(), static_cast<uint32_t>(RATE)); !written)
+        return fail(written.error());
   }
   session.deactivate();
   if (failed_audio) return fail("the plug-in reported a processing error");

@@ -91,8 +91,8 @@ const Command COMMANDS[] = {
      "                               runs one of the plug-in's commands and saves the state it leaves"},
     {"gui",
      cmd_gui,
-     {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot", "notes", "size",
-      "state-out"},
+     {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot", "notes", "notes-out",
+      "size", "state-out"},
      "gui BUNDLE [--seconds S] ...  opens the plug-in's editor in a window of its own",
      {"cpu"}},
 };
