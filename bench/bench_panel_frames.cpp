@@ -1,4 +1,5 @@
-// Editor frame times of the effect panels, the vocoder's and the drum-kit sampler's, headless: a 1040 x 618 panel drawn through the
+// Editor frame times of the effect panels, the vocoder's, the drum-kit sampler's and the chord instrument's,
+// headless: a 1040 x 618 panel drawn through the
 // dispatcher and rendered on EGL (Mesa's software renderer here), with the processor running a
 // frame's worth of audio (800 samples at 48 kHz) between frames so that its tap is live. Each run
 // times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
@@ -23,9 +24,11 @@
 #include "fx/fx_panel.h"
 #include "harness/gl_target.h"
 #include "harness/gui_session.h"
+#include "dsp/lindell/mod.h"
 #include "keela/keela_panel.h"
 #include "assets/wav_writer.h"
 #include "tonnell/panel.h"
+#include "lindell/lindell_panel.h"
 #include "panels/fake_host.h"
 #include "support/alloc_guard.h"
 
@@ -100,6 +103,13 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   snapshot.id = "plugin";
   snapshot.kind = kind;
   snapshot.params = params;
+  // The chord instrument's panel draws from the snapshot's state too.
+  const bool chords = std::string_view(kind) == "lindell";
+  if (chords) {
+    snapshot.state = plenvor::lindell::default_state();
+    processor->set_state(*snapshot.state);
+  }
+  panels::lindell::LindellUi lindell;
   panels::fx::FxView view;
   view.tap = processor->tap();
   panels::fx::FxUi ui;
@@ -121,15 +131,21 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
       panels::tonnell::panel(f, ImRect(0, 0, 1040, 618), snapshot, tonnell_view);
       return;
     }
+    if (chords) {
+      panels::lindell::lindell_panel(host, area, ImRect(0, 0, 1040, 618), "plugin", snapshot, lindell, view.tap.get());
+      return;
+    }
     panels::fx::fx_panel(host, area.cx, ImRect(0, 0, 1040, 618), "plugin", snapshot, view, ui, 0, true, project,
                          now);
   };
 
   // A tone with a slow swell, so that levels, spectra and dynamic bands keep moving; the instruments
-  // play notes instead (the synths a held chord, the drum kit a kick and snare pattern).
+  // play notes instead (the synths a held chord, the drum kit a kick and snare pattern, the chord
+  // instrument a new chord key every half second, each held a quarter of a second).
   std::vector<float> left(BLOCK), right(BLOCK);
   std::vector<dsp::MidiEvent> midi;
   midi.reserve(8);
+  std::vector<dsp::MidiEvent> sent(1024);
   uint64_t at = 0;
   const std::string_view id(kind);
   const auto notes = [&](uint64_t from, int n) {
@@ -141,6 +157,13 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
         for (const uint8_t key : {48, 55, 60}) on(key);
       if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
       if (id == "tonnell" && f % 6000 == 0) on(static_cast<uint8_t>(36 + (f / 6000) % 8));
+      if (chords && f % 12000 == 0) {
+        const auto key = static_cast<uint8_t>(48 + (f / 24000) % 24);
+        if (f % 24000 == 0)
+          on(key);
+        else
+          midi.push_back({static_cast<uint32_t>(i), {0x80, key, 0}, 3});
+      }
     }
   };
   const auto audio = [&](int samples) {
@@ -153,7 +176,12 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
       }
       dsp::ProcessCtx ctx{};
       ctx.midi = midi;
-      processor->process(std::span(left).first(n), std::span(right).first(n), ctx);
+      if (chords) {
+        dsp::MidiOut out(sent);
+        processor->process_midi(static_cast<uint32_t>(n), ctx, {}, 0, out);
+      } else {
+        processor->process(std::span(left).first(n), std::span(right).first(n), ctx);
+      }
       samples -= n;
     }
   };
@@ -229,6 +257,7 @@ BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", GATE)->Iterations(1)->Unit(bench
 // A pattern over eight pads, an eighth of a second apart.
 BENCHMARK_CAPTURE(BM_PanelFrames, tonnell, "tonnell", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, vocoder, "vocoder", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, lindell, "lindell", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, delay, "delay", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, reverb, "reverb", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, phaser, "phaser", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
