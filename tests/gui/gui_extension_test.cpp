@@ -56,6 +56,20 @@ TEST(GuiExtension, OfferedExactlyToPluginsWithAPanel) {
   g.destroy(vocoder.plugin());
 }
 
+TEST(GuiExtension, TheChordInstrumentHasAnEditorOfItsOwn) {
+  FakeInstance chords("lindell");
+  EXPECT_FALSE(panels::fx::has_panel("lindell"));
+  EXPECT_EQ(extension(chords, CLAP_EXT_GUI), &GUI_EXTENSION);
+  const clap_plugin_gui& g = gui_of(chords);
+  ASSERT_TRUE(g.create(chords.plugin(), CLAP_WINDOW_API_X11, false));
+  ASSERT_TRUE(g.set_scale(chords.plugin(), 1));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(g.get_size(chords.plugin(), &w, &h));
+  EXPECT_EQ(w, 1100u);
+  EXPECT_EQ(h, 700u);
+  g.destroy(chords.plugin());
+}
+
 TEST(GuiExtension, NegotiatesX11EmbeddedWindowsOnly) {
   FakeInstance f("gate");
   const clap_plugin_gui& g = gui_of(f);

@@ -188,7 +188,8 @@ TEST(LindellLayout, BodiesAndHeaderEdges) {
   EXPECT_EQ(narrow.now.GetWidth(), 0);
   const Body wide = body_of(ImRect(0, 0, 1216, 300), false);
   EXPECT_GT(wide.now.GetWidth(), 0);
-  EXPECT_EQ(body_of(ImRect(0, 0, 816, 300), false).pads.GetHeight(), 128);  // W < 900: 96..150
+  EXPECT_EQ(body_of(ImRect(0, 0, 816, 300), false).pads.GetHeight(), 124);  // W < 900: half of 248
+  EXPECT_EQ(body_of(ImRect(0, 0, 816, 380), false).pads.GetHeight(), 150);
 
   const Body full = body_of(PANEL, false);
   EXPECT_GT(full.progressions.GetHeight(), 60);
@@ -196,8 +197,12 @@ TEST(LindellLayout, BodiesAndHeaderEdges) {
   EXPECT_TRUE(body_of(PANEL, true).browser.GetWidth() > 0);
 
   const ImRect r819(0, 0, 819, 500), r820(0, 0, 820, 500);
-  EXPECT_EQ(set_button(r819, 8).GetWidth(), std::max(70.0f, std::min(139.23f, 819 - 348 - 80 - 10.0f)));
-  EXPECT_EQ(set_button(r820, 8).GetWidth(), std::max(70.0f, std::min(140.0f, 820 - 496 - 80 - 10.0f)));
+  EXPECT_EQ(set_button(r819, 8).GetWidth(), 140);  // 0.17 W, at least 140
+  EXPECT_EQ(set_button(r820, 8).GetWidth(), 140);
+  // Where the 348 points kept for the right side bite.
+  EXPECT_NEAR(set_button(ImRect(0, 0, 560, 500), 8).GetWidth(), 560 - 348 - 90, 1e-3);
+  EXPECT_NEAR(set_button(ImRect(0, 0, 820, 500), 8).GetWidth(), 140, 1e-3);
+  EXPECT_NEAR(set_button(ImRect(0, 0, 1300, 500), 8).GetWidth(), 220, 1e-3);
   EXPECT_EQ(set_button(ImRect(0, 0, 300, 500), 8).GetWidth(), 70);
 }
 

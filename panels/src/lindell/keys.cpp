@@ -163,7 +163,9 @@ void lnd_hold(host::PanelHost& host, const ui::Response& response, std::string_v
     if (m.held) audition(host, track, *m.held, false);
     m.held = slot;
     audition(host, track, slot, true);
-  } else if (m.held == slot) {
+  } else if (m.held == slot && !io.MouseDown[0]) {
+    // Let go only when the button is up: the pad and the key of one slot both report here, and
+    // the one not under the pointer must not end the chord the other holds.
     m.held.reset();
     audition(host, track, slot, false);
   }

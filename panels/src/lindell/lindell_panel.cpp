@@ -99,7 +99,9 @@ void header(host::PanelHost& host, ui::Ui& ui, const Body& b, std::string_view t
     v["mode"] = static_cast<double>(*pick);
     param::send_json(host, v, std::nullopt);
   }
-  const ui::Response tip = ui::interact(ui, mode_box, ui.make_id("lnd_mode_tip"), ui::HOVER);
+  // The segments take the pointer first, so the hover text follows the pointer over the box itself.
+  ui::Response tip = ui::interact(ui, mode_box, ui.make_id("lnd_mode_tip"), ui::HOVER);
+  tip.hovered = ImGui::IsMouseHoveringRect(mode_box.Min, mode_box.Max);
   ui::tooltip(ui, tip, "Chords: keys play chords. Scale lock: no chords; every note (a melody) snaps into the key.");
 
   const ImRect scale_box(r.Max.x - 276, t + 4, r.Max.x - 158, t + 26);
