@@ -65,6 +65,10 @@ TEST(GuiExtension, TheChordInstrumentHasAnEditorOfItsOwn) {
   ASSERT_TRUE(g.set_scale(chords.plugin(), 1));
   uint32_t w = 0, h = 0;
   ASSERT_TRUE(g.get_size(chords.plugin(), &w, &h));
+  EXPECT_EQ(w, 1280u);
+  EXPECT_EQ(h, 800u);
+  w = 100, h = 100;
+  ASSERT_TRUE(g.adjust_size(chords.plugin(), &w, &h));
   EXPECT_EQ(w, 1100u);
   EXPECT_EQ(h, 700u);
   g.destroy(chords.plugin());

@@ -29,8 +29,8 @@ namespace {
 namespace lp = panels::lindell;
 namespace library = plenvor::lindell::library;
 
-// The editor's default 1100 x 700 at scale 1; its panel is the window less the 22-point footer.
-const ImRect PANEL(0, 0, 1100, 678);
+// The editor's default 1280 x 800 at scale 1; its panel is the window less the 22-point footer.
+const ImRect PANEL(0, 0, 1280, 778);
 
 std::string temp(const std::string& name) { return scratch_folder() + "plenvor-chords-gui-" + name; }
 
