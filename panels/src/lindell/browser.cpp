@@ -28,11 +28,26 @@ std::string words(const std::vector<std::string>& list, std::string_view between
   return out;
 }
 
-void set_card(host::PanelHost& host, ui::Ui& ui, const ImRect& box, size_t k, const library::SetDef& set,
+// Each built-in set's main chords in its own key, named: made once, as the library never changes.
+const std::vector<std::string>& set_chords() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> out;
+    for (const library::SetDef& set : library::sets()) {
+      std::string chords;
+      for (const auto& chord : set.chords().main) chords += (chords.empty() ? "" : "  ") + chord.name();
+      out.push_back(std::move(chords));
+    }
+    return out;
+  }();
+  return lines;
+}
+
+void set_card(host::PanelHost& host, ui::Ui& ui, const ImRect& box, size_t k, size_t index,
               std::string_view track, LindellUi& m) {
+  const library::SetDef& set = library::sets()[index];
   ImDrawList* p = ui.painter;
   const ui::Response r = ui::interact(ui, box, ui.make_id("lnd_set", k, set.name), ui::CLICK);
-  const bool active = library::slug(set.name) == m.derived.slug;
+  const bool active = set_slugs()[index] == m.derived.slug;
   kit::fill(p, box, 4, active ? rgb(0x58, 0x4C, 0x38) : r.hovered ? HOVER : FILL);
   if (active) kit::stroke_inside(p, box, 4, 1, GOLD);
   const float x = box.Min.x, y = box.Min.y, cw = box.GetWidth();
@@ -41,9 +56,8 @@ void set_card(host::PanelHost& host, ui::Ui& ui, const ImRect& box, size_t k, co
                         set.genre + std::string(DOT) + set.key.name() + std::string(DOT) + words(set.moods, " "), DIM,
                         9.5f);
   widgets::text_clipped(ui.cx, p, ImRect(x + 9, y + 21, x + cw - 6, y + 38), set.about, SOFT, 10.5f);
-  std::string chords;
-  for (const auto& chord : set.chords().main) chords += (chords.empty() ? "" : "  ") + chord.name();
-  widgets::text_clipped(ui.cx, p, ImRect(x + 9, y + 39, x + cw - 6, y + 64), chords, rgb(0x86, 0xC3, 0xD2), 11);
+  widgets::text_clipped(ui.cx, p, ImRect(x + 9, y + 39, x + cw - 6, y + 64), set_chords()[index], rgb(0x86, 0xC3, 0xD2),
+                        11);
   if (r.clicked || (r.hovered && ImGui::IsMouseDoubleClicked(0))) {
     json::Value args = json::Value::object();
     args["track"] = std::string(track);
@@ -55,13 +69,25 @@ void set_card(host::PanelHost& host, ui::Ui& ui, const ImRect& box, size_t k, co
 
 }  // namespace
 
-std::vector<std::string> genre_rows() {
-  std::vector<std::string> rows;
-  for (const library::SetDef& s : library::sets()) rows.push_back(s.genre);
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  rows.insert(rows.begin(), "all");
+const std::vector<std::string>& genre_rows() {
+  static const std::vector<std::string> rows = [] {
+    std::vector<std::string> out;
+    for (const library::SetDef& s : library::sets()) out.push_back(s.genre);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    out.insert(out.begin(), "all");
+    return out;
+  }();
   return rows;
+}
+
+const std::vector<std::string>& set_slugs() {
+  static const std::vector<std::string> slugs = [] {
+    std::vector<std::string> out;
+    for (const library::SetDef& s : library::sets()) out.push_back(library::slug(s.name));
+    return out;
+  }();
+  return slugs;
 }
 
 size_t browser_columns(float width) { return static_cast<size_t>(std::max(1.0f, std::floor(width / 300))); }
@@ -79,7 +105,7 @@ void lnd_browser(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::str
   const auto& sets = library::sets();
   const std::optional<std::string_view> mood = m.mood && *m.mood < MOODS.size() ? std::optional(MOODS[*m.mood]) : std::nullopt;
   const std::optional<std::string_view> query = query_of(m.set_search);
-  const std::vector<std::string> rows = genre_rows();
+  const std::vector<std::string>& rows = genre_rows();
 
   std::vector<size_t> listed;
   for (size_t i = 0; i < sets.size(); ++i) {
@@ -136,7 +162,7 @@ void lnd_browser(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::str
     const float x = grid.Min.x + (cw + 6) * static_cast<float>(k % n);
     const float y = grid.Min.y + CARD_PITCH * static_cast<float>(k / n) - m.browser_scroll;
     if (y + CARD_HEIGHT < grid.Min.y || y > grid.Max.y) continue;
-    set_card(host, ui, ImRect(x, y, x + cw, y + CARD_HEIGHT), k, sets[listed[k]], track, m);
+    set_card(host, ui, ImRect(x, y, x + cw, y + CARD_HEIGHT), k, listed[k], track, m);
   }
   p->PopClipRect();
 }

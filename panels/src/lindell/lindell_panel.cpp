@@ -61,8 +61,9 @@ void header(host::PanelHost& host, ui::Ui& ui, const Body& b, std::string_view t
   const float t = b.top, w = r.GetWidth();
   const auto& sets = library::sets();
   std::optional<size_t> index;
-  for (size_t i = 0; i < sets.size() && !index; ++i)
-    if (library::slug(sets[i].name) == m.derived.slug) index = i;
+  const std::vector<std::string>& slugs = set_slugs();
+  for (size_t i = 0; i < slugs.size() && !index; ++i)
+    if (slugs[i] == m.derived.slug) index = i;
 
   lindell_mark::paint(p, ImRect(r.Min.x, t + 2, r.Min.x + 26, t + 28));
 

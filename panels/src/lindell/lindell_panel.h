@@ -39,6 +39,9 @@ struct LindellUi {
   std::array<float, SLOTS> glow{};
   float browser_scroll = 0, prog_scroll = 0;
   bool browser_open = false;
+  // The progressions' chord lines in the key they were made for (scale, tonic pitch class).
+  std::vector<std::string> prog_lines;
+  std::pair<size_t, int> prog_lines_key{0, 0};
 };
 
 // What the tap shows this frame; all false without a tap.

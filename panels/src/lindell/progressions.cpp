@@ -30,6 +30,38 @@ std::string chord_line(const std::vector<std::pair<theory::ChordSym, double>>& c
   return out;
 }
 
+// The library's texts that do not depend on the key: made once, as the library never changes.
+const std::vector<std::string>& chip_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out{"all"};
+    for (std::string& g : library::genres()) out.push_back(std::move(g));
+    return out;
+  }();
+  return names;
+}
+const std::vector<std::string>& details() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> out;
+    for (const library::ProgDef& prog : library::progressions())
+      out.push_back(prog.numerals() + std::string(DOT) + lower(prog.rhythm->label));
+    return out;
+  }();
+  return lines;
+}
+
+// Every progression's chords named in the key it plays in from the panel's key, made again only
+// when that key changes.
+const std::vector<std::string>& chord_lines(LindellUi& m, const theory::Key& key) {
+  const std::pair<size_t, int> made{key.scale, key.tonic.pc()};
+  if (m.prog_lines.empty() || m.prog_lines_key != made) {
+    m.prog_lines.clear();
+    for (const library::ProgDef& prog : library::progressions())
+      m.prog_lines.push_back(chord_line(prog.in_key(plenvor::lindell::fit_key(prog.key.scale, key))));
+    m.prog_lines_key = made;
+  }
+  return m.prog_lines;
+}
+
 void play(host::PanelHost& host, std::string_view track, const std::optional<std::string>& name) {
   json::Value args = json::Value::object();
   args["track"] = std::string(track);
@@ -58,8 +90,7 @@ void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std
   const ImRect c = card(ui.cx, p, rect, "PROGRESSIONS", GREEN);
   const float left = rect.Min.x, top = rect.Min.y, right = rect.Max.x;
 
-  std::vector<std::string> names{"all"};
-  for (std::string& g : library::genres()) names.push_back(std::move(g));
+  const std::vector<std::string>& names = chip_names();
   const std::vector<std::string_view> texts(names.begin(), names.end());
   const std::string g = m.prog_genre.value_or(m.derived.genre);
   const std::string wanted = library::norm(g);
@@ -76,9 +107,10 @@ void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std
   const std::optional<std::string_view> query = query_of(m.prog_search);
   std::optional<std::string_view> genre;
   if (wanted != "all" && !query) genre = g;
-  std::vector<const library::ProgDef*> listed;
-  for (const library::ProgDef& prog : library::progressions())
-    if (prog.matches(genre, std::nullopt, query)) listed.push_back(&prog);
+  const auto& all = library::progressions();
+  std::vector<size_t> listed;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].matches(genre, std::nullopt, query)) listed.push_back(i);
 
   const size_t n = progression_columns(c.GetWidth());
   const float cw = (c.GetWidth() - 6 * static_cast<float>(n - 1)) / static_cast<float>(n);
@@ -88,10 +120,10 @@ void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std
     widgets::text(ui.cx, p, c.GetCenter(), {Align::Centre, Align::Centre}, "No progressions match", 11, DIM);
     return;
   }
-  const theory::Key key = panel_key(m.derived.scale, m.derived.tonic);
+  const std::vector<std::string>& lines = chord_lines(m, panel_key(m.derived.scale, m.derived.tonic));
   p->PushClipRect(c.Min, c.Max, true);
   for (size_t k = 0; k < listed.size(); ++k) {
-    const library::ProgDef& prog = *listed[k];
+    const library::ProgDef& prog = all[listed[k]];
     const float x = c.Min.x + (cw + 6) * static_cast<float>(k % n);
     const float y = c.Min.y + ITEM_PITCH * static_cast<float>(k / n) - m.prog_scroll;
     if (y + ITEM_HEIGHT < c.Min.y || y > c.Max.y) continue;
@@ -99,14 +131,13 @@ void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std
     kit::fill(p, ImRect(x, y, x + cw, y + ITEM_HEIGHT), 3, playing ? rgb(0x34, 0x4D, 0x46) : FILL);
     const ImRect play_box(x + cw - 78, y + 10, x + cw - 56, y + 30);
     const float text_right = play_box.Min.x - 6;
-    const theory::Key in = plenvor::lindell::fit_key(prog.key.scale, key);
-    widgets::text_clipped(ui.cx, p, ImRect(x + 8, y + 18, text_right, y + 40), chord_line(prog.in_key(in)),
+    widgets::text_clipped(ui.cx, p, ImRect(x + 8, y + 18, text_right, y + 40), lines[listed[k]],
                           rgb(0x92, 0xC9, 0xB1), 11);
     widgets::text_clipped(ui.cx, p, ImRect(x + 8, y, text_right, y + 18), prog.name, TEXT, 11.5f);
     const float name_w = kit::text_width(ui.cx, prog.name, 11.5f);
     if (name_w + 70 < text_right - (x + 8))
       widgets::text_clipped(ui.cx, p, ImRect(x + 8 + name_w + 8, y + 1, text_right, y + 18),
-                            prog.numerals() + std::string(DOT) + lower(prog.rhythm->label), DIM, 9.5f);
+                            details()[listed[k]], DIM, 9.5f);
     if (c.Contains(play_box.GetCenter())) {
       const ui::Response r = ui::interact(ui, play_box, ui.make_id("lnd_ppl", prog.name), ui::CLICK);
       kit::tbtn_at(ui, play_box, r, playing ? "\xE2\x96\xA0" : "\xE2\x96\xB6", playing, GREEN);

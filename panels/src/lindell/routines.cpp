@@ -5,6 +5,8 @@
 
 #include "kit/buttons.h"
 #include "kit/paint.h"
+#include "theme/text_format.h"
+#include "ui/galley.h"
 #include "ui/input.h"
 #include "ui/response.h"
 
@@ -31,10 +33,23 @@ void scroll(ui::Ui& ui, const ImRect& rect, float& offset, float content_height)
   offset = std::clamp(offset, 0.0f, std::max(content_height - rect.GetHeight(), 0.0f));
 }
 
+namespace {
+
+// The width of one line in the proportional family, measured without allocating where it can be.
+float line_width(ui::Context& cx, std::string_view text, float size) {
+  theme::TextFormat f;
+  f.family = theme::Family::Proportional;
+  f.size = size;
+  if (const std::optional<ui::Line> l = ui::layout_line(cx, text, f)) return l->size.x;
+  return kit::text_width(cx, text, size);
+}
+
+}  // namespace
+
 void fit_text(ui::Context& cx, ImDrawList* painter, widgets::Anchor anchor, std::string_view text,
               theme::Rgba colour, ImVec2 at, float size, float min_size, float max_width) {
-  while (size > min_size && kit::text_width(cx, text, size) > max_width) size -= 0.5f;
-  if (kit::text_width(cx, text, size) <= max_width) {
+  while (size > min_size && line_width(cx, text, size) > max_width) size -= 0.5f;
+  if (line_width(cx, text, size) <= max_width) {
     widgets::text(cx, painter, at, anchor, text, size, colour);
     return;
   }
@@ -63,7 +78,7 @@ std::optional<size_t> chip_row(ui::Ui& ui, std::span<const std::string_view> tex
   std::optional<size_t> pick;
   float x = row.Min.x;
   for (size_t i = 0; i < texts.size(); ++i) {
-    const float w = kit::text_width(ui.cx, texts[i], 10) + 14;
+    const float w = line_width(ui.cx, texts[i], 10) + 14;
     if (x + w > row.Max.x) break;
     const ImRect chip(x, row.Min.y, x + w, row.Max.y);
     const ui::Response r = ui::interact(ui, chip, id(i), ui::CLICK);

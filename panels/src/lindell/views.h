@@ -73,7 +73,9 @@ inline constexpr std::array<std::string_view, 12> MOODS{"happy",     "sad",     
                                                         "tense",     "uplifting", "romantic", "nostalgic",
                                                         "smooth",    "warm",     "euphoric",  "hypnotic"};
 // "all" followed by the built-in sets' genres, sorted by their bytes.
-std::vector<std::string> genre_rows();
+const std::vector<std::string>& genre_rows();
+// The built-in sets' slugs, in library order.
+const std::vector<std::string>& set_slugs();
 // Columns of the card grid: one per 300 points, at least one.
 size_t browser_columns(float width);
 // A query: the text unless it is blank.
