@@ -18,7 +18,7 @@
 #include "harness/gl_target.h"
 #include "harness/gui_session.h"
 #include "host/open_url.h"
-#include "kit/png_mark.h"
+#include "marks/png_mark.h"
 #include "lindell/derive.h"
 #include "lindell/library.h"
 #include "lindell/lindell_mark.h"
@@ -451,7 +451,7 @@ TEST(LindellProgressions, CompanionLinkOpensTheAddressAsOneArgument) {
 }
 
 TEST(LindellMark, DecodesTheCompiledPicture) {
-  const auto img = kit::decode_png(lindell_mark::png_bytes());
+  const auto img = marks::decode_png(lindell_mark::png_bytes());
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width, 512);
   EXPECT_EQ(img->height, 512);

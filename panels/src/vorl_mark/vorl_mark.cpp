@@ -2,6 +2,6 @@
 
 namespace plenvor::panels::vorl_mark {
 
-void paint(ImDrawList* painter, const ImRect& rect) { kit::paint_png(painter, rect, "vorl-mark", png_bytes()); }
+void paint(ImDrawList* painter, const ImRect& rect) { marks::paint_png(painter, rect, "vorl-mark", png_bytes()); }
 
 }  // namespace plenvor::panels::vorl_mark

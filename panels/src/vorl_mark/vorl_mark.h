@@ -8,12 +8,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "kit/png_mark.h"
+#include "marks/png_mark.h"
 
 namespace plenvor::panels::vorl_mark {
 
-using kit::decode_png;
-using kit::Image;
+using marks::decode_png;
+using marks::Image;
 
 // The compiled-in picture.
 std::span<const uint8_t> png_bytes();

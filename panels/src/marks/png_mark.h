@@ -11,7 +11,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-namespace plenvor::panels::kit {
+namespace plenvor::panels::marks {
 
 // Decoded pixels: 8-bit RGBA rows, top first, straight alpha.
 struct Image {
@@ -27,4 +27,4 @@ std::optional<Image> decode_png(std::span<const uint8_t> bytes);
 // be decoded (or no texture made) nothing is drawn, for good.
 void paint_png(ImDrawList* painter, const ImRect& rect, std::string_view name, std::span<const uint8_t> png);
 
-}  // namespace plenvor::panels::kit
+}  // namespace plenvor::panels::marks

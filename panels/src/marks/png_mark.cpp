@@ -1,4 +1,4 @@
-#include "kit/png_mark.h"
+#include "marks/png_mark.h"
 
 #include <spng.h>
 
@@ -7,7 +7,7 @@
 
 #include "ui/context.h"
 
-namespace plenvor::panels::kit {
+namespace plenvor::panels::marks {
 
 namespace {
 
@@ -50,4 +50,4 @@ void paint_png(ImDrawList* painter, const ImRect& rect, std::string_view name, s
     painter->AddImage(*tried->texture, rect.Min, rect.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
 }
 
-}  // namespace plenvor::panels::kit
+}  // namespace plenvor::panels::marks
