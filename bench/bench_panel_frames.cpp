@@ -5,7 +5,8 @@
 // times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
 // as counters: median_ms and p95_ms, the GUI pass's alone, the share of the panel's pixels drawn
 // again per frame, and the allocations per frame on the drawing thread (operator new and Dear
-// ImGui's allocator; the OpenGL driver's own are not seen), and the triangles handed to the renderer.
+// ImGui's allocator; the OpenGL driver's own are not seen), the triangles handed to the renderer, and
+// the parameters looked up by name per frame (none: panels bind by reference).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -201,6 +202,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     gui.reserve(FRAMES);
     double painted = 0, triangles = 0;
     test::AllocCounts allocs;
+    const uint64_t lookups = host.name_lookups();
     for (int i = 0; i < FRAMES; ++i) {
       audio(800);
       now += 1.0 / 60;
@@ -218,6 +220,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
       gui.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocs.allocs) / FRAMES;
+    state.counters["name_lookups_per_frame"] = static_cast<double>(host.name_lookups() - lookups) / FRAMES;
     state.counters["painted"] = painted / FRAMES;
     state.counters["triangles"] = triangles / FRAMES;
     std::sort(ms.begin(), ms.end());

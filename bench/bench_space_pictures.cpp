@@ -47,7 +47,7 @@ void BM_EchoPictureBuild(benchmark::State& state) {
   plenvor::dsp::ParamMap params = defaults("delay");
   params["feedback"] = 0.6;
   std::array<double, space::ECHO_VALUES> v{};
-  for (size_t i = 0; i < space::ECHO_VALUES; ++i) v[i] = params[std::string(space::echo_names()[i])];
+  for (size_t i = 0; i < space::ECHO_VALUES; ++i) v[i] = params[std::string(space::echo_params()[i].name())];
   const space::EchoFrame e = space::echo_frame(v, 120);
   const space::EchoGeometry g = space::echo_geometry(ImRect(12, 12, 1028, 429));
   for (auto _ : state) {

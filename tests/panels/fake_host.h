@@ -20,24 +20,36 @@ class FakeHost final : public host::PanelHost {
   }
 
   std::string_view plugin_id() const override { return id_; }
+  // The name forms count as look-ups by name of the row's parameters; the reference forms, the
+  // editor's, do not (this host keeps its values by name only to make tests easy to read).
   double model(std::string_view name) override {
-    const auto it = values.find(std::string(name));
-    return it == values.end() ? 0.0 : it->second;
+    counted(name);
+    return stored(name);
   }
-  void begin(std::string_view name) override { log.push_back("begin " + std::string(name)); }
-  void end(std::string_view name) override { log.push_back("end " + std::string(name)); }
+  void begin(std::string_view name) override {
+    counted(name);
+    log.push_back("begin " + std::string(name));
+  }
+  void end(std::string_view name) override {
+    counted(name);
+    log.push_back("end " + std::string(name));
+  }
   void send(std::span<const host::NamedValue> pairs, std::optional<std::string_view> tag) override {
-    std::string entry = "send";
-    for (const auto& [name, v] : pairs) {
-      entry += " " + name + "=" + std::to_string(v);
-      if (const dsp::ParamSpec* s = spec(name)) values[name] = std::clamp(v, s->min, s->max);
-    }
-    if (tag) entry += " tag";
-    log.push_back(entry);
-    tags.push_back(tag ? std::string(*tag) : std::string());
-    sends.emplace_back(pairs.begin(), pairs.end());
+    for (const auto& [name, v] : pairs) counted(name);
+    record(std::vector<host::NamedValue>(pairs.begin(), pairs.end()), tag);
   }
+  using PanelHost::begin;
+  using PanelHost::end;
+  using PanelHost::model;
   using PanelHost::send;
+  double model(host::ParamRef p) override { return stored(p.name()); }
+  void begin(host::ParamRef p) override { log.push_back("begin " + std::string(p.name())); }
+  void end(host::ParamRef p) override { log.push_back("end " + std::string(p.name())); }
+  void send(std::span<const host::RefValue> refs, std::optional<std::string_view> tag) override {
+    std::vector<host::NamedValue> pairs;
+    for (const host::RefValue& r : refs) pairs.emplace_back(std::string(r.param.name()), r.value);
+    record(std::move(pairs), tag);
+  }
   void status(std::string_view text, bool error) override {
     statuses.push_back((error ? "error: " : "") + std::string(text));
   }
@@ -82,6 +94,32 @@ class FakeHost final : public host::PanelHost {
   std::optional<json::Value> hook_answer;
 
  private:
+  double stored(std::string_view name) const {
+    const auto it = values.find(std::string(name));
+    return it == values.end() ? 0.0 : it->second;
+  }
+  void record(std::vector<host::NamedValue> pairs, std::optional<std::string_view> tag) {
+    std::string entry = "send";
+    for (const auto& [name, v] : pairs) {
+      entry += " " + name + "=" + std::to_string(v);
+      if (const dsp::ParamSpec* s = row_spec(name)) values[name] = std::clamp(v, s->min, s->max);
+    }
+    if (tag) entry += " tag";
+    log.push_back(entry);
+    tags.push_back(tag ? std::string(*tag) : std::string());
+    sends.push_back(std::move(pairs));
+  }
+  void counted(std::string_view name) const {
+    if (row_spec(name)) count_name_lookup();
+  }
+  // The row's entry of that name, not counted: the fake's own bookkeeping.
+  const dsp::ParamSpec* row_spec(std::string_view name) const {
+    if (const dsp::BuiltinInfo* row = dsp::builtin_info(id_))
+      for (const dsp::ParamSpec& s : row->params)
+        if (s.name == name) return &s;
+    return nullptr;
+  }
+
   std::string id_;
 };
 

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "dsp/more/amp_display.h"
+#include "dsp/more/amp_params.h"
+#include "dsp/param_ref.h"
+#include "fx/dynamics/analyser_feed.h"
 #include "fx/dynamics/filters_db.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
-#include "fx/dynamics/analyser_feed.h"
 #include "kit/fmt.h"
 #include "kit/grids.h"
 #include "kit/meters.h"
@@ -22,6 +24,8 @@
 namespace plenvor::panels::fx {
 
 namespace {
+
+consteval dsp::ParamRef amp(std::string_view name) { return dsp::param_ref(dsp::more::AMP_PARAMS, name); }
 
 using dynamics::opacity;
 using theme::rgb;
@@ -46,13 +50,13 @@ const dynamics::SpectrumLook SPECTRUM{{0x11, 0x13, 0x15, 40}, {0x02, 0x02, 0x03,
 constexpr std::array<std::string_view, 3> STAGE_NAMES{"V1", "V2", "CLIP"};
 constexpr float SECOND_STAGE[3] = {1.0f, 2.5f, 6.0f};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> KNOBS{{
-    {"gain_db", "GAIN"},
-    {"bass", "BASS"},
-    {"mid", "MID"},
-    {"treble", "TREBLE"},
-    {"presence", "PRESENCE"},
-    {"level_db", "LEVEL"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 6> KNOBS{{
+    {amp("gain_db"), "GAIN"},
+    {amp("bass"), "BASS"},
+    {amp("mid"), "MID"},
+    {amp("treble"), "TREBLE"},
+    {amp("presence"), "PRESENCE"},
+    {amp("level_db"), "LEVEL"},
 }};
 
 float stage_curve(float x) { return std::clamp(dsp::more::amp_tube(x, 0.15f), -1.1f, 1.1f); }
@@ -160,16 +164,20 @@ void controls(const Fx& fx, ui::Ui& ui, const AmpLayout& l, theme::Rgba accent) 
   float band_left = k.Min.x;
   if (l.wide) {
     constexpr std::array<std::string_view, 3> MODELS{"Clean", "Crunch", "High Gain"};
-    param::choice_param(fx.host, ui, ImRect(k.Min.x + 12, cy - 9, k.Min.x + 242, cy + 13), "model", MODELS, accent);
-    param::toggle_param(fx.host, ui, ImRect(k.Min.x + 12, cy + 18, k.Min.x + 98, cy + 36), "cab", "Cabinet", accent);
+    param::choice_param(fx.host, ui, ImRect(k.Min.x + 12, cy - 9, k.Min.x + 242, cy + 13), amp("model"),
+                        MODELS, accent);
+    param::toggle_param(fx.host, ui, ImRect(k.Min.x + 12, cy + 18, k.Min.x + 98, cy + 36), amp("cab"),
+                        "Cabinet", accent);
     widgets::caps(ui.cx, ui.painter, ImVec2(k.Min.x + 108, cy + 27), LEFT_CENTRE, "MODEL", TEXT);
     band_left = k.Min.x + 254;
   } else {
     constexpr std::array<std::string_view, 3> MODELS{"Clean", "Crunch", "High"};
     const ImRect& b = l.tone;
     const float y1 = l.top.Max.y;
-    param::choice_param(fx.host, ui, ImRect(b.Min.x + 8, y1 - 40, b.Min.x + 178, y1 - 22), "model", MODELS, accent);
-    param::toggle_param(fx.host, ui, ImRect(b.Min.x + 184, y1 - 40, b.Min.x + 224, y1 - 22), "cab", "Cab", accent);
+    param::choice_param(fx.host, ui, ImRect(b.Min.x + 8, y1 - 40, b.Min.x + 178, y1 - 22), amp("model"),
+                        MODELS, accent);
+    param::toggle_param(fx.host, ui, ImRect(b.Min.x + 184, y1 - 40, b.Min.x + 224, y1 - 22), amp("cab"),
+                        "Cab", accent);
   }
   param::knob_row(fx.host, ui, ImRect(band_left, k.Min.y + 8, k.Max.x, k.Max.y), KNOBS, accent, l.knob);
 }
@@ -218,11 +226,12 @@ void amp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin
   dynamics::frame(ui, rect, 1);
   const AmpLayout l = amp_layout(rect);
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
-  const int model = amp_model(fx.host.model("model"));
-  const double gain_db = fx.host.model("gain_db");
-  const Tone t{fx.host.model("cab") > 0.5, static_cast<float>(fx.host.model("bass")),
-               static_cast<float>(fx.host.model("mid")), static_cast<float>(fx.host.model("treble")),
-               static_cast<float>(fx.host.model("presence"))};
+  const int model = amp_model(fx.host.model(amp("model")));
+  const double gain_db = fx.host.model(amp("gain_db"));
+  const Tone t{fx.host.model(amp("cab")) > 0.5, static_cast<float>(fx.host.model(amp("bass"))),
+               static_cast<float>(fx.host.model(amp("mid"))),
+               static_cast<float>(fx.host.model(amp("treble"))),
+               static_cast<float>(fx.host.model(amp("presence")))};
   const dsp::FxTap* tap = view.tap.get();
   const auto db_of = [](float v) { return 20 * std::log10(std::max(v, 1e-7f)); };
   const float in_db = tap ? db_of(tap->meter(METER_INPUT)) : -140.0f;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dsp/registry.h"
 #include "fx/fx_panel.h"
@@ -30,11 +31,16 @@ struct Fx {
 
   // The live value of a parameter (the snapshot is not consulted).
   double pv(const model::Plugin& snapshot, std::string_view name) const;
+  double pv(host::ParamRef param) const { return host.model(param); }
   // Sends every numeric entry of the object as a parameter value, in one call with the tag.
   void fx_send(const json::Value& object, std::optional<std::string_view> tag) const;
-  // The live values of the named parameters, ordered by name.
+  // Sends the finite values in one call with the tag, in byte order of their names as an object's
+  // entries are sent.
+  void fx_send(std::vector<host::RefValue> values, std::optional<std::string_view> tag) const;
+  // The live values of the parameters, ordered by name.
   std::map<std::string, double> shown_params(const model::Plugin& snapshot,
                                              std::span<const std::string_view> names) const;
+  std::map<std::string, double> shown_params(std::span<const host::ParamRef> params) const;
 };
 
 // The registry description of a parameter of the snapshot's plug-in kind; none when the kind has

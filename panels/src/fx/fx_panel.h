@@ -13,6 +13,7 @@
 #include <imgui_internal.h>  // ImRect
 
 #include "dsp/eq/band.h"
+#include "dsp/param_ref.h"
 #include "host/panel_host.h"
 #include "json/value.h"
 #include "kit/analyzer.h"
@@ -65,7 +66,7 @@ struct EqDrag {
   double sent_at = 0;  // editor time of the last send
   ImVec2 press;        // pointer press position
   ImVec2 handle;       // the grabbed handle's position at the press
-  json::Value pending = json::Value::object();  // values not yet sent, by parameter name
+  std::vector<dsp::RefValue> pending;            // values not yet sent, one per parameter
   dsp::eq::BandCfg start;                        // the band at the press
   DragKind kind = DragKind::BandPoint;
   bool listen = false;  // the drag solos the band (Alt)

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "dsp/builtin/gate_params.h"
+#include "dsp/param_ref.h"
 #include "fx/dynamics/hist.h"
 #include "fx/dynamics/kit.h"
 #include "fx/sidechain/key_strip.h"
@@ -20,6 +22,10 @@
 namespace plenvor::panels::fx {
 
 namespace {
+
+consteval dsp::ParamRef gate(std::string_view name) {
+  return dsp::param_ref(dsp::builtin::GATE_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -40,12 +46,12 @@ constexpr theme::Rgba BADGE_TEXT = rgb(0x9A, 0xA0, 0xA9);
 constexpr theme::Rgba BADGE_BASE = rgb(0x0D, 0x0E, 0x10);
 constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> KNOBS{{
-    {"threshold_db", "THRESHOLD"},
-    {"range_db", "RANGE"},
-    {"attack_ms", "ATTACK"},
-    {"hold_ms", "HOLD"},
-    {"release_ms", "RELEASE"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 5> KNOBS{{
+    {gate("threshold_db"), "THRESHOLD"},
+    {gate("range_db"), "RANGE"},
+    {gate("attack_ms"), "ATTACK"},
+    {gate("hold_ms"), "HOLD"},
+    {gate("release_ms"), "RELEASE"},
 }};
 
 // The reduction meter; absent, negative or not a number reads as none.
@@ -83,8 +89,8 @@ void gate_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
                 const dsp::FxTap* tap) {
   const dynamics::FrameRects f = dynamics::frame(ui, rect, 1);
   const GateLayout g = gate_layout(rect);
-  const double thr = fx.host.model("threshold_db");
-  const double range = fx.host.model("range_db");
+  const double thr = fx.host.model(gate("threshold_db"));
+  const double range = fx.host.model(gate("range_db"));
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
   const bool keyed = snapshot.sidechain.has_value();
   ImDrawList* p = ui.painter;
@@ -108,7 +114,7 @@ void gate_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const ui::Response handle = ui::interact(ui, ImRect(u.Min.x, y - 6, u.Max.x, y + 6),
                                            ui.make_id("grab", snapshot.id, "thr"), ui::DRAG);
   // Dragging up raises the threshold: the plot's height spans 84 dB, a quarter of that with Shift.
-  param::drag_param(fx.host, ui, handle, "threshold_db",
+  param::drag_param(fx.host, ui, handle, gate("threshold_db"),
                     param::vertical_map(u.GetHeight() / (HI_DB - LO_DB), 0.25));
   const bool hot = handle.hovered || handle.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "dsp/builtin/limiter_params.h"
+#include "dsp/param_ref.h"
 #include "fx/dynamics/hist.h"
 #include "fx/dynamics/kit.h"
 #include "kit/fmt.h"
@@ -20,6 +22,10 @@
 namespace plenvor::panels::fx {
 
 namespace {
+
+consteval dsp::ParamRef limiter(std::string_view name) {
+  return dsp::param_ref(dsp::builtin::LIMITER_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -40,10 +46,10 @@ constexpr theme::Rgba NOTE = rgb(0x9A, 0xA0, 0xA9);
 constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
 constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> KNOBS{{
-    {"gain_db", "GAIN"},
-    {"ceiling_db", "CEILING"},
-    {"release_ms", "RELEASE"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 3> KNOBS{{
+    {limiter("gain_db"), "GAIN"},
+    {limiter("ceiling_db"), "CEILING"},
+    {limiter("release_ms"), "RELEASE"},
 }};
 
 void plot(const Fx& fx, ui::Ui& ui, const LimiterLayout& l, const model::Plugin& snapshot, const dsp::FxTap* tap,
@@ -63,7 +69,8 @@ void plot(const Fx& fx, ui::Ui& ui, const LimiterLayout& l, const model::Plugin&
   const ui::Response r =
       ui::interact(ui, ImRect(u.Min.x, y - 6, u.Max.x, y + 6), ui.make_id("grab", snapshot.id, "ceil"), ui::DRAG);
   // The plot's height spans 42 dB; a quarter of that with Shift.
-  param::drag_param(fx.host, ui, r, "ceiling_db", param::vertical_map(u.GetHeight() / (HI_DB - LO_DB), 0.25));
+  param::drag_param(fx.host, ui, r, limiter("ceiling_db"),
+                    param::vertical_map(u.GetHeight() / (HI_DB - LO_DB), 0.25));
   const bool hot = r.hovered || r.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   p->AddLine(ImVec2(u.Min.x, y), ImVec2(u.Max.x, y), theme::to_im(hot ? WHITE : accent), hot ? 2.0f : 1.5f);
@@ -133,7 +140,7 @@ void limiter_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
                    const dsp::FxTap* tap) {
   const dynamics::FrameRects f = dynamics::frame(ui, rect, 1);
   const LimiterLayout l = limiter_layout(rect);
-  const double ceil = fx.host.model("ceiling_db");
+  const double ceil = fx.host.model(limiter("ceiling_db"));
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
 
   plot(fx, ui, l, snapshot, tap, ceil, accent);

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "dsp/more/multiband_params.h"
+#include "dsp/param_ref.h"
+#include "fx/dynamics/analyser_feed.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
-#include "fx/dynamics/analyser_feed.h"
 #include "kit/fmt.h"
 #include "kit/grids.h"
 #include "kit/meters.h"
@@ -21,6 +23,10 @@
 namespace plenvor::panels::fx {
 
 namespace {
+
+consteval dsp::ParamRef multiband(std::string_view name) {
+  return dsp::param_ref(dsp::more::MULTIBAND_PARAMS, name);
+}
 
 using dynamics::opacity;
 using theme::rgb;
@@ -42,20 +48,22 @@ constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
 
 struct Band {
-  std::string_view name, upper;
+  std::string_view upper;
   theme::Rgba colour;
+  dsp::ParamRef threshold, ratio, gain;
 };
 constexpr std::array<Band, 3> BANDS{{
-    {"low", "LOW", rgb(0xD4, 0x6A, 0x6A)},
-    {"mid", "MID", rgb(0xE3, 0xA5, 0x45)},
-    {"high", "HIGH", rgb(0x4F, 0xB3, 0xC8)},
+    {"LOW", rgb(0xD4, 0x6A, 0x6A), multiband("low_threshold_db"), multiband("low_ratio"),
+     multiband("low_gain_db")},
+    {"MID", rgb(0xE3, 0xA5, 0x45), multiband("mid_threshold_db"), multiband("mid_ratio"),
+     multiband("mid_gain_db")},
+    {"HIGH", rgb(0x4F, 0xB3, 0xC8), multiband("high_threshold_db"), multiband("high_ratio"),
+     multiband("high_gain_db")},
 }};
 
 const dynamics::SpectrumLook INPUT_LOOK{{0x0F, 0x10, 0x12, 35}, {0x01, 0x01, 0x01, 2}, {0x37, 0x3C, 0x43, 127}, 1.2f};
 const dynamics::SpectrumLook OUTPUT_LOOK{
     {0x17, 0x17, 0x16, 25}, {0x02, 0x02, 0x02, 2}, {0xC5, 0xC3, 0xBE, 216}, 1.2f};
-
-std::string param_of(std::string_view band, std::string_view suffix) { return std::string(band) + std::string(suffix); }
 
 struct BandDraw {
   float a, b;  // span
@@ -73,14 +81,14 @@ void band(const Fx& fx, ui::Ui& ui, const ImRect& t, const model::Plugin& snapsh
   widgets::num(ui.cx, p, ImVec2(d.b - 8, t.Min.y + 10), RIGHT_CENTRE, gr_text, 9.5f,
                d.gr > 0.05f ? dynamics::colours::REDUCTION : GREY);
 
-  const std::string name = param_of(info.name, "_threshold_db");
-  const double thr = fx.host.model(name);
+  const std::string_view name = info.threshold.name();
+  const double thr = fx.host.model(info.threshold);
   const float y = multiband_level_y(t, thr);
   const float plot_h = t.GetHeight() - 46;
   ImRect area(d.a + 8, y - 6, d.b - 8, y + 6);
   area.ClipWith(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
   const ui::Response r = ui::interact(ui, area, ui.make_id("grab", snapshot.id, name), ui::DRAG);
-  param::drag_param(fx.host, ui, r, name, param::vertical_map(plot_h / 60, 0.25));
+  param::drag_param(fx.host, ui, r, info.threshold, param::vertical_map(plot_h / 60, 0.25));
   const bool hot = r.hovered || r.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   p->AddLine(ImVec2(d.a + 4, y), ImVec2(d.b - 4, y), theme::to_im(hot ? WHITE : d.colour), hot ? 2.0f : 1.5f);
@@ -91,12 +99,12 @@ void band(const Fx& fx, ui::Ui& ui, const ImRect& t, const model::Plugin& snapsh
   }
 }
 
-void crossover(const Fx& fx, ui::Ui& ui, const ImRect& t, const model::Plugin& snapshot, float x, double shown,
-               std::string_view name, const param::Mapping& map) {
+void crossover(const Fx& fx, ui::Ui& ui, const ImRect& t, const model::Plugin& snapshot, float x,
+               double shown, dsp::ParamRef param, const param::Mapping& map) {
   ImDrawList* p = ui.painter;
-  const ui::Response r =
-      ui::interact(ui, ImRect(x - 6, t.Min.y, x + 6, t.Max.y), ui.make_id("grab", snapshot.id, name), ui::DRAG);
-  param::drag_param(fx.host, ui, r, name, map);
+  const ui::Response r = ui::interact(ui, ImRect(x - 6, t.Min.y, x + 6, t.Max.y),
+                                      ui.make_id("grab", snapshot.id, param.name()), ui::DRAG);
+  param::drag_param(fx.host, ui, r, param, map);
   const bool hot = r.hovered || r.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
   p->AddLine(ImVec2(x, t.Min.y), ImVec2(x, t.Max.y), theme::to_im(hot ? WHITE : LINE), hot ? 2.0f : 1.0f);
@@ -112,7 +120,7 @@ void plot(const Fx& fx, ui::Ui& ui, const ImRect& t, const model::Plugin& snapsh
   p->PushClipRect(kit::inset(t, -1).Min, kit::inset(t, -1).Max, true);
   const kit::FreqAxis axis = multiband_axis(t);
   kit::grid(axis, ui);
-  const double low = fx.host.model("low_freq"), high = fx.host.model("high_freq");
+  const double low = fx.host.model(multiband("low_freq")), high = fx.host.model(multiband("high_freq"));
   const float x_low = axis.x_of(low), x_high = axis.x_of(multiband_high_drawn(low, high));
   const float edges[] = {t.Min.x, x_low, x_high, t.Max.x};
   for (size_t i = 0; i < 3; ++i) {
@@ -136,17 +144,17 @@ void plot(const Fx& fx, ui::Ui& ui, const ImRect& t, const model::Plugin& snapsh
                      snapshot.dim ? GREY : BANDS[i].colour, gr > 0 ? gr : 0.0f, level};
     band(fx, ui, t, snapshot, BANDS[i], d);
   }
-  crossover(fx, ui, t, snapshot, x_low, low, "low_freq", param::freq_axis_map(axis));
-  crossover(fx, ui, t, snapshot, x_high, high, "high_freq", multiband_high_map(axis, low));
+  crossover(fx, ui, t, snapshot, x_low, low, multiband("low_freq"), param::freq_axis_map(axis));
+  crossover(fx, ui, t, snapshot, x_high, high, multiband("high_freq"), multiband_high_map(axis, low));
   p->PopClipRect();
 }
 
 void strip(const Fx& fx, ui::Ui& ui, const Band& info, float sa, float sb, float sr, float knob) {
   ui.painter->AddRectFilled(ImVec2(sa + 6, sr - 3), ImVec2(sb - 6, sr - 1), theme::to_im(opacity(info.colour, 204)), 1);
   const float p = std::min((sb - sa) / 3, knob + 62), mid = (sa + sb) / 2, y = sr + knob / 2 + 6;
-  param::knob_fmt(fx.host, ui, param_of(info.name, "_threshold_db"), "THRESH", info.colour, {}, mid - p, y, knob);
-  param::knob_fmt(fx.host, ui, param_of(info.name, "_ratio"), "RATIO", info.colour, {}, mid, y, knob);
-  param::knob_fmt(fx.host, ui, param_of(info.name, "_gain_db"), "GAIN", info.colour, {}, mid + p, y, knob);
+  param::knob_fmt(fx.host, ui, info.threshold, "THRESH", info.colour, {}, mid - p, y, knob);
+  param::knob_fmt(fx.host, ui, info.ratio, "RATIO", info.colour, {}, mid, y, knob);
+  param::knob_fmt(fx.host, ui, info.gain, "GAIN", info.colour, {}, mid + p, y, knob);
 }
 
 void knobs(const Fx& fx, ui::Ui& ui, const MultibandLayout& l) {
@@ -166,8 +174,8 @@ void knobs(const Fx& fx, ui::Ui& ui, const MultibandLayout& l) {
     a = at(0.55f), b = at(0.95f), line = r1 + 3 + l.knob / 2 + 2;
   }
   const float p = std::min((b - a) / 2, l.knob + 62), mid = (a + b) / 2;
-  param::knob_fmt(fx.host, ui, "attack_ms", "ATTACK", LINE, {}, mid - p / 2, line, l.knob);
-  param::knob_fmt(fx.host, ui, "release_ms", "RELEASE", LINE, {}, mid + p / 2, line, l.knob);
+  param::knob_fmt(fx.host, ui, multiband("attack_ms"), "ATTACK", LINE, {}, mid - p / 2, line, l.knob);
+  param::knob_fmt(fx.host, ui, multiband("release_ms"), "RELEASE", LINE, {}, mid + p / 2, line, l.knob);
 }
 
 }  // namespace

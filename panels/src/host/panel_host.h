@@ -3,6 +3,7 @@
 // the host. Panels and the toolkit's parameter controls are written against this interface only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/param_ref.h"
 #include "dsp/registry.h"
 #include "host/song.h"
 #include "json/value.h"
@@ -22,6 +24,8 @@ using Reply = Result<json::Value>;
 
 // (parameter name, value) pairs handed to `send`.
 using NamedValue = std::pair<std::string, double>;
+using dsp::ParamRef;
+using dsp::RefValue;
 
 class PanelHost {
  public:
@@ -37,6 +41,22 @@ class PanelHost {
   // The registry description of a parameter of this plug-in, looked up by exact name; none when
   // the row or the name is missing.
   const dsp::ParamSpec* spec(std::string_view name) const;
+
+  // The same by reference. A host that keeps values by position answers these without looking
+  // the name up; the forms here go through the name, for a host that keeps them by name.
+  virtual double model(ParamRef p) { return model(p.name()); }
+  virtual void begin(ParamRef p) { begin(p.name()); }
+  virtual void end(ParamRef p) { end(p.name()); }
+  virtual void send(std::span<const RefValue> values, std::optional<std::string_view> tag);
+  void send(ParamRef p, double v, std::optional<std::string_view> tag) {
+    const RefValue one{p, v};
+    send(std::span<const RefValue>(&one, 1), tag);
+  }
+
+  // How many times a parameter of the plug-in's list was looked up by name through this host (a
+  // frame of a panel bound by reference looks none up; names outside the list, such as the
+  // boundary's sidechain switch, are not counted).
+  uint64_t name_lookups() const { return name_lookups_; }
 
   // Gestures: `begin` opens one when it is not open, `end` closes an open one.
   virtual void begin(std::string_view name) = 0;
@@ -72,6 +92,12 @@ class PanelHost {
 
   // The song session around the plug-in, when the host has one.
   virtual std::optional<Session> session() { return std::nullopt; }
+
+ protected:
+  void count_name_lookup() const { ++name_lookups_; }
+
+ private:
+  mutable uint64_t name_lookups_ = 0;
 };
 
 }  // namespace plenvor::panels::host

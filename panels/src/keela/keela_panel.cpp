@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "dsp/param_ref.h"
+#include "dsp/vocoder/vocoder_params.h"
 #include "keela/routines.h"
 #include "kit/choice.h"
 #include "kit/dropdown.h"
@@ -19,6 +21,10 @@
 namespace plenvor::panels::keela {
 
 namespace {
+
+consteval dsp::ParamRef vocoder(std::string_view name) {
+  return dsp::param_ref(dsp::vocoder::VOCODER_PARAMS, name);
+}
 
 using theme::rgb;
 using theme::Rgba;
@@ -46,32 +52,33 @@ constexpr std::array<std::string_view, 4> WAVES{"Saw", "Square", "Pulse", "Super
 constexpr std::array<std::string_view, 5> OCTAVES{"-2", "-1", "0", "+1", "+2"};
 
 struct KnobRow {
-  std::string_view name, caption;
+  dsp::ParamRef param;
+  std::string_view caption;
   Rgba colour;
   float size;
   kit::Fmt fmt;  // Plain: the value rounded to a whole number
 };
 constexpr std::array<KnobRow, 6> KNOBS{{
-    {"formant", "FORMANT", VIOLET, 1.12f, kit::Fmt::Semitones},
-    {"bands", "BANDS", PINK, 1, kit::Fmt::Plain},
-    {"clarity", "CLARITY", PINK, 1, kit::Fmt::Percent},
-    {"consonants", "CONSONANTS", PINK, 1, kit::Fmt::Percent},
-    {"release_ms", "RELEASE", PINK, 1, kit::Fmt::Ms},
-    {"mix", "MIX", PINK, 1, kit::Fmt::Percent},
+    {vocoder("formant"), "FORMANT", VIOLET, 1.12f, kit::Fmt::Semitones},
+    {vocoder("bands"), "BANDS", PINK, 1, kit::Fmt::Plain},
+    {vocoder("clarity"), "CLARITY", PINK, 1, kit::Fmt::Percent},
+    {vocoder("consonants"), "CONSONANTS", PINK, 1, kit::Fmt::Percent},
+    {vocoder("release_ms"), "RELEASE", PINK, 1, kit::Fmt::Ms},
+    {vocoder("mix"), "MIX", PINK, 1, kit::Fmt::Percent},
 }};
 
-constexpr std::array<std::tuple<std::string_view, std::string_view, kit::Fmt>, 11> FIELDS{{
-    {"detune", "DETUNE", kit::Fmt::Percent},
-    {"noise", "BREATH", kit::Fmt::Percent},
-    {"snap", "SNAP", kit::Fmt::Percent},
-    {"glide_ms", "GLIDE", kit::Fmt::Ms},
-    {"attack_ms", "ATTACK", kit::Fmt::Ms},
-    {"sharpness", "SHARP", kit::Fmt::Percent},
-    {"low_hz", "LOW", kit::Fmt::Hz},
-    {"high_hz", "HIGH", kit::Fmt::Hz},
-    {"gate_db", "GATE", kit::Fmt::Db},
-    {"width", "WIDTH", kit::Fmt::Percent},
-    {"output_db", "OUTPUT", kit::Fmt::Db},
+constexpr std::array<std::tuple<dsp::ParamRef, std::string_view, kit::Fmt>, 11> FIELDS{{
+    {vocoder("detune"), "DETUNE", kit::Fmt::Percent},
+    {vocoder("noise"), "BREATH", kit::Fmt::Percent},
+    {vocoder("snap"), "SNAP", kit::Fmt::Percent},
+    {vocoder("glide_ms"), "GLIDE", kit::Fmt::Ms},
+    {vocoder("attack_ms"), "ATTACK", kit::Fmt::Ms},
+    {vocoder("sharpness"), "SHARP", kit::Fmt::Percent},
+    {vocoder("low_hz"), "LOW", kit::Fmt::Hz},
+    {vocoder("high_hz"), "HIGH", kit::Fmt::Hz},
+    {vocoder("gate_db"), "GATE", kit::Fmt::Db},
+    {vocoder("width"), "WIDTH", kit::Fmt::Percent},
+    {vocoder("output_db"), "OUTPUT", kit::Fmt::Db},
 }};
 
 // nearest(): halves away from zero; a value that is not a number counts as 0.
@@ -136,32 +143,26 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
   p->AddRectFilled(rect.Min, rect.Max, im(BASE));
 
   // 2. Parameters and meters.
-  const bool sidechain = nearest(host.model("carrier")) != 0;
-  const int notes = std::max(nearest(host.model("notes")), 0);
-  const int chord = std::clamp(nearest(host.model("chord")), 0, 5);
-  // The key settings the plug-in declares, with their live values.
-  std::map<std::string_view, double> key_settings;
-  for (const std::string_view name : {"follow_project", "key", "scale"})
-    if (host.spec(name)) key_settings[name] = host.model(name);
-  const auto setting = [&](std::string_view name, int hi) {
-    const auto it = key_settings.find(name);
-    return it == key_settings.end() ? 0 : std::clamp(nearest(it->second), 0, hi);
-  };
-  const int key = setting("key", 11), scale = setting("scale", 12);
-  const size_t bands = band_count(tap, host.model("bands"));
+  const bool sidechain = nearest(host.model(vocoder("carrier"))) != 0;
+  const int notes = std::max(nearest(host.model(vocoder("notes"))), 0);
+  const int chord = std::clamp(nearest(host.model(vocoder("chord"))), 0, 5);
+  const int key = std::clamp(nearest(host.model(vocoder("key"))), 0, 11);
+  const int scale = std::clamp(nearest(host.model(vocoder("scale"))), 0, 12);
+  const size_t bands = band_count(tap, host.model(vocoder("bands")));
   const Meters m = update(memory, tap, bands, ImGui::GetIO().DeltaTime);
 
   // 3. Header.
   mark(p, PINK, ImVec2(left + 12, l.header_y));
   const ImRect title = label(ui.cx, p, {Align::Start, Align::Centre}, "KEELA", TITLE, ImVec2(left + 30, l.header_y));
   widgets::text(ui.cx, p, ImVec2(title.Max.x + 14, l.header_y), {Align::Start, Align::Centre},
-                status_text(sidechain, notes, chord, key, scale, host.model("root")), 11.5f, TEXT);
+                status_text(sidechain, notes, chord, key, scale, host.model(vocoder("root"))), 11.5f, TEXT);
   readouts(ui, m, sidechain, right, l.header_y);
 
   // 4. Display box and note grid.
   p->AddRectFilled(l.display.Min, l.display.Max, im(BOX), 4);
   display(ui, l.display, memory, m,
-          {bands, host.model("low_hz"), host.model("high_hz"), host.model("formant"), sidechain});
+          {bands, host.model(vocoder("low_hz")), host.model(vocoder("high_hz")),
+           host.model(vocoder("formant")), sidechain});
   kit::outline(p, ImVec2(l.display.Min.x + 0.5f, l.display.Min.y + 0.5f),
                ImVec2(l.display.Max.x - 0.5f, l.display.Max.y - 0.5f), im(EDGE), 4);
   if (l.wide) note_grid(ui, l.display, l.display.Max.x + 14, right, key, scale, notes == 2 || sidechain, sidechain, m);
@@ -177,7 +178,7 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
   const float row_y = (l.row_top + l.row_bottom) / 2;
   const ImRect carrier_box = next(24 * u);
   if (auto pick = kit::dropdown(ui, carrier_box, ui.make_id("keela_carrier", source), CARRIERS, sidechain ? 1 : 0))
-    host.send("carrier", static_cast<double>(*pick), std::nullopt);
+    host.send(vocoder("carrier"), static_cast<double>(*pick), std::nullopt);
   if (sidechain) {
     widgets::text(ui.cx, p, ImVec2(carrier_box.Max.x + 12, row_y), {Align::Start, Align::Centre},
                   "Route an instrument to Keela's sidechain (Carrier) input; the voice goes in the main input.", 11,
@@ -186,7 +187,7 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
     const ImRect modes = next(24 * u);
     if (auto pick = kit::segmented(ui, modes, ui.make_id("seg", "plugin", "notes"), MODES,
                                    static_cast<size_t>(notes), PINK))
-      host.send("notes", static_cast<double>(*pick), std::nullopt);
+      host.send(vocoder("notes"), static_cast<double>(*pick), std::nullopt);
     if (notes == 2) {
       const ImRect from = widgets::text(ui.cx, p, ImVec2(modes.Max.x + 8, row_y), {Align::Start, Align::Centre},
                                         "Notes: from the host", 11, TEXT);
@@ -197,17 +198,16 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
     } else {
       if (auto pick = kit::dropdown(ui, next(13 * u), ui.make_id("keela_chord", source), CHORDS,
                                     static_cast<size_t>(chord)))
-        host.send("chord", static_cast<double>(*pick), std::nullopt);
+        host.send(vocoder("chord"), static_cast<double>(*pick), std::nullopt);
       if (notes == 1) {
         ImRect root = next(8 * u);
-        param::field_param(host, ui, root, "root", "", kit::Fmt::Note);
+        param::field_param(host, ui, root, vocoder("root"), "", kit::Fmt::Note);
       }
-      // A pick sets the key settings the plug-in declares, in one call: following the project stops.
+      // A pick sets the key settings in one call: following the project stops.
       const auto send_key = [&](int k, int s) {
-        std::vector<host::NamedValue> values;
-        if (key_settings.count("follow_project")) values.emplace_back("follow_project", 0);
-        if (key_settings.count("key")) values.emplace_back("key", k);
-        if (key_settings.count("scale")) values.emplace_back("scale", s);
+        const host::RefValue values[] = {{vocoder("follow_project"), 0.0},
+                                         {vocoder("key"), static_cast<double>(k)},
+                                         {vocoder("scale"), static_cast<double>(s)}};
         host.send(values, std::nullopt);
       };
       if (auto pick = kit::dropdown(ui, next(7 * u), ui.make_id("keela_key", source), NOTES, static_cast<size_t>(key)))
@@ -225,24 +225,24 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, KeelaMemory& m
     const param::Formatter shown = [fmt = k.fmt](double v) {
       return fmt == kit::Fmt::Plain ? std::to_string(nearest(v)) : kit::show(fmt, v);
     };
-    param::knob_fmt(host, ui, k.name, k.caption, k.colour, shown, left + (static_cast<float>(j) + 0.5f) * l.column,
-                    l.knob_y, k.size * l.knob);
+    param::knob_fmt(host, ui, k.param, k.caption, k.colour, shown,
+                    left + (static_cast<float>(j) + 0.5f) * l.column, l.knob_y, k.size * l.knob);
   }
-  param::toggle_param(host, ui, ImRect(right - l.freeze_w, l.knob_y - 15, right, l.knob_y + 15), "freeze",
-                      l.wide ? "FREEZE VOWEL" : "FREEZE", MINT);
+  param::toggle_param(host, ui, ImRect(right - l.freeze_w, l.knob_y - 15, right, l.knob_y + 15),
+                      vocoder("freeze"), l.wide ? "FREEZE VOWEL" : "FREEZE", MINT);
 
   // 7. Synth row.
   if (!(l.wide && l.tall)) return;
   label(ui.cx, p, {Align::Start, Align::Centre}, "SYNTH WAVE", DIM, ImVec2(left + 1, bottom - 29));
-  const size_t wave = static_cast<size_t>(std::clamp(nearest(host.model("wave")), 0, 3));
+  const size_t wave = static_cast<size_t>(std::clamp(nearest(host.model(vocoder("wave"))), 0, 3));
   if (auto pick = kit::segmented(ui, ImRect(left, bottom - 22, left + 200, bottom), ui.make_id("seg", "plugin", "wave"),
                                  WAVES, wave, PINK))
-    host.send("wave", static_cast<double>(*pick), std::nullopt);
+    host.send(vocoder("wave"), static_cast<double>(*pick), std::nullopt);
   label(ui.cx, p, {Align::Start, Align::Centre}, "OCTAVE", DIM, ImVec2(left + 213, bottom - 29));
-  const size_t octave = static_cast<size_t>(std::clamp(nearest(host.model("octave")), -2, 2) + 2);
+  const size_t octave = static_cast<size_t>(std::clamp(nearest(host.model(vocoder("octave"))), -2, 2) + 2);
   if (auto pick = kit::segmented(ui, ImRect(left + 212, bottom - 22, left + 362, bottom),
                                  ui.make_id("keela_oct", source), OCTAVES, octave, PINK))
-    host.send("octave", static_cast<double>(*pick) - 2, std::nullopt);
+    host.send(vocoder("octave"), static_cast<double>(*pick) - 2, std::nullopt);
   const float x0 = left + 376, cf = (right - x0) / 11;
   for (size_t j = 0; j < FIELDS.size(); ++j) {
     const auto& [name, caption, fmt] = FIELDS[j];

@@ -58,6 +58,19 @@ Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense) {
   return r;
 }
 
+bool double_clicked(Ui& ui, const Response& r) {
+  const ImGuiID second_press = combine(r.id, "double-press");
+  if (r.drag_started) {
+    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+      ui.cx.memory.put(second_press, true);
+    else
+      ui.cx.memory.remove(second_press);
+  }
+  if (!r.clicked || !ui.cx.memory.get<bool>(second_press)) return false;
+  ui.cx.memory.remove(second_press);
+  return true;
+}
+
 float animate_bool(Context& cx, ImGuiID id, bool on, float duration) {
   const float target = on ? 1.0f : 0.0f;
   const double now = cx.time();

@@ -34,6 +34,11 @@ struct Response {
 // Registers the rectangle under the identity and reports what happened to it.
 Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense);
 
+// Whether this frame's click is the second click of a double click. Call it every frame the
+// control is drawn: the second press is marked when it starts a drag, and its release (the
+// click) answers true once.
+bool double_clicked(Ui& ui, const Response& r);
+
 // 0..1, moving linearly toward 1 while `on` and toward 0 otherwise over `duration` seconds; the
 // first call answers the target at once. Asks for more frames while it moves.
 float animate_bool(Context& cx, ImGuiID id, bool on, float duration);

@@ -59,48 +59,91 @@ void PlugHost::request_process() {
   if (h && h->request_process) h->request_process(h);
 }
 
+std::optional<uint32_t> PlugHost::position(std::string_view name) const {
+  count_name_lookup();
+  return instance_.table.index_by_name(name);
+}
+
+std::optional<uint32_t> PlugHost::position(panels::host::ParamRef p) const {
+  const std::vector<ParamDef>& defs = instance_.table.defs;
+  // The table lists the row's parameters in list order, so a reference into this plug-in's list
+  // is its own position; one into another list is found by name.
+  if (p.index < defs.size() && defs[p.index].processor_index && defs[p.index].name == p.name())
+    return static_cast<uint32_t>(p.index);
+  return position(p.name());
+}
+
+double PlugHost::value_at(std::optional<uint32_t> i, const dsp::ParamSpec* spec) const {
+  if (i) return instance_.shared->value(*i);
+  return spec ? spec->def : 0.0;
+}
+
 double PlugHost::model(std::string_view name) {
-  if (const auto i = instance_.table.index_by_name(name)) return instance_.shared->value(*i);
-  if (const dsp::ParamSpec* s = spec(name)) return s->def;
-  return 0.0;
+  const auto i = position(name);
+  return value_at(i, i ? nullptr : spec(name));
 }
 
-void PlugHost::begin(std::string_view name) {
-  const auto i = instance_.table.index_by_name(name);
-  if (!i || std::find(ed_.open.begin(), ed_.open.end(), *i) != ed_.open.end()) return;
-  ed_.open.push_back(*i);
-  push(GuiEv{GuiEv::GESTURE_BEGIN, 0, 0, *i, 0.0});
+double PlugHost::model(panels::host::ParamRef p) {
+  const auto i = position(p);
+  return value_at(i, i ? nullptr : spec(p.name()));
 }
 
-void PlugHost::end(std::string_view name) {
-  const auto i = instance_.table.index_by_name(name);
-  if (!i) return;
-  const auto it = std::find(ed_.open.begin(), ed_.open.end(), *i);
+void PlugHost::begin_at(uint32_t i) {
+  if (std::find(ed_.open.begin(), ed_.open.end(), i) != ed_.open.end()) return;
+  ed_.open.push_back(i);
+  push(GuiEv{GuiEv::GESTURE_BEGIN, 0, 0, i, 0.0});
+}
+
+void PlugHost::end_at(uint32_t i) {
+  const auto it = std::find(ed_.open.begin(), ed_.open.end(), i);
   if (it == ed_.open.end()) return;
   ed_.open.erase(it);
-  push(GuiEv{GuiEv::GESTURE_END, 0, 0, *i, 0.0});
+  push(GuiEv{GuiEv::GESTURE_END, 0, 0, i, 0.0});
   finish_edits();
 }
 
-void PlugHost::send(std::span<const panels::host::NamedValue> values, std::optional<std::string_view> tag) {
-  for (const auto& [name, raw] : values) {
-    const auto i = instance_.table.index_by_name(name);
-    if (!i) continue;
-    const double v = instance_.table.clean(*i, raw);
-    instance_.shared->set_value(*i, v);
-    const GuiEv set{GuiEv::SET, 0, 0, *i, v};
-    ed_.edited = true;
-    if (std::find(ed_.open.begin(), ed_.open.end(), *i) != ed_.open.end()) {
-      push(set);
-      continue;
-    }
-    ed_.open.push_back(*i);
-    push(GuiEv{GuiEv::GESTURE_BEGIN, 0, 0, *i, 0.0});
+void PlugHost::begin(std::string_view name) {
+  if (const auto i = position(name)) begin_at(*i);
+}
+
+void PlugHost::end(std::string_view name) {
+  if (const auto i = position(name)) end_at(*i);
+}
+
+void PlugHost::begin(panels::host::ParamRef p) {
+  if (const auto i = position(p)) begin_at(*i);
+}
+
+void PlugHost::end(panels::host::ParamRef p) {
+  if (const auto i = position(p)) end_at(*i);
+}
+
+void PlugHost::set_at(uint32_t i, double raw, bool keep_open) {
+  const double v = instance_.table.clean(i, raw);
+  instance_.shared->set_value(i, v);
+  const GuiEv set{GuiEv::SET, 0, 0, i, v};
+  ed_.edited = true;
+  if (std::find(ed_.open.begin(), ed_.open.end(), i) != ed_.open.end()) {
     push(set);
-    if (tag) continue;
-    ed_.open.pop_back();
-    push(GuiEv{GuiEv::GESTURE_END, 0, 0, *i, 0.0});
+    return;
   }
+  ed_.open.push_back(i);
+  push(GuiEv{GuiEv::GESTURE_BEGIN, 0, 0, i, 0.0});
+  push(set);
+  if (keep_open) return;
+  ed_.open.pop_back();
+  push(GuiEv{GuiEv::GESTURE_END, 0, 0, i, 0.0});
+}
+
+void PlugHost::send(std::span<const panels::host::NamedValue> values, std::optional<std::string_view> tag) {
+  for (const auto& [name, raw] : values)
+    if (const auto i = position(name)) set_at(*i, raw, tag.has_value());
+  finish_edits();
+}
+
+void PlugHost::send(std::span<const panels::host::RefValue> values, std::optional<std::string_view> tag) {
+  for (const panels::host::RefValue& v : values)
+    if (const auto i = position(v.param)) set_at(*i, v.value, tag.has_value());
   finish_edits();
 }
 

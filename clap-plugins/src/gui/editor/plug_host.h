@@ -38,6 +38,14 @@ class PlugHost final : public panels::host::PanelHost {
   void end(std::string_view name) override;
   using PanelHost::send;
   void send(std::span<const panels::host::NamedValue> values, std::optional<std::string_view> tag) override;
+  // By reference: the table position is the reference's own, so nothing is looked up by name.
+  using PanelHost::begin;
+  using PanelHost::end;
+  using PanelHost::model;
+  double model(panels::host::ParamRef p) override;
+  void begin(panels::host::ParamRef p) override;
+  void end(panels::host::ParamRef p) override;
+  void send(std::span<const panels::host::RefValue> values, std::optional<std::string_view> tag) override;
   void status(std::string_view text, bool error) override;
   void command(std::string_view name, const json::Value& args) override;
   void request(std::string_view key, std::string_view name, const json::Value& args) override;
@@ -70,6 +78,14 @@ class PlugHost final : public panels::host::PanelHost {
 
  private:
   void push(const GuiEv& ev);
+  // The table position of a name or a reference; none when the plug-in has no such parameter.
+  std::optional<uint32_t> position(std::string_view name) const;
+  std::optional<uint32_t> position(panels::host::ParamRef p) const;
+  double value_at(std::optional<uint32_t> i, const dsp::ParamSpec* spec) const;
+  void begin_at(uint32_t i);
+  void end_at(uint32_t i);
+  // Sets one value; its gesture stays open when `keep_open`.
+  void set_at(uint32_t i, double raw, bool keep_open);
   // Tells the host that its saved state changed, once per edit: when the editor changed something
   // and no gesture is open any more.
   void finish_edits();

@@ -2,6 +2,8 @@
 #include <array>
 #include <cmath>
 
+#include "dsp/classic/buscomp_params.h"
+#include "dsp/param_ref.h"
 #include "fx/classic/kit.h"
 #include "fx/classic/panels.h"
 #include "fx/sidechain/key_strip.h"
@@ -16,6 +18,10 @@
 namespace plenvor::panels::fx::classic {
 
 namespace {
+
+consteval dsp::ParamRef buscomp(std::string_view name) {
+  return dsp::param_ref(dsp::classic::BUSCOMP_PARAMS, name);
+}
 
 using widgets::Align;
 
@@ -75,7 +81,7 @@ void buscomp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const Skeleton s = skeleton(fx, ui, snapshot, ACCENT, parts.f);
   const ImRect& knobs = s.f.knobs;
   const bool keyed = snapshot.sidechain.has_value();
-  const double threshold = fx.host.model("threshold_db");
+  const double threshold = fx.host.model(buscomp("threshold_db"));
   ImDrawList* p = ui.painter;
 
   gr_bar(ui, s.h.middle, "GAIN REDUCTION", s.live,
@@ -89,7 +95,7 @@ void buscomp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   ImRect grab(plot.Min.x, y - 6, plot.Max.x, y + 6);
   grab.ClipWithFull(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
   const ui::Response handle = ui::interact(ui, grab, ui.make_id("grab", snapshot.kind, "bus_thr"), ui::DRAG);
-  param::drag_param(fx.host, ui, handle, "threshold_db",
+  param::drag_param(fx.host, ui, handle, buscomp("threshold_db"),
                     param::comp_range_map(LINE_HI, LINE_LO, plot.GetHeight()));
   const bool hot = handle.hovered || handle.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
@@ -101,7 +107,8 @@ void buscomp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
                kit::show(kit::Fmt::Db, threshold), 9, s.accent);
   p->PopClipRect();
 
-  hero_knobs(fx, ui, s, {"threshold_db", "THRESHOLD"}, {"makeup_db", "MAKE-UP"}, "HOW MUCH", "LEVEL OUT");
+  hero_knobs(fx, ui, s, {buscomp("threshold_db"), "THRESHOLD"}, {buscomp("makeup_db"), "MAKE-UP"}, "HOW MUCH",
+             "LEVEL OUT");
 
   // The key strip and the fields at its right.
   const ImRect& strip = l.strip;
@@ -111,34 +118,34 @@ void buscomp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   float e = right;
   if (!s.f.wide) {
     ImRect mix(right - 52, strip.Min.y, right, strip.Max.y);
-    param::field_param(fx.host, ui, mix, "mix", "", kit::Fmt::Percent);
+    param::field_param(fx.host, ui, mix, buscomp("mix"), "", kit::Fmt::Percent);
     e = widgets::caps(ui.cx, p, ImVec2(right - 57, m), right_centre, "MIX", colours::CAPTION).Min.x - 10;
   }
   ImRect hpf(e - 56, strip.Min.y, e, strip.Max.y);
-  param::field_param(fx.host, ui, hpf, "sc_hpf_hz", "", kit::Fmt::Hz);
+  param::field_param(fx.host, ui, hpf, buscomp("sc_hpf_hz"), "", kit::Fmt::Hz);
   widgets::caps(ui.cx, p, ImVec2(e - (s.f.wide ? 62 : 61), m), right_centre, "SC HPF", colours::CAPTION);
 
   // The stepped controls.
-  const size_t ratio = nearest_choice(RATIOS, fx.host.model("ratio"));
+  const size_t ratio = nearest_choice(RATIOS, fx.host.model(buscomp("ratio")));
   if (const auto pick = row_choice(ui, s, l.ratio.Min.x, l.ratio.GetWidth(), "bus_ratio", snapshot.kind,
                                    RATIO_LABELS, ratio, "RATIO"))
-    fx.fx_send(json::Value{{"ratio", RATIOS[*pick]}}, std::nullopt);
-  const size_t attack = nearest_choice(ATTACKS, fx.host.model("attack_ms"));
+    fx.fx_send({{buscomp("ratio"), RATIOS[*pick]}}, std::nullopt);
+  const size_t attack = nearest_choice(ATTACKS, fx.host.model(buscomp("attack_ms")));
   if (const auto pick = row_choice(ui, s, l.attack.Min.x, l.attack.GetWidth(), "bus_att", snapshot.kind,
                                    ATTACK_LABELS, attack, "ATTACK ms"))
-    fx.fx_send(json::Value{{"attack_ms", ATTACKS[*pick]}}, std::nullopt);
-  const bool auto_release = fx.host.model("auto_release") > 0.5;
-  const size_t release = auto_release ? 4 : nearest_choice(RELEASES, fx.host.model("release_s"));
+    fx.fx_send({{buscomp("attack_ms"), ATTACKS[*pick]}}, std::nullopt);
+  const bool auto_release = fx.host.model(buscomp("auto_release")) > 0.5;
+  const size_t release = auto_release ? 4 : nearest_choice(RELEASES, fx.host.model(buscomp("release_s")));
   if (const auto pick = row_choice(ui, s, l.release.Min.x, l.release.GetWidth(), "bus_rel", snapshot.kind,
                                    RELEASE_LABELS, release, "RELEASE s")) {
     if (*pick == 4)
-      fx.fx_send(json::Value{{"auto_release", 1}}, std::nullopt);
+      fx.fx_send({{buscomp("auto_release"), 1}}, std::nullopt);
     else
-      fx.fx_send(json::Value{{"auto_release", 0}, {"release_s", RELEASES[*pick]}}, std::nullopt);
+      fx.fx_send({{buscomp("auto_release"), 0}, {buscomp("release_s"), RELEASES[*pick]}}, std::nullopt);
   }
   if (s.f.wide) {
     const float a = l.release.Max.x + 6, b = knobs.Max.x - 4;
-    param::knob(fx.host, ui, "mix", "MIX", s.accent, (a + b) / 2, s.row_y + 2, s.f.knob);
+    param::knob(fx.host, ui, buscomp("mix"), "MIX", s.accent, (a + b) / 2, s.row_y + 2, s.f.knob);
   }
 }
 

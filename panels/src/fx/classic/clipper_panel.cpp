@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "dsp/classic/clip_curve.h"
+#include "dsp/classic/clipper_params.h"
+#include "dsp/param_ref.h"
 #include "fx/classic/kit.h"
 #include "fx/classic/panels.h"
 #include "kit/fmt.h"
@@ -18,6 +20,10 @@
 namespace plenvor::panels::fx::classic {
 
 namespace {
+
+consteval dsp::ParamRef clipper(std::string_view name) {
+  return dsp::param_ref(dsp::classic::CLIPPER_PARAMS, name);
+}
 
 using widgets::Align;
 
@@ -93,8 +99,8 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const Skeleton s = skeleton(fx, ui, snapshot, ACCENT, dynamics::frame(ui, rect, 1));
   const ClipLayout l = clip_layout(rect);
   const ImRect& knobs = s.f.knobs;
-  const double ceiling_db = fx.host.model("ceiling_db");
-  const float shape = static_cast<float>(fx.host.model("shape"));
+  const double ceiling_db = fx.host.model(clipper("ceiling_db"));
+  const float shape = static_cast<float>(fx.host.model(clipper("shape")));
   const float c = static_cast<float>(std::pow(10.0, ceiling_db / 20));
   ImDrawList* p = ui.painter;
 
@@ -102,7 +108,7 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const float peak = view.clip_peak;
 
   gr_bar(ui, s.h.middle, "CLIPPED OFF", s.live,
-         fx.host.model("delta") > 0.5
+         fx.host.model(clipper("delta")) > 0.5
              ? std::optional<SubLabel>(SubLabel{"LISTENING TO WHAT IS CLIPPED", s.accent})
              : std::nullopt,
          meter_of(tap, METER_REDUCTION), 12);
@@ -130,7 +136,7 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   p->PopClipRect();
   grab.ClipWithFull(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
   const ui::Response handle = ui::interact(ui, grab, ui.make_id("grab", snapshot.kind, "clip_ceil"), ui::DRAG);
-  param::drag_param(fx.host, ui, handle, "ceiling_db", param::clipper_map(plot.GetHeight(), 2));
+  param::drag_param(fx.host, ui, handle, clipper("ceiling_db"), param::clipper_map(plot.GetHeight(), 2));
   const bool hot = handle.hovered || handle.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   p->PushClipRect(inner.Min, inner.Max, true);
@@ -150,7 +156,7 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
       widgets::caps(ui.cx, p, ImVec2(plot.Min.x, box.Min.y + 10), {Align::Start, Align::Centre}, "CURVE",
                     colours::CAPTION)
           .Max.x;
-  const std::string drive = "drive " + kit::show(kit::Fmt::Db, fx.host.model("input_db"));
+  const std::string drive = "drive " + kit::show(kit::Fmt::Db, fx.host.model(clipper("input_db")));
   if (caption_right + 14 + dynamics::text_w(ui.cx, drive, theme::Family::Monospace, 9, 0).first <= plot.Max.x)
     widgets::num(ui.cx, p, ImVec2(plot.Max.x, box.Min.y + 10), {Align::End, Align::Centre}, drive, 9,
                  colours::CAPTION);
@@ -159,12 +165,13 @@ void clipper_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   kit::stroke_inside(p, kit::inset(box, -1), 5, 1, colours::RING);
 
   gr_history(ui, l.history, tap, false, -36);
-  hero_knobs(fx, ui, s, {"input_db", "INPUT"}, {"ceiling_db", "CEILING"}, "DRIVE IN", "NEVER ABOVE");
+  hero_knobs(fx, ui, s, {clipper("input_db"), "INPUT"}, {clipper("ceiling_db"), "CEILING"}, "DRIVE IN",
+             "NEVER ABOVE");
 
   const float y = l.row_y + 2;
-  param::knob_fmt(fx.host, ui, "shape", "SHAPE", s.accent, clip_shape_text, l.shape_x, y, s.f.knob);
-  param::knob(fx.host, ui, "output_db", "OUTPUT TRIM", s.accent, l.trim_x, y, s.f.knob);
-  param::toggle_param(fx.host, ui, l.toggle, "delta", "Delta", s.accent);
+  param::knob_fmt(fx.host, ui, clipper("shape"), "SHAPE", s.accent, clip_shape_text, l.shape_x, y, s.f.knob);
+  param::knob(fx.host, ui, clipper("output_db"), "OUTPUT TRIM", s.accent, l.trim_x, y, s.f.knob);
+  param::toggle_param(fx.host, ui, l.toggle, clipper("delta"), "Delta", s.accent);
   under(ui, l.toggle, "HEAR CLIPPING");
 
   if (l.toggle.Max.x + 14 + 70 < knobs.Max.x) {

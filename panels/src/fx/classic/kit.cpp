@@ -176,10 +176,10 @@ Skeleton skeleton(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, theme
   return s;
 }
 
-void hero_knobs(const Fx& fx, ui::Ui& ui, const Skeleton& s, std::pair<std::string_view, std::string_view> left,
-                std::pair<std::string_view, std::string_view> right, std::string_view left_caption,
+void hero_knobs(const Fx& fx, ui::Ui& ui, const Skeleton& s, std::pair<dsp::ParamRef, std::string_view> left,
+                std::pair<dsp::ParamRef, std::string_view> right, std::string_view left_caption,
                 std::string_view right_caption) {
-  const auto one = [&](const ImRect& col, std::pair<std::string_view, std::string_view> knob,
+  const auto one = [&](const ImRect& col, std::pair<dsp::ParamRef, std::string_view> knob,
                        std::string_view caption) {
     const float x = (col.Min.x + col.Max.x) / 2, y = (col.Min.y + col.Max.y) / 2 - 14;
     param::knob(fx.host, ui, knob.first, knob.second, s.accent, x, y, s.h.dial);

@@ -99,8 +99,8 @@ Skeleton skeleton(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, theme
                   const dynamics::FrameRects& f);
 
 // The two large knobs with their well captions; `formatter` of the first knob's text when given.
-void hero_knobs(const Fx& fx, ui::Ui& ui, const Skeleton& s, std::pair<std::string_view, std::string_view> left,
-                std::pair<std::string_view, std::string_view> right, std::string_view left_caption,
+void hero_knobs(const Fx& fx, ui::Ui& ui, const Skeleton& s, std::pair<dsp::ParamRef, std::string_view> left,
+                std::pair<dsp::ParamRef, std::string_view> right, std::string_view left_caption,
                 std::string_view right_caption);
 
 // The segmented choice of the control row at x, with its caption under it; answers the clicked

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "dsp/color/bassenh_params.h"
 #include "dsp/filter_display.h"
+#include "dsp/param_ref.h"
 #include "dsp/tap.h"
 #include "fx/color/kit.h"
 #include "fx/dynamics/kit.h"
@@ -23,6 +25,10 @@
 namespace plenvor::panels::fx {
 
 namespace {
+
+consteval dsp::ParamRef bassenh(std::string_view name) {
+  return dsp::param_ref(dsp::color::bassenh::BASSENH_PARAMS, name);
+}
 
 using color::op;
 using theme::rgb;
@@ -86,7 +92,8 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const uintptr_t editor = reinterpret_cast<uintptr_t>(&view);
   const double sr = fx.project ? fx.project->sample_rate : 48000.0;
   const theme::Rgba purple = accent_of(snapshot, PURPLE), amber = accent_of(snapshot, AMBER);
-  const double freq = host.model("freq"), harmonics = host.model("harmonics"), bass = host.model("bass_db");
+  const double freq = host.model(bassenh("freq")), harmonics = host.model(bassenh("harmonics")),
+               bass = host.model(bassenh("bass_db"));
 
   dynamics::frame(ui, rect, 1);
   const BassEnhLayout l = bassenh_layout(rect);
@@ -151,7 +158,7 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   // The crossover line: dragged sideways along the axis.
   const ui::Response r =
       ui::interact(ui, ImRect(xc - 6, g.Min.y, xc + 6, t.Max.y), ui.make_id("bxo", snapshot.id), ui::DRAG);
-  const double shown = param::drag_param(host, ui, r, "freq", param::freq_axis_map(axis));
+  const double shown = param::drag_param(host, ui, r, bassenh("freq"), param::freq_axis_map(axis));
   const bool hot = r.hovered || r.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
   const float xs = bassenh_x(g, shown);
@@ -200,12 +207,13 @@ void bassenh_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
 
   // Knob row.
   const ImRect& k = l.knobs;
-  param::knob_fmt(host, ui, "harmonics", "HARMONICS", amber, color::pct, k.Min.x + 0.16f * k.GetWidth(),
-                  k.Min.y + 6 + l.knob / 2, 1.2f * l.knob);
+  param::knob_fmt(host, ui, bassenh("harmonics"), "HARMONICS", amber, color::pct,
+                  k.Min.x + 0.16f * k.GetWidth(), k.Min.y + 6 + l.knob / 2, 1.2f * l.knob);
   const float s = k.Min.x + 0.32f * k.GetWidth(), ks = 0.9f * l.knob;
   const float q = std::min((k.Max.x - s) / 3, ks + 62), start = s + ((k.Max.x - s) - 3 * q) / 2;
-  const std::pair<std::string_view, std::string_view> knobs[] = {
-      {"freq", "FREQUENCY"}, {"bass_db", "ORIGINAL BASS"}, {"output_db", "OUTPUT"}};
+  const std::pair<dsp::ParamRef, std::string_view> knobs[] = {{bassenh("freq"), "FREQUENCY"},
+                                                              {bassenh("bass_db"), "ORIGINAL BASS"},
+                                                              {bassenh("output_db"), "OUTPUT"}};
   for (size_t i = 0; i < 3; ++i)
     param::knob(host, ui, knobs[i].first, knobs[i].second, purple, start + q * (static_cast<float>(i) + 0.5f),
                 k.Min.y + 10 + 0.45f * l.knob, ks);

@@ -106,13 +106,14 @@ size_t choice_index(double value) {
   return m > 0 ? static_cast<size_t>(m) : 0;  // NaN and negatives give 0
 }
 
-void choice_cap(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view name,
+void choice_cap(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, dsp::ParamRef param,
                 std::string_view caption, std::span<const std::string_view> options, theme::Rgba accent) {
   widgets::caps(ui.cx, ui.painter, ImVec2(rect.Min.x + 1, rect.Min.y - 8),
                 {widgets::Align::Start, widgets::Align::Centre}, caption, CAPTION);
-  const size_t index = choice_index(host.model(name));
-  if (const auto pick = kit::segmented(ui, rect, ui.make_id("seg", "plugin", name), options, index, accent))
-    host.send(name, static_cast<double>(*pick), std::nullopt);
+  const size_t index = choice_index(host.model(param));
+  if (const auto pick =
+          kit::segmented(ui, rect, ui.make_id("seg", "plugin", param.name()), options, index, accent))
+    host.send(param, static_cast<double>(*pick), std::nullopt);
 }
 
 void switch_param(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view slot_id,

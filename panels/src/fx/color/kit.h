@@ -40,7 +40,7 @@ void box_end(ImDrawList* p, const ImRect& r);
 size_t choice_index(double value);
 
 // A caption above a segmented choice bound to `name`; a pick sends its index as one change.
-void choice_cap(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view name,
+void choice_cap(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, dsp::ParamRef param,
                 std::string_view caption, std::span<const std::string_view> options, theme::Rgba accent);
 
 // An on/off toggle bound to `name`; a click sends the inverted state as one change.

@@ -6,21 +6,27 @@
 #include <numbers>
 #include <string>
 
+#include "dsp/color/retro/retro_params.h"
 #include "dsp/filter_display.h"
+#include "dsp/param_ref.h"
 #include "dsp/tap.h"
 #include "fx/color/kit.h"
 #include "fx/dynamics/kit.h"
 #include "kit/dropdown.h"
 #include "kit/fmt.h"
 #include "kit/paint.h"
+#include "kit/shapes.h"
 #include "kit/trace.h"
 #include "param/controls.h"
 #include "widgets/text_paint.h"
-#include "kit/shapes.h"
 
 namespace plenvor::panels::fx {
 
 namespace {
+
+consteval dsp::ParamRef retro(std::string_view name) {
+  return dsp::param_ref(dsp::color::retro::RETRO_PARAMS, name);
+}
 
 using color::op;
 using theme::rgb;
@@ -33,14 +39,18 @@ constexpr theme::Rgba DROPOUT = rgb(0xE0, 0x6A, 0x4A);
 constexpr theme::Rgba AMBER = rgb(0xE3, 0xA5, 0x45);
 
 struct Module {
-  std::string_view title, param;
+  std::string_view title;
+  dsp::ParamRef param;
   theme::Rgba colour;
   int slot;  // -1: drawn every frame
 };
 constexpr Module MODULES[] = {
-    {"NOISE", "noise", rgb(0xD9, 0x8A, 0xC0), 20},      {"WOBBLE", "wobble", rgb(0x5B, 0x8D, 0xEF), 21},
-    {"DISTORT", "distort", rgb(0xD4, 0x6A, 0x6A), 22},  {"DIGITAL", "digital", rgb(0x4F, 0xB3, 0xC8), 23},
-    {"SPACE", "space", rgb(0x9A, 0x7B, 0xD8), -1},      {"MAGNETIC", "magnetic", rgb(0xE3, 0xA5, 0x45), 25},
+    {"NOISE", retro("noise"), rgb(0xD9, 0x8A, 0xC0), 20},
+    {"WOBBLE", retro("wobble"), rgb(0x5B, 0x8D, 0xEF), 21},
+    {"DISTORT", retro("distort"), rgb(0xD4, 0x6A, 0x6A), 22},
+    {"DIGITAL", retro("digital"), rgb(0x4F, 0xB3, 0xC8), 23},
+    {"SPACE", retro("space"), rgb(0x9A, 0x7B, 0xD8), -1},
+    {"MAGNETIC", retro("magnetic"), rgb(0xE3, 0xA5, 0x45), 25},
 };
 constexpr std::string_view NOISE_KNOB[] = {"VINYL", "HISS", "HUM 50", "HUM 60"};
 constexpr std::string_view NOISE_OPTIONS[] = {"Vinyl crackle", "Tape hiss", "Hum 50 Hz", "Hum 60 Hz"};
@@ -159,9 +169,10 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   ImDrawList* p = ui.painter;
   const uintptr_t editor = reinterpret_cast<uintptr_t>(&view);
   const dsp::FxTap* tap = view.tap.get();
-  const float magnitude = static_cast<float>(host.model("magnitude"));
-  const size_t type = retro_noise_type(host.model("noise_type"));
-  const double rate = host.model("wobble_rate_hz"), bits = host.model("bits"), rate_hz = host.model("rate_hz");
+  const float magnitude = static_cast<float>(host.model(retro("magnitude")));
+  const size_t type = retro_noise_type(host.model(retro("noise_type")));
+  const double rate = host.model(retro("wobble_rate_hz")), bits = host.model(retro("bits")),
+               rate_hz = host.model(retro("rate_hz"));
 
   dynamics::frame(ui, rect, 1);
   const RetroLayout l = retro_layout(rect);
@@ -286,16 +297,18 @@ void retro_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   widgets::caps(ui.cx, p, ImVec2(kw.Min.x + 11, y0 - 8), LEFT_CENTRE, "NOISE TYPE", color::CAPTION);
   if (const auto pick = kit::dropdown(ui, ImRect(kw.Min.x + 10, y0, kw.Min.x + 106, y0 + 22),
                                       ui.make_id("rnoise", snapshot.id), NOISE_OPTIONS, type))
-    host.send("noise_type", static_cast<double>(*pick), std::nullopt);
+    host.send(retro("noise_type"), static_cast<double>(*pick), std::nullopt);
   const float slot_w = (kw.Max.x - (kw.Min.x + 114)) / 7, ks = 0.8f * l.knob, ky = kw.Min.y + 10 + 0.4f * l.knob;
   const auto at = [&](int j) { return kw.Min.x + 114 + slot_w * (static_cast<float>(j) + 0.5f); };
-  param::knob(host, ui, "wobble_rate_hz", "WOW", color::READOUT, at(0), ky, ks);
-  param::knob_fmt(host, ui, "bits", "BITS", color::READOUT, [](double v) { return fixed("%.0f bit", v); }, at(1), ky, ks);
-  param::knob(host, ui, "rate_hz", "RATE", color::READOUT, at(2), ky, ks);
-  param::knob_fmt(host, ui, "tone", "TONE", AMBER, retro_tone_text, at(3), ky, ks);
-  param::knob_fmt(host, ui, "magnitude", "MASTER", AMBER, color::pct, at(4), ky, ks);
-  param::knob_fmt(host, ui, "mix", "MIX", AMBER, color::pct, at(5), ky, ks);
-  param::knob(host, ui, "output_db", "OUTPUT", AMBER, at(6), ky, ks);
+  param::knob(host, ui, retro("wobble_rate_hz"), "WOW", color::READOUT, at(0), ky, ks);
+  param::knob_fmt(
+      host, ui, retro("bits"), "BITS", color::READOUT, [](double v) { return fixed("%.0f bit", v); }, at(1),
+      ky, ks);
+  param::knob(host, ui, retro("rate_hz"), "RATE", color::READOUT, at(2), ky, ks);
+  param::knob_fmt(host, ui, retro("tone"), "TONE", AMBER, retro_tone_text, at(3), ky, ks);
+  param::knob_fmt(host, ui, retro("magnitude"), "MASTER", AMBER, color::pct, at(4), ky, ks);
+  param::knob_fmt(host, ui, retro("mix"), "MIX", AMBER, color::pct, at(5), ky, ks);
+  param::knob(host, ui, retro("output_db"), "OUTPUT", AMBER, at(6), ky, ks);
 }
 
 }  // namespace plenvor::panels::fx

@@ -8,7 +8,9 @@
 #include <span>
 #include <string_view>
 
+#include "dsp/color/saturator/saturator_params.h"
 #include "dsp/color/saturator/shape.h"
+#include "dsp/param_ref.h"
 #include "dsp/tap.h"
 #include "fx/color/kit.h"
 #include "fx/dynamics/kit.h"
@@ -23,6 +25,10 @@
 namespace plenvor::panels::fx {
 
 namespace {
+
+consteval dsp::ParamRef saturator(std::string_view name) {
+  return dsp::param_ref(dsp::color::saturator::SATURATOR_PARAMS, name);
+}
 
 using color::op;
 using theme::rgb;
@@ -79,13 +85,13 @@ float SatCurve::transfer(float u) const {
 
 SatCurve sat_curve(host::PanelHost& host, const model::Plugin& snapshot) {
   SatCurve s{};
-  const double m = std::round(host.model("mode"));
+  const double m = std::round(host.model(saturator("mode")));
   s.mode = static_cast<uint8_t>(std::isnan(m) ? 0 : std::clamp(m, 0.0, 8.0));
-  s.drive_db = host.model("drive_db");
-  s.mix = host.model("mix");
-  s.output_db = host.model("output_db");
-  s.punish = host.model("punish") > 0.5;
-  s.auto_gain = snapshot.params.contains("auto_gain") && host.model("auto_gain") > 0.5;
+  s.drive_db = host.model(saturator("drive_db"));
+  s.mix = host.model(saturator("mix"));
+  s.output_db = host.model(saturator("output_db"));
+  s.punish = host.model(saturator("punish")) > 0.5;
+  s.auto_gain = snapshot.params.contains("auto_gain") && host.model(saturator("auto_gain")) > 0.5;
   s.g = std::pow(10.0f, static_cast<float>(s.drive_db + (s.punish ? 18 : 0)) / 20.0f);
   s.o = std::pow(10.0f, static_cast<float>(s.output_db) / 20.0f);
   s.c = sat::comp(s.mode, s.g, s.auto_gain);
@@ -195,19 +201,19 @@ void sat_pickers(const SatFrame& f) {
   const size_t seg = curve.mode >= 4 ? curve.mode - 4u : std::size(SEGMENTS);
   if (const auto pick = kit::segmented(ui, ImRect(t.Min.x, t.Min.y, l.x_e, t.Min.y + 26),
                                        ui.make_id("satmode", snapshot.id), SEGMENTS, seg, accent))
-    host.send("mode", static_cast<double>(*pick + 4), std::nullopt);
+    host.send(saturator("mode"), static_cast<double>(*pick + 4), std::nullopt);
   if (const auto pick = kit::dropdown(ui, ImRect(l.x_e + 6, t.Min.y, l.x_e + 82, t.Min.y + 26),
                                       ui.make_id("satclassic", snapshot.id), CLASSIC,
                                       curve.mode < 4 ? curve.mode + 1u : 0u);
       pick && *pick > 0)
-    host.send("mode", static_cast<double>(*pick - 1), std::nullopt);
+    host.send(saturator("mode"), static_cast<double>(*pick - 1), std::nullopt);
   color::switch_param(host, ui, ImRect(l.x_e + 88, t.Min.y, l.x_e + 168, t.Min.y + 26), snapshot.id,
                       "auto_gain", "AUTO GAIN", curve.auto_gain, GREEN,
                       "keep the output about as loud as the input whatever the drive");
   if (const auto pick = kit::segmented(ui, ImRect(l.x_e + 174, t.Min.y, l.x_e + 230, t.Min.y + 26),
                                        ui.make_id("satos", snapshot.id), OVERSAMPLE,
-                                       host.model("oversample") > 0.5 ? 1u : 0u, color::READOUT))
-    host.send("oversample", static_cast<double>(*pick), std::nullopt);
+                                       host.model(saturator("oversample")) > 0.5 ? 1u : 0u, color::READOUT))
+    host.send(saturator("oversample"), static_cast<double>(*pick), std::nullopt);
 }
 
 void sat_transfer_box(const SatFrame& f) {
@@ -434,7 +440,7 @@ void sat_knob_row(const SatFrame& f) {
   const ImRect& k = l.knobs;
   const float big = 1.3f * l.knob;
   const float kx = k.Min.x + 24 + 0.65f * l.knob;
-  param::knob(host, ui, "drive_db", "DRIVE", accent, kx, k.Min.y + 6 + l.knob / 2, big);
+  param::knob(host, ui, saturator("drive_db"), "DRIVE", accent, kx, k.Min.y + 6 + l.knob / 2, big);
   const float xp = kx + big / 2 + 18;
   color::switch_param(host, ui, ImRect(xp, k.Min.y - 3 + l.knob / 2, xp + 80, k.Min.y + 19 + l.knob / 2),
                       snapshot.id, "punish", "PUNISH +18", curve.punish, PUNISH,
@@ -444,11 +450,11 @@ void sat_knob_row(const SatFrame& f) {
   const float small = 0.85f * l.knob;
   const float slot_w = std::min((k.Max.x - s) / 5, small + 62);
   const float x_start = s + ((k.Max.x - s) - 5 * slot_w) / 2;
-  const std::pair<std::string_view, std::string_view> knobs[] = {{"tilt_db", "TILT"},
-                                                                 {"low_cut_hz", "LOW CUT"},
-                                                                 {"tone_hz", "HIGH CUT"},
-                                                                 {"mix", "MIX"},
-                                                                 {"output_db", "OUTPUT"}};
+  const std::pair<dsp::ParamRef, std::string_view> knobs[] = {{saturator("tilt_db"), "TILT"},
+                                                              {saturator("low_cut_hz"), "LOW CUT"},
+                                                              {saturator("tone_hz"), "HIGH CUT"},
+                                                              {saturator("mix"), "MIX"},
+                                                              {saturator("output_db"), "OUTPUT"}};
   for (size_t i = 0; i < 5; ++i)
     param::knob(host, ui, knobs[i].first, knobs[i].second, accent,
                 x_start + slot_w * (static_cast<float>(i) + 0.5f), k.Min.y + 10 + 0.425f * l.knob, small);

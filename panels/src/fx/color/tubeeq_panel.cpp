@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "dsp/color/tubeeq_params.h"
+#include "dsp/param_ref.h"
 #include "dsp/tap.h"
 #include "fx/color/kit.h"
 #include "fx/dynamics/kit.h"
@@ -21,6 +23,10 @@
 namespace plenvor::panels::fx {
 
 namespace {
+
+consteval dsp::ParamRef tubeeq(std::string_view name) {
+  return dsp::param_ref(dsp::color::tubeeq::TUBEEQ_PARAMS, name);
+}
 
 using color::op;
 using theme::rgb;
@@ -62,9 +68,15 @@ std::vector<float> response(const TubeEqValues& v, size_t first, size_t last, st
 }  // namespace
 
 TubeEqValues tubeeq_values(host::PanelHost& host, double sample_rate) {
-  return {step(LOW_HZ, host.model("low_freq")), host.model("low_boost_db"), host.model("low_atten_db"),
-          step(HIGH_HZ, host.model("high_freq")), host.model("high_boost_db"), host.model("high_bw"),
-          step(CUT_HZ, host.model("high_atten_freq")), host.model("high_atten_db"), host.model("drive"),
+  return {step(LOW_HZ, host.model(tubeeq("low_freq"))),
+          host.model(tubeeq("low_boost_db")),
+          host.model(tubeeq("low_atten_db")),
+          step(HIGH_HZ, host.model(tubeeq("high_freq"))),
+          host.model(tubeeq("high_boost_db")),
+          host.model(tubeeq("high_bw")),
+          step(CUT_HZ, host.model(tubeeq("high_atten_freq"))),
+          host.model(tubeeq("high_atten_db")),
+          host.model(tubeeq("drive")),
           sample_rate};
 }
 
@@ -119,9 +131,10 @@ std::array<TubeEqHandle, 4> tubeeq_handles(const TubeEqValues& v, const ImRect& 
   const double hz[] = {0.75 * v.low_hz, 3.3 * v.low_hz, v.high_hz, std::min(0.8 * v.cut_hz, 15000.0)};
   const std::vector<float> db = response(v, 0, 4, hz);
   const TubeEqScale s = tubeeq_scale(v, g);
-  const std::string_view names[] = {"low_boost_db", "low_atten_db", "high_boost_db", "high_atten_db"};
+  constexpr dsp::ParamRef GAINS[] = {tubeeq("low_boost_db"), tubeeq("low_atten_db"), tubeeq("high_boost_db"),
+                                     tubeeq("high_atten_db")};
   std::array<TubeEqHandle, 4> h;
-  for (size_t i = 0; i < 4; ++i) h[i] = {names[i], hz[i], ImVec2(tubeeq_x(g, hz[i]), s.y_of(db[i]))};
+  for (size_t i = 0; i < 4; ++i) h[i] = {GAINS[i], hz[i], ImVec2(tubeeq_x(g, hz[i]), s.y_of(db[i]))};
   return h;
 }
 
@@ -197,9 +210,9 @@ void tubeeq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   for (size_t i = 0; i < 4; ++i) {
     const TubeEqHandle& h = handles[i];
     const ui::Response r = ui::interact(ui, ImRect(h.at.x - 9, h.at.y - 9, h.at.x + 9, h.at.y + 9),
-                                        ui.make_id("cgrab", snapshot.id, h.name), ui::DRAG);
-    const double gain = param::drag_param(host, ui, r, h.name,
-                                          param::vertical_map(kinds[i].sign * kinds[i].factor * s.per_db, 0.25));
+                                        ui.make_id("cgrab", snapshot.id, h.param.name()), ui::DRAG);
+    const double gain = param::drag_param(
+        host, ui, r, h.param, param::vertical_map(kinds[i].sign * kinds[i].factor * s.per_db, 0.25));
     const bool hot = r.hovered || r.dragged;
     if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
     const float radius = hot ? 6.5f : 5.5f;
@@ -230,29 +243,30 @@ void tubeeq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   const ImRect& k = l.knobs;
   const float split = k.Min.x + 0.36f * k.GetWidth(), wl = split - k.Min.x;
   kit::fill(p, ImRect(k.Min.x + 8, k.Min.y + 4, split - 8, k.Min.y + 6), 1, op(amber, 204));
-  color::choice_cap(host, ui, ImRect(k.Min.x + 12, k.Min.y + 22, split - 12, k.Min.y + 44), "low_freq",
-                    "LOW FREQUENCY", LOW_TEXT, amber);
+  color::choice_cap(host, ui, ImRect(k.Min.x + 12, k.Min.y + 22, split - 12, k.Min.y + 44),
+                    tubeeq("low_freq"), "LOW FREQUENCY", LOW_TEXT, amber);
   const float kl = std::min({1.6f * l.knob, 0.3f * wl, k.GetHeight() - 92});
-  param::knob(host, ui, "low_boost_db", "BOOST", amber, k.Min.x + 0.3f * wl, k.Min.y + 52 + kl / 2, kl);
-  param::knob(host, ui, "low_atten_db", "CUT", amber, k.Min.x + 0.7f * wl, k.Min.y + 52 + kl / 2, kl);
+  param::knob(host, ui, tubeeq("low_boost_db"), "BOOST", amber, k.Min.x + 0.3f * wl, k.Min.y + 52 + kl / 2,
+              kl);
+  param::knob(host, ui, tubeeq("low_atten_db"), "CUT", amber, k.Min.x + 0.7f * wl, k.Min.y + 52 + kl / 2, kl);
   p->AddLine(ImVec2(split, k.Min.y + 8), ImVec2(split, k.Max.y - 8), theme::to_im(color::DIVIDER), 1.0f);
 
   const float x0 = split + 10, right = k.Max.x - 6, wh = right - x0;
   const float y1 = k.Min.y + 8, y2 = y1 + l.pitch, kh = 0.82f * l.knob;
   const auto row_y = [&](float y) { return y + 0.41f * l.knob + 2; };
-  color::choice_cap(host, ui, ImRect(x0, y1 + 14, x0 + 0.56f * wh - 8, y1 + 36), "high_freq", "HIGH BOOST",
-                    HIGH_TEXT, teal);
+  color::choice_cap(host, ui, ImRect(x0, y1 + 14, x0 + 0.56f * wh - 8, y1 + 36), tubeeq("high_freq"),
+                    "HIGH BOOST", HIGH_TEXT, teal);
   const float free1 = right - x0 - 0.56f * wh;
   const float q1 = std::min(free1 / 2, kh + 62);
   const float start1 = x0 + 0.56f * wh + (free1 - 2 * q1) / 2;
-  param::knob(host, ui, "high_boost_db", "BOOST", teal, start1 + q1 * 0.5f, row_y(y1), kh);
-  param::knob(host, ui, "high_bw", "WIDTH", teal, start1 + q1 * 1.5f, row_y(y1), kh);
-  color::choice_cap(host, ui, ImRect(x0, y2 + 14, x0 + 0.3472f * wh, y2 + 36), "high_atten_freq", "HIGH CUT",
-                    CUT_TEXT, teal);
+  param::knob(host, ui, tubeeq("high_boost_db"), "BOOST", teal, start1 + q1 * 0.5f, row_y(y1), kh);
+  param::knob(host, ui, tubeeq("high_bw"), "WIDTH", teal, start1 + q1 * 1.5f, row_y(y1), kh);
+  color::choice_cap(host, ui, ImRect(x0, y2 + 14, x0 + 0.3472f * wh, y2 + 36), tubeeq("high_atten_freq"),
+                    "HIGH CUT", CUT_TEXT, teal);
   const float q2 = (wh - 0.3472f * wh) / 3, start2 = x0 + 0.3472f * wh;
-  param::knob(host, ui, "high_atten_db", "CUT", teal, start2 + q2 * 0.5f, row_y(y2), kh);
-  param::knob_fmt(host, ui, "drive", "TUBE", red, color::pct, start2 + q2 * 1.5f, row_y(y2), kh);
-  param::knob(host, ui, "output_db", "OUTPUT", color::READOUT, start2 + q2 * 2.5f, row_y(y2), kh);
+  param::knob(host, ui, tubeeq("high_atten_db"), "CUT", teal, start2 + q2 * 0.5f, row_y(y2), kh);
+  param::knob_fmt(host, ui, tubeeq("drive"), "TUBE", red, color::pct, start2 + q2 * 1.5f, row_y(y2), kh);
+  param::knob(host, ui, tubeeq("output_db"), "OUTPUT", color::READOUT, start2 + q2 * 2.5f, row_y(y2), kh);
 }
 
 }  // namespace plenvor::panels::fx

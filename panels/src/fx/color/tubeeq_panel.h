@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "dsp/filter_display.h"
+#include "dsp/param_ref.h"
 #include "fx/context.h"
 #include "host/panel_host.h"
 #include "model/plugin.h"
@@ -42,9 +43,9 @@ TubeEqLayout tubeeq_layout(const ImRect& rect);
 float tubeeq_x(const ImRect& graph, double hz);
 // Points of a response over the graph: sections [first, last) of the four.
 std::vector<ImVec2> tubeeq_curve(const TubeEqValues& v, const ImRect& graph, size_t first, size_t last);
-// The handle of each gain parameter: (name, frequency, centre).
+// The handle of each gain parameter: (parameter, frequency, centre).
 struct TubeEqHandle {
-  std::string_view name;
+  dsp::ParamRef param;
   double hz;
   ImVec2 at;
 };

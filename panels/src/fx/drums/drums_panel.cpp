@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "dsp/drums/drums_params.h"
 #include "dsp/drums/pads.h"
+#include "dsp/param_ref.h"
 #include "dsp/tap.h"
 #include "kit/choice.h"
 #include "kit/fmt.h"
@@ -19,6 +21,10 @@
 namespace plenvor::panels::fx::drums {
 
 namespace {
+
+consteval dsp::ParamRef drums(std::string_view name) {
+  return dsp::param_ref(dsp::drums::DRUMS_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -36,20 +42,20 @@ constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 constexpr float FADE = 0.86f;
 
 constexpr std::string_view KITS[] = {"Studio", "Deep", "Electro", "Dusty"};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> SOUND{{
-    {"tune_st", "TUNE"},
-    {"decay", "DECAY"},
-    {"tone", "TONE"},
-    {"drive", "DRIVE"},
-    {"gain_db", "LEVEL"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 5> SOUND{{
+    {drums("tune_st"), "TUNE"},
+    {drums("decay"), "DECAY"},
+    {drums("tone"), "TONE"},
+    {drums("drive"), "DRIVE"},
+    {drums("gain_db"), "LEVEL"},
 }};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> GROUPS{{
-    {"kick_db", "KICK"},
-    {"snare_db", "SNARE"},
-    {"hats_db", "HATS"},
-    {"toms_db", "TOMS"},
-    {"cymbals_db", "CYMBALS"},
-    {"perc_db", "PERC"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 6> GROUPS{{
+    {drums("kick_db"), "KICK"},
+    {drums("snare_db"), "SNARE"},
+    {drums("hats_db"), "HATS"},
+    {drums("toms_db"), "TOMS"},
+    {drums("cymbals_db"), "CYMBALS"},
+    {drums("perc_db"), "PERC"},
 }};
 
 void pad(ui::Ui& ui, const ImRect& r, const dsp::drums::Pad& info, float glow, theme::Rgba accent) {
@@ -115,9 +121,9 @@ void drums_panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, bool dim
   const ImRect& w = l.well;
   kit::well(p, w);
   widgets::caps(ui.cx, p, ImVec2(w.Min.x + 10, w.Min.y + 17), LEFT_CENTRE, "KIT", DIM);
-  const auto selected = static_cast<size_t>(std::max(kit::round_half_away(host.model("kit")), 0.0));
+  const auto selected = static_cast<size_t>(std::max(kit::round_half_away(host.model(drums("kit"))), 0.0));
   if (const auto pick = kit::segmented(ui, l.kit, ui.make_id("seg", "plugin", "kit"), KITS, selected, accent))
-    host.send("kit", static_cast<double>(*pick), std::nullopt);
+    host.send(drums("kit"), static_cast<double>(*pick), std::nullopt);
   for (size_t i = 0; i < l.pads.size(); ++i) {
     view.glow[i] = next_glow(view.glow[i], view.tap ? view.tap->meter(i) : 0.0f);
     pad(ui, l.pads[i], dsp::drums::PAD_TABLE[i], view.glow[i], accent);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/more/chorus_params.h"
+#include "dsp/param_ref.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
 #include "kit/fmt.h"
@@ -21,6 +23,10 @@ namespace plenvor::panels::fx::dynamics {
 
 namespace {
 
+consteval dsp::ParamRef chorus(std::string_view name) {
+  return dsp::param_ref(dsp::more::CHORUS_PARAMS, name);
+}
+
 using theme::rgb;
 using widgets::Align;
 
@@ -33,12 +39,12 @@ constexpr theme::Rgba RIGHT = rgb(0x4F, 0xB3, 0xC8);
 constexpr theme::Rgba GRID = rgb(0x1A, 0x1C, 0x20);
 constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> KNOBS{{
-    {"rate_hz", "RATE"},
-    {"depth_ms", "DEPTH"},
-    {"delay_ms", "DELAY"},
-    {"feedback", "FEEDBACK"},
-    {"mix", "MIX"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 5> KNOBS{{
+    {chorus("rate_hz"), "RATE"},
+    {chorus("depth_ms"), "DEPTH"},
+    {chorus("delay_ms"), "DELAY"},
+    {chorus("feedback"), "FEEDBACK"},
+    {chorus("mix"), "MIX"},
 }};
 
 struct Scale {
@@ -127,8 +133,8 @@ void chorus_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   const FrameRects f = frame(ui, rect, 1);
   const ImRect& t = f.top;
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
-  const double rate = fx.host.model("rate_hz"), depth = fx.host.model("depth_ms");
-  const double delay = fx.host.model("delay_ms"), feedback = fx.host.model("feedback");
+  const double rate = fx.host.model(chorus("rate_hz")), depth = fx.host.model(chorus("depth_ms"));
+  const double delay = fx.host.model(chorus("delay_ms")), feedback = fx.host.model(chorus("feedback"));
   ImDrawList* p = ui.painter;
 
   kit::well(p, t);

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "dsp/builtin/compressor_curve.h"
+#include "dsp/builtin/compressor_params.h"
+#include "dsp/param_ref.h"
 #include "fx/dynamics/hist.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
@@ -23,6 +25,10 @@
 namespace plenvor::panels::fx::dynamics {
 
 namespace {
+
+consteval dsp::ParamRef comp(std::string_view name) {
+  return dsp::param_ref(dsp::builtin::COMPRESSOR_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -43,14 +49,14 @@ constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
 constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> KNOBS{{
-    {"threshold_db", "THRESHOLD"},
-    {"ratio", "RATIO"},
-    {"attack_ms", "ATTACK"},
-    {"release_ms", "RELEASE"},
-    {"knee_db", "KNEE"},
-    {"makeup_db", "MAKE-UP"},
-    {"mix", "MIX"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 7> KNOBS{{
+    {comp("threshold_db"), "THRESHOLD"},
+    {comp("ratio"), "RATIO"},
+    {comp("attack_ms"), "ATTACK"},
+    {comp("release_ms"), "RELEASE"},
+    {comp("knee_db"), "KNEE"},
+    {comp("makeup_db"), "MAKE-UP"},
+    {comp("mix"), "MIX"},
 }};
 
 // The values of one frame, read once.
@@ -101,7 +107,7 @@ void graph_handles(const Fx& fx, ui::Ui& ui, const ImRect& g, const CompValues& 
   const float xt = comp_point(g, v.thr, 0).x;
   const ui::Response thr =
       ui::interact(ui, ImRect(xt - 6, g.Min.y, xt + 6, g.Max.y), ui.make_id("grab", slot, "thr"), ui::DRAG);
-  param::drag_param(fx.host, ui, thr, "threshold_db", param::comp_x_map(per_db_x));
+  param::drag_param(fx.host, ui, thr, comp("threshold_db"), param::comp_x_map(per_db_x));
   const bool thr_hot = thr.hovered || thr.dragged;
   if (thr_hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
   dashed_line(p, ImVec2(xt, g.Min.y), ImVec2(xt, g.Max.y), thr_hot, accent);
@@ -111,7 +117,7 @@ void graph_handles(const Fx& fx, ui::Ui& ui, const ImRect& g, const CompValues& 
   const ImVec2 knee_at = comp_point(g, knee_in, out_db(v, knee_in));
   const ui::Response knee = ui::interact(ui, ImRect(knee_at.x - 8, knee_at.y - 8, knee_at.x + 8, knee_at.y + 8),
                                          ui.make_id("grab", slot, "knee"), ui::DRAG);
-  param::drag_param(fx.host, ui, knee, "knee_db", param::comp_x_neg_map(per_db_x));
+  param::drag_param(fx.host, ui, knee, comp("knee_db"), param::comp_x_neg_map(per_db_x));
   const bool knee_hot = knee.hovered || knee.dragged;
   if (knee_hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
   if (knee_hot || std::fabs(knee_at.x - xt) > 8) handle_dot(ui, accent, knee_hot, knee_at);
@@ -122,7 +128,7 @@ void graph_handles(const Fx& fx, ui::Ui& ui, const ImRect& g, const CompValues& 
                    ui.make_id("grab", slot, "ratio"), ui::DRAG);
   // The rise above the threshold at +3 dB in: dragging up steepens it (a lower ratio).
   const double rise_span = std::max(3.0 - static_cast<double>(v.thr), 1.0);
-  param::drag_param(fx.host, ui, ratio, "ratio", param::comp_ratio_map(rise_span, per_db_y));
+  param::drag_param(fx.host, ui, ratio, comp("ratio"), param::comp_ratio_map(rise_span, per_db_y));
   const bool ratio_hot = ratio.hovered || ratio.dragged;
   if (ratio_hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   handle_dot(ui, accent, ratio_hot, ratio_at);
@@ -166,7 +172,8 @@ void history(const Fx& fx, ui::Ui& ui, const CompLayout& l, const CompValues& v,
   const float y = comp_threshold_y(plot, v.thr);
   const ui::Response r =
       ui::interact(ui, ImRect(plot.Min.x, y - 6, plot.Max.x, y + 6), ui.make_id("grab", slot, "thr_h"), ui::DRAG);
-  param::drag_param(fx.host, ui, r, "threshold_db", param::comp_range_map(COMP_HI, COMP_LO, plot.GetHeight()));
+  param::drag_param(fx.host, ui, r, comp("threshold_db"),
+                    param::comp_range_map(COMP_HI, COMP_LO, plot.GetHeight()));
   const bool hot = r.hovered || r.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   dashed_line(p, ImVec2(plot.Min.x, y), ImVec2(plot.Max.x, y), hot, accent);
@@ -242,9 +249,10 @@ void comp_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
                 const dsp::FxTap* tap) {
   const FrameRects f = frame(ui, rect, 1);
   const CompLayout l = comp_layout(rect);
-  const CompValues v{static_cast<float>(fx.host.model("threshold_db")),
-                     static_cast<float>(std::max(fx.host.model("ratio"), 1.0)),
-                     static_cast<float>(fx.host.model("knee_db")), static_cast<float>(fx.host.model("makeup_db"))};
+  const CompValues v{static_cast<float>(fx.host.model(comp("threshold_db"))),
+                     static_cast<float>(std::max(fx.host.model(comp("ratio")), 1.0)),
+                     static_cast<float>(fx.host.model(comp("knee_db"))),
+                     static_cast<float>(fx.host.model(comp("makeup_db")))};
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
   const bool keyed = snapshot.sidechain.has_value();
   const float gr = tap ? std::max(tap->meter(METER_GR), 0.0f) : 0.0f;  // not a number reads as 0

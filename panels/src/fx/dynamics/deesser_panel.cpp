@@ -5,9 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "dsp/builtin/deesser_params.h"
+#include "dsp/param_ref.h"
+#include "fx/dynamics/analyser_feed.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
-#include "fx/dynamics/analyser_feed.h"
 #include "kit/fmt.h"
 #include "kit/grids.h"
 #include "kit/meters.h"
@@ -20,6 +22,10 @@
 namespace plenvor::panels::fx::dynamics {
 
 namespace {
+
+consteval dsp::ParamRef deesser(std::string_view name) {
+  return dsp::param_ref(dsp::builtin::DEESSER_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -37,10 +43,10 @@ constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
 constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> KNOBS{{
-    {"freq", "FREQUENCY"},
-    {"threshold_db", "THRESHOLD"},
-    {"amount_db", "REDUCTION"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 3> KNOBS{{
+    {deesser("freq"), "FREQUENCY"},
+    {deesser("threshold_db"), "THRESHOLD"},
+    {deesser("amount_db"), "REDUCTION"},
 }};
 
 kit::FreqAxis axis_of(const ImRect& s) { return {s.Min.x, s.Min.y, s.Max.x, s.Max.y, 200, 22000}; }
@@ -66,7 +72,7 @@ void split_handle(const Fx& fx, ui::Ui& ui, const DeesserLayout& l, const model:
   const float x = axis.x_of(freq);
   const ui::Response r =
       ui::interact(ui, ImRect(x - 6, s.Min.y, x + 6, s.Max.y), ui.make_id("grab", snapshot.id, "freq"), ui::DRAG);
-  param::drag_param(fx.host, ui, r, "freq", param::freq_axis_map(axis));
+  param::drag_param(fx.host, ui, r, deesser("freq"), param::freq_axis_map(axis));
   const bool hot = r.hovered || r.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
   p->AddLine(ImVec2(x, l.top.Min.y), ImVec2(x, l.top.Max.y), theme::to_im(hot ? WHITE : accent), hot ? 2.0f : 1.5f);
@@ -104,8 +110,8 @@ void deesser_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const FrameRects f = frame(ui, rect, 1);
   const DeesserLayout l = deesser_layout(rect);
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
-  const double freq = fx.host.model("freq"), thr = fx.host.model("threshold_db");
-  const double amount = fx.host.model("amount_db");
+  const double freq = fx.host.model(deesser("freq")), thr = fx.host.model(deesser("threshold_db"));
+  const double amount = fx.host.model(deesser("amount_db"));
   const dsp::FxTap* tap = view.tap.get();
   ImDrawList* p = ui.painter;
   const ImRect& s = l.spectrum;

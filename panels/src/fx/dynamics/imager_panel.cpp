@@ -4,19 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "dsp/more/imager_params.h"
+#include "dsp/param_ref.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
 #include "kit/fmt.h"
 #include "kit/meters.h"
 #include "kit/paint.h"
+#include "kit/shapes.h"
 #include "kit/trace.h"
 #include "param/controls.h"
 #include "widgets/text_paint.h"
-#include "kit/shapes.h"
 
 namespace plenvor::panels::fx::dynamics {
 
 namespace {
+
+consteval dsp::ParamRef imager(std::string_view name) {
+  return dsp::param_ref(dsp::more::IMAGER_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -112,14 +118,14 @@ void right_area(const Fx& fx, ui::Ui& ui, const ImagerLayout& l, const dsp::FxTa
   widgets::num(ui.cx, p, ImVec2(l.x1, t.Min.y + 10), RIGHT_CENTRE, fx.live ? kit::fixed(corr, 2, true) : "\xE2\x80\x94",
                10, corr < 0 ? NEGATIVE : VALUE);
 
-  const double width = fx.host.model("width");
+  const double width = fx.host.model(imager("width"));
   widgets::caps(ui.cx, p, ImVec2(l.right.Min.x + 8, t.Min.y + 64), LEFT_CENTRE, "WIDTH", colours::CAPTION);
   const std::string readout = side > -50 ? "side " + kit::fixed(side, 1, true) + " dB vs mid"
                                          : kit::fixed(width * 100, 0) + " %";
   widgets::num(ui.cx, p, ImVec2(l.x1, t.Min.y + 64), RIGHT_CENTRE, readout, 9.5f, colours::LEGEND);
   width_sector(p, width_picture(l), width, accent);
 
-  const double mono = fx.host.model("mono_below");
+  const double mono = fx.host.model(imager("mono_below"));
   p->AddRectFilled(ImVec2(l.x0, t.Max.y - 20), ImVec2(l.x1, t.Max.y - 12), theme::to_im(STRIP), 2);
   if (mono < 20) {
     widgets::caps(ui.cx, p, ImVec2(l.x0, t.Max.y - 27), LEFT_CENTRE, "BASS MONO OFF", colours::CAPTION);
@@ -186,9 +192,9 @@ void imager_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plu
   const float cell = std::min(f.knobs.GetWidth() / 3, f.knob + 60), mid = f.knobs.GetCenter().x;
   const float y = f.knobs.Min.y + 8 + f.knob / 2 + 2;
   const auto x = [&](int i) { return mid - 1.5f * cell + cell * (static_cast<float>(i) + 0.5f); };
-  param::knob_fmt(fx.host, ui, "width", "WIDTH", accent, {}, x(0), y, f.knob);
-  param::knob_fmt(fx.host, ui, "mono_below", "MONO BELOW", MONO, mono_below_text, x(1), y, f.knob);
-  param::knob_fmt(fx.host, ui, "output_db", "OUTPUT", accent, {}, x(2), y, f.knob);
+  param::knob_fmt(fx.host, ui, imager("width"), "WIDTH", accent, {}, x(0), y, f.knob);
+  param::knob_fmt(fx.host, ui, imager("mono_below"), "MONO BELOW", MONO, mono_below_text, x(1), y, f.knob);
+  param::knob_fmt(fx.host, ui, imager("output_db"), "OUTPUT", accent, {}, x(2), y, f.knob);
 }
 
 }  // namespace plenvor::panels::fx::dynamics

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/param_ref.h"
+#include "dsp/synth/synth_params.h"
 #include "fx/dynamics/filters_db.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
@@ -23,6 +25,10 @@
 namespace plenvor::panels::fx::dynamics {
 
 namespace {
+
+consteval dsp::ParamRef synth(std::string_view name) {
+  return dsp::param_ref(dsp::synth::SYNTH_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -43,14 +49,14 @@ constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 constexpr widgets::Anchor RIGHT_CENTRE{Align::End, Align::Centre};
 constexpr widgets::Anchor CENTRE{Align::Centre, Align::Centre};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> KNOBS{{
-    {"attack_ms", "ATTACK"},
-    {"decay_ms", "DECAY"},
-    {"sustain", "SUSTAIN"},
-    {"release_ms", "RELEASE"},
-    {"cutoff", "CUTOFF"},
-    {"resonance", "RESONANCE"},
-    {"gain_db", "LEVEL"},
+constexpr std::array<std::pair<dsp::ParamRef, std::string_view>, 7> KNOBS{{
+    {synth("attack_ms"), "ATTACK"},
+    {synth("decay_ms"), "DECAY"},
+    {synth("sustain"), "SUSTAIN"},
+    {synth("release_ms"), "RELEASE"},
+    {synth("cutoff"), "CUTOFF"},
+    {synth("resonance"), "RESONANCE"},
+    {synth("gain_db"), "LEVEL"},
 }};
 constexpr std::string_view LONG_WAVES[] = {"Saw", "Square", "Sine", "Triangle"};
 constexpr std::string_view SHORT_WAVES[] = {"Saw", "Sq", "Sin", "Tri"};
@@ -88,7 +94,7 @@ namespace {
 
 void oscillator(const Fx& fx, ui::Ui& ui, const ImRect& col, float cw, const dsp::FxTap* tap, theme::Rgba a) {
   ImDrawList* p = ui.painter;
-  const double wave = fx.host.model("wave");
+  const double wave = fx.host.model(synth("wave"));
   const ImRect s = scope_box(col);
   const float cy = s.GetCenter().y;
   p->AddLine(ImVec2(col.Min.x, cy), ImVec2(col.Max.x, cy), theme::to_im(colours::RULE), 1);
@@ -115,13 +121,13 @@ void oscillator(const Fx& fx, ui::Ui& ui, const ImRect& col, float cw, const dsp
   const auto selected = static_cast<size_t>(std::max(kit::round_half_away(wave), 0.0));
   if (const auto pick = kit::segmented(ui, seg, ui.make_id("seg", "plugin", "wave"),
                                        cw > 230 ? std::span(LONG_WAVES) : std::span(SHORT_WAVES), selected, a))
-    fx.host.send("wave", static_cast<double>(*pick), std::nullopt);
+    fx.host.send(synth("wave"), static_cast<double>(*pick), std::nullopt);
 }
 
 void envelope(const Fx& fx, ui::Ui& ui, const ImRect& col, const dsp::FxTap* tap, theme::Rgba a) {
   ImDrawList* p = ui.painter;
-  const double at = fx.host.model("attack_ms"), d = fx.host.model("decay_ms");
-  const double s = fx.host.model("sustain"), r = fx.host.model("release_ms");
+  const double at = fx.host.model(synth("attack_ms")), d = fx.host.model(synth("decay_ms"));
+  const double s = fx.host.model(synth("sustain")), r = fx.host.model(synth("release_ms"));
   const ImRect e(col.Min.x + 12, col.Min.y + 28, col.Max.x - 12, col.Max.y - 20);
   const double h = std::max(at + d + r, 200.0) / 4, total = at + d + h + r;
   const auto x = [&](double t) { return e.Min.x + e.GetWidth() * static_cast<float>(t / total); };
@@ -148,7 +154,7 @@ void filter(const Fx& fx, ui::Ui& ui, const ImRect& rect, const ImRect& col, con
   const SynthFilterScale sc = synth_filter_scale(rect);
   const kit::FreqAxis axis{col.Min.x, col.Min.y, col.Max.x, col.Max.y, LO_HZ, HI_HZ};
   kit::grid(axis, ui);
-  const double cutoff = fx.host.model("cutoff"), res = fx.host.model("resonance");
+  const double cutoff = fx.host.model(synth("cutoff")), res = fx.host.model(synth("resonance"));
   const int n = std::max(static_cast<int>(std::floor(col.GetWidth() / 2)), 1);
   std::vector<float> xs;
   for (int i = 0; i <= n; ++i) xs.push_back(col.Min.x + col.GetWidth() * static_cast<float>(i) / static_cast<float>(n));
@@ -164,12 +170,12 @@ void filter(const Fx& fx, ui::Ui& ui, const ImRect& rect, const ImRect& col, con
   const ui::Response cut = ui::interact(ui, grab, ui.make_id("grab", snapshot.id, "cut"), ui::DRAG);
   ui::Response reso = cut;
   reso.id = ui.make_id("grab", snapshot.id, "res");
-  param::drag_param(fx.host, ui, cut, "cutoff", param::while_dragged(cut, [&] {
+  param::drag_param(fx.host, ui, cut, synth("cutoff"), param::while_dragged(cut, [&] {
                       return widgets::Mapping([sc](double v0, ImVec2 press, ImVec2 now, bool) {
                         return synth_cutoff_drag(sc, v0, now.x - press.x);
                       });
                     }));
-  param::drag_param(fx.host, ui, reso, "resonance", param::while_dragged(reso, [&] {
+  param::drag_param(fx.host, ui, reso, synth("resonance"), param::while_dragged(reso, [&] {
                       return widgets::Mapping([](double v0, ImVec2 press, ImVec2 now, bool) {
                         return synth_resonance_drag(v0, now.y - press.y);
                       });

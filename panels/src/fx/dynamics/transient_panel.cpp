@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "dsp/more/transient_params.h"
+#include "dsp/param_ref.h"
 #include "fx/dynamics/hist.h"
 #include "fx/dynamics/kit.h"
 #include "fx/dynamics/panels.h"
@@ -18,6 +20,10 @@
 namespace plenvor::panels::fx::dynamics {
 
 namespace {
+
+consteval dsp::ParamRef transient(std::string_view name) {
+  return dsp::param_ref(dsp::more::TRANSIENT_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -152,12 +158,12 @@ void transient_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const FrameRects f = frame(ui, rect, 1);
   const TransientLayout l = transient_layout(rect);
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
-  hit_picture(ui, l, fx.host.model("attack_db"), fx.host.model("sustain_db"), accent);
+  hit_picture(ui, l, fx.host.model(transient("attack_db")), fx.host.model(transient("sustain_db")), accent);
   history(ui, l, tap, accent);
   const float c = std::min(f.knobs.GetWidth() / 2, f.knob + 90), mid = f.knobs.GetCenter().x;
   const float y = f.knobs.Min.y + 8 + f.knob / 2 + 2;
-  param::knob_fmt(fx.host, ui, "attack_db", "ATTACK", accent, {}, mid - c / 2, y, f.knob);
-  param::knob_fmt(fx.host, ui, "sustain_db", "SUSTAIN", accent, {}, mid + c / 2, y, f.knob);
+  param::knob_fmt(fx.host, ui, transient("attack_db"), "ATTACK", accent, {}, mid - c / 2, y, f.knob);
+  param::knob_fmt(fx.host, ui, transient("sustain_db"), "SUSTAIN", accent, {}, mid + c / 2, y, f.knob);
 }
 
 }  // namespace plenvor::panels::fx::dynamics

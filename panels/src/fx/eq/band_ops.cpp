@@ -63,9 +63,9 @@ std::optional<size_t> band_of_reply(const json::Value& reply) {
 }
 
 void eq_set(const Fx& fx, size_t band, std::span<const FieldValue> fields, std::optional<std::string_view> tag) {
-  json::Value object = json::Value::object();
-  for (const auto& [field, v] : fields) object[eq_param_name(band, field)] = eq_number(v);
-  fx.fx_send(object, tag);
+  std::vector<dsp::RefValue> values;
+  for (const auto& [field, v] : fields) values.push_back({eq_ref(band, field), v});
+  fx.fx_send(std::move(values), tag);
 }
 
 void eq_set_type(const Fx& fx, size_t band, const BandCfg& cfg, BandType type) {
@@ -77,12 +77,12 @@ void eq_set_type(const Fx& fx, size_t band, const BandCfg& cfg, BandType type) {
 }
 
 void eq_remove_band(const Fx& fx, size_t band) {
-  json::Value object = json::Value::object();
-  object[eq_param_name(band, dsp::eq::FIELD_ON)] = 0.0;
-  object[eq_param_name(band, dsp::eq::FIELD_BYPASS)] = 0.0;
-  object[eq_param_name(band, dsp::eq::FIELD_DYN_RANGE)] = 0.0;
-  if (kit::round_half_away(fx.host.model("solo_band")) == static_cast<double>(band + 1)) object["solo_band"] = 0.0;
-  fx.fx_send(object, std::nullopt);
+  std::vector<dsp::RefValue> values{{eq_ref(band, dsp::eq::FIELD_ON), 0.0},
+                                    {eq_ref(band, dsp::eq::FIELD_BYPASS), 0.0},
+                                    {eq_ref(band, dsp::eq::FIELD_DYN_RANGE), 0.0}};
+  if (kit::round_half_away(fx.host.model(EQ_SOLO)) == static_cast<double>(band + 1))
+    values.push_back({EQ_SOLO, 0.0});
+  fx.fx_send(std::move(values), std::nullopt);
   if (fx.state.selected == band) fx.state.selected.reset();
 }
 

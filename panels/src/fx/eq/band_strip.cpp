@@ -40,7 +40,7 @@ ImRect captioned(EqFrame& f, float x, float t, float w, std::string_view caption
 double field(EqFrame& f, size_t b, dsp::eq::Field field, float x, float t, float w, std::string_view caption,
              kit::Fmt fmt) {
   ImRect r(x, t, x + w, t + 36);
-  return param::field_param(f.fx.host, f.ui, r, eq_param_name(b, field), caption, fmt);
+  return param::field_param(f.fx.host, f.ui, r, eq_ref(b, field), caption, fmt);
 }
 
 void note_text(EqFrame& f, ImVec2 at, Align h, double freq) {
@@ -107,9 +107,7 @@ void band(EqFrame& f, size_t b, float t) {
   const ui::Response lr = kit::toggle(ui, listen, ui.make_id("eq_solo", b), narrow ? "S" : "Listen", listening, LISTEN);
   ui::tooltip(ui, lr, "Hear only what this band works on (or Alt-drag the band)");
   if (lr.clicked) {
-    json::Value v = json::Value::object();
-    v["solo_band"] = listening ? 0.0 : static_cast<double>(b + 1);
-    fx.fx_send(v, std::nullopt);
+    fx.fx_send({{EQ_SOLO, listening ? 0.0 : static_cast<double>(b + 1)}}, std::nullopt);
   }
   const float byp_w = pick(32, 54);
   const ImRect byp(listen.Min.x - 4 - byp_w, t + 12, listen.Min.x - 4, t + 36);

@@ -48,12 +48,16 @@ constexpr size_t METER_AUTO_GAIN = 24;
 
 ImU32 im(theme::Rgba c) { return theme::to_im(c); }
 
-// The working parameter map: the snapshot's names with their live values; names the snapshot lacks
-// stay absent, so the band reader gives them their defaults.
-dsp::ParamMap working_map(const Fx& fx, const model::Plugin& snapshot) {
-  dsp::ParamMap map = snapshot.params;
-  for (auto& [name, v] : map) v = fx.pv(snapshot, name);
-  return map;
+constexpr dsp::ParamRef EQ_OUTPUT = dsp::param_ref(dsp::eq::EQ_PARAMS, "output_db");
+constexpr dsp::ParamRef EQ_SCALE = dsp::param_ref(dsp::eq::EQ_PARAMS, "scale");
+constexpr dsp::ParamRef EQ_AUTO_GAIN = dsp::param_ref(dsp::eq::EQ_PARAMS, "auto_gain");
+
+// A band's live values, read by position.
+BandCfg live_band(const Fx& fx, size_t band) {
+  double values[dsp::eq::BAND_FIELDS];
+  for (size_t field = 0; field < dsp::eq::BAND_FIELDS; ++field)
+    values[field] = fx.pv(eq_ref(band, static_cast<dsp::eq::Field>(field)));
+  return BandCfg::from_values(values);
 }
 
 // How far (points) a drawing may leave a curve's columns to draw it with fewer segments. A stroke's
@@ -512,20 +516,20 @@ void header(EqFrame& f) {
   float right = g.Max.x;
   const float out_w = narrow ? 62 : 72;
   ImRect out(right - out_w, top, right, bottom);
-  param::field_param(fx.host, ui, out, "output_db", "", kit::Fmt::Db);
+  param::field_param(fx.host, ui, out, EQ_OUTPUT, "", kit::Fmt::Db);
   const ImRect out_cap = widgets::caps(ui.cx, p, ImVec2(right - out_w - 6, cy), {Align::End, Align::Centre}, "OUT", HINT);
   right = out_cap.Min.x - gap;
   const float scale_w = narrow ? 52 : 60;
   ImRect scale(right - scale_w, top, right, bottom);
-  param::field_param(fx.host, ui, scale, "scale", "", kit::Fmt::Percent);
+  param::field_param(fx.host, ui, scale, EQ_SCALE, "", kit::Fmt::Percent);
   const ImRect scale_cap =
       widgets::caps(ui.cx, p, ImVec2(right - scale_w - 6, cy), {Align::End, Align::Centre}, "SCALE", HINT);
   right = scale_cap.Min.x - gap;
   const float auto_w = narrow ? 40 : 78;
   std::string label = "Auto";
-  if (!narrow && fx.host.model("auto_gain") > 0.5 && f.tap)
+  if (!narrow && fx.pv(EQ_AUTO_GAIN) > 0.5 && f.tap)
     label = "Auto " + kit::fixed(f.tap->meter(METER_AUTO_GAIN), 1, true);
-  param::toggle_param(fx.host, ui, ImRect(right - auto_w, top, right, bottom), "auto_gain", label,
+  param::toggle_param(fx.host, ui, ImRect(right - auto_w, top, right, bottom), EQ_AUTO_GAIN, label,
                       rgb(0x58, 0xB9, 0x8A));
 }
 
@@ -599,10 +603,9 @@ void eq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, std::string_view tar
 
   const EqLayout layout = eq_layout(rect);
   EqFrame f{fx, ui, snapshot, target, view.tap.get(), layout, eq_axes(layout.graph, fx.state.range)};
-  const dsp::ParamMap map = working_map(fx, snapshot);
-  for (size_t b = 0; b < EQ_BANDS; ++b) f.bands[b] = BandCfg::from_params(map, b);
-  const auto scale_it = map.find("scale");
-  f.scale = scale_it == map.end() ? 1.0 : scale_it->second;
+  for (size_t b = 0; b < EQ_BANDS; ++b) f.bands[b] = live_band(fx, b);
+  f.scale = fx.pv(EQ_SCALE);
+  const double solo = fx.pv(EQ_SOLO);
   const double rate = fx.project ? fx.project->sample_rate : 48000.0;
   f.sample_rate = rate >= 8000 ? rate : 8000;
   for (size_t b = 0; b < EQ_BANDS; ++b) {
@@ -624,8 +627,7 @@ void eq_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, std::string_view tar
   p->PopClipRect();
 
   eq_interact(f);
-  const auto solo_it = map.find("solo_band");
-  f.solo = solo_it == map.end() ? 0 : static_cast<int>(kit::round_half_away(solo_it->second));
+  f.solo = static_cast<int>(kit::round_half_away(solo));
 
   p->PushClipRect(ImVec2(g.Min.x + 1, g.Min.y + 1), ImVec2(g.Max.x - 1, g.Max.y - 1), true);
   handles(f);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dsp/eq/eq_params.h"
+#include "dsp/param_ref.h"
 #include "dsp/tap.h"
 #include "fx/eq/eq_panel.h"
 
@@ -54,8 +55,12 @@ void eq_menu(EqFrame& f);
 // The strip below the graph.
 void eq_inspector(EqFrame& f);
 
-// A band parameter's name ("b3_freq" for band index 2).
+// A band parameter's name ("b3_freq" for band index 2) and its reference.
 std::string eq_param_name(size_t band, dsp::eq::Field field);
+constexpr dsp::ParamRef eq_ref(size_t band, dsp::eq::Field field) {
+  return {dsp::eq::EQ_PARAMS, dsp::eq::band_param(band, field)};
+}
+inline constexpr dsp::ParamRef EQ_SOLO = dsp::param_ref(dsp::eq::EQ_PARAMS, "solo_band");
 // A finite value as a JSON number, anything else as null (which is never sent).
 json::Value eq_number(double v);
 // v to a multiple of step, halves away from zero; a fractional step divides by its inverse, so that

@@ -18,9 +18,6 @@ namespace {
 constexpr double SEND_EVERY = 0.033;  // seconds between a drag's batches of values
 constexpr double WHEEL_GAP = 0.5;     // seconds after which wheel steps start a new gesture
 
-// Marks the press of the second click of a double click; its release acts.
-struct DoublePress {};
-
 double distance(ImVec2 a, ImVec2 b) { return std::hypot(static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y)); }
 
 // Whether p is on the selected band's dynamic-range mark (and not on its main handle).
@@ -32,10 +29,20 @@ bool on_dyn_handle(const EqFrame& f, ImVec2 p) {
   return distance(p, f.dyn_handle(b)) <= 9 && distance(p, f.handles[b]) > 9;
 }
 
+// Sets the value to send for a parameter, replacing one not sent yet.
+void put(EqDrag& d, dsp::ParamRef param, double v) {
+  for (dsp::RefValue& p : d.pending)
+    if (p.param == param) {
+      p.value = v;
+      return;
+    }
+  d.pending.push_back({param, v});
+}
+
 void send_pending(const Fx& fx, EqDrag& d) {
   if (d.pending.empty()) return;
-  fx.fx_send(d.pending, widgets::gesture_name(d.tag));
-  d.pending = json::Value::object();
+  fx.fx_send(std::move(d.pending), widgets::gesture_name(d.tag));
+  d.pending.clear();
 }
 
 void start_drag(EqFrame& f, ImVec2 press) {
@@ -77,22 +84,22 @@ void update_drag(EqFrame& f, ImVec2 pointer, const ImGuiIO& io) {
       const float y = std::clamp(moved.y, g.Min.y, g.Max.y);
       const double db = static_cast<double>(a.y0 - y) / a.half * a.range;
       const double range = eq_round(std::clamp(db / f.scale - d.start.gain, -30.0, 30.0), 0.1);
-      d.pending[eq_param_name(b, dsp::eq::FIELD_DYN_RANGE)] = eq_number(range);
+      put(d, eq_ref(b, dsp::eq::FIELD_DYN_RANGE), range);
     }
   } else if (io.KeyCtrl) {
     const double q = eq_round(std::clamp(d.start.q * std::exp(-0.012 * dy), 0.05, 40.0), 0.01);
-    d.pending[eq_param_name(b, dsp::eq::FIELD_Q)] = eq_number(q);
+    put(d, eq_ref(b, dsp::eq::FIELD_Q), q);
   } else {
     const float x = std::clamp(moved.x, g.Min.x, g.Max.x);
-    d.pending[eq_param_name(b, dsp::eq::FIELD_FREQ)] = eq_number(ladder_freq(a.freq_at(x)));
+    put(d, eq_ref(b, dsp::eq::FIELD_FREQ), ladder_freq(a.freq_at(x)));
     if (d.start.type.has_gain() && f.scale > 0.01) {
       const float y = std::clamp(moved.y, g.Min.y, g.Max.y);
       const double gain = eq_round(std::clamp(a.gain_at(y, f.scale), -30.0, 30.0), 0.1);
-      d.pending[eq_param_name(b, dsp::eq::FIELD_GAIN)] = eq_number(gain);
+      put(d, eq_ref(b, dsp::eq::FIELD_GAIN), gain);
     }
     if (io.KeyAlt && !d.listen) {
       d.listen = true;
-      d.pending["solo_band"] = static_cast<double>(b + 1);
+      put(d, EQ_SOLO, static_cast<double>(b + 1));
     }
   }
   if (!d.pending.empty() && f.fx.now - d.sent_at >= SEND_EVERY) {
@@ -104,7 +111,7 @@ void update_drag(EqFrame& f, ImVec2 pointer, const ImGuiIO& io) {
 
 void end_drag(EqFrame& f) {
   EqDrag& d = *f.fx.state.drag;
-  if (d.listen) d.pending["solo_band"] = 0.0;
+  if (d.listen) put(d, EQ_SOLO, 0.0);
   send_pending(f.fx, d);
   f.fx.state.drag.reset();
 }
@@ -157,13 +164,9 @@ void eq_interact(EqFrame& f) {
   // 2. The Delete key acts only shortly after the graph was in use.
   if (r.hovered || s.drag) s.stamp = f.fx.now;
 
-  // 3. Drag start, on the primary button's press; the second press of a double click is marked.
-  const ImGuiID double_press = ui::combine(r.id, "double-press");
+  // 3. Drag start, on the primary button's press.
+  const bool twice = ui::double_clicked(ui, r);
   if (r.drag_started) {
-    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
-      ui.cx.memory.put(double_press, DoublePress{});
-    else
-      ui.cx.memory.remove(double_press);
     const ImVec2 press = io.MouseClickedPos[0];
     if (ImGui::IsMousePosValid(&press)) start_drag(f, press);
   }
@@ -174,8 +177,6 @@ void eq_interact(EqFrame& f) {
 
   // 6. Clicks.
   if (r.clicked) {
-    const bool twice = ui.cx.memory.get<DoublePress>(double_press).has_value();
-    ui.cx.memory.remove(double_press);
     if (twice && known) {
       double_click(f, pointer);
     } else if (!twice && known) {

@@ -62,12 +62,9 @@ void band_menu(EqFrame& f, size_t b) {
     const FieldValue v[] = {{dsp::eq::FIELD_BYPASS, c.bypass ? 0.0 : 1.0}, {dsp::eq::FIELD_ON, 1.0}};
     eq_set(fx, b, v);
   }
-  const bool listening = kit::round_half_away(fx.host.model("solo_band")) == static_cast<double>(n);
-  if (item("Listen to band", listening)) {
-    json::Value v = json::Value::object();
-    v["solo_band"] = listening ? 0.0 : static_cast<double>(n);
-    fx.fx_send(v, std::nullopt);
-  }
+  const bool listening = kit::round_half_away(fx.host.model(EQ_SOLO)) == static_cast<double>(n);
+  if (item("Listen to band", listening))
+    fx.fx_send({{EQ_SOLO, listening ? 0.0 : static_cast<double>(n)}}, std::nullopt);
   ImGui::Separator();
   if (ImGui::MenuItem("Delete band")) eq_remove_band(fx, b);
 }

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "dsp/param_ref.h"
 #include "dsp/ulvo/filter.h"
 #include "dsp/ulvo/fx/dist.h"
 #include "dsp/ulvo/fx/divisions.h"
 #include "dsp/ulvo/fx/gate.h"
 #include "dsp/ulvo/fx/pump.h"
+#include "dsp/ulvo/fx/standalone_params.h"
 #include "fx/dynamics/panels.h"
 #include "fx/rack/rack.h"
 #include "kit/fmt.h"
@@ -21,6 +23,28 @@
 namespace plenvor::panels::fx::rack {
 
 namespace {
+
+consteval dsp::ParamRef distortion_p(std::string_view name) {
+  return dsp::param_ref(dsp::ulvo::fx::DISTORTION_PARAMS, name);
+}
+consteval dsp::ParamRef ott_p(std::string_view name) {
+  return dsp::param_ref(dsp::ulvo::fx::OTT_PARAMS, name);
+}
+consteval dsp::ParamRef pump_p(std::string_view name) {
+  return dsp::param_ref(dsp::ulvo::fx::PUMP_PARAMS, name);
+}
+consteval dsp::ParamRef gater_p(std::string_view name) {
+  return dsp::param_ref(dsp::ulvo::fx::GATER_PARAMS, name);
+}
+consteval dsp::ParamRef shimmer_p(std::string_view name) {
+  return dsp::param_ref(dsp::ulvo::fx::SHIMMER_PARAMS, name);
+}
+consteval dsp::ParamRef autowah_p(std::string_view name) {
+  return dsp::param_ref(dsp::ulvo::fx::AUTOWAH_PARAMS, name);
+}
+consteval dsp::ParamRef shifter_p(std::string_view name) {
+  return dsp::param_ref(dsp::ulvo::fx::SHIFTER_PARAMS, name);
+}
 
 using dynamics::opacity;
 using theme::rgb;
@@ -69,8 +93,8 @@ Box box_of(const ImRect& q) {
 
 void distortion(const Fx& fx, ui::Ui& ui, const View& v) {
   ImDrawList* p = ui.painter;
-  const auto type = static_cast<uint64_t>(std::max(fx.host.model("type"), 0.0));
-  const double drive = fx.host.model("drive_db"), mix = fx.host.model("mix");
+  const auto type = static_cast<uint64_t>(std::max(fx.host.model(distortion_p("type")), 0.0));
+  const double drive = fx.host.model(distortion_p("drive_db")), mix = fx.host.model(distortion_p("mix"));
   const Box g = box_of(v.q);
   line(p, g.at(-1, 0), g.at(1, 0), GRID, 1);
   line(p, g.at(0, -1), g.at(0, 1), GRID, 1);
@@ -95,7 +119,7 @@ double ott_gain(double amount, double l) {
 
 void ott(const Fx& fx, ui::Ui& ui, const View& v) {
   ImDrawList* p = ui.painter;
-  const double amount = fx.host.model("amount");
+  const double amount = fx.host.model(ott_p("amount"));
   const ImRect& q = v.q;
   const float cw = q.GetWidth() / 3, cy = (q.Min.y + q.Max.y) / 2, half = q.GetHeight() / 2;
   for (size_t b = 0; b < 3; ++b) {
@@ -129,13 +153,16 @@ double bar_beats(const Fx& fx) {
 void bar(const Fx& fx, ui::Ui& ui, const View& v, bool pump) {
   ImDrawList* p = ui.painter;
   const ImRect& q = v.q;
-  const auto index = static_cast<size_t>(std::max(fx.host.model(pump ? "shape" : "pattern"), 0.0));
+  const auto index =
+      static_cast<size_t>(std::max(fx.host.model(pump ? pump_p("shape") : gater_p("pattern")), 0.0));
   const bool keyed = pump && v.live && v.tap && v.tap->meter(1) > 0.5f;
   for (int j = 0; j <= 4; ++j) {
     const float x = q.Min.x + q.GetWidth() * static_cast<float>(j) / 4;
     line(p, ImVec2(x, v.p.Min.y), ImVec2(x, v.p.Max.y), GRID, 1);
   }
-  const std::vector<ImVec2> curve = bar_curve(q, pump, index, fx.host.model("rate"), fx.host.model("depth"));
+  const std::vector<ImVec2> curve =
+      bar_curve(q, pump, index, fx.host.model(pump ? pump_p("rate") : gater_p("rate")),
+                fx.host.model(pump ? pump_p("depth") : gater_p("depth")));
   kit::fill_grad(p, curve, opacity(v.accent, keyed ? 20 : 71), opacity(v.accent, 7), q.Max.y);
   poly(p, curve, keyed ? opacity(v.accent, 89) : v.accent, 2);
   if (v.live) {
@@ -151,8 +178,8 @@ void bar(const Fx& fx, ui::Ui& ui, const View& v, bool pump) {
 void shimmer(const Fx& fx, ui::Ui& ui, const View& v) {
   ImDrawList* p = ui.painter;
   const ImRect& q = v.q;
-  const double decay = fx.host.model("decay_s"), sh = fx.host.model("shimmer");
-  const bool frozen = fx.host.model("freeze") > 0.5;
+  const double decay = fx.host.model(shimmer_p("decay_s")), sh = fx.host.model(shimmer_p("shimmer"));
+  const bool frozen = fx.host.model(shimmer_p("freeze")) > 0.5;
   const double d = shimmer_span(decay);
   const auto x_of = [&](double t) { return q.Min.x + q.GetWidth() * static_cast<float>(t / d); };
   const double step = std::max(std::ceil(d / 6), 1.0);
@@ -181,9 +208,9 @@ void shimmer(const Fx& fx, ui::Ui& ui, const View& v) {
 
 void autowah(const Fx& fx, ui::Ui& ui, const View& v) {
   ImDrawList* p = ui.painter;
-  const double low = fx.host.model("low_hz"), res = fx.host.model("res");
-  const bool lowpass = fx.host.model("type") > 0.5;
-  const double top = low * std::exp2(fx.host.model("range"));
+  const double low = fx.host.model(autowah_p("low_hz")), res = fx.host.model(autowah_p("res"));
+  const bool lowpass = fx.host.model(autowah_p("type")) > 0.5;
+  const double top = low * std::exp2(fx.host.model(autowah_p("range")));
   const kit::FreqAxis axis{v.p.Min.x, v.p.Min.y, v.p.Max.x, v.p.Max.y, 16, 24000};
   kit::grid(axis, ui);
   const float xa = wah_x(v.p, low), xb = wah_x(v.p, top);
@@ -202,8 +229,8 @@ void autowah(const Fx& fx, ui::Ui& ui, const View& v) {
 void shifter(const Fx& fx, ui::Ui& ui, const View& v) {
   ImDrawList* p = ui.painter;
   const ImRect& q = v.q;
-  const double shift = fx.host.model("shift_hz");
-  const bool ring = fx.host.model("mode") > 0.5;
+  const double shift = fx.host.model(shifter_p("shift_hz"));
+  const bool ring = fx.host.model(shifter_p("mode")) > 0.5;
   const auto x_of = [&](double f) { return q.Min.x + q.GetWidth() * static_cast<float>(std::min(f / SHIFTER_TOP, 1.0)); };
   for (double f = 0; f <= SHIFTER_TOP; f += 400) {
     line(p, ImVec2(x_of(f), v.p.Min.y), ImVec2(x_of(f), v.p.Max.y), FINE_GRID, 1);

@@ -69,27 +69,26 @@ uint64_t unsigned_of(double v) { return v > 0 ? static_cast<uint64_t>(v) : 0; }
 
 size_t option_count(const dsp::ParamSpec& s) { return static_cast<size_t>(std::trunc(s.max - s.min)) + 1; }
 
-void choice_row(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, const dsp::ParamSpec& s, const ImRect& in,
-                float y, theme::Rgba accent) {
+void choice_row(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, dsp::ParamRef param,
+                const ImRect& in, float y, theme::Rgba accent) {
+  const dsp::ParamSpec& s = param.spec();
   widgets::caps(ui.cx, ui.painter, ImVec2(in.Min.x + 2, y + 11), LEFT_CENTRE, dynamics::upper(std::string(s.name)),
                 DIM);
   const std::vector<std::string> labels = option_labels(s.help);
   const size_t k = option_count(s);
   if (labels.size() < k) {
     ImRect field(in.Min.x + 78, y, in.Min.x + 148, y + ROW_H);
-    param::field_param(fx.host, ui, field, s.name, "", kit::Fmt::Plain);
+    param::field_param(fx.host, ui, field, param, "", kit::Fmt::Plain);
     return;
   }
   std::vector<std::string_view> shown(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(k));
   const float w = std::min(static_cast<float>(k) * 86, in.GetWidth() - 80);
   const ImRect rect(in.Min.x + 78, y, in.Min.x + 78 + w, y + ROW_H);
   const uint64_t lo = unsigned_of(std::floor(s.min));
-  const uint64_t at = unsigned_of(kit::round_half_away(fx.host.model(s.name)));
+  const uint64_t at = unsigned_of(kit::round_half_away(fx.host.model(param)));
   const size_t selected = at > lo ? static_cast<size_t>(at - lo) : 0;
   if (const auto pick = kit::segmented(ui, rect, ui.make_id("rack_seg", snapshot.id, s.name), shown, selected, accent)) {
-    json::Value v = json::Value::object();
-    v[std::string(s.name)] = static_cast<double>(lo + *pick);
-    param::send_json(fx.host, v, std::nullopt);
+    fx.host.send(param, static_cast<double>(lo + *pick), std::nullopt);
   }
 }
 
@@ -167,21 +166,23 @@ void rack_fx_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
   const theme::Rgba a = snapshot.dim ? DIM : ACCENT;
 
   size_t knob = 0, choice = 0, toggle = 0;
-  for (const dsp::ParamSpec& s : info->params) {
+  for (size_t i = 0; i < info->params.size(); ++i) {
+    const dsp::ParamRef param{info->params, i};
+    const dsp::ParamSpec& s = param.spec();
     switch (kind_of(s)) {
       case Kind::Continuous: {
         const ImVec2 c = l.knobs[knob++];
-        param::knob(fx.host, ui, s.name, knob_label(s.name), a, c.x, c.y, l.knob);
+        param::knob(fx.host, ui, param, knob_label(s.name), a, c.x, c.y, l.knob);
         break;
       }
       case Kind::Choice:
-        if (choice < l.choice_ys.size()) choice_row(fx, ui, snapshot, s, in, l.choice_ys[choice++], a);
+        if (choice < l.choice_ys.size()) choice_row(fx, ui, snapshot, param, in, l.choice_ys[choice++], a);
         break;
       case Kind::Switch:
         if (l.toggle_y) {
           const float x = in.Min.x + 78 + 96 * static_cast<float>(toggle++);
           const ImRect r(x, *l.toggle_y, x + 90, *l.toggle_y + ROW_H);
-          param::toggle_param(fx.host, ui, r, s.name, dynamics::upper(std::string(s.name)), a);
+          param::toggle_param(fx.host, ui, r, param, dynamics::upper(std::string(s.name)), a);
         }
         break;
     }

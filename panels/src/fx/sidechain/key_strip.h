@@ -15,7 +15,8 @@ namespace plenvor::panels::fx::sidechain {
 inline constexpr theme::Rgba KEY_ACCENT = theme::rgb(0xA9, 0x8B, 0xE6);
 
 // Every control spans the strip's height; `has_source` lights the caption; `full` adds the
-// detector controls at the right. Answers the sidechain switch's rectangle.
+// compressor's detector controls (range, listen, key filter) at the right. Answers the sidechain
+// switch's rectangle.
 ImRect key_strip(const Fx& fx, ui::Ui& ui, const ImRect& rect, bool has_source, bool full);
 
 }  // namespace plenvor::panels::fx::sidechain

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "dsp/modfx/clock.h"
+#include "dsp/param_ref.h"
+#include "dsp/space/echo_params.h"
 #include "fx/space/cache.h"
 #include "fx/space/mod_kit.h"
 #include "fx/space/time_kit.h"
@@ -18,6 +20,8 @@
 namespace plenvor::panels::fx::space {
 
 namespace {
+
+consteval dsp::ParamRef echo(std::string_view name) { return dsp::param_ref(dsp::space::ECHO_PARAMS, name); }
 
 using theme::rgb;
 using widgets::Align;
@@ -65,7 +69,7 @@ void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const TimeLayout l = lay(p, rect);
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
   std::array<double, ECHO_VALUES> v{};
-  for (size_t i = 0; i < ECHO_VALUES; ++i) v[i] = fx.host.model(echo_names()[i]);
+  for (size_t i = 0; i < ECHO_VALUES; ++i) v[i] = fx.host.model(echo_params()[i]);
   const EchoFrame e = echo_frame(v, frame_bpm(fx));
   const ImRect& pic = l.picture;
   const bool low = pic.GetHeight() < 170;
@@ -81,15 +85,15 @@ void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const size_t selected = e.style == 0 && v[PING_PONG] > 0.5 ? 4 : static_cast<size_t>(e.style);
   if (const auto pick = kit::segmented(ui, ImRect(pic.Min.x + 8, ty, xe, ty + 20), ui.make_id("echo_style", snapshot.id),
                                        narrow ? STYLES_SHORT : STYLES, selected, accent))
-    param::send_json(fx.host, json::Value::object({{"style", static_cast<double>(*pick)}, {"ping_pong", 0.0}}),
-                     std::nullopt);
+    param::send_values(fx.host, {{echo("style"), static_cast<double>(*pick)}, {echo("ping_pong"), 0.0}},
+                       std::nullopt);
   const ImRect side(xe + 8, ty, pic.Max.x - 8, ty + 20);
   if (e.style == 3) {
     const auto heads = static_cast<size_t>(std::clamp(kit::round_half_away(v[HEADS]), 0.0, 6.0));
     if (const auto pick = kit::segmented(ui, side, ui.make_id("echo_heads", snapshot.id), HEAD_OPTIONS, heads, accent))
-      param::send_json(fx.host, json::Value::object({{"heads", static_cast<double>(*pick)}}), std::nullopt);
+      param::send_values(fx.host, {{echo("heads"), static_cast<double>(*pick)}}, std::nullopt);
   } else if (sw > 0) {
-    param::toggle_param(fx.host, ui, side, "ping_pong", "Bounce L/R", accent);
+    param::toggle_param(fx.host, ui, side, echo("ping_pong"), "Bounce L/R", accent);
   }
 
   const EchoGeometry g = echo_geometry(pic);
@@ -100,7 +104,7 @@ void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   sv[ECHO_VALUES] = e.bpm;
   const uint64_t s = sig(sv, pic, snapshot.dim ? 1 : 0, ImGui::GetIO().DisplayFramebufferScale.x);
   const Cached& c = cached(p, k, s, [&](ImDrawList& d, std::vector<Item>& items, std::vector<ImVec2>&) {
-    const auto shown = fx.shown_params(snapshot, echo_names());
+    const auto shown = fx.shown_params(echo_params());
     build_echo(d, items, g, e, v, dsp::ParamMap(shown.begin(), shown.end()), accent);
   });
 
@@ -141,24 +145,29 @@ void echo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const ImRect& r = l.row;
   widgets::caps(ui.cx, p, ImVec2(r.Min.x + 11, r.Min.y + 7), {Align::Start, Align::Centre}, "TEMPO SYNC", LABEL);
   const float xs = r.Min.x + 10 + std::min((l.wide ? 0.36f : 0.44f) * r.GetWidth(), 330.0f);
-  sync_select(4, fx.host, ui, ImRect(r.Min.x + 10, r.Min.y + 16, xs, r.Max.y - 8), snapshot, "sync", SYNC_NOTES, accent,
-              std::pair<std::string_view, double>{"time_ms", std::clamp(e.delay * 1000, 1.0, 2000.0)});
+  sync_select(4, fx.host, ui, ImRect(r.Min.x + 10, r.Min.y + 16, xs, r.Max.y - 8), snapshot, echo("sync"),
+              SYNC_NOTES, accent, dsp::RefValue{echo("time_ms"), std::clamp(e.delay * 1000, 1.0, 2000.0)});
   const float band0 = xs + 10, band = r.Max.x - band0;
   const float pitch = std::min(band / 3, l.knob + 90);
   const float cy = r.Min.y + l.knob / 2 + 6;
   const auto at = [&](float f) { return ImVec2(band0 + (band - 3 * pitch) / 2 + pitch * f, cy); };
   if (v[SYNC] > 0)
-    note_knob(fx.host, ui, snapshot, at(0.5f), l.knob, "sync", "TIME", note_values(SYNC_NOTES, 4), accent);
+    note_knob(fx.host, ui, snapshot, at(0.5f), l.knob, echo("sync"), "TIME", note_values(SYNC_NOTES, 4),
+              accent);
   else
-    sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {"time_ms", "TIME", Taper::Log, ms}, accent, true);
-  sknob(fx.host, ui, snapshot, at(1.5f), l.knob, {"feedback", "FEEDBACK", Taper::Linear, feedback_text}, accent, true);
-  sknob(fx.host, ui, snapshot, at(2.5f), l.knob, {"mix", "MIX", Taper::Linear, pct}, accent, true);
+    sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {echo("time_ms"), "TIME", Taper::Log, ms}, accent, true);
+  sknob(fx.host, ui, snapshot, at(1.5f), l.knob, {echo("feedback"), "FEEDBACK", Taper::Linear, feedback_text},
+        accent, true);
+  sknob(fx.host, ui, snapshot, at(2.5f), l.knob, {echo("mix"), "MIX", Taper::Linear, pct}, accent, true);
 
   const ModKnob small[] = {
-      {"low_cut", "LOW CUT", Taper::Log, hz},           {"high_cut", "HIGH CUT", Taper::Log, hz},
-      {"feel", "FEEL", Taper::Linear, feel_text},       {"saturation", "DRIVE", Taper::Linear, pct},
-      {"wobble", "WOBBLE", Taper::Linear, pct},         {"duck", "DUCK", Taper::Linear, pct},
-      {"width", "WIDTH", Taper::Linear, echo_width_text},
+      {echo("low_cut"), "LOW CUT", Taper::Log, hz},
+      {echo("high_cut"), "HIGH CUT", Taper::Log, hz},
+      {echo("feel"), "FEEL", Taper::Linear, feel_text},
+      {echo("saturation"), "DRIVE", Taper::Linear, pct},
+      {echo("wobble"), "WOBBLE", Taper::Linear, pct},
+      {echo("duck"), "DUCK", Taper::Linear, pct},
+      {echo("width"), "WIDTH", Taper::Linear, echo_width_text},
   };
   const ImRect& sr = l.small;
   const float sp = std::min(sr.GetWidth() / 7, l.small_knob + 70);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/param_ref.h"
+#include "dsp/space/echo_params.h"
 #include "dsp/space/echo_repeats.h"
 #include "fx/space/shapes.h"
 #include "fx/space/time_kit.h"
@@ -12,6 +14,8 @@
 namespace plenvor::panels::fx::space {
 
 namespace {
+
+consteval dsp::ParamRef echo(std::string_view name) { return dsp::param_ref(dsp::space::ECHO_PARAMS, name); }
 
 using theme::rgb;
 
@@ -46,11 +50,12 @@ ImRect bar(ImDrawList& d, const EchoGeometry& g, float x, float db, float wd, th
 
 }  // namespace
 
-const std::array<std::string_view, ECHO_VALUES>& echo_names() {
-  static constexpr std::array<std::string_view, ECHO_VALUES> NAMES = {
-      "time_ms", "sync", "feedback", "ping_pong", "low_cut", "high_cut", "mix",
-      "style",   "feel", "saturation", "wobble", "duck",     "width",    "heads"};
-  return NAMES;
+const std::array<dsp::ParamRef, ECHO_VALUES>& echo_params() {
+  static constexpr std::array<dsp::ParamRef, ECHO_VALUES> PARAMS = {
+      echo("time_ms"),  echo("sync"), echo("feedback"), echo("ping_pong"), echo("low_cut"),
+      echo("high_cut"), echo("mix"),  echo("style"),    echo("feel"),      echo("saturation"),
+      echo("wobble"),   echo("duck"), echo("width"),    echo("heads")};
+  return PARAMS;
 }
 
 EchoFrame echo_frame(const std::array<double, ECHO_VALUES>& v, double bpm) {

@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "dsp/param_ref.h"
 #include "dsp/params.h"
 #include "fx/space/cache.h"
 #include "theme/colour.h"
@@ -22,7 +23,7 @@ enum EchoValue : size_t {
   TIME_MS, SYNC, FEEDBACK, PING_PONG, LOW_CUT, HIGH_CUT, MIX, STYLE, FEEL, SATURATION, WOBBLE, DUCK,
   WIDTH, HEADS, ECHO_VALUES
 };
-const std::array<std::string_view, ECHO_VALUES>& echo_names();
+const std::array<dsp::ParamRef, ECHO_VALUES>& echo_params();
 
 // What the delay panel derives from its values and the tempo.
 struct EchoFrame {

@@ -34,7 +34,6 @@ constexpr theme::Rgba GRID = rgb(0x1A, 0x1C, 0x20);
 constexpr theme::Rgba CYCLE = rgb(0x25, 0x28, 0x2D);
 constexpr theme::Rgba RIGHT = rgb(0x4F, 0xB3, 0xC8);
 constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
-constexpr std::string_view KNOB_HINT = "Drag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
 constexpr std::string_view NOTE_HINT = "Drag up/down to step through the note values";
 constexpr std::string_view FORMS[] = {"Straight", "Dotted", "Triplet"};
 constexpr double FORM_FACTOR[] = {1.0, 1.5, 2.0 / 3.0};
@@ -58,46 +57,36 @@ void knob_texts(ui::Ui& ui, ImVec2 c, float d, std::string_view caption, const s
 
 void sknob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, ImVec2 c, float d, const ModKnob& k,
            theme::Rgba accent, bool big) {
-  const dsp::ParamSpec* spec = host.spec(k.name);
-  if (!spec) return;
+  const dsp::ParamSpec* spec = &k.param.spec();
   const float half = d / 2;
   const ui::Response r = ui::interact(ui, ImRect(c.x - half, c.y - half, c.x + half, c.y + half),
-                                      ui.make_id("sknob", snapshot.id, k.name), ui::CLICK_AND_DRAG);
-  const double start = host.model(k.name);
+                                      ui.make_id("sknob", snapshot.id, k.param.name()), ui::CLICK_AND_DRAG);
+  const double start = host.model(k.param);
   const double travel = big ? BIG_TRAVEL : SMALL_TRAVEL;
   const dsp::ParamSpec s = *spec;
   const Taper taper = k.taper;
   const widgets::Mapping map = param::offset_mapping(
       [s, taper, travel](double v, double, double dy) { return denorm(s, taper, norm(s, taper, v) - dy / travel); },
       0.2);
-  const double shown = param::drag_param(host, ui, r, k.name, map);
+  const double shown = param::drag_param(host, ui, r, k.param, map);
 
-  const ImGuiID double_press = ui::combine(r.id, "double-press");
-  if (r.drag_started) {
-    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
-      ui.cx.memory.put(double_press, true);
-    else
-      ui.cx.memory.remove(double_press);
-  }
-  if (r.clicked && ui.cx.memory.get<bool>(double_press)) {
-    ui.cx.memory.remove(double_press);
-    if (std::fabs(start - spec->def) > 1e-9 && std::isfinite(spec->def)) host.send(k.name, spec->def, std::nullopt);
-  }
+  param::reset_on_double_click(host, ui, r, k.param, start);
 
   const bool hot = r.hovered || r.dragged;
   const float origin = spec->min < 0 && spec->max > 0 ? static_cast<float>(norm(s, taper, 0.0)) : 0.0f;
   kit::knob_draw(ui.painter, accent, hot, c, d, static_cast<float>(norm(s, taper, shown)), origin);
   knob_texts(ui, c, d, k.caption, k.text ? k.text(shown) : kit::fixed(shown, 2), big, hot, accent);
-  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(KNOB_HINT));
+  ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(param::KNOB_HINT));
 }
 
 void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, ImVec2 c, float d,
-               std::string_view name, std::string_view caption, std::span<const double> values, theme::Rgba accent) {
-  const dsp::ParamSpec* spec = host.spec(name);
-  if (!spec || values.empty()) return;
+               dsp::ParamRef param, std::string_view caption, std::span<const double> values,
+               theme::Rgba accent) {
+  const dsp::ParamSpec* spec = &param.spec();
+  if (values.empty()) return;
   const float half = d / 2;
   const ui::Response r = ui::interact(ui, ImRect(c.x - half, c.y - half, c.x + half, c.y + half),
-                                      ui.make_id("nknob", snapshot.id, name), ui::DRAG);
+                                      ui.make_id("nknob", snapshot.id, param.name()), ui::DRAG);
   const auto nearest = [&](double v) {
     size_t best = 0;
     for (size_t i = 1; i < values.size(); ++i)
@@ -113,12 +102,12 @@ void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot,
         return std::clamp(values[static_cast<size_t>(i)], lo, hi);
       },
       16.0 / 60.0);
-  const double v = host.model(name);
-  if (r.drag_started) host.begin(name);
+  const double v = host.model(param);
+  if (r.drag_started) host.begin(param);
   const widgets::Dragged dr = widgets::drag_state(ui, r, v, map);
-  if (const auto out = dr.send()) host.send(name, out->first, out->second);
-  if (r.drag_stopped) host.end(name);
-  const double shown = dr.dragging ? host.model(name) : dr.shown;
+  if (const auto out = dr.send()) host.send(param, out->first, out->second);
+  if (r.drag_stopped) host.end(param);
+  const double shown = dr.dragging ? host.model(param) : dr.shown;
 
   const bool hot = r.hovered || r.dragged;
   const float t = static_cast<float>(nearest(shown)) / static_cast<float>(std::max<size_t>(values.size() - 1, 1));
@@ -129,10 +118,11 @@ void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot,
   ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(NOTE_HINT));
 }
 
-void sync_select(double max, host::PanelHost& host, ui::Ui& ui, const ImRect& s, const model::Plugin& snapshot,
-                 std::string_view name, NoteList notes, theme::Rgba accent,
-                 std::optional<std::pair<std::string_view, double>> fallback) {
-  const double v = host.model(name);
+void sync_select(double max, host::PanelHost& host, ui::Ui& ui, const ImRect& s,
+                 const model::Plugin& snapshot, dsp::ParamRef param, NoteList notes, theme::Rgba accent,
+                 std::optional<dsp::RefValue> fallback) {
+  const std::string_view name = param.name();
+  const double v = host.model(param);
   const float h = std::min((s.GetHeight() - 6) / 2, 20.0f);
   const ImRect note_row(s.Min.x, s.Min.y, s.Max.x, s.Min.y + h);
   const ImRect form_row(s.Min.x, s.Min.y + h + 5, s.Max.x, s.Min.y + 2 * h + 5);
@@ -149,22 +139,22 @@ void sync_select(double max, host::PanelHost& host, ui::Ui& ui, const ImRect& s,
   for (const auto& entry : notes) labels.push_back(entry.second);
   if (const auto pick = kit::segmented(ui, note_row, ui.make_id("sync_n", snapshot.id, name), labels, note, accent)) {
     const double b = notes[*pick].first;
-    json::Value out = json::Value::object();
+    std::vector<dsp::RefValue> out;
     if (b <= 0) {
-      out[std::string(name)] = 0.0;
-      if (fallback) out[std::string(fallback->first)] = fallback->second;
+      out.push_back({param, 0.0});
+      if (fallback) out.push_back(*fallback);
     } else {
       double w = b * (form == NONE ? 1.0 : FORM_FACTOR[form]);
       if (w > max) w = b;
-      out[std::string(name)] = w;
+      out.push_back({param, w});
     }
-    param::send_json(host, out, std::nullopt);
+    param::send_values(host, std::move(out), std::nullopt);
   }
   const auto pick = kit::segmented(ui, form_row, ui.make_id("sync_m", snapshot.id, name), FORMS,
                                    free ? NONE : form, free ? GREY : accent);
   if (pick && !free && note != NONE) {
     const double w = notes[note].first * FORM_FACTOR[*pick];
-    if (w <= max) param::send_json(host, json::Value::object({{std::string(name), w}}), std::nullopt);
+    if (w <= max) param::send_values(host, {{param, w}}, std::nullopt);
   }
 }
 
@@ -253,19 +243,19 @@ double frame_bpm(const Fx& fx) {
   return std::isnan(bpm) ? 20.0 : std::max(bpm, 20.0);
 }
 
-ImRect mod_controls(const Fx& fx, ui::Ui& ui, const TimeLayout& l, const model::Plugin& snapshot, theme::Rgba accent,
-                    NoteList notes, std::span<const ModKnob> first, std::span<const ModKnob> second, float f) {
+ImRect mod_controls(const Fx& fx, ui::Ui& ui, const TimeLayout& l, const model::Plugin& snapshot,
+                    theme::Rgba accent, NoteList notes, RateParams r, std::span<const ModKnob> first,
+                    std::span<const ModKnob> second, float f) {
   const ImRect& row = l.row;
   const ImRect& small = l.small;
-  const double s = fx.host.model("sync");
-  const dsp::ParamSpec* rate_spec = fx.host.spec("rate_hz");
-  const double rate = effective_rate(s, frame_bpm(fx), fx.host.model("rate_hz"), rate_spec ? rate_spec->max : 10);
+  const double s = fx.host.model(r.sync);
+  const double rate = effective_rate(s, frame_bpm(fx), fx.host.model(r.rate_hz), r.rate_hz.spec().max);
 
   const float w = std::min(row.GetWidth() * (l.wide ? 0.36f : 0.44f), 330.0f);
   widgets::caps(ui.cx, ui.painter, ImVec2(row.Min.x + 11, row.Min.y + 7), {Align::Start, Align::Centre}, "TEMPO SYNC",
                 GREY);
-  sync_select(16, fx.host, ui, ImRect(row.Min.x + 10, row.Min.y + 16, row.Min.x + 10 + w, row.Max.y - 8), snapshot,
-              "sync", notes, accent, std::pair<std::string_view, double>{"rate_hz", rate});
+  sync_select(16, fx.host, ui, ImRect(row.Min.x + 10, row.Min.y + 16, row.Min.x + 10 + w, row.Max.y - 8),
+              snapshot, r.sync, notes, accent, dsp::RefValue{r.rate_hz, rate});
 
   const float x0 = row.Min.x + w + 20, a = row.Max.x - x0;
   const auto k = static_cast<float>(first.size());
@@ -275,9 +265,9 @@ ImRect mod_controls(const Fx& fx, ui::Ui& ui, const TimeLayout& l, const model::
     return ImVec2(x0 + (a - slot * (k + 1)) / 2 + slot * (static_cast<float>(j) + 0.5f), y);
   };
   if (s <= 0)
-    sknob(fx.host, ui, snapshot, centre(0), l.knob, {"rate_hz", "RATE", Taper::Log, rate_text}, accent, true);
+    sknob(fx.host, ui, snapshot, centre(0), l.knob, {r.rate_hz, "RATE", Taper::Log, rate_text}, accent, true);
   else
-    note_knob(fx.host, ui, snapshot, centre(0), l.knob, "sync", "RATE", note_values(notes, 16), accent);
+    note_knob(fx.host, ui, snapshot, centre(0), l.knob, r.sync, "RATE", note_values(notes, 16), accent);
   for (size_t j = 0; j < first.size(); ++j) sknob(fx.host, ui, snapshot, centre(j + 1), l.knob, first[j], accent, true);
 
   const float xs = small.Min.x + f * small.GetWidth();

@@ -24,7 +24,7 @@
 namespace plenvor::panels::fx::space {
 
 struct ModKnob {
-  std::string_view name;
+  dsp::ParamRef param;
   std::string_view caption;
   Taper taper = Taper::Linear;
   ValueText text;
@@ -33,19 +33,20 @@ struct ModKnob {
 // Points of upward drag over a knob's whole range.
 inline constexpr float BIG_TRAVEL = 230, SMALL_TRAVEL = 190;
 
-// One parameter knob; nothing when the plug-in has no such parameter.
+// One parameter knob.
 void sknob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, ImVec2 centre, float d,
            const ModKnob& knob, theme::Rgba accent, bool big);
 
 // A knob stepping through the sorted beat lengths `values`, 16 points a step (60 with Shift).
 void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, ImVec2 centre, float d,
-               std::string_view name, std::string_view caption, std::span<const double> values, theme::Rgba accent);
+               dsp::ParamRef param, std::string_view caption, std::span<const double> values,
+               theme::Rgba accent);
 
 // The note row and the form row of a sync picker in `rect`. Choosing Free sends the sync 0 and,
 // with a fallback, the free value that keeps what was heard.
-void sync_select(double max, host::PanelHost& host, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot,
-                 std::string_view name, NoteList notes, theme::Rgba accent,
-                 std::optional<std::pair<std::string_view, double>> fallback);
+void sync_select(double max, host::PanelHost& host, ui::Ui& ui, const ImRect& rect,
+                 const model::Plugin& snapshot, dsp::ParamRef param, NoteList notes, theme::Rgba accent,
+                 std::optional<dsp::RefValue> fallback);
 
 struct Axis {
   float min = 0, max = 1;
@@ -68,10 +69,16 @@ ImRect lfo_display(bool live, ui::Ui& ui, const ImRect& rect, const model::Plugi
 // The rate from a sync at a tempo, or the free rate, held to [0.02, max].
 double effective_rate(double sync, double bpm, double free_hz, double max);
 
+// The effect's tempo sync and free rate.
+struct RateParams {
+  dsp::ParamRef sync, rate_hz;
+};
+
 // The sync picker, the rate knob and the first-row knobs, then the second-row knobs right of the
 // fraction f; answers the rectangle left free at the left of the second row.
-ImRect mod_controls(const Fx& fx, ui::Ui& ui, const TimeLayout& l, const model::Plugin& snapshot, theme::Rgba accent,
-                    NoteList notes, std::span<const ModKnob> first, std::span<const ModKnob> second, float f);
+ImRect mod_controls(const Fx& fx, ui::Ui& ui, const TimeLayout& l, const model::Plugin& snapshot,
+                    theme::Rgba accent, NoteList notes, RateParams rate, std::span<const ModKnob> first,
+                    std::span<const ModKnob> second, float f);
 
 // The largest of a history ring's newest four values in dB; -140 with no values.
 float ring_db(const dsp::FxTap& tap, size_t ring);

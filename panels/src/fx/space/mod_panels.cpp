@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "dsp/modfx/clock.h"
+#include "dsp/modfx/flanger_params.h"
+#include "dsp/modfx/phaser_params.h"
+#include "dsp/modfx/tremolo_params.h"
+#include "dsp/param_ref.h"
 #include "fx/space/mod_kit.h"
 #include "fx/space/time_kit.h"
 #include "json/value.h"
@@ -19,6 +23,16 @@
 namespace plenvor::panels::fx::space {
 
 namespace {
+
+consteval dsp::ParamRef phaser(std::string_view name) {
+  return dsp::param_ref(dsp::modfx::PHASER_PARAMS, name);
+}
+consteval dsp::ParamRef flanger(std::string_view name) {
+  return dsp::param_ref(dsp::modfx::FLANGER_PARAMS, name);
+}
+consteval dsp::ParamRef tremolo(std::string_view name) {
+  return dsp::param_ref(dsp::modfx::TREMOLO_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -46,6 +60,7 @@ struct ModFrame {
   std::vector<HeadChip> chips;
   std::string readout;
   NoteList notes;
+  RateParams rate;
   std::span<const ModKnob> first, second;
   float free_fraction = 0;
 };
@@ -56,13 +71,13 @@ ImRect frame_and_controls(const Fx& fx, ui::Ui& ui, const TimeLayout& l, const m
   head(ui.cx, p, l.picture, f.title, f.chips, f.readout, READOUT);
   kit::stroke_inside(p, l.picture, 4, 1, EDGE);
   kit::stroke_inside(p, kit::inset(l.picture, -1), 5, 1, OUTER);
-  return mod_controls(fx, ui, l, snapshot, accent, f.notes, f.first, f.second, f.free_fraction);
+  return mod_controls(fx, ui, l, snapshot, accent, f.notes, f.rate, f.first, f.second, f.free_fraction);
 }
 
 template <size_t N>
-std::array<double, N> read(const Fx& fx, const std::array<std::string_view, N>& names) {
+std::array<double, N> read(const Fx& fx, const std::array<dsp::ParamRef, N>& params) {
   std::array<double, N> v{};
-  for (size_t i = 0; i < N; ++i) v[i] = fx.host.model(names[i]);
+  for (size_t i = 0; i < N; ++i) v[i] = fx.host.model(params[i]);
   return v;
 }
 
@@ -110,29 +125,38 @@ float tremolo_curve(float p, int c, double depth, double shape, double phase, do
 }
 
 void phaser_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
-  static constexpr std::array<std::string_view, 8> NAMES = {"stages",   "rate_hz", "sync",   "depth",
-                                                             "feedback", "center_hz", "spread", "mix"};
-  const auto v = read(fx, NAMES);
+  static constexpr std::array<dsp::ParamRef, 8> PARAMS = {
+      phaser("stages"),   phaser("rate_hz"),   phaser("sync"),   phaser("depth"),
+      phaser("feedback"), phaser("center_hz"), phaser("spread"), phaser("mix")};
+  const auto v = read(fx, PARAMS);
   const theme::Rgba accent = accent_of(snapshot, rgb(0x57, 0xB8, 0x94));
   const TimeLayout l = lay(ui.painter, rect);
   const Axis axis{50, 16000, true, {100, 1000, 10000}, [](float g) { return kit::fmt_hz(g); }};
   lfo_display(fx.live, ui, l.picture, snapshot, tap, accent, 2, axis, v, [&](float p, int c) {
     return phaser_curve(p, c, v[5], v[3], v[6]);
   });
-  const ModKnob first[] = {{"depth", "DEPTH", Taper::Linear, pct}, {"mix", "MIX", Taper::Linear, pct}};
-  const ModKnob second[] = {{"stages", "STAGES", Taper::Linear, whole},
-                            {"feedback", "RESONANCE", Taper::Linear, signed_pct},
-                            {"center_hz", "CENTER", Taper::Log, hz},
-                            {"spread", "STEREO", Taper::Linear, deg}};
+  const ModKnob first[] = {{phaser("depth"), "DEPTH", Taper::Linear, pct},
+                           {phaser("mix"), "MIX", Taper::Linear, pct}};
+  const ModKnob second[] = {{phaser("stages"), "STAGES", Taper::Linear, whole},
+                            {phaser("feedback"), "RESONANCE", Taper::Linear, signed_pct},
+                            {phaser("center_hz"), "CENTER", Taper::Log, hz},
+                            {phaser("spread"), "STEREO", Taper::Linear, deg}};
   frame_and_controls(fx, ui, l, snapshot, accent,
-                     {"SWEEP", {{"LEFT", accent}, {"RIGHT", RIGHT}}, phaser_readout(v[2], v[1], v[0]), SWEEP_NOTES,
-                      first, second, 0});
+                     {"SWEEP",
+                      {{"LEFT", accent}, {"RIGHT", RIGHT}},
+                      phaser_readout(v[2], v[1], v[0]),
+                      SWEEP_NOTES,
+                      {phaser("sync"), phaser("rate_hz")},
+                      first,
+                      second,
+                      0});
 }
 
 void flanger_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
-  static constexpr std::array<std::string_view, 8> NAMES = {"delay_ms", "rate_hz",      "sync",   "depth",
-                                                             "feedback", "through_zero", "spread", "mix"};
-  const auto v = read(fx, NAMES);
+  static constexpr std::array<dsp::ParamRef, 8> PARAMS = {
+      flanger("delay_ms"), flanger("rate_hz"),      flanger("sync"),   flanger("depth"),
+      flanger("feedback"), flanger("through_zero"), flanger("spread"), flanger("mix")};
+  const auto v = read(fx, PARAMS);
   const theme::Rgba accent = accent_of(snapshot, rgb(0xD9, 0x8A, 0xC0));
   const TimeLayout l = lay(ui.painter, rect);
   const bool tz = v[5] > 0.5;
@@ -150,56 +174,63 @@ void flanger_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Pl
     for (float x = plot.Min.x; x < plot.Max.x; x += 7)
       ui.painter->AddLine(ImVec2(x, y), ImVec2(std::min(x + 4, plot.Max.x), y), theme::to_im(READOUT), 1);
   }
-  const ModKnob first[] = {{"depth", "DEPTH", Taper::Linear, pct},
-                           {"feedback", "FEEDBACK", Taper::Linear, signed_pct},
-                           {"mix", "MIX", Taper::Linear, pct}};
-  const ModKnob second[] = {{"delay_ms", "DELAY", Taper::Log, ms}, {"spread", "STEREO", Taper::Linear, deg}};
+  const ModKnob first[] = {{flanger("depth"), "DEPTH", Taper::Linear, pct},
+                           {flanger("feedback"), "FEEDBACK", Taper::Linear, signed_pct},
+                           {flanger("mix"), "MIX", Taper::Linear, pct}};
+  const ModKnob second[] = {{flanger("delay_ms"), "DELAY", Taper::Log, ms},
+                            {flanger("spread"), "STEREO", Taper::Linear, deg}};
   const ImRect f = frame_and_controls(fx, ui, l, snapshot, accent,
                                       {tz ? "DELAY \xC2\xB7 THROUGH ZERO" : "DELAY",
                                        {{"LEFT", accent}, {"RIGHT", RIGHT}},
                                        mod_readout(v[2], v[1], " per sweep"),
                                        SWEEP_NOTES,
+                                       {flanger("sync"), flanger("rate_hz")},
                                        first,
                                        second,
                                        0.4f});
   const float w = std::min(f.GetWidth(), 150.0f);
   const float y = f.Min.y + l.small_knob / 2;
   const float cx = f.GetCenter().x;
-  param::toggle_param(fx.host, ui, ImRect(cx - w / 2, y - 11, cx + w / 2, y + 11), "through_zero", "Through zero", accent);
+  param::toggle_param(fx.host, ui, ImRect(cx - w / 2, y - 11, cx + w / 2, y + 11), flanger("through_zero"),
+                      "Through zero", accent);
   widgets::caps(ui.cx, ui.painter, ImVec2(cx, y + 21), {Align::Centre, Align::Centre}, "MODE", READOUT);
 }
 
 void tremolo_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, const dsp::FxTap* tap) {
-  static constexpr std::array<std::string_view, 7> NAMES = {"rate_hz",  "sync",      "depth", "shape",
-                                                             "phase",    "smooth_ms", "mix"};
-  const auto v = read(fx, NAMES);
+  static constexpr std::array<dsp::ParamRef, 7> PARAMS = {
+      tremolo("rate_hz"), tremolo("sync"),      tremolo("depth"), tremolo("shape"),
+      tremolo("phase"),   tremolo("smooth_ms"), tremolo("mix")};
+  const auto v = read(fx, PARAMS);
   const theme::Rgba accent = accent_of(snapshot, rgb(0xD4, 0x6A, 0x6A));
   const TimeLayout l = lay(ui.painter, rect);
   const Axis axis{0, 1.05f, false, {0.25f, 0.5f, 0.75f, 1}, [](float g) { return kit::fixed(g * 100.0, 0) + " %"; }};
   lfo_display(fx.live, ui, l.picture, snapshot, tap, accent, 4, axis, v, [&](float p, int c) {
     return tremolo_curve(p, c, v[2], v[3], v[4], v[6]);
   });
-  const ModKnob first[] = {{"depth", "DEPTH", Taper::Linear, pct}, {"mix", "MIX", Taper::Linear, pct}};
-  const ModKnob second[] = {{"phase", "STEREO PHASE", Taper::Linear, deg},
-                            {"smooth_ms", "SMOOTHING", Taper::Linear, smooth_text}};
-  const ImRect f = frame_and_controls(fx, ui, l, snapshot, accent,
-                                      {"LEVEL",
-                                       {{std::string(tremolo_mode(v[4])), accent}, {"LEFT", accent}, {"RIGHT", RIGHT}},
-                                       mod_readout(v[1], v[0], " per cycle"),
-                                       TREM_NOTES,
-                                       first,
-                                       second,
-                                       0.58f});
+  const ModKnob first[] = {{tremolo("depth"), "DEPTH", Taper::Linear, pct},
+                           {tremolo("mix"), "MIX", Taper::Linear, pct}};
+  const ModKnob second[] = {{tremolo("phase"), "STEREO PHASE", Taper::Linear, deg},
+                            {tremolo("smooth_ms"), "SMOOTHING", Taper::Linear, smooth_text}};
+  const ImRect f =
+      frame_and_controls(fx, ui, l, snapshot, accent,
+                         {"LEVEL",
+                          {{std::string(tremolo_mode(v[4])), accent}, {"LEFT", accent}, {"RIGHT", RIGHT}},
+                          mod_readout(v[1], v[0], " per cycle"),
+                          TREM_NOTES,
+                          {tremolo("sync"), tremolo("rate_hz")},
+                          first,
+                          second,
+                          0.58f});
   const float h = std::min((f.GetHeight() - 6) / 2, 20.0f);
   static constexpr std::string_view SHAPES[] = {"Sine", "Triangle", "Square", "Saw"};
   if (const auto pick = kit::segmented(ui, ImRect(f.Min.x, f.Min.y, f.Max.x, f.Min.y + h), ui.make_id("trem_shape", snapshot.id),
                                        SHAPES, static_cast<size_t>(shape_index(v[3])), accent))
-    param::send_json(fx.host, json::Value::object({{"shape", static_cast<double>(*pick)}}), std::nullopt);
+    param::send_values(fx.host, {{tremolo("shape"), static_cast<double>(*pick)}}, std::nullopt);
   static constexpr std::string_view MODES[] = {"Tremolo (both sides)", "Auto-pan (side to side)"};
   const size_t mode = v[4] < 1 ? 0 : std::fabs(v[4] - 180) < 1 ? 1 : std::numeric_limits<size_t>::max();
   if (const auto pick = kit::segmented(ui, ImRect(f.Min.x, f.Min.y + h + 5, f.Max.x, f.Min.y + 2 * h + 5),
                                        ui.make_id("trem_mode", snapshot.id), MODES, mode, accent))
-    param::send_json(fx.host, json::Value::object({{"phase", *pick == 0 ? 0.0 : 180.0}}), std::nullopt);
+    param::send_values(fx.host, {{tremolo("phase"), *pick == 0 ? 0.0 : 180.0}}, std::nullopt);
 }
 
 }  // namespace plenvor::panels::fx::space

@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "dsp/param_ref.h"
 #include "dsp/space/reverb_display.h"
+#include "dsp/space/reverb_params.h"
 #include "fx/space/cache.h"
 #include "fx/space/delay_panel.h"
 #include "fx/space/mod_kit.h"
@@ -18,6 +20,10 @@
 namespace plenvor::panels::fx::space {
 
 namespace {
+
+consteval dsp::ParamRef reverb(std::string_view name) {
+  return dsp::param_ref(dsp::space::REVERB_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -53,7 +59,7 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const TimeLayout l = lay(p, rect);
   const theme::Rgba accent = accent_of(snapshot, ACCENT);
   std::array<double, VERB_VALUES + 1> v{};
-  for (size_t i = 0; i < VERB_VALUES; ++i) v[i] = fx.host.model(verb_names()[i]);
+  for (size_t i = 0; i < VERB_VALUES; ++i) v[i] = fx.host.model(verb_params()[i]);
   const int a = static_cast<int>(std::clamp(kit::round_half_away(std::isnan(v[ALGO]) ? 0 : v[ALGO]), 0.0, 5.0));
   const double bpm = frame_bpm(fx);
   v[VERB_VALUES] = bpm;
@@ -66,7 +72,7 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const size_t selected = a == 0 ? 5 : static_cast<size_t>(a - 1);
   if (const auto pick = kit::segmented(ui, ImRect(pic.Min.x + 8, ty, pic.Max.x - 8, ty + 20),
                                        ui.make_id("verb_algo", snapshot.id), ALGOS, selected, accent))
-    param::send_json(fx.host, json::Value::object({{"algo", static_cast<double>(ALGO_VALUE[*pick])}}), std::nullopt);
+    param::send_values(fx.host, {{reverb("algo"), static_cast<double>(ALGO_VALUE[*pick])}}, std::nullopt);
 
   const ImRect plot = verb_plot(pic);
   const uint64_t k = key(editor_of(&ui.cx), snapshot.id, 1);
@@ -75,7 +81,7 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   dsp::ParamMap params;
   const auto was = stale(k, s);
   if (!was || *was) {
-    const auto shown = fx.shown_params(snapshot, verb_names());
+    const auto shown = fx.shown_params(verb_params());
     params = dsp::ParamMap(shown.begin(), shown.end());
     const auto rate = static_cast<float>(fx.project ? fx.project->sample_rate : 48000.0);
     n.decay_low = dsp::space::rt60(params, rate, 250);
@@ -129,19 +135,23 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   const float cy = r.Min.y + l.knob / 2 + 6;
   const auto at = [&](float f) { return ImVec2(r.Min.x + 10 + pitch * f, cy); };
   if (a == 0)
-    sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {"size", "DECAY (SIZE)", Taper::Linear, pct}, accent, true);
+    sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {reverb("size"), "DECAY (SIZE)", Taper::Linear, pct},
+          accent, true);
   else
-    sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {"decay_s", "DECAY", Taper::Log, secs}, accent, true);
+    sknob(fx.host, ui, snapshot, at(0.5f), l.knob, {reverb("decay_s"), "DECAY", Taper::Log, secs}, accent,
+          true);
   if (v[PREDELAY_SYNC] > 0)
-    note_knob(fx.host, ui, snapshot, at(1.5f), l.knob, "predelay_sync", "PRE-DELAY", note_values(PREDELAY_NOTES, 1),
-              accent);
+    note_knob(fx.host, ui, snapshot, at(1.5f), l.knob, reverb("predelay_sync"), "PRE-DELAY",
+              note_values(PREDELAY_NOTES, 1), accent);
   else
-    sknob(fx.host, ui, snapshot, at(1.5f), l.knob, {"predelay_ms", "PRE-DELAY", Taper::Square, ms}, accent, true);
-  sknob(fx.host, ui, snapshot, at(2.5f), l.knob, {"mix", "MIX", Taper::Linear, pct}, accent, true);
+    sknob(fx.host, ui, snapshot, at(1.5f), l.knob, {reverb("predelay_ms"), "PRE-DELAY", Taper::Square, ms},
+          accent, true);
+  sknob(fx.host, ui, snapshot, at(2.5f), l.knob, {reverb("mix"), "MIX", Taper::Linear, pct}, accent, true);
   const float xk = r.Min.x + 10 + 3 * pitch;
   widgets::caps(ui.cx, p, ImVec2(xk + 11, r.Min.y + 7), {Align::Start, Align::Centre}, "PRE-DELAY SYNC", LABEL);
-  sync_select(1, fx.host, ui, ImRect(xk + 10, r.Min.y + 16, r.Max.x - 10, r.Max.y - 8), snapshot, "predelay_sync",
-              PREDELAY_NOTES, accent, std::pair<std::string_view, double>{"predelay_ms", std::clamp(n.pre * 1000.0, 0.0, 500.0)});
+  sync_select(1, fx.host, ui, ImRect(xk + 10, r.Min.y + 16, r.Max.x - 10, r.Max.y - 8), snapshot,
+              reverb("predelay_sync"), PREDELAY_NOTES, accent,
+              dsp::RefValue{reverb("predelay_ms"), std::clamp(n.pre * 1000.0, 0.0, 500.0)});
 
   const ImRect& sr = l.small;
   const bool shorter = sr.GetWidth() / 9 < 78;
@@ -151,15 +161,15 @@ void verb_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     std::string_view short_caption;
     bool grey;
   } small[] = {
-      {{"size", "SIZE", Taper::Linear, pct}, "SIZE", false},
-      {{"damping", "DAMPING", Taper::Linear, pct}, "DAMP", false},
-      {{"low_cut", "LOW CUT", Taper::Log, hz}, "LO CUT", false},
-      {{"high_cut", "HIGH CUT", Taper::Log, hz}, "HI CUT", false},
-      {{"mod_depth", "MOVEMENT", Taper::Linear, pct}, "MOVE", classic},
-      {{"mod_rate", "SPEED", Taper::Log, mod_rate_text}, "SPEED", classic},
-      {{"early", "EARLY", Taper::Linear, early_text}, "EARLY", classic},
-      {{"width", "WIDTH", Taper::Linear, verb_width_text}, "WIDTH", false},
-      {{"duck", "DUCK", Taper::Linear, pct}, "DUCK", false},
+      {{reverb("size"), "SIZE", Taper::Linear, pct}, "SIZE", false},
+      {{reverb("damping"), "DAMPING", Taper::Linear, pct}, "DAMP", false},
+      {{reverb("low_cut"), "LOW CUT", Taper::Log, hz}, "LO CUT", false},
+      {{reverb("high_cut"), "HIGH CUT", Taper::Log, hz}, "HI CUT", false},
+      {{reverb("mod_depth"), "MOVEMENT", Taper::Linear, pct}, "MOVE", classic},
+      {{reverb("mod_rate"), "SPEED", Taper::Log, mod_rate_text}, "SPEED", classic},
+      {{reverb("early"), "EARLY", Taper::Linear, early_text}, "EARLY", classic},
+      {{reverb("width"), "WIDTH", Taper::Linear, verb_width_text}, "WIDTH", false},
+      {{reverb("duck"), "DUCK", Taper::Linear, pct}, "DUCK", false},
   };
   const float sp = std::min(sr.GetWidth() / 9, l.small_knob + 70);
   for (size_t i = 0; i < 9; ++i) {

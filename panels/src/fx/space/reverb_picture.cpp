@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/param_ref.h"
 #include "dsp/space/reverb_display.h"
+#include "dsp/space/reverb_params.h"
 #include "fx/space/shapes.h"
 #include "fx/space/time_kit.h"
 #include "kit/fmt.h"
@@ -14,6 +16,10 @@
 namespace plenvor::panels::fx::space {
 
 namespace {
+
+consteval dsp::ParamRef reverb(std::string_view name) {
+  return dsp::param_ref(dsp::space::REVERB_PARAMS, name);
+}
 
 using theme::rgb;
 
@@ -34,11 +40,13 @@ float y_of(const VerbGeometry& g, float db) {
 
 }  // namespace
 
-const std::array<std::string_view, VERB_VALUES>& verb_names() {
-  static constexpr std::array<std::string_view, VERB_VALUES> NAMES = {
-      "size",     "damping",  "predelay_ms", "low_cut",  "width", "mix",   "algo",
-      "decay_s", "predelay_sync", "high_cut", "mod_depth", "mod_rate", "early", "duck"};
-  return NAMES;
+const std::array<dsp::ParamRef, VERB_VALUES>& verb_params() {
+  static constexpr std::array<dsp::ParamRef, VERB_VALUES> PARAMS = {
+      reverb("size"),          reverb("damping"),  reverb("predelay_ms"), reverb("low_cut"),
+      reverb("width"),         reverb("mix"),      reverb("algo"),        reverb("decay_s"),
+      reverb("predelay_sync"), reverb("high_cut"), reverb("mod_depth"),   reverb("mod_rate"),
+      reverb("early"),         reverb("duck")};
+  return PARAMS;
 }
 
 float time_step(float span) {

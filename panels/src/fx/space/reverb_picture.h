@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "dsp/param_ref.h"
 #include "dsp/params.h"
 #include "fx/space/cache.h"
 #include "theme/colour.h"
@@ -21,7 +22,7 @@ enum VerbValue : size_t {
   SIZE, DAMPING, PREDELAY_MS, VERB_LOW_CUT, VERB_WIDTH, VERB_MIX, ALGO, DECAY_S, PREDELAY_SYNC, VERB_HIGH_CUT,
   MOD_DEPTH, MOD_RATE, EARLY, VERB_DUCK, VERB_VALUES
 };
-const std::array<std::string_view, VERB_VALUES>& verb_names();
+const std::array<dsp::ParamRef, VERB_VALUES>& verb_params();
 
 // The three numbers the panel's readouts show, kept in the picture's first two points.
 struct VerbNumbers {

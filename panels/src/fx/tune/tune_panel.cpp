@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "dsp/param_ref.h"
 #include "dsp/tap.h"
+#include "dsp/tune/tune_params.h"
 #include "fx/vocal_rhythm/kit.h"
 #include "kit/choice.h"
 #include "kit/dropdown.h"
@@ -20,6 +22,8 @@
 namespace plenvor::panels::fx::tune {
 
 namespace {
+
+consteval dsp::ParamRef tune(std::string_view name) { return dsp::param_ref(dsp::tune::TUNE_PARAMS, name); }
 
 using theme::rgb;
 using widgets::Align;
@@ -82,7 +86,7 @@ void note_column(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plu
   const float R = S.Max.x;
   p->AddRectFilled(S.Min, S.Max, theme::to_im(WELL), 4);
   widgets::caps(ui.cx, p, ImVec2(S.Min.x + 8, D.Min.y + 10), LEFT_CENTRE, "NOTE", GREY);
-  const bool mix = fx.host.model("mode") > 0.5;
+  const bool mix = fx.host.model(tune("mode")) > 0.5;
   const double sr = fx.project ? fx.project->sample_rate : 48000.0;
   const uint32_t latency = dsp::tune::latency_of(snapshot.params, static_cast<float>(sr));
   const std::string mode_text = std::string(mix ? "MIX" : "LIVE") + " \xC2\xB7 " +
@@ -368,16 +372,16 @@ void key_row(const Fx& fx, ui::Ui& ui, const TuneLayout& l, const model::Plugin&
       send_mask(fx, next, k, dsp::tune::CUSTOM);
     }
   }
-  param::toggle_param(fx.host, ui, ImRect(l.keys_end + 9, B.Min.y, l.keys_end + 9 + l.button, B.Max.y), "hard_tune",
-                      l.wide ? "HARD TUNE" : "HARD", RED);
-  param::toggle_param(fx.host, ui, ImRect(l.keys_end + 12 + l.button, B.Min.y, B.Max.x, B.Max.y), "midi_target",
-                      l.wide ? "MIDI TARGET" : "MIDI", MIDI);
+  param::toggle_param(fx.host, ui, ImRect(l.keys_end + 9, B.Min.y, l.keys_end + 9 + l.button, B.Max.y),
+                      tune("hard_tune"), l.wide ? "HARD TUNE" : "HARD", RED);
+  param::toggle_param(fx.host, ui, ImRect(l.keys_end + 12 + l.button, B.Min.y, B.Max.x, B.Max.y),
+                      tune("midi_target"), l.wide ? "MIDI TARGET" : "MIDI", MIDI);
 }
 
 // The well: the knobs and, in the wide form, the fields.
 void well(const Fx& fx, ui::Ui& ui, const TuneLayout& l, theme::Rgba accent) {
   ImDrawList* p = ui.painter;
-  const bool hard = fx.host.model("hard_tune") > 0.5;
+  const bool hard = fx.host.model(tune("hard_tune")) > 0.5;
   const ImRect& W = l.well;
   p->AddRectFilled(W.Min, W.Max, theme::to_im(rgb(0x20, 0x23, 0x27)), 4);
   kit::outline(p, ImVec2(W.Min.x + 0.5f, W.Min.y + 0.5f), ImVec2(W.Max.x - 0.5f, W.Max.y - 0.5f), theme::to_im(EDGE), 3.5f);
@@ -385,44 +389,55 @@ void well(const Fx& fx, ui::Ui& ui, const TuneLayout& l, theme::Rgba accent) {
   const float ky = W.Min.y + 10 + l.knob / 2;
   const auto kx = [&](int j) { return W.GetCenter().x - 2.5f * pitch + (static_cast<float>(j) + 0.5f) * pitch; };
   const theme::Rgba kc = hard ? GREY : accent;
-  param::knob_fmt(fx.host, ui, "speed_ms", "RETUNE SPEED", kc,
-                  [hard](double v) { return hard || v < 0.05 ? std::string("0 ms") : kit::show(kit::Fmt::Ms, v); },
-                  kx(0), ky, l.knob);
-  param::knob_fmt(fx.host, ui, "humanize", "HUMANIZE", kc,
-                  [hard](double v) { return hard ? std::string("0 %") : kit::show(kit::Fmt::Percent, v); }, kx(1), ky,
-                  l.knob);
-  param::knob_fmt(fx.host, ui, "vibrato", "VIBRATO", kc,
-                  [hard](double v) {
-                    return hard ? std::string("0 %")
-                           : v > 0.995 ? std::string("keep")
-                           : v < 0.005 ? std::string("flat")
-                                       : kit::show(kit::Fmt::Percent, v);
-                  },
-                  kx(2), ky, l.knob);
-  param::knob_fmt(fx.host, ui, "formant", "FORMANT", accent,
-                  [](double v) { return kit::show(kit::Fmt::Semitones, v); }, kx(3), ky, l.knob);
-  param::knob_fmt(fx.host, ui, "amount", "AMOUNT", kc,
-                  [hard](double v) { return hard ? std::string("100 %") : kit::show(kit::Fmt::Percent, v); }, kx(4),
-                  ky, l.knob);
+  param::knob_fmt(
+      fx.host, ui, tune("speed_ms"), "RETUNE SPEED", kc,
+      [hard](double v) { return hard || v < 0.05 ? std::string("0 ms") : kit::show(kit::Fmt::Ms, v); }, kx(0),
+      ky, l.knob);
+  param::knob_fmt(
+      fx.host, ui, tune("humanize"), "HUMANIZE", kc,
+      [hard](double v) { return hard ? std::string("0 %") : kit::show(kit::Fmt::Percent, v); }, kx(1), ky,
+      l.knob);
+  param::knob_fmt(
+      fx.host, ui, tune("vibrato"), "VIBRATO", kc,
+      [hard](double v) {
+        return hard        ? std::string("0 %")
+               : v > 0.995 ? std::string("keep")
+               : v < 0.005 ? std::string("flat")
+                           : kit::show(kit::Fmt::Percent, v);
+      },
+      kx(2), ky, l.knob);
+  param::knob_fmt(
+      fx.host, ui, tune("formant"), "FORMANT", accent,
+      [](double v) { return kit::show(kit::Fmt::Semitones, v); }, kx(3), ky, l.knob);
+  param::knob_fmt(
+      fx.host, ui, tune("amount"), "AMOUNT", kc,
+      [hard](double v) { return hard ? std::string("100 %") : kit::show(kit::Fmt::Percent, v); }, kx(4), ky,
+      l.knob);
   if (l.wide) {
     const float slot = (W.GetWidth() - 24) / 12.4f;
     const struct {
-      std::string_view name, caption;
+      dsp::ParamRef param;
+      std::string_view caption;
       kit::Fmt kind;
-    } fields[] = {{"tolerance", "TOLERANCE", kit::Fmt::Cents}, {"transpose", "TRANSPOSE", kit::Fmt::Semitones},
-                  {"fine", "FINE", kit::Fmt::Cents},           {"reference_hz", "REFERENCE", kit::Fmt::Hz},
-                  {"vib_depth", "ADD VIBRATO", kit::Fmt::Cents}, {"vib_rate_hz", "VIB RATE", kit::Fmt::Hz},
-                  {"vib_delay_ms", "VIB ONSET", kit::Fmt::Ms},  {"range_low", "LOWEST", kit::Fmt::Note},
-                  {"range_high", "HIGHEST", kit::Fmt::Note},    {"mix", "MIX", kit::Fmt::Percent},
-                  {"output_db", "OUTPUT", kit::Fmt::Db}};
+    } fields[] = {{tune("tolerance"), "TOLERANCE", kit::Fmt::Cents},
+                  {tune("transpose"), "TRANSPOSE", kit::Fmt::Semitones},
+                  {tune("fine"), "FINE", kit::Fmt::Cents},
+                  {tune("reference_hz"), "REFERENCE", kit::Fmt::Hz},
+                  {tune("vib_depth"), "ADD VIBRATO", kit::Fmt::Cents},
+                  {tune("vib_rate_hz"), "VIB RATE", kit::Fmt::Hz},
+                  {tune("vib_delay_ms"), "VIB ONSET", kit::Fmt::Ms},
+                  {tune("range_low"), "LOWEST", kit::Fmt::Note},
+                  {tune("range_high"), "HIGHEST", kit::Fmt::Note},
+                  {tune("mix"), "MIX", kit::Fmt::Percent},
+                  {tune("output_db"), "OUTPUT", kit::Fmt::Db}};
     for (int i = 0; i < 11; ++i) {
       const float fx0 = W.Min.x + 12 + static_cast<float>(i) * slot;
       ImRect r(fx0, W.Max.y - 42, fx0 + slot - 6, W.Max.y - 10);
-      param::field_param(fx.host, ui, r, fields[i].name, fields[i].caption, fields[i].kind);
+      param::field_param(fx.host, ui, r, fields[i].param, fields[i].caption, fields[i].kind);
     }
     const float tx = W.Min.x + 12 + 11 * slot;
-    param::toggle_param(fx.host, ui, ImRect(tx, W.Max.y - 30, tx + 1.4f * slot - 6, W.Max.y - 10), "formant_follow",
-                        "Formant follows pitch", accent);
+    param::toggle_param(fx.host, ui, ImRect(tx, W.Max.y - 30, tx + 1.4f * slot - 6, W.Max.y - 10),
+                        tune("formant_follow"), "Formant follows pitch", accent);
   }
 }
 
@@ -469,9 +484,10 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     return r;
   };
   constexpr std::string_view MODES[] = {"Live", "Mix"};
-  if (const auto pick = kit::segmented(ui, next(2 * u), ui.make_id("seg", "plugin", "mode"), MODES,
-                                       static_cast<size_t>(std::max(rnd(fx.host.model("mode")), 0)), GREEN))
-    fx.host.send("mode", static_cast<double>(*pick), std::nullopt);
+  if (const auto pick =
+          kit::segmented(ui, next(2 * u), ui.make_id("seg", "plugin", "mode"), MODES,
+                         static_cast<size_t>(std::max(rnd(fx.host.model(tune("mode"))), 0)), GREEN))
+    fx.host.send(tune("mode"), static_cast<double>(*pick), std::nullopt);
   if (const auto pick = kit::dropdown(ui, next(1.2f * u), ui.make_id("tune_key", snapshot.id), NAMES, k)) {
     json::Value v = json::Value::object();
     v["follow_project"] = 0, v["key"] = *pick, v["scale"] = sc;
@@ -487,7 +503,7 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
       param::send_json(fx.host, v, std::nullopt);
     }
   }
-  const bool follow = fx.host.model("follow_project") > 0.5;
+  const bool follow = fx.host.model(tune("follow_project")) > 0.5;
   const ui::Response fr = kit::toggle(ui, next(1.8f * u), ui.make_id("tune_follow", snapshot.id),
                                       l.wide ? "Follow project" : "Project key", follow, accent);
   if (fr.hovered) ui::tooltip(ui, fr, "Use the project's key and scale (" + std::string(pk) + " " + std::string(ps) + ")");
@@ -496,8 +512,9 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     v["follow_project"] = follow ? 0 : 1;
     param::send_json(fx.host, v, std::nullopt);
   }
-  if (const auto pick = kit::dropdown(ui, next((l.wide ? 2.4f : 2.0f) * u), ui.make_id("tune_voice", snapshot.id),
-                                      VOICES, static_cast<size_t>(std::clamp(rnd(fx.host.model("voice")), 0, 3)))) {
+  if (const auto pick =
+          kit::dropdown(ui, next((l.wide ? 2.4f : 2.0f) * u), ui.make_id("tune_voice", snapshot.id), VOICES,
+                        static_cast<size_t>(std::clamp(rnd(fx.host.model(tune("voice"))), 0, 3)))) {
     json::Value v = json::Value::object();
     v["voice"] = *pick;
     param::send_json(fx.host, v, std::nullopt);

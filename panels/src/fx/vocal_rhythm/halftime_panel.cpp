@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "dsp/param_ref.h"
+#include "dsp/vocal_rhythm/halftime_params.h"
 #include "fx/vocal_rhythm/kit.h"
 #include "fx/vocal_rhythm/panels.h"
 #include "kit/buttons.h"
@@ -20,6 +22,10 @@
 namespace plenvor::panels::fx::vocal_rhythm {
 
 namespace {
+
+consteval dsp::ParamRef halftime(std::string_view name) {
+  return dsp::param_ref(dsp::vocal_rhythm::halftime::HALFTIME_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -127,7 +133,8 @@ void pattern_row(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Pl
 void side_column(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& snapshot, const dsp::FxTap* tap,
                  int m, theme::Rgba accent) {
   ImDrawList* p = ui.painter;
-  const double length = fx.host.model("length_beats"), slice = fx.host.model("slice_beats");
+  const double length = fx.host.model(halftime("length_beats")),
+               slice = fx.host.model(halftime("slice_beats"));
   const bool sliced = m == 1 || m == 2;
   const ImRect& s = l.side;
   widgets::caps(ui.cx, p, ImVec2(s.GetCenter().x, s.Min.y + 12), CENTRE, "EFFECT", colours::CAPTION);
@@ -164,9 +171,10 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
   ImDrawList* p = ui.painter;
   const VocalLayout l = layout(ui, rect, 170);
   const theme::Rgba accent = accent_of(snapshot, colours::ACCENT);
-  const int m = std::clamp(round_int(fx.host.model("mode")), 0, 3);
-  const int bits = std::clamp(round_int(fx.host.model("pattern")), 0, 255);
-  const double length = fx.host.model("length_beats"), slice = fx.host.model("slice_beats");
+  const int m = std::clamp(round_int(fx.host.model(halftime("mode"))), 0, 3);
+  const int bits = std::clamp(round_int(fx.host.model(halftime("pattern"))), 0, 255);
+  const double length = fx.host.model(halftime("length_beats")),
+               slice = fx.host.model(halftime("slice_beats"));
   const double r = std::clamp(slice / std::max(length, 1e-9), 0.005, 1.0);
   const double lo = m == 2 ? -std::min(r, 0.5) : 0.0;
   const bool sliced = m == 1 || m == 2;
@@ -256,22 +264,22 @@ void halftime_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::P
   const ImRect& t = l.strip;
   const float cy = t.Min.y + 8 + l.row_h / 2;
   const float sw = l.wide ? 80.0f : 64.0f;
-  param::toggle_param(fx.host, ui, ImRect(t.Min.x + 10, cy - 10, t.Min.x + 10 + sw, cy + 12), "active", "ON",
-                      accent);
+  param::toggle_param(fx.host, ui, ImRect(t.Min.x + 10, cy - 10, t.Min.x + 10 + sw, cy + 12),
+                      halftime("active"), "ON", accent);
   const float f = std::clamp((sw + 18) / t.GetWidth(), 0.26f, 0.4f);
   const float xb = t.Min.x + f * t.GetWidth(), pitch = (1 - f) * t.GetWidth() / 4;
   const auto centre = [&](int j) { return ImVec2(xb + pitch * (static_cast<float>(j) + 0.5f), cy + 2); };
-  step_knob(fx, ui, snapshot, "length_beats", "WINDOW", WINDOWS, accent, centre(0), l.row_h);
+  step_knob(fx, ui, snapshot, halftime("length_beats"), "WINDOW", WINDOWS, accent, centre(0), l.row_h);
   if (sliced) {
-    step_knob(fx, ui, snapshot, "slice_beats", "SLICE", SLICES, accent, centre(1), l.row_h);
+    step_knob(fx, ui, snapshot, halftime("slice_beats"), "SLICE", SLICES, accent, centre(1), l.row_h);
   } else {
     const ImVec2 k = centre(1);
     kit::knob_draw(p, PLACEHOLDER, false, k, l.row_h, 0, 0);
     widgets::caps(ui.cx, p, ImVec2(k.x, k.y + l.row_h / 2 + 9), CENTRE, "SLICE", PLACEHOLDER);
     widgets::num(ui.cx, p, ImVec2(k.x, k.y + l.row_h / 2 + 22), CENTRE, "\xE2\x80\x94", 9.5f, PLACEHOLDER);
   }
-  param::knob(fx.host, ui, "mix", "MIX", accent, centre(2).x, centre(2).y, l.row_h);
-  param::knob(fx.host, ui, "smooth_ms", "SMOOTH", accent, centre(3).x, centre(3).y, l.row_h);
+  param::knob(fx.host, ui, halftime("mix"), "MIX", accent, centre(2).x, centre(2).y, l.row_h);
+  param::knob(fx.host, ui, halftime("smooth_ms"), "SMOOTH", accent, centre(3).x, centre(3).y, l.row_h);
   widgets::caps(ui.cx, p, ImVec2(t.Min.x + 10, t.Max.y - 10), LEFT_CENTRE,
                 "ON THE BEAT \xC2\xB7 NO LATENCY", colours::CAPTION);
 }

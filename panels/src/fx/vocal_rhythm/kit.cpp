@@ -166,48 +166,31 @@ void scratch_put(ui::Context& cx, ImGuiID id, Scratch&& scratch) {
 }
 
 float hero_knob(const Fx& fx, ui::Ui& ui, const ImRect& cell, const model::Plugin& snapshot,
-                std::string_view name, std::string_view caption, float diameter,
+                dsp::ParamRef param, std::string_view caption, float diameter,
                 const param::Formatter& formatter, theme::Rgba accent) {
-  const double v = fx.host.model(name);
+  const std::string_view name = param.name();
+  const double v = fx.host.model(param);
   const float cx = cell.GetCenter().x;
   widgets::caps(ui.cx, ui.painter, ImVec2(cx, cell.Min.y + 10), CENTRE, caption, colours::CAPTION);
   const float bottom = cell.Min.y + 46 + diameter;
-  const dsp::ParamSpec* spec = spec_of(snapshot, name);
+  const dsp::ParamSpec* spec = &param.spec();
   const auto value_text = [&](double shown) {
     widgets::num(ui.cx, ui.painter, ImVec2(cx, cell.Min.y + 30), CENTRE, formatter ? formatter(shown) : "",
                  diameter > 60 ? 18.0f : 14.0f, snapshot.dim ? colours::CAPTION : colours::VALUE);
   };
-  if (!spec) {
-    value_text(v);
-    return bottom;
-  }
   const ImRect square(cx - diameter / 2, cell.Min.y + 46, cx + diameter / 2, bottom);
   ImRect area = square;
   area.ClipWith(ImRect(ui.painter->GetClipRectMin(), ui.painter->GetClipRectMax()));
   const ui::Response r = ui::interact(ui, area, ui.make_id("hero", snapshot.id, name), ui::CLICK_AND_DRAG);
-  const double shown = param::drag_param(fx.host, ui, r, name,
-                                         param::while_dragged(r, [&] { return param::knob_map(*spec, 260, 1200); }));
-  // A double click resets: the second press is marked, its release sends the default.
-  const ImGuiID double_press = ui::combine(r.id, "double-press");
-  if (r.drag_started) {
-    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
-      ui.cx.memory.put(double_press, true);
-    else
-      ui.cx.memory.remove(double_press);
-  }
-  if (r.clicked && ui.cx.memory.get<bool>(double_press)) {
-    ui.cx.memory.remove(double_press);
-    json::Value reset = json::Value::object();
-    reset[std::string(name)] = json::Value(spec->def);
-    param::send_json(fx.host, reset, std::nullopt);
-  }
+  const double shown = param::drag_param(
+      fx.host, ui, r, param, param::while_dragged(r, [&] { return param::knob_map(*spec, 260, 1200); }));
+  param::reset_on_double_click(fx.host, ui, r, param, v);
   value_text(shown);
   const float origin = spec->min < 0 && spec->max > 0 ? static_cast<float>(param::norm_of(*spec, 0.0)) : 0.0f;
   kit::knob_draw(ui.painter, snapshot.dim ? colours::CAPTION : accent, r.hovered || r.dragged,
                  square.GetCenter(), diameter, static_cast<float>(param::norm_of(*spec, shown)), origin);
   if (r.hovered)  // the text is made only when it can show
-    ui::tooltip(ui, r,
-                std::string(spec->help) + "\nDrag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset");
+    ui::tooltip(ui, r, std::string(spec->help) + "\n" + std::string(param::KNOB_HINT));
   return bottom;
 }
 
@@ -220,14 +203,16 @@ size_t nearest(std::span<const double> values, double v) {
 }
 }  // namespace
 
-void step_knob(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, std::string_view name,
+void step_knob(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, dsp::ParamRef param,
                std::string_view caption, std::span<const double> values, theme::Rgba accent, ImVec2 centre,
                float diameter) {
   const float h = diameter / 2;
   ImRect area(centre.x - h, centre.y - h, centre.x + h, centre.y + h);
   area.ClipWith(ImRect(ui.painter->GetClipRectMin(), ui.painter->GetClipRectMax()));
-  const ui::Response r = ui::interact(ui, area, ui.make_id("sknob", snapshot.id, name), ui::CLICK_AND_DRAG);
-  const double shown = param::drag_param(fx.host, ui, r, name, param::while_dragged(r, [&] { return param::list_map(values, 22); }));
+  const ui::Response r =
+      ui::interact(ui, area, ui.make_id("sknob", snapshot.id, param.name()), ui::CLICK_AND_DRAG);
+  const double shown = param::drag_param(
+      fx.host, ui, r, param, param::while_dragged(r, [&] { return param::list_map(values, 22); }));
   const float pos = values.size() > 1 ? static_cast<float>(nearest(values, shown)) /
                                             static_cast<float>(values.size() - 1)
                                       : 0.0f;
@@ -237,8 +222,7 @@ void step_knob(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, std::str
                 hot ? colours::VALUE : colours::LEGEND);
   widgets::num(ui.cx, ui.painter, ImVec2(centre.x, centre.y + h + 22), CENTRE, beats_label(shown), 9.5f,
                hot ? colours::WHITE : colours::VALUE);
-  if (const dsp::ParamSpec* spec = spec_of(snapshot, name); spec && r.hovered)
-    ui::tooltip(ui, r, std::string(spec->help) + "\nDrag up/down to step");
+  if (r.hovered) ui::tooltip(ui, r, std::string(param.spec().help) + "\nDrag up/down to step");
 }
 
 }  // namespace plenvor::panels::fx::vocal_rhythm

@@ -83,10 +83,10 @@ void scratch_put(ui::Context& cx, ImGuiID id, Scratch&& scratch);
 // The side column's large knob, centred in the cell with its caption and value text above it;
 // answers the knob's bottom edge.
 float hero_knob(const Fx& fx, ui::Ui& ui, const ImRect& cell, const model::Plugin& snapshot,
-                std::string_view name, std::string_view caption, float diameter,
+                dsp::ParamRef param, std::string_view caption, float diameter,
                 const param::Formatter& formatter, theme::Rgba accent);
 // A knob stepping through ascending beat lengths, 22 points a step.
-void step_knob(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, std::string_view name,
+void step_knob(const Fx& fx, ui::Ui& ui, const model::Plugin& snapshot, dsp::ParamRef param,
                std::string_view caption, std::span<const double> values, theme::Rgba accent, ImVec2 centre,
                float diameter);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dsp/param_ref.h"
+#include "dsp/vocal_rhythm/resonance_params.h"
 #include "fx/vocal_rhythm/kit.h"
 #include "fx/vocal_rhythm/panels.h"
 #include "kit/choice.h"
@@ -20,6 +22,10 @@
 namespace plenvor::panels::fx::vocal_rhythm {
 
 namespace {
+
+consteval dsp::ParamRef resonance(std::string_view name) {
+  return dsp::param_ref(dsp::vocal_rhythm::resonance::RESONANCE_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -71,8 +77,9 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const VocalLayout l = layout(ui, rect, 170);
   const theme::Rgba accent = accent_of(snapshot, colours::ACCENT);
   const theme::Rgba cut = accent_of(snapshot, CUT);
-  const double depth = fx.host.model("depth_db"), low = fx.host.model("low_hz"), high = fx.host.model("high_hz");
-  const bool delta = fx.host.model("delta") > 0.5;
+  const double depth = fx.host.model(resonance("depth_db")), low = fx.host.model(resonance("low_hz")),
+               high = fx.host.model(resonance("high_hz"));
+  const bool delta = fx.host.model(resonance("delta")) > 0.5;
   const float dt = std::min(ImGui::GetIO().DeltaTime, 0.1f);
 
   const ImRect& w = l.main;
@@ -142,17 +149,20 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
                theme::alpha(cut, 229 / 255.0f));
 
   struct Handle {
-    std::string_view name, word;
+    dsp::ParamRef param;
+    std::string_view word;
     float x;
     bool left;
     double value;
   };
-  const Handle handles[] = {{"low_hz", "LOW ", x_lo, true, low}, {"high_hz", "HIGH ", x_hi, false, high}};
+  const Handle handles[] = {{resonance("low_hz"), "LOW ", x_lo, true, low},
+                            {resonance("high_hz"), "HIGH ", x_hi, false, high}};
   for (const Handle& h : handles) {
     ImRect area(h.x - 6, top, h.x + 6, w.Max.y);
     area.ClipWith(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
-    const ui::Response r = ui::interact(ui, area, ui.make_id("focus", snapshot.id, h.name), ui::DRAG);
-    param::drag_param(fx.host, ui, r, h.name, param::while_dragged(r, [&] { return param::freq_axis_map(axis); }));
+    const ui::Response r = ui::interact(ui, area, ui.make_id("focus", snapshot.id, h.param.name()), ui::DRAG);
+    param::drag_param(fx.host, ui, r, h.param,
+                      param::while_dragged(r, [&] { return param::freq_axis_map(axis); }));
     const bool hot = r.hovered || r.dragged;
     if (hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
     p->AddLine(ImVec2(h.x, top), ImVec2(h.x, w.Max.y), theme::to_im(hot ? colours::WHITE : accent), hot ? 2.0f : 1.2f);
@@ -171,7 +181,9 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const ImRect& sc = l.side;
   const ImRect cell(sc.Min.x, sc.Min.y, sc.Max.x, sc.Max.y - 54);
   const float d = std::max(std::min(l.knob, cell.GetHeight() - 60), 36.0f);
-  hero_knob(fx, ui, cell, snapshot, "depth_db", "DEPTH", d, [](double v) { return kit::fixed(v, 1) + " dB"; }, cut);
+  hero_knob(
+      fx, ui, cell, snapshot, resonance("depth_db"), "DEPTH", d,
+      [](double v) { return kit::fixed(v, 1) + " dB"; }, cut);
   widgets::caps(ui.cx, p, ImVec2(sc.Min.x + 12, sc.Max.y - 40), LEFT_CENTRE, "CUTTING NOW", colours::CAPTION);
   widgets::num(ui.cx, p, ImVec2(sc.Max.x - 12, sc.Max.y - 40), RIGHT_CENTRE,
                now >= 0.05f ? "-" + kit::fixed(now, 1) + " dB" : std::string("0.0 dB"), 10,
@@ -189,17 +201,20 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
   const float x0 = t.Min.x + 10, yc = t.Min.y + 8 + l.row_h / 2;
   const float segw = l.wide ? 220.0f : 160.0f;
   constexpr std::string_view STEREO[] = {"STEREO", "M/S", "MID", "SIDE"};
-  const size_t selected = static_cast<size_t>(std::max(round_int(fx.host.model("stereo")), 0));
+  const size_t selected = static_cast<size_t>(std::max(round_int(fx.host.model(resonance("stereo"))), 0));
   if (const auto pick = kit::segmented(ui, ImRect(x0, yc - 10, x0 + segw, yc + 12),
                                        ui.make_id("seg", "plugin", "stereo"), STEREO, selected, accent))
-    fx.host.send("stereo", static_cast<double>(*pick), std::nullopt);
+    fx.host.send(resonance("stereo"), static_cast<double>(*pick), std::nullopt);
   const float dx = x0 + segw + 8, dw = l.wide ? 70.0f : 56.0f;
-  param::toggle_param(fx.host, ui, ImRect(dx, yc - 10, dx + dw, yc + 12), "delta", "DELTA", cut);
+  param::toggle_param(fx.host, ui, ImRect(dx, yc - 10, dx + dw, yc + 12), resonance("delta"), "DELTA", cut);
   const float f = std::min((dx + dw + 8 - t.Min.x) / t.GetWidth(), 0.6f);
   const float start = t.Min.x + t.GetWidth() * f, step = t.GetWidth() * (1 - f) / 6;
-  constexpr std::pair<std::string_view, std::string_view> KNOBS[] = {
-      {"sharpness", "SHARPNESS"}, {"selectivity", "SELECTIVITY"}, {"attack_ms", "ATTACK"},
-      {"release_ms", "RELEASE"},  {"mix", "MIX"},                 {"output_db", "OUTPUT"}};
+  constexpr std::pair<dsp::ParamRef, std::string_view> KNOBS[] = {{resonance("sharpness"), "SHARPNESS"},
+                                                                  {resonance("selectivity"), "SELECTIVITY"},
+                                                                  {resonance("attack_ms"), "ATTACK"},
+                                                                  {resonance("release_ms"), "RELEASE"},
+                                                                  {resonance("mix"), "MIX"},
+                                                                  {resonance("output_db"), "OUTPUT"}};
   for (int j = 0; j < 6; ++j)
     param::knob(fx.host, ui, KNOBS[j].first, KNOBS[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
                 yc + 2, l.row_h);

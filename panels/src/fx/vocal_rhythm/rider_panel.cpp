@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "dsp/param_ref.h"
+#include "dsp/vocal_rhythm/rider_params.h"
 #include "fx/vocal_rhythm/kit.h"
 #include "fx/vocal_rhythm/panels.h"
 #include "host/open_url.h"
@@ -20,6 +22,10 @@
 namespace plenvor::panels::fx::vocal_rhythm {
 
 namespace {
+
+consteval dsp::ParamRef rider(std::string_view name) {
+  return dsp::param_ref(dsp::vocal_rhythm::rider::RIDER_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -43,8 +49,8 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const VocalLayout l = layout(ui, rect, 170);
   const theme::Rgba accent = accent_of(snapshot, colours::ACCENT);
   const theme::Rgba ride = accent_of(snapshot, RIDE);
-  const double target = fx.host.model("target_db"), range = fx.host.model("range_db"),
-               gate = fx.host.model("gate_db");
+  const double target = fx.host.model(rider("target_db")), range = fx.host.model(rider("range_db")),
+               gate = fx.host.model(rider("gate_db"));
   const float gain = fx.live && tap ? tap->meter(0) : 0.0f;
   const bool holding = fx.live && tap && tap->meter(1) > 0.5f;
 
@@ -102,21 +108,24 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   widgets::caps(ui.cx, p, ImVec2(w.Min.x + 8, split + 9), LEFT_CENTRE, "RIDE", theme::alpha(ride, 229 / 255.0f));
 
   struct Line {
-    std::string_view name, caption;
+    dsp::ParamRef param;
+    std::string_view caption;
     theme::Rgba colour;
     bool dashed;
     double value;
   };
-  const Line lines[] = {{"target_db", "TARGET", accent, false, target},
-                        {"gate_db", "GATE", colours::CAPTION, true, gate}};
+  const Line lines[] = {{rider("target_db"), "TARGET", accent, false, target},
+                        {rider("gate_db"), "GATE", colours::CAPTION, true, gate}};
   for (const Line& line : lines) {
     const float y = y_db(line.value);
     ImRect strip(w.Min.x, y - 6, w.Max.x, y + 6);
     strip.ClipWith(ImRect(p->GetClipRectMin(), p->GetClipRectMax()));
-    const ui::Response r = ui::interact(ui, strip, ui.make_id("rline", snapshot.id, line.name), ui::DRAG);
+    const ui::Response r =
+        ui::interact(ui, strip, ui.make_id("rline", snapshot.id, line.param.name()), ui::DRAG);
     // The line follows the pointer: the level region spans 66 dB; Shift makes it four times finer.
-    param::drag_param(fx.host, ui, r, line.name,
-                      param::while_dragged(r, [&] { return param::vertical_map(level.GetHeight() / 66.0, 0.25); }));
+    param::drag_param(fx.host, ui, r, line.param, param::while_dragged(r, [&] {
+                        return param::vertical_map(level.GetHeight() / 66.0, 0.25);
+                      }));
     const bool hot = r.hovered || r.dragged;
     if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
     const ImVec2 ends[2] = {ImVec2(w.Min.x, y), ImVec2(w.Max.x, y)};
@@ -138,8 +147,9 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const ImRect& sc = l.side;
   const ImRect cell(sc.Min.x, sc.Min.y, sc.Max.x, sc.Max.y - 62);
   const float d = std::max(std::min(l.knob, cell.GetHeight() - 60), 36.0f);
-  hero_knob(fx, ui, cell, snapshot, "target_db", "TARGET LEVEL", d,
-            [](double v) { return kit::fixed(v, 0) + " dB"; }, accent);
+  hero_knob(
+      fx, ui, cell, snapshot, rider("target_db"), "TARGET LEVEL", d,
+      [](double v) { return kit::fixed(v, 0) + " dB"; }, accent);
   widgets::caps(ui.cx, p, ImVec2(sc.Min.x + 12, sc.Max.y - 50), LEFT_CENTRE,
                 holding ? "HOLDING \xC2\xB7 NO VOICE" : "RIDING", colours::CAPTION);
   widgets::num(ui.cx, p, ImVec2(sc.Max.x - 12, sc.Max.y - 50), RIGHT_CENTRE,
@@ -157,11 +167,14 @@ void rider_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const ImRect& t = l.strip;
   const float x0 = t.Min.x + 10, tw = l.wide ? 110.0f : 86.0f;
   const float yc = t.Min.y + 8 + l.row_h / 2;
-  param::toggle_param(fx.host, ui, ImRect(x0, yc - 10, x0 + tw, yc + 12), "voice_only", "IGNORE LOWS", accent);
+  param::toggle_param(fx.host, ui, ImRect(x0, yc - 10, x0 + tw, yc + 12), rider("voice_only"), "IGNORE LOWS",
+                      accent);
   const float f = std::min(std::max((x0 + tw + 8 - t.Min.x) / t.GetWidth(), 0.26f), 0.5f);
   const float start = t.Min.x + t.GetWidth() * f, step = t.GetWidth() * (1 - f) / 4;
-  constexpr std::pair<std::string_view, std::string_view> KNOBS[] = {
-      {"range_db", "RANGE"}, {"speed_ms", "SPEED"}, {"gate_db", "GATE"}, {"output_db", "OUTPUT"}};
+  constexpr std::pair<dsp::ParamRef, std::string_view> KNOBS[] = {{rider("range_db"), "RANGE"},
+                                                                  {rider("speed_ms"), "SPEED"},
+                                                                  {rider("gate_db"), "GATE"},
+                                                                  {rider("output_db"), "OUTPUT"}};
   for (int j = 0; j < 4; ++j)
     param::knob(fx.host, ui, KNOBS[j].first, KNOBS[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
                 yc + 2, l.row_h);

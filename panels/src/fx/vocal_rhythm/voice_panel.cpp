@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "dsp/param_ref.h"
 #include "dsp/tune/scales.h"
+#include "dsp/vocal_rhythm/voice_params.h"
 #include "fx/vocal_rhythm/kit.h"
 #include "fx/vocal_rhythm/panels.h"
 #include "kit/choice.h"
@@ -21,6 +23,10 @@
 namespace plenvor::panels::fx::vocal_rhythm {
 
 namespace {
+
+consteval dsp::ParamRef voice(std::string_view name) {
+  return dsp::param_ref(dsp::vocal_rhythm::voice::VOICE_PARAMS, name);
+}
 
 using theme::rgb;
 using widgets::Align;
@@ -169,18 +175,20 @@ void envelope_well(ui::Ui& ui, const ImRect& ew, const dsp::FxTap* tap, double p
 void strip(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& snapshot, int robot_note,
            theme::Rgba accent) {
   ImDrawList* p = ui.painter;
-  const bool robot = fx.host.model("robot") > 0.5, quantize = fx.host.model("quantize") > 0.5;
+  const bool robot = fx.host.model(voice("robot")) > 0.5, quantize = fx.host.model(voice("quantize")) > 0.5;
   const ImRect& t = l.strip;
   const float x0 = t.Min.x + 10, w = l.wide ? 84.0f : 64.0f;
   const float yc = t.Min.y + 8 + l.row_h / 2;
-  param::toggle_param(fx.host, ui, ImRect(x0, yc - 10, x0 + w, yc + 12), "quantize", "QUANTIZE", accent);
-  param::toggle_param(fx.host, ui, ImRect(x0 + w + 6, yc - 10, x0 + 2 * w + 6, yc + 12), "robot", "ROBOT", accent);
+  param::toggle_param(fx.host, ui, ImRect(x0, yc - 10, x0 + w, yc + 12), voice("quantize"), "QUANTIZE",
+                      accent);
+  param::toggle_param(fx.host, ui, ImRect(x0 + w + 6, yc - 10, x0 + 2 * w + 6, yc + 12), voice("robot"),
+                      "ROBOT", accent);
   float x = x0 + 2 * (w + 6);
   if (!robot && quantize) {
     const std::string_view pk = fx.project ? std::string_view(fx.project->key) : "C";
     const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : "major";
-    const std::string caption = voice_key_caption(fx.host.model("key"), fx.host.model("scale"),
-                                                  fx.host.model("follow_project"), pk, ps);
+    const std::string caption = voice_key_caption(fx.host.model(voice("key")), fx.host.model(voice("scale")),
+                                                  fx.host.model(voice("follow_project")), pk, ps);
     x = widgets::caps(ui.cx, p, ImVec2(x, yc + 1), LEFT_CENTRE, caption, colours::LEGEND).Max.x + 10;
   }
   if (robot) {
@@ -195,15 +203,15 @@ void strip(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& 
   }
   const float segw = l.wide ? 110.0f : 86.0f;
   constexpr std::string_view MODES[] = {"LIVE", "MIX"};
-  const size_t selected = static_cast<size_t>(std::max(round_int(fx.host.model("mode")), 0));
+  const size_t selected = static_cast<size_t>(std::max(round_int(fx.host.model(voice("mode"))), 0));
   if (const auto pick = kit::segmented(ui, ImRect(x, yc - 10, x + segw, yc + 12), ui.make_id("seg", "plugin", "mode"),
                                        MODES, selected, accent))
-    fx.host.send("mode", static_cast<double>(*pick), std::nullopt);
+    fx.host.send(voice("mode"), static_cast<double>(*pick), std::nullopt);
   const float e = x + segw;
   const float tw = std::min((e + 8 - t.Min.x) / t.GetWidth(), 0.75f);
   const float start = t.Min.x + t.GetWidth() * tw, step = t.GetWidth() * (1 - tw) / 3;
-  constexpr std::pair<std::string_view, std::string_view> KNOBS[] = {
-      {"drive_db", "DRIVE"}, {"mix", "MIX"}, {"output_db", "OUTPUT"}};
+  constexpr std::pair<dsp::ParamRef, std::string_view> KNOBS[] = {
+      {voice("drive_db"), "DRIVE"}, {voice("mix"), "MIX"}, {voice("output_db"), "OUTPUT"}};
   for (int j = 0; j < 3; ++j)
     param::knob(fx.host, ui, KNOBS[j].first, KNOBS[j].second, accent, start + step * (static_cast<float>(j) + 0.5f),
                 yc + 2, l.row_h);
@@ -221,8 +229,8 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const VocalLayout l = layout(ui, rect, 250);
   const theme::Rgba accent = accent_of(snapshot, colours::ACCENT);
   const theme::Rgba second = accent_of(snapshot, SECOND);
-  const double pitch = fx.host.model("pitch"), formant = fx.host.model("formant");
-  const bool robot = fx.host.model("robot") > 0.5;
+  const double pitch = fx.host.model(voice("pitch")), formant = fx.host.model(voice("formant"));
+  const bool robot = fx.host.model(voice("robot")) > 0.5;
   const bool live = fx.live && tap && tap->meter(3) > 0.5f && tap->meter(0) > 0;
   const float dt = dt_of();
 
@@ -299,10 +307,11 @@ void voice_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   const float mid = sc.GetCenter().y;
   const float d = std::max(std::min(l.knob, sc.GetHeight() / 2 - 80), 34.0f);
   const int robot_note = self_robot_note(snapshot);
-  const float pb = hero_knob(fx, ui, ImRect(sc.Min.x, sc.Min.y, sc.Max.x, mid), snapshot, "pitch", "PITCH", d,
-                             [&](double v) { return voice_pitch_text(v, robot, robot_note); }, accent);
-  const float fb = hero_knob(fx, ui, ImRect(sc.Min.x, mid, sc.Max.x, sc.Max.y), snapshot, "formant", "FORMANT", d,
-                             st_text, second);
+  const float pb = hero_knob(
+      fx, ui, ImRect(sc.Min.x, sc.Min.y, sc.Max.x, mid), snapshot, voice("pitch"), "PITCH", d,
+      [&](double v) { return voice_pitch_text(v, robot, robot_note); }, accent);
+  const float fb = hero_knob(fx, ui, ImRect(sc.Min.x, mid, sc.Max.x, sc.Max.y), snapshot, voice("formant"),
+                             "FORMANT", d, st_text, second);
   p->AddLine(ImVec2(sc.Min.x + 10, mid), ImVec2(sc.Max.x - 10, mid), theme::to_im(SEPARATOR), 1);
   widgets::caps(ui.cx, p, ImVec2(sc.GetCenter().x, std::min(pb + 14, mid - 9)), CENTRE,
                 pitch > 0.05 ? "HIGHER" : pitch < -0.05 ? "LOWER" : "AS SUNG", colours::LEGEND);
