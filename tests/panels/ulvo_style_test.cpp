@@ -12,7 +12,7 @@
 #include "ulvo/style/mark.h"
 #include "ulvo/style/paint.h"
 #include "ulvo/style/swells.h"
-#include "vorl_mark/vorl_mark.h"
+#include "marks/png_mark.h"
 
 namespace plenvor::panels::ulvo::style {
 namespace {
@@ -151,7 +151,7 @@ TEST(UlvoStyle, SwellsStackUpTo22LayersAndTheScanLineNeedsTwoFrames) {
 }
 
 TEST(UlvoStyle, LogoPictureDecodesAndAFailedTextureFallsBackToTheDrawnMark) {
-  const auto img = vorl_mark::decode_png(png_bytes());
+  const auto img = marks::decode_png(png_bytes());
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width, 512);
   EXPECT_EQ(img->height, 512);
@@ -165,7 +165,7 @@ TEST(UlvoStyle, LogoPictureDecodesAndAFailedTextureFallsBackToTheDrawnMark) {
       drawn = ui.painter->VtxBuffer.Size - before;
     });
   EXPECT_GT(drawn, 0);
-  EXPECT_EQ(vorl_mark::texture_once(s.cx(), "ulvo-mark-texture", "ulvo-mark", png_bytes()), std::nullopt);
+  EXPECT_EQ(marks::texture_once(s.cx(), "ulvo-mark", png_bytes()), std::nullopt);
 }
 
 // Controls: three cells, clicks on the selected item and on another, hover.

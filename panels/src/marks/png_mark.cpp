@@ -36,18 +36,22 @@ std::optional<Image> decode_png(std::span<const uint8_t> bytes) {
   return img;
 }
 
+std::optional<ImTextureID> texture_once(ui::Context& cx, std::string_view name, std::span<const uint8_t> png) {
+  const ImGuiID key = ui::combine(0, std::string(name) + "-texture");
+  auto tried = cx.memory.get<Tried>(key);
+  if (!tried) {
+    tried = Tried{};
+    if (const auto img = decode_png(png)) tried->texture = cx.make_texture(name, img->width, img->height, img->rgba.data());
+    cx.memory.put(key, *tried);
+  }
+  return tried->texture;
+}
+
 void paint_png(ImDrawList* painter, const ImRect& rect, std::string_view name, std::span<const uint8_t> png) {
   ui::Context* cx = ui::Context::current();
   if (!cx) return;
-  const ImGuiID key = ui::combine(0, std::string(name) + "-texture");
-  auto tried = cx->memory.get<Tried>(key);
-  if (!tried) {
-    tried = Tried{};
-    if (const auto img = decode_png(png)) tried->texture = cx->make_texture(name, img->width, img->height, img->rgba.data());
-    cx->memory.put(key, *tried);
-  }
-  if (tried->texture)
-    painter->AddImage(*tried->texture, rect.Min, rect.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
+  if (const auto texture = texture_once(*cx, name, png))
+    painter->AddImage(*texture, rect.Min, rect.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
 }
 
 }  // namespace plenvor::panels::marks

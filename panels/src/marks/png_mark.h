@@ -11,6 +11,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+namespace plenvor::panels::ui {
+class Context;
+}
+
 namespace plenvor::panels::marks {
 
 // Decoded pixels: 8-bit RGBA rows, top first, straight alpha.
@@ -21,6 +25,10 @@ struct Image {
 
 // Any PNG converted to 8-bit RGBA; none when it cannot be decoded.
 std::optional<Image> decode_png(std::span<const uint8_t> bytes);
+
+// The picture's texture `name` in the GUI context, made on first use and remembered under `name` +
+// "-texture"; when the picture cannot be decoded (or no texture made) none, for good.
+std::optional<ImTextureID> texture_once(ui::Context& cx, std::string_view name, std::span<const uint8_t> png);
 
 // Draws the picture over the rectangle, untinted, as the texture `name`. The texture is made on
 // first use in each GUI context and remembered under `name` + "-texture"; when the picture cannot

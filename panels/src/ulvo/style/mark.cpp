@@ -5,12 +5,12 @@
 #include <numbers>
 
 #include "ulvo/style/paint.h"
-#include "vorl_mark/vorl_mark.h"
+#include "marks/png_mark.h"
 
 namespace plenvor::panels::ulvo::style {
 
 void mark(ui::Context& cx, ImDrawList* painter, const ImRect& rect, float phase) {
-  if (const auto texture = vorl_mark::texture_once(cx, "ulvo-mark-texture", "ulvo-mark", png_bytes()))
+  if (const auto texture = marks::texture_once(cx, "ulvo-mark", png_bytes()))
     painter->AddImage(*texture, rect.Min, rect.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
   else
     vector_mark(painter, rect, phase);
