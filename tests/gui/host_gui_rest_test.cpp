@@ -1,5 +1,5 @@
 // plenvor-host gui at rest: an open, untouched editor whose panel shows nothing live costs next to
-// no CPU, and opening and closing an editor again and again keeps the heap where it was.
+// no CPU, and one whose live content moves costs a bounded share of a core.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,6 +28,25 @@ TEST(HostGuiRest, AnUntouchedEditorWithNothingLiveCostsUnderTwoPercentOfACore) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(o.out, m, std::regex(R"(editor cpu: ([0-9.]+) % of a core)"))) << o.out;
   EXPECT_LE(std::stod(m[1].str()), 2.0) << o.out;
+}
+
+// Live content at rest (the tone keeps the gate's level history scrolling and the EQ's two
+// spectra moving) costs a bounded share of a core, however much of the window it repaints.
+TEST(HostGuiRest, LiveContentAtRestStaysWithinItsShareOfACore) {
+  PLENVOR_NEED_XVFB(server);
+  const std::string settle = scratch_folder() + "plenvor-rest-live-settle.txt";
+  std::ofstream(settle) << "wait 1\n";
+  const struct {
+    const char* id;
+    double most;  // % of a core
+  } cases[] = {{"gate", 15}, {"eq", 25}};
+  for (const auto& c : cases) {
+    const Output o = gui(c.id, "--input " + settle + " --seconds 3 --cpu");
+    ASSERT_EQ(o.status, 0) << c.id << ": " << o.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(o.out, m, std::regex(R"(editor cpu: ([0-9.]+) % of a core)"))) << o.out;
+    EXPECT_LE(std::stod(m[1].str()), c.most) << c.id << ": " << o.out;
+  }
 }
 
 }  // namespace

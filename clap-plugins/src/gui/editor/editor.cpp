@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <cmath>
+
 #include "fx/eq/eq_panel.h"
 #include "gui/editor/frame_watch.h"
 #include "gui/editor/plug_host.h"
@@ -85,15 +87,26 @@ bool Editor::busy() const {
 bool Editor::due() {
   if (!renderer_) return false;
   const double now = this->now();
-  bool changed =
-      woken_ || !cx_.input.empty() || cx_.repaint_requested() || wants_keyboard || busy() || watch_.moved();
+  bool asked = woken_ || !cx_.input.empty() || cx_.repaint_requested() || wants_keyboard || busy();
   const std::shared_ptr<dsp::FxTap> tap = instance_.shared->tap.load();
   if (const uint64_t inputs = frame_inputs(instance_, tap.get()); inputs != inputs_seen_) {
     inputs_seen_ = inputs;
-    changed = true;
+    asked = true;
   }
-  if (changed) last_change_ = now;
-  return now - last_change_ < SETTLE_SECONDS || changed;
+  if (asked) {
+    last_change_ = now;
+    return true;
+  }
+  // What moves by itself (the tap's data, and what settles after a change) is shown as often as
+  // LIVE_SHARE of a core allows at what the last frame cost: a software renderer pays for every
+  // live pixel again in each frame, a graphics card next to nothing.
+  if (watch_.moved()) last_live_ = now;
+  const bool moving = now - last_change_ < SETTLE_SECONDS || now - last_live_ < SETTLE_SECONDS;
+  return moving && now - last_frame_ >= frame_cost_ / LIVE_SHARE;
+}
+
+void Editor::frame_took(double cpu_seconds) {
+  if (std::isfinite(cpu_seconds) && cpu_seconds >= 0) frame_cost_ = cpu_seconds;
 }
 
 void Editor::show_whole() {

@@ -44,6 +44,10 @@ inline constexpr double STATUS_SECONDS = 6;
 // Frames go on this long after the last change, so that what eases towards a new value (smoothed
 // meters, animations that do not ask for frames themselves) gets there.
 inline constexpr double SETTLE_SECONDS = 1;
+// The share of a core that frames only live content calls for (meters, traces, what settles) may
+// take: they come no sooner than the last frame's cost allows. Input and the host's changes are
+// shown at once.
+inline constexpr double LIVE_SHARE = 0.12;
 
 // The effect panels' state: what they keep between frames and the project they read, rebuilt
 // only when the host's tempo or the sample rate changes.
@@ -80,9 +84,12 @@ class Editor {
   bool attached() const { return renderer_ != nullptr; }
 
   // Whether a frame is due: input came, the window asked (`wake`), the GUI asked for another
-  // frame, the host's values or what the panel read in the tap moved, the services have work going on, or the last such
-  // change is under SETTLE_SECONDS old. Cheap enough for every tick of the clock.
+  // frame, the host's values moved or the services have work going on; or, at the live rate
+  // (LIVE_SHARE), what the panel read in the tap moved or the last change is under
+  // SETTLE_SECONDS old. Cheap enough for every tick of the clock.
   bool due();
+  // The CPU time the last frame took on the editor's thread, drawing and showing it.
+  void frame_took(double cpu_seconds);
   // Something outside the GUI's input happened to the window: the next frame is due.
   void wake() { woken_ = true; }
   // The next frame that changes the picture copies it whole to the window (whose buffer did not
@@ -136,7 +143,9 @@ class Editor {
   double last_frame_ = 0;
   bool woken_ = true;           // the first frame is due
   uint64_t inputs_seen_ = 0;    // `frame_inputs` at the last tick
-  double last_change_ = 0;
+  double last_change_ = 0;  // of something asked for (input, the host, the GUI)
+  double last_live_ = -SETTLE_SECONDS;  // of the last move in what the panel read in the tap
+  double frame_cost_ = 0;  // CPU seconds
 };
 
 }  // namespace plenvor::clap::gui

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <tuple>
 
@@ -33,6 +34,14 @@ using panels::ui::TextEvent;
 using panels::ui::WheelEvent;
 
 constexpr long XDND_VERSION = 5;
+
+// CPU seconds the calling thread has used: what a frame costs the editor's thread, however busy
+// the machine is.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::string egl_failure(const char* what) {
   char buf[96];
@@ -273,15 +282,18 @@ void View::tick() {
   // Nothing new to show: no GUI, no copy, no swap, not even a question to the X server.
   if (!editor_.due() || !viewable()) return;
   const float w = static_cast<float>(pixels_.width / scale_), h = static_cast<float>(pixels_.height / scale_);
+  const double started = thread_cpu_seconds();
   p_->make_current();
   if (!p_->kept) editor_.show_whole();
   const bool changed = editor_.frame(w, h, static_cast<float>(scale_));
   ++frames_;
   update_focus();
   update_cursor();
-  if (!changed) return;
-  eglSwapBuffers(p_->egl, p_->surface);
-  ++shown_frames_;
+  if (changed) {
+    eglSwapBuffers(p_->egl, p_->surface);
+    ++shown_frames_;
+  }
+  editor_.frame_took(thread_cpu_seconds() - started);
 }
 
 void View::update_focus() {
