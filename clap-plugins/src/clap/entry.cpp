@@ -10,6 +10,7 @@
 
 #include "assets/kept_libraries.h"
 #include "clap/desc.h"
+#include "clap/extensions.h"
 #include "clap/guard.h"
 #include "clap/instance.h"
 #include "clap_abi/clap_abi.h"
@@ -226,8 +227,11 @@ const void* plenvor_clap_get_factory(const char* factory_id) {
 
 // The host may unload the bundle after this: no thread of ours may still run its code (every
 // load, installation and request is cancelled and joined) and nothing we made may stay behind
-// (the caches of kits, instruments and recordings, the library's tables).
+// (the caches of kits, instruments and recordings, the library's tables, the editors' display
+// connection).
 void plenvor_clap_deinit(void) {
+  if (const plenvor::clap::EditorHooks* editor = plenvor::clap::editor_hooks(); editor && editor->release)
+    editor->release();
   plenvor::workers::stop_all();
   plenvor::workers::free_bundle_statics();
 }

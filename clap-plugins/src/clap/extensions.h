@@ -15,6 +15,9 @@ struct EditorHooks {
   const void* (*extension)(const clap_plugin* plugin, const char* id);
   // [main-thread] The editor's share of a main-thread callback (frames on the fallback timer).
   void (*on_main_thread)(Instance& instance);
+  // [main-thread] At the bundle's deinit, once every editor has closed: frees what the editors
+  // share (the display connection).
+  void (*release)();
 };
 // [main-thread] Once per process, before any plug-in is created.
 void install_editor(const EditorHooks* hooks);

@@ -6,6 +6,7 @@
 
 #include "clap/instance.h"
 #include "gui/editor/editor.h"
+#include "gui/x11/connection.h"
 
 namespace plenvor::clap::gui {
 namespace {
@@ -182,6 +183,6 @@ const clap_plugin_gui GUI_EXTENSION = {
     set_parent,       set_transient,     suggest_title,    show,        hide};
 const clap_plugin_timer_support TIMER_EXTENSION = {on_timer};
 const clap_plugin_posix_fd_support FD_EXTENSION = {on_fd};
-const EditorHooks EDITOR_HOOKS = {extension, on_main_thread};
+const EditorHooks EDITOR_HOOKS = {extension, on_main_thread, x11::disconnect};
 
 }  // namespace plenvor::clap::gui

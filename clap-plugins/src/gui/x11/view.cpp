@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "gui/x11/connection.h"
 #include "gui/x11/keys.h"
 #include "gui/x11/uri_list.h"
 
@@ -43,12 +44,6 @@ double thread_cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-std::string egl_failure(const char* what) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04X)", what, eglGetError());
-  return buf;
-}
-
 unsigned cursor_shape(Cursor c) {
   switch (c) {
     case Cursor::Text: return XC_xterm;
@@ -69,15 +64,15 @@ unsigned cursor_shape(Cursor c) {
 }  // namespace
 
 struct View::Platform {
+  // The bundle's connection's; the rest is the view's own, freed in reverse order of making.
   Display* display = nullptr;
-  Window parent = 0;
-  Window window = 0;
-  Colormap colormap = 0;
   EGLDisplay egl = EGL_NO_DISPLAY;
+  Window parent = 0;
+  Colormap colormap = 0;
+  Window window = 0;
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE;
   bool kept = false;  // the window's buffer keeps its pixels across swaps
-  XIM im = nullptr;
   XIC ic = nullptr;
   std::vector<std::pair<unsigned, ::Cursor>> cursors;
   // Drag and drop
@@ -90,26 +85,25 @@ struct View::Platform {
   void make_current() const { eglMakeCurrent(egl, surface, surface, context); }
 
   ~Platform() {
-    if (egl != EGL_NO_DISPLAY) {
-      eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      if (context != EGL_NO_CONTEXT) eglDestroyContext(egl, context);
-      if (surface != EGL_NO_SURFACE) eglDestroySurface(egl, surface);
-      eglTerminate(egl);
-      eglReleaseThread();
-    }
     if (!display) return;
-    if (ic) XDestroyIC(ic);
-    if (im) XCloseIM(im);
     for (const auto& [shape, c] : cursors) XFreeCursor(display, c);
-    if (window) XDestroyWindow(display, window);
+    if (ic) XDestroyIC(ic);
+    eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(egl, surface);
+    if (context != EGL_NO_CONTEXT) eglDestroyContext(egl, context);
+    if (window) {
+      remove_window(window);
+      XDestroyWindow(display, window);
+    }
     if (colormap) XFreeColormap(display, colormap);
-    XCloseDisplay(display);
+    XFlush(display);
   }
 };
 
 double screen_scale() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return 1.0;
+  const auto connection = connect();
+  if (!connection) return 1.0;
+  Display* d = (*connection)->display;
   double dpi = 0;
   XrmInitialize();
   if (const char* resources = XResourceManagerString(d)) {
@@ -125,7 +119,6 @@ double screen_scale() {
     const int mm = DisplayWidthMM(d, screen);
     if (mm > 0) dpi = DisplayWidth(d, screen) * 25.4 / mm;
   }
-  XCloseDisplay(d);
   if (!(dpi > 0) || !std::isfinite(dpi)) return 1.0;
   return std::max(1.0, std::round(dpi / 96.0 * 4) / 4);
 }
@@ -136,23 +129,15 @@ View::View(Editor& editor, Size pixels, double scale)
 Result<std::unique_ptr<View>> View::open(unsigned long parent, Editor& editor, Size pixels, double scale) {
   std::unique_ptr<View> v(new View(editor, pixels, scale));
   Platform& p = *v->p_;
-  p.display = XOpenDisplay(nullptr);
-  if (!p.display) return Error{"could not open the X display"};
+  const auto connection = connect();
+  if (!connection) return connection.error();
+  p.display = (*connection)->display;
+  p.egl = (*connection)->egl;
   p.parent = parent;
   XWindowAttributes parent_attrs{};
   if (!XGetWindowAttributes(p.display, parent, &parent_attrs))
     return Error{"the parent window does not exist"};
 
-  const auto get_platform_display =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  p.egl = get_platform_display ? get_platform_display(EGL_PLATFORM_X11_KHR, p.display, nullptr)
-                               : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(p.display));
-  if (p.egl == EGL_NO_DISPLAY) return Error{"no EGL display on X11"};
-  if (!eglInitialize(p.egl, nullptr, nullptr)) {
-    p.egl = EGL_NO_DISPLAY;
-    return Error{egl_failure("eglInitialize")};
-  }
-  if (!eglBindAPI(EGL_OPENGL_API)) return Error{egl_failure("eglBindAPI")};
   // A buffer kept across swaps lets a frame send only what changed to it; without one every
   // shown frame is copied whole.
   const auto config_with = [&](EGLint surface_type, EGLConfig& config) {
@@ -187,6 +172,8 @@ Result<std::unique_ptr<View>> View::open(unsigned long parent, Editor& editor, S
                            CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
   XFree(info);
   if (!p.window) return Error{"could not make the view"};
+  View* view = v.get();
+  add_window(p.window, [view](void* event) { view->handle(event); });
 
   const EGLint context_attrs[] = {EGL_CONTEXT_MAJOR_VERSION,
                                   3,
@@ -203,11 +190,8 @@ Result<std::unique_ptr<View>> View::open(unsigned long parent, Editor& editor, S
   if (!eglMakeCurrent(p.egl, p.surface, p.surface, p.context)) return Error{egl_failure("eglMakeCurrent")};
   eglSwapInterval(p.egl, 0);  // frames are paced by the host's timer, never by the display
 
-  // Typed text through the input method when one is there; plain key lookup otherwise.
-  XSetLocaleModifiers("");
-  p.im = XOpenIM(p.display, nullptr, nullptr, nullptr);
-  if (p.im)
-    p.ic = XCreateIC(p.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, p.window,
+  if (XIM im = (*connection)->im)
+    p.ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, p.window,
                      XNFocusWindow, p.window, nullptr);
 
   const char* names[] = {"XdndAware",      "XdndEnter",     "XdndPosition", "XdndStatus",
@@ -267,14 +251,7 @@ bool View::viewable() const {
   return XGetWindowAttributes(p_->display, p_->window, &attrs) && attrs.map_state == IsViewable;
 }
 
-void View::drain() {
-  while (XPending(p_->display)) {
-    XEvent e;
-    XNextEvent(p_->display, &e);
-    if (XFilterEvent(&e, None)) continue;  // the input method's own
-    handle(&e);
-  }
-}
+void View::drain() { drain_events(); }
 
 void View::tick() {
   drain();
