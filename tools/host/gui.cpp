@@ -2,6 +2,7 @@
 // running through the plug-in meanwhile, scripted input replayed through the X server's test
 // extension, a screenshot of the window and parameters' values read back at the end.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <time.h>
 
@@ -528,6 +529,11 @@ int cmd_gui(const Args& args) {
   std::printf("mark_dirty=%u\n", host.dirty_marks.load());
   // The loudest output sample while the editor was open, of the plug-in's first two channels.
   std::printf("output_peak=%.6g\n", static_cast<double>(output_peak));
+  std::fflush(stdout);
+  // Under LeakSanitizer (which a test preloads) leaks are looked for now, while the bundle and the
+  // drivers it loaded are still there to name where they were made; a leak ends the run in failure.
+  using LeakCheck = void (*)();
+  if (const auto check = reinterpret_cast<LeakCheck>(dlsym(RTLD_DEFAULT, "__lsan_do_leak_check"))) check();
   return 0;
 }
 
