@@ -139,6 +139,56 @@ TEST(HostGuiVocal, TheTuneMovesACSharpWhereItsKeysSay) {
   EXPECT_NE(key_fill(std::lround(note) % 12), off) << "the note it moved to is one";
 }
 
+// The voice shifter quantizing in a host that knows no project key: following the project (the
+// default) leaves its key and scale in force, and its caption names them, as it does when the
+// project is not followed. A sung F#3 stays in D major and moves in C major.
+TEST(HostGuiVocal, TheVoiceShifterQuantizesToTheKeyItsCaptionNames) {
+  PLENVOR_NEED_XVFB(server);
+  host::Audio in;
+  in.rate = 48000;
+  const std::vector<float> f_sharp3 = sine(440.0 * std::pow(2.0, (54.0 - 69.0) / 12.0), 48000, 96000, 0.3);
+  in.channels = {f_sharp3, f_sharp3};
+  const std::string wav_in = temp("fsharp.wav"), wav_out = temp("fsharp-quantized.wav");
+  ASSERT_TRUE(host::write_wav(wav_in, in).ok());
+  const auto note_in_key = [&](int key) {
+    const Output o = run(std::string(PLENVOR_HOST_EXE) + " render " + bundle_path("voice") + " --in " + wav_in +
+                         " --out " + wav_out + " --param quantize=1 --param key=" + std::to_string(key));
+    EXPECT_EQ(o.status, 0) << o.out;
+    const auto out = host::read_wav(wav_out);
+    EXPECT_TRUE(out) << (out ? "" : out.error().message);
+    return out ? mean_note(out->channels[0], out->rate, 1.0, 2.0) : NAN;
+  };
+  EXPECT_NEAR(note_in_key(2), 54.0, 0.1) << "F# is in D major";
+  EXPECT_NEAR(std::fabs(note_in_key(0) - 54.0), 1.0, 0.1) << "F# is not in C major";
+
+  // The caption, after the ROBOT switch of the strip: the followed one reads as the one the editor
+  // shows without following (within a pixel's shift, as the two editors may lay out the strip a
+  // pixel apart), and closer to it than to C major's.
+  const panels::fx::vocal_rhythm::VocalLayout l = panels::fx::vocal_rhythm::layout_of(PANEL, 250);
+  const float w = l.wide ? 84.0f : 64.0f;
+  const int x0 = static_cast<int>(l.strip.Min.x + 10 + 2 * (w + 6)), y0 = static_cast<int>(l.strip.Min.y + 8 + l.row_h / 2 - 8);
+  const png::Picture followed = screenshot("voice", "--seconds 0.3 --param quantize=1 --param key=2", "voice_key_followed.png");
+  const png::Picture own = screenshot("voice", "--seconds 0.3 --param quantize=1 --param key=2 --param follow_project=0",
+                                      "voice_key_own.png");
+  const png::Picture c_major = screenshot("voice", "--seconds 0.3 --param quantize=1 --param key=0 --param follow_project=0",
+                                          "voice_key_c.png");
+  ASSERT_TRUE(followed.width >= x0 + 62 && own.width == followed.width && c_major.width == followed.width);
+  const auto distance = [&](const png::Picture& a, const png::Picture& b) {
+    size_t best = SIZE_MAX;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        size_t differ = 0;
+        for (int y = y0; y < y0 + 18; ++y)
+          for (int x = x0; x < x0 + 60; ++x) differ += at(a, x, y) != at(b, x + dx, y + dy);
+        best = std::min(best, differ);
+      }
+    return best;
+  };
+  const size_t to_own = distance(followed, own), to_c = distance(followed, c_major);
+  EXPECT_LT(to_own, to_c) << "the caption of the followed key reads as C major";
+  EXPECT_LT(to_own, 8u);
+}
+
 TEST(HostGuiVocal, ScriptedClicksAreReadBack) {
   PLENVOR_NEED_XVFB(server);
   const panels::fx::tune::TuneLayout l = panels::fx::tune::tune_layout(PANEL);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <imgui_internal.h>
 
 #include "dsp/tap.h"
+#include "dsp/tune/scales.h"
 #include "fx/context.h"
 #include "fx/fx_panel.h"
 #include "model/plugin.h"
@@ -51,6 +53,12 @@ void smooth_cuts(std::span<float> shown, std::span<const float> frame, float dt)
 
 // Texts of the panels.
 std::string voice_pitch_text(double pitch, bool robot, int robot_note);  // "+3.0 st", "ROBOT A"
+// The key and scale the processor quantizes to, resolved as it resolves them from its `key`,
+// `scale` and `follow_project` and the project it was handed (see dsp::tune::project_of):
+// "KEY D MINOR".
+std::string voice_key_caption(double key, double scale, double follow,
+                              const std::optional<dsp::tune::ProjectKey>& project);
+// The same for a project named by its key and scale texts.
 std::string voice_key_caption(double key, double scale, double follow, std::string_view project_key,
                               std::string_view project_scale);
 // The look-ahead caption of a voice shifter with these settings at the rate.

@@ -101,12 +101,17 @@ std::string voice_pitch_text(double pitch, bool robot, int robot_note) {
   return st_text(pitch);
 }
 
-std::string voice_key_caption(double key_value, double scale_value, double follow, std::string_view project_key,
+std::string voice_key_caption(double key, double scale, double follow,
+                              const std::optional<dsp::tune::ProjectKey>& project) {
+  // The processor holds its scale to the tune's named scales before the tune resolves the key.
+  const dsp::ParamMap params{{"key", key}, {"scale", std::clamp(scale, 0.0, 12.0)}, {"follow_project", follow}};
+  const dsp::tune::KeyScale ks = dsp::tune::resolve_key(params, project);
+  return "KEY " + std::string(NAMES[ks.key]) + " " + upper(dsp::tune::SCALES[ks.scale].label);
+}
+
+std::string voice_key_caption(double key, double scale, double follow, std::string_view project_key,
                               std::string_view project_scale) {
-  if (follow > 0.5) return "KEY " + upper(project_key) + " " + upper(project_scale);
-  const int key = std::clamp(round_int(key_value), 0, 11);
-  const int scale = std::clamp(round_int(scale_value), 0, 12);
-  return "KEY " + std::string(NAMES[key]) + " " + upper(dsp::tune::SCALES[scale].label);
+  return voice_key_caption(key, scale, follow, dsp::tune::project_from_names(project_key, project_scale));
 }
 
 std::string voice_latency_caption(const dsp::ParamMap& params, float sample_rate) {
@@ -187,8 +192,10 @@ void strip(const Fx& fx, ui::Ui& ui, const VocalLayout& l, const model::Plugin& 
   if (!robot && quantize) {
     const std::string_view pk = fx.project ? std::string_view(fx.project->key) : "C";
     const std::string_view ps = fx.project ? std::string_view(fx.project->scale) : "major";
+    // The project the processor reads from the same map, so that the caption names what it aims at.
     const std::string caption = voice_key_caption(fx.host.model(voice("key")), fx.host.model(voice("scale")),
-                                                  fx.host.model(voice("follow_project")), pk, ps);
+                                                  fx.host.model(voice("follow_project")),
+                                                  dsp::tune::project_of(snapshot.params, pk, ps));
     x = widgets::caps(ui.cx, p, ImVec2(x, yc + 1), LEFT_CENTRE, caption, colours::LEGEND).Max.x + 10;
   }
   if (robot) {
