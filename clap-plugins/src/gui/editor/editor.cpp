@@ -97,12 +97,13 @@ bool Editor::due() {
     last_change_ = now;
     return true;
   }
-  // What moves by itself (the tap's data, and what settles after a change) is shown as often as
+  // What eases after such a change gets there at full rate.
+  if (now - last_change_ < SETTLE_SECONDS) return true;
+  // What moves by itself (the tap's data, and what settles after it) is shown as often as
   // LIVE_SHARE of a core allows at what the last frame cost: a software renderer pays for every
   // live pixel again in each frame, a graphics card next to nothing.
   if (watch_.moved()) last_live_ = now;
-  const bool moving = now - last_change_ < SETTLE_SECONDS || now - last_live_ < SETTLE_SECONDS;
-  return moving && now - last_frame_ >= frame_cost_ / LIVE_SHARE;
+  return now - last_live_ < SETTLE_SECONDS && now - last_frame_ >= frame_cost_ / LIVE_SHARE;
 }
 
 void Editor::frame_took(double cpu_seconds) {

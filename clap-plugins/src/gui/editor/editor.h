@@ -44,9 +44,9 @@ inline constexpr double STATUS_SECONDS = 6;
 // Frames go on this long after the last change, so that what eases towards a new value (smoothed
 // meters, animations that do not ask for frames themselves) gets there.
 inline constexpr double SETTLE_SECONDS = 1;
-// The share of a core that frames only live content calls for (meters, traces, what settles) may
-// take: they come no sooner than the last frame's cost allows. Input and the host's changes are
-// shown at once.
+// The share of a core that frames only live content calls for (meters, traces and what settles
+// after them) may take: they come no sooner than the last frame's cost allows. Input, the host's
+// changes and what settles after them are shown at full rate.
 inline constexpr double LIVE_SHARE = 0.12;
 
 // The effect panels' state: what they keep between frames and the project they read, rebuilt
@@ -84,9 +84,9 @@ class Editor {
   bool attached() const { return renderer_ != nullptr; }
 
   // Whether a frame is due: input came, the window asked (`wake`), the GUI asked for another
-  // frame, the host's values moved or the services have work going on; or, at the live rate
-  // (LIVE_SHARE), what the panel read in the tap moved or the last change is under
-  // SETTLE_SECONDS old. Cheap enough for every tick of the clock.
+  // frame, the host's values moved, the services have work going on, or the last such change is
+  // under SETTLE_SECONDS old; or, at the live rate (LIVE_SHARE), what the panel read in the tap
+  // moved under SETTLE_SECONDS ago. Cheap enough for every tick of the clock.
   bool due();
   // The CPU time the last frame took on the editor's thread, drawing and showing it.
   void frame_took(double cpu_seconds);
