@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/chop.h"
+#include "dsp/chop/source.h"
+#include "dsp/chop/state.h"
 #include "dsp/factory.h"
 #include "dsp/filter_display.h"
 #include "dsp/tap.h"
@@ -111,6 +114,38 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     processor->set_state(*snapshot.state);
   }
   panels::lindell::LindellUi lindell;
+  const std::string_view id(kind);
+  std::optional<json::Value> overview;  // the slicer's, answered after the panel's first frame asked
+  // The slicer plays eight cuts of a recording of eight tones, loaded before the frames start, and
+  // its panel draws the recording's overview (asked for once, answered here as a worker would).
+  if (id == "chop") {
+    if (!getenv("PLENVOR_CHOPS_DIR")) setenv("PLENVOR_CHOPS_DIR", "/tmp/plenvor-bench-chops", 1);
+    std::vector<float> tones(4 * 48000);
+    for (size_t i = 0; i < tones.size(); ++i) {
+      const size_t cut = i / 24000;
+      const bool on = i % 24000 < 18000;
+      tones[i] = on ? static_cast<float>(0.4 * std::sin(2 * M_PI * (220 + 55 * cut) * i / 48000)) : 0.0f;
+    }
+    const std::vector<std::vector<float>> channels{tones};
+    auto written = commands::chop::write_source("bench_tones", channels, 48000);
+    if (!written) {
+      state.SkipWithError(written.error().message.c_str());
+      return;
+    }
+    dsp::chop::State st;
+    st.source = *written;
+    st.from = "bench_tones";
+    st.how = "notes";
+    for (int i = 0; i < 8; ++i) st.slices.push_back(dsp::chop::Slice::of(0.5 * i, 0.5 * i + 0.375, 57.0f + i));
+    snapshot.state = *dsp::chop::State::encode(st);
+    processor->set_state(snapshot.state);
+    dsp::chop::wait_for_loaders(std::chrono::seconds(30));
+    json::Value args = json::Value::object();
+    args["source"] = *written;
+    model::Plugin copy = snapshot;
+    const auto answer = commands::chop::plugin_command("chop_overview", args, copy);
+    if (const auto* v = std::get_if<json::Value>(&answer)) overview = *v;
+  }
   panels::fx::FxView view;
   view.tap = processor->tap();
   panels::fx::FxUi ui;
@@ -148,7 +183,6 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   midi.reserve(8);
   std::vector<dsp::MidiEvent> sent(1024);
   uint64_t at = 0;
-  const std::string_view id(kind);
   const auto notes = [&](uint64_t from, int n) {
     midi.clear();
     for (int i = 0; i < n; ++i) {
@@ -165,6 +199,10 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
         else
           midi.push_back({static_cast<uint32_t>(i), {0x80, key, 0}, 3});
       }
+      // The slicer: a pad every quarter second, held for a fifth of a second, through all eight.
+      if (id == "chop" && f % 12000 == 0) on(static_cast<uint8_t>(36 + (f / 12000) % 8));
+      if (id == "chop" && f % 12000 == 9600)
+        midi.push_back({static_cast<uint32_t>(i), {0x80, static_cast<uint8_t>(36 + (f / 12000) % 8), 0}, 3});
     }
   };
   const auto audio = [&](int samples) {
@@ -190,6 +228,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   // Warm up until the histories are full (15 s of audio): until then their pictures still grow, and
   // so do the buffers they are drawn from, so only the frames after are steady.
   for (int i = 0; i < WARM_UP_FRAMES; ++i) {
+    if (i == 1 && overview) host.replies.insert_or_assign("chop_overview", panels::host::Reply{*overview});
     audio(800);
     now += 1.0 / 60;
     gl.draw(session.frame(draw), panels::theme::rgb(0x19, 0x1B, 0x1E));
@@ -292,6 +331,7 @@ BENCHMARK_CAPTURE(BM_PanelFrames, distortion, "distortion", DEFAULTS)->Iteration
 BENCHMARK_CAPTURE(BM_PanelFrames, synth, "synth", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, drums, "drums", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, ulvo, "ulvo", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, chop, "chop", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Frames where automation changes a pictured value every frame (the echoes, the decay, the notches,
 // the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt), one row each.
 struct MovingRow {

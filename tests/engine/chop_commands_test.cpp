@@ -279,3 +279,29 @@ TEST_F(ChopCommands, OnlyTheSlicerAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChopCommands, OverviewAnswersColumnsOfTheRecordingAndLeavesTheSnapshot) {
+  // Half a second of silence, then half a second of a full-scale square wave.
+  const std::string path = made("half.wav", "synth 0.5 square 100 vol 0.5 pad 0.5");
+  snapshot.state = "{\"untouched\":true}";
+  const Value v = reply("chop_overview", "{\"source\":\"" + path + "\",\"columns\":10}");
+  EXPECT_EQ(v.at("source"), path);
+  EXPECT_NEAR(v.at("seconds").get<double>(), 1.0, 1e-3);
+  ASSERT_EQ(v.at("min").size(), 10u);
+  ASSERT_EQ(v.at("max").size(), 10u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(v.at("max")[i].get<double>(), 0.0) << "silent column " << i;
+  for (size_t i = 6; i < 10; ++i) {
+    EXPECT_NEAR(v.at("max")[i].get<double>(), 0.5, 0.02) << i;
+    EXPECT_NEAR(v.at("min")[i].get<double>(), -0.5, 0.02) << i;
+  }
+  EXPECT_EQ(snapshot.state, "{\"untouched\":true}");
+  // Columns are held to 1 .. MAX_COLUMNS; a file that cannot be read answers the loader's message.
+  EXPECT_EQ(reply("chop_overview", "{\"source\":\"" + path + "\",\"columns\":0}").at("min").size(), 1u);
+  EXPECT_EQ(reply("chop_overview", "{\"source\":\"" + path + "\"}").at("min").size(), 1200u);
+  EXPECT_EQ(message("chop_overview", "{}"), "missing 'source'");
+  EXPECT_NE(message("chop_overview", "{\"source\":\"" + root + "/none.wav\"}").find("none.wav"), std::string::npos);
+}
+
+}  // namespace

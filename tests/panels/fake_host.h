@@ -67,8 +67,11 @@ class FakeHost final : public host::PanelHost {
     replies.erase(it);
     return r;
   }
-  void pick_file(std::string_view, std::string_view, std::string_view,
-                 std::span<const std::string>) override {}
+  void pick_file(std::string_view key, std::string_view title, std::string_view filter,
+                 std::span<const std::string> types) override {
+    picks.push_back(std::string(key) + " | " + std::string(title) + " | " + std::string(filter));
+    for (const std::string& t : types) picks.back() += " " + t;
+  }
   std::optional<std::vector<std::string>> pending_drop() override { return drop; }
   void take_drop() override { drop.reset(); }
   // Records the names asked for; answers `hook_answer` (none by default).
@@ -87,6 +90,7 @@ class FakeHost final : public host::PanelHost {
   };
   std::vector<Request> requests;
   std::vector<Request> commands;  // commands run at once (no key)
+  std::vector<std::string> picks;  // "key | title | filter type type ..."
   std::optional<std::vector<std::string>> drop;  // files dropped on the editor
   std::map<std::string, host::Reply> replies;
   std::vector<std::string> statuses;

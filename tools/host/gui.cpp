@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "host/plugin_session.h"
 #include "host/smf_out.h"
 #include "host/state_streams.h"
+#include "host/wav.h"
 
 // Xlib's macros come last; its Status gives way to ours.
 #include <X11/XKBlib.h>
@@ -43,10 +45,11 @@ constexpr const char* USAGE =
     "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME]... [--param "
     "name=value] "
     "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt] [--notes-out FILE.mid] [--cpu] [--size WxH] "
-    "[--state-out FILE]";
+    "[--state-out FILE] [--record FILE.wav]";
 constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
 constexpr double STEP_SECONDS = 0.05;  // the editor runs this long after each scripted step
+constexpr double RECORD_SECONDS = 600;  // the most --record keeps
 // How long the editor may take to show its window, or to take a scripted step, before the run fails.
 constexpr int SETTLE_SECONDS = 10;
 
@@ -86,18 +89,24 @@ void fill_signal(float* const* channels, uint32_t frames, uint64_t start) {
 // and MIDI events the plug-in sends are kept, at their frames from the start.
 class AudioThread {
  public:
-  AudioThread(Host& host, const clap_plugin* plugin, const NoteLoop& notes, bool record)
-      : host_(host), plugin_(plugin), notes_(notes) {
-    sink_.record = record;
-    if (record) sink_.sent.reserve(1 << 16);
+  // With `record_notes`, the notes and MIDI events the plug-in sends are kept; with `record`, its
+  // output is kept there (at most RECORD_SECONDS of it).
+  AudioThread(Host& host, const clap_plugin* plugin, const NoteLoop& notes, bool record_notes, Audio* record = nullptr)
+      : host_(host), plugin_(plugin), notes_(notes), record_(record) {
+    sink_.record = record_notes;
+    if (record_notes) sink_.sent.reserve(1 << 16);
+    if (record_) {
+      record_->rate = static_cast<uint32_t>(RATE);
+      record_->channels.assign(2, {});
+      for (auto& c : record_->channels) c.reserve(static_cast<size_t>(RATE * RECORD_SECONDS));
+    }
     thread_ = std::thread([this] { run(); });
   }
   ~AudioThread() { stop(); }
-  // Ends the audio; what was sent is then `sent()`.
+  // Ends the audio; what was sent is then `sent()`, and what it recorded may be read.
   void stop() {
-    if (!thread_.joinable()) return;
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
   bool failed() const { return failed_; }
   // The largest output sample so far.
@@ -127,6 +136,10 @@ class AudioThread {
       for (uint32_t c = 0; c < 2; ++c)
         for (uint32_t i = 0; i < BLOCK; ++i) peak = std::max(peak, std::fabs(io.output(c)[i]));
       output_peak_.store(peak, std::memory_order_relaxed);
+      if (record_ && record_->frames() + BLOCK <= RATE * RECORD_SECONDS)
+        for (uint32_t c = 0; c < 2; ++c)
+          record_->channels[c].insert(record_->channels[c].end(), io.output(std::min(c, io.output_channels() - 1)),
+                                      io.output(std::min(c, io.output_channels() - 1)) + BLOCK);
       std::this_thread::sleep_until(start + std::chrono::duration<double>((at + BLOCK) / RATE));
     }
     plugin_->stop_processing(plugin_);
@@ -137,6 +150,7 @@ class AudioThread {
   const clap_plugin* plugin_;
   const NoteLoop& notes_;
   OutputSink sink_;
+  Audio* record_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
   std::atomic<float> output_peak_{0.0f};
@@ -148,6 +162,7 @@ struct Window {
   ::Window id = 0;
   Atom close_atom = 0;
   bool closed = false;
+  std::string offered;  // the uri-list of a file being dragged in (`drop`), handed out on request
 
   ~Window() {
     if (!display) return;
@@ -160,6 +175,7 @@ struct Window {
       XEvent e;
       XNextEvent(display, &e);
       if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == close_atom) closed = true;
+      if (e.type == SelectionRequest) hand_out(e.xselectionrequest);
     }
     return !closed;
   }
@@ -175,6 +191,44 @@ struct Window {
     }
     if (kids) XFree(kids);
     return viewable;
+  }
+  // Answers the editor's request for the dragged file's uri-list.
+  void hand_out(const XSelectionRequestEvent& r) {
+    XEvent notify{};
+    notify.xselection.type = SelectionNotify;
+    notify.xselection.requestor = r.requestor;
+    notify.xselection.selection = r.selection;
+    notify.xselection.target = r.target;
+    notify.xselection.property = None;
+    notify.xselection.time = r.time;
+    if (!offered.empty() && r.target == XInternAtom(display, "text/uri-list", False)) {
+      XChangeProperty(display, r.requestor, r.property, r.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+      notify.xselection.property = r.property;
+    }
+    XSendEvent(display, r.requestor, False, NoEventMask, &notify);
+    XFlush(display);
+  }
+  // The editor's window inside ours; 0 when there is none.
+  ::Window child() const {
+    ::Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, id, &root, &parent, &kids, &n)) return 0;
+    const ::Window first = n > 0 ? kids[0] : 0;
+    if (kids) XFree(kids);
+    return first;
+  }
+  // An XDND message from our window to the editor's.
+  void dnd(const char* type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = child();
+    e.xclient.message_type = XInternAtom(display, type, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(id);
+    e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
+    XSendEvent(display, e.xclient.window, False, NoEventMask, &e);
+    XFlush(display);
   }
   size_t children() const {
     ::Window root = 0, parent = 0, *kids = nullptr;
@@ -242,6 +296,21 @@ void root_position(Window& w, double scale, double x, double y, int& rx, int& ry
                         &rx, &ry, &child);
 }
 
+// "file://" and the path with every byte but letters, digits, "/", "-", "_", "." and "~" as %XX.
+std::string file_uri(const std::string& path) {
+  std::string out = "file://";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 void fake_key(Display* d, KeySym sym, bool down, bool up) {
   const KeyCode code = XKeysymToKeycode(d, sym);
   if (!code) return;
@@ -294,11 +363,28 @@ Status play(Window& w, double scale, const InputStep& s) {
       for (char c : s.text) fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), true, true);
       break;
     case InputStep::WAIT: break;
+    case InputStep::DROP: {
+      // A file manager's drag: we own the selection, enter the editor's window and hover at the
+      // pointer; the drop itself follows once the editor has asked what hovers (`finish_drop`).
+      w.offered = file_uri(s.text) + "\r\n";
+      XSetSelectionOwner(d, XInternAtom(d, "XdndSelection", False), w.id, CurrentTime);
+      ::Window root = 0, child = 0;
+      int rx = 0, ry = 0, x = 0, y = 0;
+      unsigned mask = 0;
+      XQueryPointer(d, w.id, &root, &child, &rx, &ry, &x, &y, &mask);
+      w.dnd("XdndEnter", 5L << 24, static_cast<long>(XInternAtom(d, "text/uri-list", False)), 0, 0);
+      w.dnd("XdndPosition", 0, (static_cast<long>(rx) << 16) | ry, CurrentTime,
+            static_cast<long>(XInternAtom(d, "XdndActionCopy", False)));
+      break;
+    }
   }
   // A round trip: once it returns, the server has taken the step and sent the editor its events.
   XSync(d, False);
   return {};
 }
+
+// The drop that ends a `drop` step.
+void finish_drop(Window& w) { w.dnd("XdndDrop", 0, CurrentTime, 0, 0); }
 
 Status screenshot(Window& w, const std::string& path) {
   XWindowAttributes attrs{};
@@ -474,12 +560,17 @@ int cmd_gui(const Args& args) {
   bool failed_audio = false;
   float output_peak = 0;
   {
-    AudioThread audio(host, session.plugin(), notes, args.has("notes-out"));
+    Audio recorded;
+    AudioThread audio(host, session.plugin(), notes, args.has("notes-out"), args.has("record") ? &recorded : nullptr);
     run_for(0.2);  // a few frames before any input
     for (const InputStep& s : steps) {
       if (auto status = play(window, SCALE, s); !status) return fail(status.error());
       const uint64_t sent = loop.callbacks_served();
       if (!run_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS)) break;
+      if (s.kind == InputStep::DROP) {
+        finish_drop(window);
+        if (!run_for(STEP_SECONDS)) break;
+      }
       // The next step's events must not reach the editor in the same frame as this one's.
       if (auto taken = run_until(drawn_since(sent), "the editor took no frames after a scripted step");
           !taken)
@@ -514,6 +605,8 @@ int cmd_gui(const Args& args) {
     if (args.has("notes-out"))
       if (auto written = write_smf(args.get("notes-out"), audio.sent(), static_cast<uint32_t>(RATE)); !written)
         return fail(written.error());
+    if (args.has("record"))
+      if (auto written = write_wav(args.get("record"), recorded); !written) return fail(written.error());
   }
   session.deactivate();
   if (failed_audio) return fail("the plug-in reported a processing error");

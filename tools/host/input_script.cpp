@@ -83,6 +83,12 @@ Result<InputStep> step_of(std::string_view line) {
     for (char c : s.text)
       if (c < 32 || c > 126) return Error{"text takes printable ASCII characters only"};
     return s;
+  } else if (verb == "drop") {
+    s.kind = InputStep::DROP;
+    const size_t start = line.find_first_not_of(" \t", line.find("drop") + 4);
+    if (start == std::string_view::npos) return Error{"missing the path to drop"};
+    s.text = std::string(line.substr(start));
+    return s;
   } else if (verb == "wait") {
     s.kind = InputStep::WAIT;
     auto t = number(in, "seconds");
@@ -90,7 +96,7 @@ Result<InputStep> step_of(std::string_view line) {
     if (*t < 0 || *t > 3600) return Error{"wait takes 0 to 3600 seconds"};
     s.seconds = *t;
   } else {
-    return Error{"unknown step '" + verb + "' (move, press, release, click, wheel, key, text, wait)"};
+    return Error{"unknown step '" + verb + "' (move, press, release, click, wheel, key, text, wait, drop)"};
   }
   std::string extra;
   if (in >> extra) return Error{"unexpected '" + extra + "'"};

@@ -8,6 +8,7 @@
 //   key NAME [down|up]  an X key name ("Return", "BackSpace", "a"); press and release without a word
 //   text CHARACTERS     typed one key at a time (printable ASCII)
 //   wait SECONDS        the editor runs on meanwhile
+//   drop PATH           the file PATH dragged in from outside and dropped where the pointer is
 // Empty lines and lines starting with '#' are skipped.
 #pragma once
 
@@ -20,11 +21,11 @@
 namespace plenvor::host {
 
 struct InputStep {
-  enum Kind { MOVE, PRESS, RELEASE, CLICK, WHEEL, KEY, TEXT, WAIT } kind = WAIT;
+  enum Kind { MOVE, PRESS, RELEASE, CLICK, WHEEL, KEY, TEXT, WAIT, DROP } kind = WAIT;
   double x = 0, y = 0;  // move: position; wheel: DY, DX
   int button = 1;       // X button number
   int count = 1;        // click: how many
-  std::string text;     // key name or typed characters
+  std::string text;     // key name, typed characters or dropped path
   bool down = true, up = true;
   double seconds = 0;
 };

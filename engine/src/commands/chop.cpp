@@ -264,6 +264,29 @@ void edit_one(dsp::chop::Slice& slice, const json::Value& args, double duration)
   if (auto name = answer::os(args, "name")) slice.name = std::move(*name);
 }
 
+answer::CommandAnswer overview_reply(const json::Value& args) {
+  const auto source = answer::os(args, "source");
+  if (!source) return answer::message("missing 'source'");
+  const auto wanted = whole(member(args, "columns"));
+  const size_t columns = static_cast<size_t>(std::clamp<uint64_t>(wanted.value_or(OVERVIEW_COLUMNS), 1,
+                                                                  dsp::chop::MAX_COLUMNS));
+  // Loaded first for its message: the overview alone only tells that it failed.
+  if (auto loaded = dsp::chop::load_source(*source); !loaded) return answer::message(loaded.error().message);
+  const auto made = dsp::chop::overview(*source, columns);
+  if (!made) return answer::message("cannot read " + *source);
+  json::Value lows = json::Value::array(), highs = json::Value::array();
+  for (const auto& [lo, hi] : made->columns) {
+    lows.push_back(static_cast<double>(lo));
+    highs.push_back(static_cast<double>(hi));
+  }
+  json::Value out = json::Value::object();
+  out["source"] = *source;
+  out["seconds"] = made->seconds;
+  out["min"] = std::move(lows);
+  out["max"] = std::move(highs);
+  return reply(std::move(out));
+}
+
 answer::CommandAnswer edit_slices(const json::Value& args, model::Plugin& snapshot) {
   State state = State::parse(snapshot.state);
   const dsp::ParamMap params_before = snapshot.params;
@@ -297,6 +320,7 @@ answer::CommandAnswer plugin_command(std::string_view name, const json::Value& a
   if (snapshot.kind != "chop") return answer::NotMine{};
   if (name == "chop") return run_chop(args, snapshot);
   if (name == "chop_slice") return edit_slices(args, snapshot);
+  if (name == "chop_overview") return overview_reply(args);
   return answer::NotMine{};
 }
 

@@ -1,4 +1,4 @@
-// The slicer's commands: "chop" cuts a recording (a new file, or the stored one again) into
+// The slicer's commands: "chop_overview" summarises a recording for the panel's waveform; "chop" cuts a recording (a new file, or the stored one again) into
 // slices and writes the range it cut as a 24-bit WAV under the recordings folder; "chop_slice"
 // edits, selects or removes slices; `audition_note` tells the panel host which note to play for
 // how long. They run on the editor's thread or a request thread, never on the audio thread.
@@ -24,7 +24,13 @@ inline constexpr double MAX_RANGE_SECONDS = 120.0;
 // The level the loudest sample of a written recording gets.
 inline constexpr float WRITTEN_PEAK = 0.89f;
 
-// "chop" and "chop_slice" for a snapshot of kind "chop"; NotMine for anything else.
+// Columns of the waveform overview the panel asks for.
+inline constexpr uint64_t OVERVIEW_COLUMNS = 1200;
+
+// "chop", "chop_slice" and "chop_overview" for a snapshot of kind "chop"; NotMine for anything else.
+// "chop_overview" {"source": path, "columns": n} reads the recording (from the source cache) and
+// answers {"source", "seconds", "min": [...], "max": [...]} with one entry per column; it leaves the
+// snapshot alone. It decodes, so the panel runs it as a request, off its own thread.
 answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot);
 
 // The note to play and for how long, for {"note": n} (the selected slice) or {"slice": i} (its pad).

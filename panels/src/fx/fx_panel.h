@@ -25,6 +25,10 @@ namespace plenvor::dsp {
 struct FxTap;
 }
 
+namespace plenvor::panels::chop {
+struct ChopView;
+}
+
 namespace plenvor::panels::fx {
 
 namespace classic {
@@ -53,6 +57,7 @@ struct FxView {
   std::shared_ptr<EqStillMemo> eq_still;          // what the EQ's kept layer was last drawn from
   std::array<float, 12> glow{};  // the drum kit's pad lights, fading while their pads are silent
   std::shared_ptr<ulvo::UlvoMemory> ulvo;         // the wavetable synthesizer's panel, made on first use
+  std::shared_ptr<chop::ChopView> chop;  // the slicer's memory, made on its first frame
 };
 
 // What a handle drag on the EQ graph moves: the band's point (frequency and gain, or Q with Ctrl)

@@ -1,5 +1,6 @@
 #include "fx/panel_table.h"
 
+#include "chop/chop_panel.h"
 #include "fx/amp_panel.h"
 #include "fx/classic/panels.h"
 #include "fx/color/entries.h"
@@ -161,6 +162,13 @@ void draw_ulvo(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin
   ulvo::ulvo_panel(fx.host, ui, rect, track, snapshot, view.tap.get(), fx.now, view.ulvo->peaks, view.ulvo->state);
 }
 
+// The editor passes "plugin" as the slot its commands name.
+void draw_chop(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+               std::string_view target) {
+  if (!view.chop) view.chop = std::make_shared<chop::ChopView>();
+  chop::panel(fx.host, ui, rect, target, snapshot, *view.chop, view.tap.get());
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow ROWS[] = {
     {"gate", draw_gate},
@@ -201,6 +209,7 @@ constexpr PanelRow ROWS[] = {
     {"resonance", draw_resonance},
     {"tune", draw_tune},
     {"ulvo", draw_ulvo},
+    {"chop", draw_chop},
 };
 
 }  // namespace

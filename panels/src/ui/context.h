@@ -63,6 +63,8 @@ class Context {
 
   Memory memory;
   InputQueue input;
+  // Files are being dragged over the window (set by the editor before each frame).
+  bool files_dragged = false;
   theme::Fonts fonts;
 
   // Asked for by a widget this frame; Default lets Dear ImGui's own choice through.

@@ -1,8 +1,7 @@
 // Where the editor hands engine commands over: the dispatcher of plug-in commands and the two
 // auditions that need the engine (the slicer's note for a slice, the chord instrument's cue).
 // The editor is given one of these: commands go to the engine's dispatcher, the chord audition to
-// the running chord processor's cue link; the slicer's audition has nothing to play until the
-// slicer joins the engine.
+// the running chord processor's cue link, the slicer's audition to the engine's note for a slice.
 #pragma once
 
 #include <cstdint>

@@ -133,6 +133,7 @@ bool Editor::frame(float width, float height, float scale) {
   host.drain_requests();
   host.release_notes();
 
+  cx_.files_dragged = !hovered.empty();
   cx_.begin_frame(dt, ImVec2(width, height), scale);
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(width, height));

@@ -17,6 +17,7 @@
 #include "dsp/chop/chop_params.h"
 #include "dsp/chop/source.h"
 #include "dsp/chop/state.h"
+#include "dsp/chop/tap_slots.h"
 #include "dsp/chop/voice.h"
 #include "dsp/notices.h"
 #include "dsp/processor.h"
@@ -24,10 +25,6 @@
 
 namespace plenvor::dsp::chop {
 
-// Tap value slots.
-inline constexpr size_t SLOT_HAS_SOURCE = 0, SLOT_SELECTED = 1, SLOT_VOICES = 2, SLOT_PEAK = 3,
-                        SLOT_TRIGGERED = 4, SLOT_PLAYHEAD = 5, SLOT_COUNT = 6, SLOT_ACTIVITY = 8;
-inline constexpr size_t ACTIVITY_SLOTS = 40;
 // The largest stretch the work buffers hold.
 inline constexpr size_t CHUNK = 4096;
 inline constexpr size_t PARAMS = std::size(CHOP_PARAMS);
