@@ -98,6 +98,7 @@ TEST(HostGui, BadScriptsAreRefusedWithTheirLine) {
       {"text caf\xC3\xA9\n", "line 1: text takes printable ASCII characters only"},
       {"jump 1 2\n", "line 1: unknown step 'jump'"},
       {"move 1 2 3\n", "line 1: unexpected '3'"},
+      {"drop \n", "line 1: missing the path to drop"},
   };
   for (const Case& c : cases) {
     std::ofstream(file, std::ios::trunc) << c.script;
