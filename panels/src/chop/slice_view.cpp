@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chop/palette.h"
+#include "hash/fnv1a.h"
 #include "kit/fmt.h"
 #include "kit/paint.h"
 #include "kit/pixel_grid.h"
@@ -96,6 +97,18 @@ void columns(ImDrawList* p, const CutsShown& cuts, const Overview& o, float x0, 
   }
 }
 
+// What the columns are drawn from: the overview (one per source, never changed once made), the
+// cuts' spans and the box, as bytes hashed with FNV-1a.
+uint64_t wave_key(const Overview& o, const CutsShown& cuts, const ImRect& box) {
+  std::string bytes = o.source;
+  const auto add = [&bytes](const auto& v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(o.columns.size());
+  add(o.seconds);
+  for (const auto& c : cuts.state.slices) add(c.s), add(c.e);
+  add(box.Min), add(box.Max);
+  return hash::fnv1a32(bytes);
+}
+
 }  // namespace
 
 int nearest(double v) { return std::isfinite(v) ? static_cast<int>(kit::round_half_away(std::clamp(v, -1e9, 1e9))) : 0; }
@@ -140,7 +153,10 @@ void waveform_box(host::PanelHost& host, ui::Ui& ui, const ImRect& box, const Ch
     const double d = std::max(view.overview->seconds, 0.000001);
     const std::string_view slot = cuts.plugin.id;
     bands(host, ui, cuts, x0, w, top, bottom, d, view, slot);
-    columns(p, cuts, *view.overview, x0, w, top, bottom, d);
+    // The columns change only with the recording, the cuts and the box: kept drawn in a layer, so
+    // that a flash or the play position moving over them draws one quad there, not 1,200 columns.
+    if (ImDrawList* layer = ui.cx.layer(ui.make_id("chop_wave", slot), wave_key(*view.overview, cuts, box), p, inner))
+      columns(layer, cuts, *view.overview, x0, w, top, bottom, d);
     if (cuts.play >= 0) {
       const float x = x0 + static_cast<float>(w * (cuts.play / d));
       p->AddLine(ImVec2(x, top), ImVec2(x, bottom), im(BRIGHT), 1.5f);
