@@ -82,6 +82,35 @@ std::string tonnell_state() {
   return "{\"kit\": \"" + dir.string() + "\", \"kit_id\": \"bench\"}";
 }
 
+// A recording of eight tones for the slicer, its state in the snapshot and the processor, loaded;
+// answers the overview its panel asks for.
+Result<json::Value> chop_recording(model::Plugin& snapshot, dsp::Processor& processor) {
+  if (!getenv("PLENVOR_CHOPS_DIR")) setenv("PLENVOR_CHOPS_DIR", "/tmp/plenvor-bench-chops", 1);
+  std::vector<float> tones(4 * 48000);
+  for (size_t i = 0; i < tones.size(); ++i) {
+    const size_t cut = i / 24000;
+    const bool on = i % 24000 < 18000;
+    tones[i] = on ? static_cast<float>(0.4 * std::sin(2 * M_PI * (220 + 55 * cut) * i / 48000)) : 0.0f;
+  }
+  const std::vector<std::vector<float>> channels{tones};
+  auto written = commands::chop::write_source("bench_tones", channels, 48000);
+  if (!written) return written.error();
+  dsp::chop::State st;
+  st.source = *written;
+  st.from = "bench_tones";
+  st.how = "notes";
+  for (int i = 0; i < 8; ++i) st.slices.push_back(dsp::chop::Slice::of(0.5 * i, 0.5 * i + 0.375, 57.0f + i));
+  snapshot.state = *dsp::chop::State::encode(st);
+  processor.set_state(snapshot.state);
+  dsp::chop::wait_for_loaders(std::chrono::seconds(30));
+  json::Value args = json::Value::object();
+  args["source"] = *written;
+  model::Plugin copy = snapshot;
+  const auto answer = commands::chop::plugin_command("chop_overview", args, copy);
+  if (const auto* v = std::get_if<json::Value>(&answer)) return *v;
+  return Error{"no overview of the bench's recording"};
+}
+
 void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings, Moving moving = {}) {
   ImGui::SetAllocatorFunctions(gui_alloc, gui_free);
   panels::harness::Session session(ImVec2(1040, 618));
@@ -117,34 +146,14 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   const std::string_view id(kind);
   std::optional<json::Value> overview;  // the slicer's, answered after the panel's first frame asked
   // The slicer plays eight cuts of a recording of eight tones, loaded before the frames start, and
-  // its panel draws the recording's overview (asked for once, answered here as a worker would).
+  // its panel draws the recording's overview (asked for once, answered after its first frame).
   if (id == "chop") {
-    if (!getenv("PLENVOR_CHOPS_DIR")) setenv("PLENVOR_CHOPS_DIR", "/tmp/plenvor-bench-chops", 1);
-    std::vector<float> tones(4 * 48000);
-    for (size_t i = 0; i < tones.size(); ++i) {
-      const size_t cut = i / 24000;
-      const bool on = i % 24000 < 18000;
-      tones[i] = on ? static_cast<float>(0.4 * std::sin(2 * M_PI * (220 + 55 * cut) * i / 48000)) : 0.0f;
-    }
-    const std::vector<std::vector<float>> channels{tones};
-    auto written = commands::chop::write_source("bench_tones", channels, 48000);
-    if (!written) {
-      state.SkipWithError(written.error().message.c_str());
+    auto made = chop_recording(snapshot, *processor);
+    if (!made) {
+      state.SkipWithError(made.error().message.c_str());
       return;
     }
-    dsp::chop::State st;
-    st.source = *written;
-    st.from = "bench_tones";
-    st.how = "notes";
-    for (int i = 0; i < 8; ++i) st.slices.push_back(dsp::chop::Slice::of(0.5 * i, 0.5 * i + 0.375, 57.0f + i));
-    snapshot.state = *dsp::chop::State::encode(st);
-    processor->set_state(snapshot.state);
-    dsp::chop::wait_for_loaders(std::chrono::seconds(30));
-    json::Value args = json::Value::object();
-    args["source"] = *written;
-    model::Plugin copy = snapshot;
-    const auto answer = commands::chop::plugin_command("chop_overview", args, copy);
-    if (const auto* v = std::get_if<json::Value>(&answer)) overview = *v;
+    overview = std::move(*made);
   }
   panels::fx::FxView view;
   view.tap = processor->tap();

@@ -46,9 +46,9 @@ TEST(SuiteTable, BundlesFactoriesAndRegistryAgree) {
 
 TEST(SuiteTable, EffectPanelsHaveOneRowForEveryRowWithoutAnEditorOfItsOwn) {
   // The instruments with panels of their own, the vocoder, the chord and amp-capture players, and the
-  // multi-sampled player, which has no editor. The wavetable synth's panel is drawn through its row.
-  const std::set<std::string_view> own_editor = {"kavra",   "tonnell", "chop",   "sampled",
-                                                 "vocoder", "lindell", "tovrin"};
+  // multi-sampled player, which has no editor. The wavetable synth's and the slicer's panels are
+  // drawn through their rows.
+  const std::set<std::string_view> own_editor = {"kavra", "tonnell", "sampled", "vocoder", "lindell", "tovrin"};
   std::set<std::string_view> table_rows, panel_rows;
   for (const auto& def : plenvor::clap::defs()) table_rows.insert(def.id);
   for (const auto& row : plenvor::panels::fx::panel_rows()) {

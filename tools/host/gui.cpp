@@ -459,6 +459,16 @@ Result<double> param_value(const Session& session, const std::string& name) {
   return v;
 }
 
+// Writes what the run was asked to keep once the audio has stopped: the notes the plug-in sent and
+// its recorded output.
+Status keep_results(const Args& args, const AudioThread& audio, const Audio& recorded) {
+  if (args.has("notes-out"))
+    if (auto written = write_smf(args.get("notes-out"), audio.sent(), static_cast<uint32_t>(RATE)); !written)
+      return written.error();
+  if (args.has("record")) return write_wav(args.get("record"), recorded);
+  return {};
+}
+
 }  // namespace
 
 int cmd_gui(const Args& args) {
@@ -602,11 +612,7 @@ int cmd_gui(const Args& args) {
     audio.stop();
     failed_audio = audio.failed();
     output_peak = audio.output_peak();
-    if (args.has("notes-out"))
-      if (auto written = write_smf(args.get("notes-out"), audio.sent(), static_cast<uint32_t>(RATE)); !written)
-        return fail(written.error());
-    if (args.has("record"))
-      if (auto written = write_wav(args.get("record"), recorded); !written) return fail(written.error());
+    if (auto kept = keep_results(args, audio, recorded); !kept) return fail(kept.error());
   }
   session.deactivate();
   if (failed_audio) return fail("the plug-in reported a processing error");
