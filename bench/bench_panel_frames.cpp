@@ -111,6 +111,32 @@ Result<json::Value> chop_recording(model::Plugin& snapshot, dsp::Processor& proc
   return Error{"no overview of the bench's recording"};
 }
 
+// The notes an instrument plays over frames [from, from + n): the synths a held chord, the drum kit a
+// kick and snare pattern, the drum-kit sampler a pattern over eight pads, the chord instrument a new
+// chord key every half second held a quarter of a second, the slicer a pad every quarter second held
+// a fifth of a second, through all eight.
+void bench_notes(std::string_view id, uint64_t from, int n, std::vector<dsp::MidiEvent>& midi) {
+  midi.clear();
+  for (int i = 0; i < n; ++i) {
+    const uint64_t f = from + static_cast<uint64_t>(i);
+    const auto on = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x90, key, 110}, 3}); };
+    const auto off = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x80, key, 0}, 3}); };
+    if ((id == "synth" || id == "ulvo") && f == 0)
+      for (const uint8_t key : {48, 55, 60}) on(key);
+    if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
+    if (id == "tonnell" && f % 6000 == 0) on(static_cast<uint8_t>(36 + (f / 6000) % 8));
+    if (id == "lindell" && f % 12000 == 0) {
+      const auto key = static_cast<uint8_t>(48 + (f / 24000) % 24);
+      if (f % 24000 == 0)
+        on(key);
+      else
+        off(key);
+    }
+    if (id == "chop" && f % 12000 == 0) on(static_cast<uint8_t>(36 + (f / 12000) % 8));
+    if (id == "chop" && f % 12000 == 9600) off(static_cast<uint8_t>(36 + (f / 12000) % 8));
+  }
+}
+
 void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings, Moving moving = {}) {
   ImGui::SetAllocatorFunctions(gui_alloc, gui_free);
   panels::harness::Session session(ImVec2(1040, 618));
@@ -185,35 +211,13 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   };
 
   // A tone with a slow swell, so that levels, spectra and dynamic bands keep moving; the instruments
-  // play notes instead (the synths a held chord, the drum kit a kick and snare pattern, the chord
-  // instrument a new chord key every half second, each held a quarter of a second).
+  // play notes instead (`bench_notes`).
   std::vector<float> left(BLOCK), right(BLOCK);
   std::vector<dsp::MidiEvent> midi;
   midi.reserve(8);
   std::vector<dsp::MidiEvent> sent(1024);
   uint64_t at = 0;
-  const auto notes = [&](uint64_t from, int n) {
-    midi.clear();
-    for (int i = 0; i < n; ++i) {
-      const uint64_t f = from + static_cast<uint64_t>(i);
-      const auto on = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x90, key, 110}, 3}); };
-      if ((id == "synth" || id == "ulvo") && f == 0)
-        for (const uint8_t key : {48, 55, 60}) on(key);
-      if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
-      if (id == "tonnell" && f % 6000 == 0) on(static_cast<uint8_t>(36 + (f / 6000) % 8));
-      if (chords && f % 12000 == 0) {
-        const auto key = static_cast<uint8_t>(48 + (f / 24000) % 24);
-        if (f % 24000 == 0)
-          on(key);
-        else
-          midi.push_back({static_cast<uint32_t>(i), {0x80, key, 0}, 3});
-      }
-      // The slicer: a pad every quarter second, held for a fifth of a second, through all eight.
-      if (id == "chop" && f % 12000 == 0) on(static_cast<uint8_t>(36 + (f / 12000) % 8));
-      if (id == "chop" && f % 12000 == 9600)
-        midi.push_back({static_cast<uint32_t>(i), {0x80, static_cast<uint8_t>(36 + (f / 12000) % 8), 0}, 3});
-    }
-  };
+  const auto notes = [&](uint64_t from, int n) { bench_notes(id, from, n, midi); };
   const auto audio = [&](int samples) {
     while (samples > 0) {
       const int n = std::min<int>(samples, BLOCK);

@@ -469,31 +469,50 @@ Status keep_results(const Args& args, const AudioThread& audio, const Audio& rec
   return {};
 }
 
+// What a run's options ask for, read and checked before anything opens.
+struct GuiOptions {
+  double seconds = 0;
+  std::vector<InputStep> steps;
+  long reopen = 0;
+  std::optional<std::pair<uint32_t, uint32_t>> size;
+  NoteLoop notes;
+  std::string timers;
+};
+
+Result<GuiOptions> read_options(const Args& args) {
+  GuiOptions o;
+  auto seconds = read_seconds(args);
+  if (!seconds) return seconds.error();
+  o.seconds = *seconds;
+  if (args.has("input")) {
+    auto read = read_script(args.get("input"));
+    if (!read) return read.error();
+    o.steps = std::move(*read);
+  }
+  auto reopen = read_count(args, "reopen", 0, 1000, 0);
+  if (!reopen) return reopen.error();
+  o.reopen = *reopen;
+  auto size = read_size(args);
+  if (!size) return size.error();
+  o.size = *size;
+  if (args.has("notes")) {
+    std::vector<NoteEvent> read;
+    if (auto status = read_notes(args.get("notes"), read); !status) return status.error();
+    if (read.empty()) return Error{"'" + args.get("notes") + "' holds no notes"};
+    o.notes = NoteLoop(std::move(read), RATE);
+  }
+  o.timers = args.get("timer-support", "yes");
+  if (o.timers != "yes" && o.timers != "no") return Error{"--timer-support takes yes or no"};
+  return o;
+}
+
 }  // namespace
 
 int cmd_gui(const Args& args) {
   if (args.positional.size() != 1) return usage(USAGE);
-  auto seconds = read_seconds(args);
-  if (!seconds) return fail(seconds.error());
-  std::vector<InputStep> steps;
-  if (args.has("input")) {
-    auto read = read_script(args.get("input"));
-    if (!read) return fail(read.error());
-    steps = std::move(*read);
-  }
-  auto reopen = read_count(args, "reopen", 0, 1000, 0);
-  if (!reopen) return fail(reopen.error());
-  auto size = read_size(args);
-  if (!size) return fail(size.error());
-  NoteLoop notes;
-  if (args.has("notes")) {
-    std::vector<NoteEvent> read;
-    if (auto status = read_notes(args.get("notes"), read); !status) return fail(status.error());
-    if (read.empty()) return fail("'" + args.get("notes") + "' holds no notes");
-    notes = NoteLoop(std::move(read), RATE);
-  }
-  const std::string timers = args.get("timer-support", "yes");
-  if (timers != "yes" && timers != "no") return fail("--timer-support takes yes or no");
+  auto options = read_options(args);
+  if (!options) return fail(options.error());
+  const auto& [seconds, steps, reopen, size, notes, timers] = *options;
 
   Window window;
   window.display = XOpenDisplay(nullptr);
@@ -533,7 +552,7 @@ int cmd_gui(const Args& args) {
   XSync(window.display, False);
 
   constexpr double SCALE = 1.0;
-  Editor editor(session, window, SCALE, *size);
+  Editor editor(session, window, SCALE, size);
   const int own_fd = ConnectionNumber(window.display);
   const auto after = [](double s) {
     return EventLoop::Clock::now() +
@@ -587,7 +606,7 @@ int cmd_gui(const Args& args) {
         return fail(taken.error());
     }
     // Without --seconds and without a script, the editor stays until its window is closed.
-    const double rest = args.has("seconds") ? *seconds : steps.empty() && !*reopen ? 86400.0 : 0.0;
+    const double rest = args.has("seconds") ? seconds : steps.empty() && !reopen ? 86400.0 : 0.0;
     // The editor runs on this thread (with Mesa's software renderer too when LP_NUM_THREADS=0).
     const double cpu_before = thread_cpu_seconds();
     const auto wall_before = EventLoop::Clock::now();
@@ -597,7 +616,7 @@ int cmd_gui(const Args& args) {
       std::printf("editor cpu: %.2f %% of a core over %.1f s\n",
                   wall > 0 ? 100 * (thread_cpu_seconds() - cpu_before) / wall : 0.0, wall);
     }
-    for (long i = 1; i <= *reopen && !window.closed; ++i) {
+    for (long i = 1; i <= reopen && !window.closed; ++i) {
       editor.close();
       if (auto status = open_editor(); !status) return fail(status.error());
       run_for(0.1);

@@ -10,7 +10,9 @@
 #include "chop/mark.h"
 #include "chop/palette.h"
 #include "chop/slice_view.h"
+#include "dsp/chop/chop_params.h"
 #include "dsp/chop/tap_slots.h"
+#include "dsp/param_ref.h"
 #include "kit/choice.h"
 #include "kit/dropdown.h"
 #include "kit/fmt.h"
@@ -21,6 +23,10 @@
 
 namespace plenvor::panels::chop {
 namespace {
+
+consteval dsp::ParamRef chop_param(std::string_view name) {
+  return dsp::param_ref(dsp::chop::CHOP_PARAMS, name);
+}
 
 using theme::rgb;
 using theme::Rgba;
@@ -38,22 +44,23 @@ constexpr std::array<std::string_view, 4> FILTERS{"Off", "Low", "High", "Band"};
 constexpr std::array<std::string_view, 6> RATES{"1/1", "1/2", "1/4", "1/8", "1/16", "1/4t"};
 
 struct KnobRow {
-  std::string_view name, caption;
+  dsp::ParamRef param;
+  std::string_view caption;
   kit::Fmt fmt;
 };
 constexpr std::array<KnobRow, 10> KNOBS{{
-    {"cutoff", "FILTER", kit::Fmt::Hz},   {"resonance", "RESO", kit::Fmt::Percent},
-    {"wobble", "WOBBLE", kit::Fmt::Percent}, {"drive", "DRIVE", kit::Fmt::Percent},
-    {"crush", "CRUSH", kit::Fmt::Percent},  {"squash", "SQUASH", kit::Fmt::Percent},
-    {"comp", "COMP", kit::Fmt::Percent},    {"delay", "DELAY", kit::Fmt::Percent},
-    {"reverb", "REVERB", kit::Fmt::Percent}, {"glide_ms", "GLIDE", kit::Fmt::Ms},
+    {chop_param("cutoff"), "FILTER", kit::Fmt::Hz},   {chop_param("resonance"), "RESO", kit::Fmt::Percent},
+    {chop_param("wobble"), "WOBBLE", kit::Fmt::Percent}, {chop_param("drive"), "DRIVE", kit::Fmt::Percent},
+    {chop_param("crush"), "CRUSH", kit::Fmt::Percent},  {chop_param("squash"), "SQUASH", kit::Fmt::Percent},
+    {chop_param("comp"), "COMP", kit::Fmt::Percent},    {chop_param("delay"), "DELAY", kit::Fmt::Percent},
+    {chop_param("reverb"), "REVERB", kit::Fmt::Percent}, {chop_param("glide_ms"), "GLIDE", kit::Fmt::Ms},
 }};
 constexpr std::array<KnobRow, 10> FIELDS{{
-    {"transpose", "TRANSPOSE", kit::Fmt::Semitones}, {"attack_ms", "ATTACK", kit::Fmt::Ms},
-    {"release_ms", "RELEASE", kit::Fmt::Ms},         {"velocity", "VELOCITY", kit::Fmt::Percent},
-    {"delay_sync", "DELAY BEATS", kit::Fmt::Plain},  {"delay_feedback", "REPEATS", kit::Fmt::Percent},
-    {"reverb_size", "SIZE", kit::Fmt::Percent},      {"width", "WIDTH", kit::Fmt::Percent},
-    {"split", "KEYS FROM", kit::Fmt::Note},          {"level_db", "LEVEL", kit::Fmt::Db},
+    {chop_param("transpose"), "TRANSPOSE", kit::Fmt::Semitones}, {chop_param("attack_ms"), "ATTACK", kit::Fmt::Ms},
+    {chop_param("release_ms"), "RELEASE", kit::Fmt::Ms},         {chop_param("velocity"), "VELOCITY", kit::Fmt::Percent},
+    {chop_param("delay_sync"), "DELAY BEATS", kit::Fmt::Plain},  {chop_param("delay_feedback"), "REPEATS", kit::Fmt::Percent},
+    {chop_param("reverb_size"), "SIZE", kit::Fmt::Percent},      {chop_param("width"), "WIDTH", kit::Fmt::Percent},
+    {chop_param("split"), "KEYS FROM", kit::Fmt::Note},          {chop_param("level_db"), "LEVEL", kit::Fmt::Db},
 }};
 
 ImU32 im(Rgba c) { return theme::to_im(c); }
@@ -156,30 +163,28 @@ void control_row(host::PanelHost& host, ui::Ui& ui, const Layout& l, std::string
     return r;
   };
   if (auto pick = kit::segmented(ui, next(21 * u), ui.make_id("seg", "plugin", "keymap"), KEYMAPS,
-                                 static_cast<size_t>(std::max(nearest(host.model("keymap")), 0)), ACCENT))
-    host.send("keymap", static_cast<double>(*pick), std::nullopt);
+                                 static_cast<size_t>(std::max(nearest(host.model(chop_param("keymap"))), 0)), ACCENT))
+    host.send(chop_param("keymap"), static_cast<double>(*pick), std::nullopt);
   if (auto pick = kit::segmented(ui, next(25 * u), ui.make_id("seg", "plugin", "play"), l.wide ? PLAY_WIDE : PLAY_NARROW,
-                                 static_cast<size_t>(std::max(nearest(host.model("play")), 0)), ACCENT))
-    host.send("play", static_cast<double>(*pick), std::nullopt);
+                                 static_cast<size_t>(std::max(nearest(host.model(chop_param("play"))), 0)), ACCENT))
+    host.send(chop_param("play"), static_cast<double>(*pick), std::nullopt);
   if (auto pick = kit::dropdown(ui, next(15 * u), ui.make_id("chop_stut", slot), l.wide ? STUTTER_WIDE : STUTTER_NARROW,
-                                choice(host.model("stutter"), 5))) {
-    json::Value v = json::Value::object();
-    v["stutter"] = *pick;
-    param::send_json(host, v, std::nullopt);
+                                choice(host.model(chop_param("stutter")), 5))) {
+    host.send(chop_param("stutter"), static_cast<double>(*pick), std::nullopt);
   }
   cut_menu(host, ui, next(17 * u), slot, view, state, l.wide);
-  param::toggle_param(host, ui, next(11 * u - 4), "mono", "MONO", ACCENT);
-  param::toggle_param(host, ui, next(11 * u - 4), "pitch_lock", l.wide ? "IN TUNE" : "TUNE", ACCENT);
+  param::toggle_param(host, ui, next(11 * u - 4), chop_param("mono"), "MONO", ACCENT);
+  param::toggle_param(host, ui, next(11 * u - 4), chop_param("pitch_lock"), l.wide ? "IN TUNE" : "TUNE", ACCENT);
 }
 
 void knob_row(host::PanelHost& host, ui::Ui& ui, const Layout& l) {
-  const bool filter_on = nearest(host.model("filter")) != 0;
+  const bool filter_on = nearest(host.model(chop_param("filter"))) != 0;
   for (size_t i = 0; i < KNOBS.size(); ++i) {
     const KnobRow& k = KNOBS[i];
     Rgba colour = LIGHT;
     if (i < 3 && !filter_on) colour = DIM;
-    if (k.name == "squash" || k.name == "comp") colour = ACCENT;
-    param::knob_fmt(host, ui, k.name, k.caption, colour, formatter(k.fmt),
+    if (k.param.name() == "squash" || k.param.name() == "comp") colour = ACCENT;
+    param::knob_fmt(host, ui, k.param, k.caption, colour, formatter(k.fmt),
                     l.left + l.knob_pitch * (static_cast<float>(i) + 0.5f), l.y0 + 10 + l.knob / 2, l.knob);
   }
 }
@@ -188,20 +193,18 @@ void bottom_row(host::PanelHost& host, ui::Ui& ui, const Layout& l, std::string_
   const float y2 = l.bottom_y;
   label(ui.cx, ui.painter, {Align::Start, Align::Centre}, "FILTER", DIM, ImVec2(l.left + 1, y2 + 5));
   if (auto pick = kit::segmented(ui, ImRect(l.left, y2 + 12, l.left + 230, l.bottom), ui.make_id("seg", "plugin", "filter"),
-                                 FILTERS, static_cast<size_t>(std::max(nearest(host.model("filter")), 0)), ACCENT))
-    host.send("filter", static_cast<double>(*pick), std::nullopt);
+                                 FILTERS, static_cast<size_t>(std::max(nearest(host.model(chop_param("filter"))), 0)), ACCENT))
+    host.send(chop_param("filter"), static_cast<double>(*pick), std::nullopt);
   label(ui.cx, ui.painter, {Align::Start, Align::Centre}, "WOBBLE", DIM, ImVec2(l.left + 245, y2 + 5));
   if (auto pick = kit::dropdown(ui, ImRect(l.left + 244, y2 + 12, l.left + 334, l.bottom), ui.make_id("chop_wr", slot),
-                                RATES, choice(host.model("wobble_rate"), 5))) {
-    json::Value v = json::Value::object();
-    v["wobble_rate"] = *pick;
-    param::send_json(host, v, std::nullopt);
+                                RATES, choice(host.model(chop_param("wobble_rate")), 5))) {
+    host.send(chop_param("wobble_rate"), static_cast<double>(*pick), std::nullopt);
   }
   const float x3 = l.left + 348, f = (l.right - x3) / 10;
   for (size_t i = 0; i < FIELDS.size(); ++i) {
     const float x = x3 + f * static_cast<float>(i);
     ImRect r(x, y2, x + f - 6, y2 + 34);
-    param::field_param(host, ui, r, FIELDS[i].name, FIELDS[i].caption, FIELDS[i].fmt);
+    param::field_param(host, ui, r, FIELDS[i].param, FIELDS[i].caption, FIELDS[i].fmt);
   }
 }
 
@@ -251,11 +254,11 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_vi
     view.key = plugin.id;
   }
   const dsp::chop::State& state = state_of(view, plugin);
-  const int keymap = keymap_index(host.model("keymap"));
+  const int keymap = keymap_index(host.model(chop_param("keymap")));
   take_answers(host, view, state);
 
   const size_t n = state.slices.size();
-  const double active = tap ? tap->meter(dsp::chop::SLOT_SELECTED) : host.model("slice");
+  const double active = tap ? tap->meter(dsp::chop::SLOT_SELECTED) : host.model(chop_param("slice"));
   const size_t last = n == 0 ? 0 : n - 1;
   const size_t selected = std::min(active > 0 && std::isfinite(active) ? static_cast<size_t>(std::min(active, 1e9)) : 0, last);
   const double play = tap ? tap->meter(dsp::chop::SLOT_PLAYHEAD) : 0.0;
@@ -268,7 +271,7 @@ void panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_vi
   mark(p, ACCENT, ImVec2(l.left + 12, header_y));
   const ImRect caption = label(ui.cx, p, {Align::Start, Align::Centre}, "CHOP", BRIGHT, ImVec2(l.left + 30, header_y));
   const ImRect line(caption.Max.x + 14, l.top + 2, l.open.Min.x - 10, l.top + 18);
-  widgets::text_clipped(ui.cx, p, line, summary(state, keymap, selected, host.model("split")), MID, 11.5f);
+  widgets::text_clipped(ui.cx, p, line, summary(state, keymap, selected, host.model(chop_param("split"))), MID, 11.5f);
   open_button(host, ui, l.open, slot, view, n > 0);
 
   take_drop(host, rect, view, state);

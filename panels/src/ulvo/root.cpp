@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dsp/param_ref.h"
 #include "dsp/ulvo/presets/presets.h"
+#include "dsp/ulvo/ulvo_params.h"
 #include "kit/paint.h"
 #include "text/case.h"
 #include "ui/response.h"
@@ -21,6 +23,10 @@
 namespace plenvor::panels::ulvo {
 
 namespace {
+
+consteval dsp::ParamRef ulvo_param(std::string_view name) {
+  return dsp::param_ref(dsp::ulvo::ULVO_PARAMS, name);
+}
 
 using namespace style;
 using widgets::Align;
@@ -140,7 +146,7 @@ float readouts(const Header& h, const Live& live, float rh) {
   std::snprintf(cpu, sizeof cpu, "%.1f%%", static_cast<double>(live.cpu) * 100);
   const ImRect num = widgets::num(cx, p, ImVec2(rh, C), Anchor{Align::End, Align::Centre}, cpu, 10, TEXT);
   const float xl = label(cx, p, RIGHT_MIDDLE, "CPU", DIM, ImVec2(num.Min.x - 5, C)).Min.x;
-  const int n = std::clamp(static_cast<int>(h.host.model("voices")), 1, 16);
+  const int n = std::clamp(static_cast<int>(h.host.model(ulvo_param("voices"))), 1, 16);
   for (int i = 0; i < n; ++i)
     p->AddCircleFilled(ImVec2(xl - 14 - 6.0f * static_cast<float>(n - i) + 3, C), 2,
                        theme::to_im(static_cast<float>(i) < live.voices ? PALE : DARK_DOT));
@@ -184,10 +190,10 @@ void header(const Header& h, const Live& live, const Peaks& peaks) {
     }
   } else {
     if (g.W > 1180) rh = readouts(h, live, rh);
-    const int mode = std::max(static_cast<int>(h.host.model("mode")), 0);
+    const int mode = std::max(static_cast<int>(h.host.model(ulvo_param("mode"))), 0);
     const ImRect seg_rect(rh - g.mw, g.C - 12, rh, g.C + 12);
     if (const auto pick = seg(h.ui, seg_rect, h.ui.make_id("ulvo_mode"), MODES, static_cast<size_t>(mode), ACCENT))
-      h.host.send("mode", static_cast<double>(*pick), std::nullopt);
+      h.host.send(ulvo_param("mode"), static_cast<double>(*pick), std::nullopt);
     const float avail = (seg_rect.Min.x - 20) - (star_right + 12);
     const float width = g.wide ? std::clamp(avail - 140, 230.0f, 320.0f) : std::clamp(avail - 8, 150.0f, g.tw);
     const float right = seg_rect.Min.x - 20;
@@ -269,8 +275,8 @@ void ulvo_panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::stri
   const auto start = std::chrono::steady_clock::now();
   take_replies(host, state);
   refresh_derived(state.derived, snapshot);
-  const std::array<double, 4> macros = {host.model("macro1"), host.model("macro2"), host.model("macro3"),
-                                        host.model("macro4")};
+  const std::array<double, 4> macros = {host.model(ulvo_param("macro1")), host.model(ulvo_param("macro2")),
+                                        host.model(ulvo_param("macro3")), host.model(ulvo_param("macro4"))};
   const Live live = read_live(tap, snapshot.params, macros, peaks, now);
   // Falling meters need frames until they are out of sight.
   if (std::max(peaks.left, peaks.right) > PEAK_SHOWN) ui.cx.request_repaint();

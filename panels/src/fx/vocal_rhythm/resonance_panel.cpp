@@ -81,7 +81,6 @@ void resonance_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::
                high = fx.host.model(resonance("high_hz"));
   const bool delta = fx.host.model(resonance("delta")) > 0.5;
   const float dt = std::min(ImGui::GetIO().DeltaTime, 0.1f);
-
   const ImRect& w = l.main;
   graph_well(p, w);
   p->PushClipRect(ImVec2(w.Min.x + 1, w.Min.y + 1), ImVec2(w.Max.x - 1, w.Max.y - 1), true);
