@@ -206,9 +206,16 @@ TEST(TonnellKitCache, ConcurrentRequestsReachEverySlot) {
     });
   for (auto& r : requesters) r.join();
   // Settle on A the sampler's way (a ready kit is offered by the one who asked), then drain until
-  // the reader has picked it up, releasing what it gives back meanwhile.
+  // the reader has picked it up, releasing what it gives back meanwhile. A may have been collected
+  // as idle once every requester moved on, so it is asked for again before it is waited for.
   slot->want = specs[0].key();
-  ASSERT_TRUE(finish(specs[0]));
+  request(specs[0], slot);
+  const bool a_ready = finish(specs[0]) != nullptr;
+  if (!a_ready) {
+    stop = true;
+    audio.join();
+  }
+  ASSERT_TRUE(a_ready);
   const auto kit_a = ready(request(specs[0], slot));
   ASSERT_TRUE(kit_a);
   const size_t before = picked.load();
