@@ -89,13 +89,6 @@ class Unwatched {
   dsp::TapWatch* previous_;
 };
 
-// A peak slot read and cleared for the audio thread to raise again.
-float take_peak(dsp::FxTap& tap, size_t slot) {
-  const float v = tap.meter(slot);
-  if (v != 0.0f) tap.set_meter(slot, 0.0f);
-  return v;
-}
-
 // Pad lights and gain reductions from the tap's two note rings, the output peaks from its slots.
 // The rings move with every block, sound or not, so they are read without the editor's watch: the
 // peaks and the voice count, which it does watch, move whenever a pad sounds.
@@ -112,7 +105,7 @@ void meters(const Frame& f, TonnellState& st) {
     st.flash[i] = std::max({1.6f * level[i], clicked, 0.86f * st.flash[i]});
   }
   for (size_t k = 0; k < 2; ++k) {
-    const float peak = f.tap ? take_peak(*f.tap, 1 + k) : 0.0f;
+    const float peak = f.tap ? f.tap->take_meter(1 + k) : 0.0f;
     st.out_levels[k] = std::max(peak, 0.88f * st.out_levels[k]);
   }
 }
