@@ -510,6 +510,37 @@ TEST(NamTick, WideArraysRunSeveralSamplesAtOnceAsTheyTick) {
     }
 }
 
+TEST(NamTick, AStandardCaptureRunStaysWithinRoundingOfThePlainSums) {
+  // Two arrays of ten layers (16 then 8 channels, dilations 1 to 512), the size most captures
+  // have, run in blocks past their receptive field: whichever copy of the wide layers this
+  // processor picks (fused multiply-adds or not), every output is the general loops' within 1e-5.
+  std::mt19937 rng(12);
+  std::normal_distribution<float> g(0.0f, 0.2f);
+  std::vector<float> w;
+  auto array = [&](size_t in, size_t c, size_t head, bool bias) {
+    const size_t n = c * in + 10 * (3 * c * c + 2 * c + c * c + c) + head * c + (bias ? head : 0);
+    for (size_t i = 0; i < n; ++i) w.push_back(g(rng));
+    return R"({"input_size": )" + std::to_string(in) + R"(, "condition_size": 1, "head_size": )" +
+           std::to_string(head) + R"(, "channels": )" + std::to_string(c) +
+           R"(, "kernel_size": 3, "dilations": [1, 2, 4, 8, 16, 32, 64, 128, 256, 512], "activation": "Tanh",)" +
+           R"( "gated": false, "head_bias": )" + (bias ? "true" : "false") + "}";
+  };
+  const std::string first = array(1, 16, 8, false), second = array(16, 8, 1, true);
+  w.push_back(0.8f);
+  const Value config = json_of(R"({"layers": [)" + first + "," + second + "]}");
+  Net blocks = built("WaveNet", config, w), general = built("WaveNet", config, w);
+  std::uniform_real_distribution<float> u(-0.7f, 0.7f);
+  std::vector<float> x(6144);
+  for (float& v : x) v = u(rng);
+  std::vector<float> want;
+  for (const float v : x) want.push_back(general_tick(std::get<WaveNet>(general.kind), v));
+  for (size_t at = 0; at < x.size(); at += 256) blocks.run(std::span(x).subspan(at, 256));
+  float worst = 0.0f;
+  for (size_t t = 0; t < x.size(); ++t) worst = std::max(worst, std::fabs(x[t] - want[t]));
+  EXPECT_LT(worst, 1e-5f);
+  EXPECT_GT(*std::max_element(want.begin(), want.end()), 0.05f) << "the network's output is not trivially small";
+}
+
 TEST(NamTick, LinearIsAConvolutionAcrossTheWrap) {
   const float bias = 0.25f;
   Net net = built("Linear", json_of(R"({"receptive_field": 3, "bias": true})"), {0.5f, -2.0f, 3.0f, bias});

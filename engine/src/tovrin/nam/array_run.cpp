@@ -48,7 +48,7 @@ template <size_t C, bool G, class A, size_t K>
 // The samples of a run layer by layer. A sample's sums are those of the array's tick; a layer's
 // samples depend on each other only through the history rows, so their work overlaps.
 template <size_t C, bool G>
-NAM_AVX2_CLONES void array_run(Array& a, const RunFrame& f) {
+NAM_FMA_CLONES void array_run(Array& a, const RunFrame& f) {
   for (size_t s = 0; s < f.count; ++s) {
     Rows<C> r, head;
     enter_array(a, f.in + f.in_stride * s, f.m, f.head_in ? f.head_in + C * s : nullptr, r, head);

@@ -13,7 +13,7 @@ namespace {
 using namespace layer_lanes;
 
 template <size_t C, bool G>
-NAM_AVX2_CLONES void array_tick(Array& a, uint64_t n, float x, const float* in, size_t m, const float* head_in,
+NAM_FMA_CLONES void array_tick(Array& a, uint64_t n, float x, const float* in, size_t m, const float* head_in,
                                 float* head_out, float* out) {
   Rows<C> r, head;
   enter_array(a, in, m, head_in, r, head);
