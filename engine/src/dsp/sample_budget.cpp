@@ -69,7 +69,7 @@ Status budget_refusal(std::string_view what, uint64_t needed) {
   if (needed <= budget && now <= budget - needed) return {};
   std::string message = std::string(what) + " needs " + megabytes(needed) +
                         " of decoded samples, more than the " + megabytes(budget) + " sample memory budget";
-  if (now > 0) message += " leaves beside the " + megabytes(now) + " held already";
+  if (now >= MB / 20) message += " leaves beside the " + megabytes(now) + " held already";
   return Error{message + " (PLENVOR_SAMPLE_MEMORY_MB sets the budget)"};
 }
 
