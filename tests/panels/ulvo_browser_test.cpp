@@ -227,5 +227,41 @@ TEST(UlvoBrowserFavourites, RecentListSkipsTheFirstPresetAndInitAndKeepsThirty) 
   std::filesystem::remove(file);
 }
 
+TEST(UlvoBrowserFavourites, RecentFileIsBoundedReplacedWholeAndNeverAtAPathThatIsNotUtf8) {
+  const std::string folder = plenvor::test::scratch_folder() + "recent-bounds/";
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "ulvo-recent.json";
+  // Too large (by one byte), not JSON, not all strings: the list read is empty.
+  for (const std::string& text : {"[\"A\"]" + std::string(RECENT_FILE_LIMIT - 4, ' '), std::string("[\"A\","),
+                                 std::string("[\"A\",1]")}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_FALSE(read_recents(file)) << text.size();
+    test::FakeHost host("ulvo");
+    host.hook_answer = json::Value(file);
+    Browser b;
+    recent_track(host, b, "Opening");
+    recent_track(host, b, "B");
+    EXPECT_EQ(b.recents, (std::vector<std::string>{"B"}));
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "[\"A\"]" << std::string(RECENT_FILE_LIMIT - 5, ' ');
+  EXPECT_EQ(read_recents(file), (std::vector<std::string>{"A"}));  // at the limit
+  // Written through a temporary file beside it, which does not stay.
+  ASSERT_TRUE(write_recents(file, {"X", "Y"}));
+  EXPECT_EQ(read_recents(file), (std::vector<std::string>{"X", "Y"}));
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1u);
+  // A path that is not UTF-8 is no path: nothing is read or written.
+  test::FakeHost host("ulvo");
+  host.hook_answer = json::Value(folder + "bad\xFF.json");
+  EXPECT_FALSE(recent_path(host));
+  Browser b;
+  recent_track(host, b, "Opening");
+  recent_track(host, b, "C");
+  EXPECT_EQ(b.recents, (std::vector<std::string>{"C"}));
+  EXPECT_FALSE(std::filesystem::exists(folder + "bad\xFF.json"));
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace plenvor::panels::ulvo::browser

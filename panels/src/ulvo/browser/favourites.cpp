@@ -1,11 +1,11 @@
 #include "ulvo/browser/favourites.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "files/temp_file.h"
 #include "json/parse.h"
 #include "json/write.h"
+#include "text/utf8.h"
 
 namespace plenvor::panels::ulvo::browser {
 
@@ -54,23 +54,37 @@ void take_favs(Browser& b, const host::Reply& reply) {
 std::optional<std::string> recent_path(host::PanelHost& host) {
   const std::optional<json::Value> v = host.hook("ulvo_recent_path", json::Value::object());
   if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
+  std::string path = v->get<std::string>();
+  // A path that is not UTF-8 would be mangled on its way to the file system: no file rather than
+  // another file.
+  if (path.empty() || !text::valid_utf8(path)) return std::nullopt;
+  return path;
+}
+
+std::optional<std::vector<std::string>> read_recents(const std::string& path) {
+  const auto text = files::read_whole(path, RECENT_FILE_LIMIT);
+  if (!text) return std::nullopt;
+  const auto parsed = json::parse(*text);
+  if (!parsed || !parsed->is_array()) return std::nullopt;
+  std::vector<std::string> names;
+  for (const json::Value& x : *parsed) {
+    if (!x.is_string()) return std::nullopt;
+    names.push_back(x.get<std::string>());
+  }
+  return names;
+}
+
+bool write_recents(const std::string& path, const std::vector<std::string>& names) {
+  json::Value list = json::Value::array();
+  for (const std::string& n : names) list.push_back(n);
+  return files::write_whole(path, json::write_compact(list), ".ulvo-recent-").ok();
 }
 
 void recent_track(host::PanelHost& host, Browser& b, std::string_view preset) {
   if (!b.recents_read) {
     b.recents_read = true;
-    if (const auto path = recent_path(host)) {
-      std::ifstream in(*path, std::ios::binary);
-      std::ostringstream text;
-      if (in) text << in.rdbuf();
-      if (auto parsed = json::parse(text.str()); in && parsed && parsed->is_array() &&
-                                                 std::all_of(parsed->begin(), parsed->end(),
-                                                             [](const json::Value& x) { return x.is_string(); })) {
-        b.recents.clear();
-        for (const json::Value& x : *parsed) b.recents.push_back(x.get<std::string>());
-      }
-    }
+    if (const auto path = recent_path(host))
+      if (auto names = read_recents(*path)) b.recents = std::move(*names);
   }
   if (b.last_tracked && *b.last_tracked == preset) return;
   const bool first = !b.last_tracked || b.last_tracked->empty();
@@ -80,11 +94,7 @@ void recent_track(host::PanelHost& host, Browser& b, std::string_view preset) {
   b.recents.insert(b.recents.begin(), std::string(preset));
   if (b.recents.size() > MAX_RECENTS) b.recents.resize(MAX_RECENTS);
   b.key.reset();
-  if (const auto path = recent_path(host)) {
-    json::Value list = json::Value::array();
-    for (const std::string& n : b.recents) list.push_back(n);
-    std::ofstream(*path, std::ios::binary | std::ios::trunc) << json::write_compact(list);
-  }
+  if (const auto path = recent_path(host)) write_recents(*path, b.recents);
 }
 
 }  // namespace plenvor::panels::ulvo::browser

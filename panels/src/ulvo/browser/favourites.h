@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/panel_host.h"
 #include "ulvo/browser/model.h"
@@ -24,8 +25,15 @@ void fav_load(host::PanelHost& host, Browser& b);
 // made since the request stay as made); a failure changes nothing.
 void take_favs(Browser& b, const host::Reply& reply);
 
-// The recent-list file's path from the host hook "ulvo_recent_path".
+// The recent-list file's path from the host hook "ulvo_recent_path"; none unless it is a non-empty
+// UTF-8 text.
 std::optional<std::string> recent_path(host::PanelHost& host);
+// The recent list a file holds: a JSON array of strings of at most RECENT_FILE_LIMIT bytes; none for
+// a missing, larger or malformed file.
+inline constexpr size_t RECENT_FILE_LIMIT = 256 * 1024;
+std::optional<std::vector<std::string>> read_recents(const std::string& path);
+// Replaces the file with the list through a temporary file beside it; false when that failed.
+bool write_recents(const std::string& path, const std::vector<std::string>& names);
 // Keeps the recent list for the preset shown now: reads the file once, then records each newly
 // loaded preset (not the first one seen, never "Init") at the front and writes the file.
 void recent_track(host::PanelHost& host, Browser& b, std::string_view preset);
