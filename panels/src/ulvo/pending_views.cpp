@@ -11,8 +11,6 @@ void pending_card(ui::Ui& ui, const ImRect& rect, std::string_view name) {
 void ulvo_synth(const ViewArgs& v) { pending_card(v.ui, v.rect, "SYNTH"); }
 void ulvo_compact(const ViewArgs& v) { pending_card(v.ui, v.rect, "SYNTH"); }
 void ulvo_fxrack(const ViewArgs& v) { pending_card(v.ui, v.rect, "FX"); }
-void ulvo_browser(const ViewArgs& v, bool) { pending_card(v.ui, v.rect, "PRESETS"); }
-void ulvo_picker(const ViewArgs& v, size_t) { pending_card(v.ui, v.rect, "WAVETABLES"); }
 void ulvo_env_card(const ViewArgs& v) { pending_card(v.ui, v.rect, "ENVELOPES"); }
 void ulvo_lfo_card(const ViewArgs& v) { pending_card(v.ui, v.rect, "LFOS"); }
 void ulvo_matrix(const ViewArgs& v) { pending_card(v.ui, v.rect, "MODULATION"); }
