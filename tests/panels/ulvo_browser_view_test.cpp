@@ -216,7 +216,7 @@ TEST(UlvoBrowserView, SaveFormSendsTheTrimmedNameAndIgnoresBlanks) {
   }
 }
 
-TEST(UlvoPicker, ColumnsFamiliesAndAPickOfOscillatorTwo) {
+TEST(UlvoPicker, ColumnsFamiliesAndPicksThatCloseOnADoubleClickOrEscape) {
   EXPECT_EQ(browser::picker_columns(1000 - 312), 4u);
   EXPECT_EQ(browser::picker_columns(600), 4u);
   EXPECT_EQ(browser::picker_columns(300), 3u);
@@ -226,21 +226,35 @@ TEST(UlvoPicker, ColumnsFamiliesAndAPickOfOscillatorTwo) {
     for (size_t i = 0; i < 163; ++i) counted += browser::table_family(i) == family;
   EXPECT_EQ(counted, 163u);  // every table in exactly one of the 13 families
   EXPECT_EQ(browser::table_family(160), "user");
+  std::vector<size_t> analog;
+  for (size_t i = 0; i < 163; ++i)
+    if (browser::table_family(i) == "analog") analog.push_back(i);
+  ASSERT_GE(analog.size(), 2u);
 
-  harness::Session s(ImVec2(1200, 600));
-  View v;
-  v.state.picker_open = true;
-  v.state.picker_osc = 1;
-  s.frame(std::ref(v));
-  // Inner 10..1190: W = 868, 5 columns of 172; "analog" heads the first, table 0 first below it.
-  s.click(ImVec2(60, 28 + 18 + 8));
-  s.settle(std::ref(v));
-  ASSERT_EQ(v.host.sends.size(), 1u);
-  EXPECT_EQ(v.host.sends[0], (std::vector<host::NamedValue>{{"osc2_on", 1.0}, {"osc2_table", 0.0}}));
-  EXPECT_TRUE(v.state.picker_open);
-  s.tap(ui::Key::Escape);
-  s.settle(std::ref(v));
-  EXPECT_FALSE(v.state.picker_open);
+  for (const size_t osc : {0u, 1u}) {
+    harness::Session s(ImVec2(1200, 600));
+    View v;
+    v.state.picker_open = true;
+    v.state.picker_osc = osc;
+    s.frame(std::ref(v));
+    // Inner 10..1190: W = 868, 5 columns of 172; "analog" heads the first, its tables below it.
+    const std::string n = std::to_string(osc + 1);
+    click(s, v, ImVec2(60, 28 + 18 + 18 + 8));  // the second entry of "analog"
+    const double picked = static_cast<double>(analog[1]);
+    ASSERT_EQ(v.host.sends.size(), 1u);
+    EXPECT_EQ(v.host.sends[0], (std::vector<host::NamedValue>{{"osc" + n + "_on", 1.0}, {"osc" + n + "_table", picked}}));
+    EXPECT_EQ(v.host.model("osc" + n + "_table"), picked);  // read back
+    EXPECT_TRUE(v.state.picker_open);
+    if (osc == 0) {
+      s.click(ImVec2(60, 28 + 18 + 18 + 8));  // a double click picks and closes
+      s.settle(std::ref(v));
+      EXPECT_FALSE(v.state.picker_open);
+      continue;
+    }
+    s.tap(ui::Key::Escape);
+    s.settle(std::ref(v));
+    EXPECT_FALSE(v.state.picker_open);
+  }
 }
 
 }  // namespace
