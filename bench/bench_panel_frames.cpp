@@ -22,6 +22,8 @@
 #include "commands/chop.h"
 #include "dsp/chop/source.h"
 #include "dsp/chop/state.h"
+#include "dsp/tovrin/voicing.h"
+#include "tovrin/rig_record.h"
 #include "dsp/factory.h"
 #include "dsp/filter_display.h"
 #include "dsp/tap.h"
@@ -84,6 +86,13 @@ std::string tonnell_state() {
 
 // A recording of eight tones for the slicer, its state in the snapshot and the processor, loaded;
 // answers the overview its panel asks for.
+// An amp rig whose state text is 20 MB (a long target section): the panel reads it once.
+std::string tovrin_big_state() {
+  plenvor::tovrin::Rig rig = plenvor::tovrin::starter(plenvor::tovrin::Instrument::guitar, "crunch");
+  rig.target = std::string(20u << 20, 'a');
+  return plenvor::tovrin::rig_text(rig);
+}
+
 Result<json::Value> chop_recording(model::Plugin& snapshot, dsp::Processor& processor) {
   if (!getenv("PLENVOR_CHOPS_DIR")) setenv("PLENVOR_CHOPS_DIR", "/tmp/plenvor-bench-chops", 1);
   std::vector<float> tones(4 * 48000);
@@ -181,6 +190,7 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
     }
     overview = std::move(*made);
   }
+  if (id == "tovrin") snapshot.state = tovrin_big_state();
   panels::fx::FxView view;
   view.tap = processor->tap();
   panels::fx::FxUi ui;
@@ -345,6 +355,7 @@ BENCHMARK_CAPTURE(BM_PanelFrames, synth, "synth", DEFAULTS)->Iterations(1)->Unit
 BENCHMARK_CAPTURE(BM_PanelFrames, drums, "drums", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, ulvo, "ulvo", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, chop, "chop", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, tovrin, "tovrin", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Frames where automation changes a pictured value every frame (the echoes, the decay, the notches,
 // the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt), one row each.
 struct MovingRow {

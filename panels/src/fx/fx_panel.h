@@ -42,6 +42,10 @@ namespace plenvor::panels::ulvo {
 struct UlvoMemory;
 }  // namespace plenvor::panels::ulvo
 
+namespace plenvor::panels::tovrin {
+struct TovrinUi;
+}  // namespace plenvor::panels::tovrin
+
 namespace plenvor::panels::fx {
 
 // What the effect panels keep between frames, owned by the editor for the life of its window.
@@ -58,6 +62,8 @@ struct FxView {
   std::array<float, 12> glow{};  // the drum kit's pad lights, fading while their pads are silent
   std::shared_ptr<ulvo::UlvoMemory> ulvo;         // the wavetable synthesizer's panel, made on first use
   std::shared_ptr<chop::ChopView> chop;  // the slicer's memory, made on its first frame
+  std::shared_ptr<tovrin::TovrinUi> tovrin;  // the amp rig's memory, made on its first frame
+  uint64_t revision = 0;  // the editor's snapshot revision: changes whenever the state text may have
 };
 
 // What a handle drag on the EQ graph moves: the band's point (frequency and gain, or Q with Ctrl)

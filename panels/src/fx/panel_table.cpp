@@ -16,6 +16,7 @@
 #include "fx/space/reverb_panel.h"
 #include "fx/tune/tune_panel.h"
 #include "fx/vocal_rhythm/panels.h"
+#include "tovrin/root.h"
 #include "ulvo/root.h"
 
 namespace plenvor::panels::fx {
@@ -169,6 +170,13 @@ void draw_chop(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin
   chop::panel(fx.host, ui, rect, target, snapshot, *view.chop, view.tap.get());
 }
 
+// The amp rig's panel rebuilds its rig record only when the snapshot's revision moves.
+void draw_tovrin(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                 std::string_view target) {
+  if (!view.tovrin) view.tovrin = std::make_shared<tovrin::TovrinUi>();
+  tovrin::panel(fx.host, ui, rect, target, snapshot, *view.tovrin, view.revision);
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow ROWS[] = {
     {"gate", draw_gate},
@@ -210,6 +218,7 @@ constexpr PanelRow ROWS[] = {
     {"tune", draw_tune},
     {"ulvo", draw_ulvo},
     {"chop", draw_chop},
+    {"tovrin", draw_tovrin},
 };
 
 }  // namespace

@@ -209,6 +209,7 @@ void Editor::draw_fx(PlugHost& host, const ImRect& content, model::Plugin& snaps
     panel_.project_rate = instance_.sample_rate;
   }
   panel_.view.tap = host.tap();
+  panel_.view.revision = services.snapshot_revision;
   const double position = instance_.shared->position.load(std::memory_order_relaxed);
   panels::fx::fx_panel(host, cx_, content, "plugin", snapshot, panel_.view, panel_.ui, position, true,
                        panel_.project, now);
