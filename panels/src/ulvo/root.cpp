@@ -14,6 +14,7 @@
 #include "ulvo/browser/favourites.h"
 #include "ulvo/derived.h"
 #include "ulvo/live.h"
+#include "ulvo/modview/matrix.h"
 #include "ulvo/style/controls.h"
 #include "ulvo/style/mark.h"
 #include "ulvo/style/paint.h"
@@ -287,6 +288,7 @@ void ulvo_panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::stri
   const ImRect body_rect(g.L, g.B + (g.narrow ? 7.0f : 12.0f), g.R, rect.Max.y - g.m);
   body(ViewArgs{host, ui, state, body_rect, track, snapshot, live}, g.narrow);
 
+  source_drag_overlay(ui, state);
   // A drag of a source chip or rack unit ends with the first release.
   const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left) || !ImGui::IsAnyMouseDown();
   if (released) {

@@ -1,5 +1,4 @@
-// The panel's body views, each drawn into the body rectangle for one frame. Views that are not
-// built yet show an empty card with their name.
+// The panel's body views, each drawn into the body rectangle for one frame.
 #pragma once
 
 #include <span>
@@ -37,8 +36,5 @@ void ulvo_env_card(const ViewArgs& v);
 void ulvo_lfo_card(const ViewArgs& v);
 void ulvo_matrix(const ViewArgs& v);
 void ulvo_sources(const ViewArgs& v, std::span<const uint32_t> sources);
-
-// An empty card titled `name` over the rectangle.
-void pending_card(ui::Ui& ui, const ImRect& rect, std::string_view name);
 
 }  // namespace plenvor::panels::ulvo
