@@ -61,8 +61,9 @@ void tile(const ViewArgs& v, const ImRect& box, const Order& order, size_t k, si
                         u::patch::UNIT_NAMES[unit], on ? BRIGHT : DIM, 11.5f);
   const ImVec2 m = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
   const bool on_lamp = std::fabs(m.x - L.x) <= 13 && std::fabs(m.y - L.y) <= 13;
+  const bool double_click = ui::double_clicked(ui, r);
   if (r.clicked) v.state.fx_open = unit;
-  if ((r.clicked && on_lamp) || ui::double_clicked(ui, r)) bound::set(v.host, on_row(unit), on ? 0.0 : 1.0);
+  if ((r.clicked && on_lamp) || double_click) bound::set(v.host, on_row(unit), on ? 0.0 : 1.0);
   ui::tooltip(ui, r, std::string(UNIT_ABOUT[unit]) + std::string(TILE_HINT));
   if (k + 1 < UNITS && (k + 1) % per_row != 0) {
     const float mid = box.GetCenter().y;
