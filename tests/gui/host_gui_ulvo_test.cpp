@@ -97,7 +97,7 @@ TEST(HostGuiUlvo, HeaderAndSynthFrameAtTheNormalAndNarrowSizesWhileNotesPlay) {
     const int rule = static_cast<int>(std::round(g.B + (g.narrow ? 3 : 6)));
     EXPECT_LE(distance(at(p, static_cast<int>(g.L) + 100, rule), style::LINE), 1);
     const float body_top = g.B + (g.narrow ? 7 : 12);
-    EXPECT_LE(distance(at(p, static_cast<int>(g.L) + 40, static_cast<int>(body_top) + 40), style::CARD), 1);
+    EXPECT_LE(distance(at(p, static_cast<int>(g.L) + 3, static_cast<int>(body_top) + 20), style::CARD), 1);
   }
 }
 
