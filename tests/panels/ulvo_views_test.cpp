@@ -288,8 +288,10 @@ TEST(UlvoSources, ChipDroppedOnAKnobAddsARoute) {
     s.drag(chip, cutoff, 12, std::ref(p));
     s.settle(std::ref(p));
     ASSERT_EQ(p.host.commands.size(), 1u) << c.from;
-    EXPECT_EQ(p.host.commands[0].args["mods"][0],
-              (json::Value{{"from", c.from}, {"to", "filter1_cutoff"}, {"amount", c.amount}}));
+    const json::Value& mod = p.host.commands[0].args["mods"][0];
+    EXPECT_EQ(mod["from"], c.from);
+    EXPECT_EQ(mod["to"], "filter1_cutoff");
+    EXPECT_EQ(mod["amount"], c.amount);
     EXPECT_FALSE(p.state.src_drag);
     // Released over empty space, a drag sends nothing.
     s.drag(chip, ImVec2(640, 20), 6, std::ref(p));

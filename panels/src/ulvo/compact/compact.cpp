@@ -11,6 +11,7 @@
 #include "ulvo/compact/compact.h"
 #include "ulvo/derived.h"
 #include "ulvo/style/paint.h"
+#include "ulvo/display.h"
 #include "ulvo/synth/synth_parts.h"
 #include "ulvo/views/bound.h"
 
@@ -72,7 +73,7 @@ void osc_card(const ViewArgs& v, size_t i, float d) {
   ui::tooltip(ui, r, std::string(table_about(table)) + "\nClick to choose a wavetable");
   if (r.clicked) open_picker(v.state, i);
   const float bottom = inner.Max.y - (d + 34);
-  swells_slot(v, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, bottom), i, accent, on);
+  ulvo_swells(v.host, v.ui, v.state, v.live, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, bottom), v.snapshot, i, accent, on);
   const std::pair<size_t, std::string_view> knobs[] = {
       {row("osc1_pos") + o, "POSITION"}, {row("osc1_unison") + o, "UNISON"}, {row("osc1_detune") + o, "DETUNE"}};
   bound::knob_row(v, inner.Min.x, inner.Max.x, bottom + 2, d, knobs, accent);
@@ -92,7 +93,7 @@ void filter_card(const ViewArgs& v, float d) {
   if (r.clicked) v.state.filter_tab = tab == 0 ? 1 : 0;
   bound::drop(v, ImRect(std::max(K.Max.x - 80, x + 100), t + 4, K.Max.x - 8, t + 24), row("filter1_type") + f, BRIGHT);
   const float bottom = inner.Max.y - (d + 34);
-  filter_curve_slot(v, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, bottom), tab, 1);
+  ulvo_filter_curve(v.host, v.ui, v.state, v.live, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, bottom), v.snapshot, tab, 1);
   const std::pair<size_t, std::string_view> knobs[] = {{row("filter1_cutoff") + f, "CUTOFF"}, {row("filter1_res") + f, "RES"}};
   bound::knob_row(v, inner.Min.x, inner.Max.x, bottom + 2, d, knobs, on ? ACCENT : DIM);
 }

@@ -13,6 +13,7 @@
 #include "ulvo/modview/env_graph.h"
 #include "ulvo/style/controls.h"
 #include "ulvo/style/paint.h"
+#include "ulvo/display.h"
 #include "ulvo/synth/synth_parts.h"
 #include "ulvo/views/bound.h"
 #include "ulvo/views/rack_units.h"
@@ -90,7 +91,7 @@ void filter_card(const ViewArgs& v) {
   }
   const float w = inner.GetWidth(), s = std::clamp(inner.GetHeight() * 0.24f, 40.0f, 56.0f);
   const float curve_bottom = inner.Max.y - (s + 36);
-  filter_curve_slot(v, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, curve_bottom), tab, 0);
+  ulvo_filter_curve(v.host, v.ui, v.state, v.live, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, curve_bottom), v.snapshot, tab, 0);
   const float small = std::round(0.62f * s), cy = curve_bottom + 7 + s / 2;
   const std::pair<size_t, std::string_view> knobs[] = {
       {row("filter1_cutoff"), "CUTOFF"}, {row("filter1_res"), "RESONANCE"}, {row("filter1_drive"), "DRIVE"},

@@ -6,7 +6,6 @@
 #include "kit/fmt.h"
 #include "ulvo/synth/synth_parts.h"
 #include "ulvo/views/bound.h"
-#include "ulvo/views/display_slot.h"
 
 namespace plenvor::panels::ulvo {
 
@@ -46,12 +45,6 @@ size_t lead_osc(host::PanelHost& host) {
   for (size_t i = 0; i < 3; ++i)
     if (host.model(bound::ref(bound::row("osc1_on") + 18 * i)) > 0.5) return i;
   return 0;
-}
-
-void swells_slot(const ViewArgs& v, const ImRect& rect, size_t, style::Rgba, bool) { display_slot(v.ui, rect, "WAVETABLE"); }
-
-void filter_curve_slot(const ViewArgs& v, const ImRect& rect, size_t, size_t) {
-  display_slot(v.ui, rect, "FILTER RESPONSE");
 }
 
 }  // namespace plenvor::panels::ulvo

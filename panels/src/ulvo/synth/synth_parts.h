@@ -21,10 +21,6 @@ void open_picker(UlvoState& state, size_t osc);
 // The first oscillator switched on; the first when none is.
 size_t lead_osc(host::PanelHost& host);
 
-// The oscillator's wavetable picture and the filters' response, drawn in their rectangles.
-void swells_slot(const ViewArgs& v, const ImRect& rect, size_t osc, style::Rgba colour, bool active);
-void filter_curve_slot(const ViewArgs& v, const ImRect& rect, size_t front, size_t slot);
-
 // The octave, semitone and fine fields and the warp mode on an oscillator card's last line.
 void pitch_row(const ViewArgs& v, const ImRect& inner, size_t osc_offset);
 

@@ -13,9 +13,9 @@
 #include "ulvo/derived.h"
 #include "ulvo/style/paint.h"
 #include "ulvo/synth/synth_layout.h"
+#include "ulvo/display.h"
 #include "ulvo/synth/synth_parts.h"
 #include "ulvo/views/bound.h"
-#include "ulvo/views/display_slot.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::ulvo {
@@ -67,7 +67,7 @@ void osc_card(const ViewArgs& v, size_t i) {
   const float s = std::clamp(w / 4 - 34, 40.0f, 54.0f);
   const bool tall = h > 2 * s + 150;
   const float p = inner.Max.y - (s + 62) - (tall ? 60.0f : 0.0f);
-  swells_slot(v, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, p), i, accent, on);
+  ulvo_swells(v.host, v.ui, v.state, v.live, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, p), v.snapshot, i, accent, on);
   const double unison = v.host.model(bound::ref(row("osc1_unison") + o));
   if (unison > 1)
     spaced(ui.cx, ui.painter, RIGHT_MIDDLE, std::to_string(static_cast<int>(unison)) + " VOICES", a(accent, 229.0f / 255),

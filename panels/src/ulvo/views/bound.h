@@ -1,4 +1,5 @@
-// Controls bound to one row of the synthesizer's parameter table, as the views place them: a knob
+// Controls bound to one row of the synthesizer's parameter table, as the views place them (the
+// panel's parameter controls of ulvo/style/controls.h, called with a view's arguments): a knob
 // that shows the modulation reaching it and takes a dropped source chip, a dropdown, a lamp, a
 // latch, number and percent fields and a plain setter. Each reads its value from the host every
 // frame and sends changes back; nothing is kept but the GUI's per-widget drag memory.
