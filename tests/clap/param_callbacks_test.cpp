@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "clap/c_text.h"
 #include "clap/driver.h"
 #include "clap/param_callbacks.h"
 #include "clap/params.h"
 #include "clap/test_processors.h"
+#include "dsp/value_range.h"
 
 namespace {
 
@@ -83,8 +85,11 @@ TEST_F(ParamCallbacks, EveryRowReportsItsTableAndDefaults) {
       EXPECT_EQ(info.module, def.module.substr(0, CLAP_PATH_SIZE - 1)) << def.name;
       double value = -1234.5;
       ASSERT_TRUE(p.get_value(d.plugin, def.id, &value)) << def.name;
-      EXPECT_EQ(value, def.def) << def.name;
-      EXPECT_EQ(info.default_value, def.def) << def.name;
+      // A few-value parameter's host value is its position (see below).
+      const HostView shown = table.host_view(pos);
+      EXPECT_EQ(value, shown.def) << def.name;
+      EXPECT_EQ(info.default_value, shown.def) << def.name;
+      EXPECT_EQ(shown.def, def.steps.empty() ? def.def : table.to_host(pos, def.def)) << def.name;
     }
   }
 }
@@ -175,6 +180,89 @@ TEST_F(ParamCallbacks, FromTextReadsTypedValues) {
   double value = 99.0;
   EXPECT_FALSE(p.text_to_value(d.plugin, THRESHOLD, nullptr, &value));
   EXPECT_FALSE(p.text_to_value(d.plugin, THRESHOLD, "-30", nullptr));
+}
+
+// A parameter of a few uneven allowed values is a choice over their positions for the host: every
+// value a host can hold shows a text that reads back as that same value, a typed number reads as
+// the nearest allowed value, and the instance keeps the values themselves.
+TEST_F(ParamCallbacks, FewValueParametersReadBackEveryValueAHostCanHold) {
+  const struct {
+    const char* row;
+    const char* name;
+    std::vector<std::string> texts;
+    double def;
+  } declared[] = {
+      {"fet", "ratio", {"4:1", "8:1", "12:1", "20:1"}, 0},
+      {"buscomp", "ratio", {"2:1", "4:1", "10:1"}, 1},
+      {"buscomp", "attack_ms", {"0.1 ms", "0.3 ms", "1.0 ms", "3.0 ms", "10.0 ms", "30.0 ms"}, 4},
+      {"buscomp", "release_s", {"0.10 s", "0.30 s", "0.60 s", "1.20 s"}, 2},
+  };
+  for (const auto& c : declared) {
+    Driver d(c.row);
+    const auto& p = ext(d);
+    const uint32_t pos = *d.inst().table.index_by_name(c.name);
+    const ParamDef& def = d.inst().table.defs[pos];
+    clap_param_info info{};
+    ASSERT_TRUE(p.get_info(d.plugin, pos, &info)) << c.row;
+    EXPECT_EQ(info.flags, CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM) << c.name;
+    EXPECT_EQ(info.min_value, 0.0) << c.name;
+    EXPECT_EQ(info.max_value, static_cast<double>(c.texts.size() - 1)) << c.name;
+    EXPECT_EQ(info.default_value, c.def) << c.name;
+    double held = -1;
+    ASSERT_TRUE(p.get_value(d.plugin, def.id, &held));
+    EXPECT_EQ(held, c.def) << c.name;
+    for (size_t k = 0; k < c.texts.size(); ++k) {
+      char text[64];
+      ASSERT_TRUE(p.value_to_text(d.plugin, def.id, static_cast<double>(k), text, sizeof text));
+      EXPECT_EQ(text, c.texts[k]) << c.row << " " << c.name;
+      double back = -1;
+      ASSERT_TRUE(p.text_to_value(d.plugin, def.id, text, &back)) << text;
+      EXPECT_EQ(back, static_cast<double>(k)) << c.row << " " << c.name << " \"" << text << "\"";
+      // The host's value reaches the instance as the allowed value it names.
+      HostEvents host;
+      host.param(0, def.id, static_cast<double>(k));
+      p.flush(d.plugin, host.queue(), d.output.queue());
+      EXPECT_DOUBLE_EQ(d.shared().value(pos), plenvor::dsp::to_step(def.steps, def.steps[k])) << text;
+      ASSERT_TRUE(p.get_value(d.plugin, def.id, &held));
+      EXPECT_EQ(held, static_cast<double>(k)) << text;
+    }
+  }
+  // A typed number between allowed values reads as the nearest; an editor's value reaches the host
+  // as its position.
+  Driver fet("fet");
+  const auto& p = ext(fet);
+  const uint32_t ratio = *fet.inst().table.index_by_name("ratio");
+  const clap_id id = fet.inst().table.defs[ratio].id;
+  double back = -1;
+  ASSERT_TRUE(p.text_to_value(fet.plugin, id, "7", &back));
+  EXPECT_EQ(back, 1.0);
+  ASSERT_TRUE(p.text_to_value(fet.plugin, id, "100:1", &back));
+  EXPECT_EQ(back, 3.0);
+  fet.editor({GuiEv::SET, 0, 0, ratio, 12.0});
+  p.flush(fet.plugin, nullptr, fet.output.queue());
+  ASSERT_EQ(fet.output.events.size(), 1u);
+  EXPECT_EQ(fet.output.events[0].param.value, 2.0);
+}
+
+// Every parameter of every row whose host values are positions survives the host's round trip.
+TEST_F(ParamCallbacks, EveryDeclaredFewValueParameterSurvivesTheTextRoundTrip) {
+  for (const Def& row : defs()) {
+    Driver d(row.id);
+    const auto& p = ext(d);
+    for (uint32_t pos = 0; pos < d.inst().table.defs.size(); ++pos) {
+      const ParamDef& def = d.inst().table.defs[pos];
+      if (def.steps.empty()) continue;
+      clap_param_info info{};
+      ASSERT_TRUE(p.get_info(d.plugin, pos, &info));
+      for (double v = info.min_value; v <= info.max_value; v += 1.0) {
+        char text[64];
+        double back = -1;
+        ASSERT_TRUE(p.value_to_text(d.plugin, def.id, v, text, sizeof text));
+        ASSERT_TRUE(p.text_to_value(d.plugin, def.id, text, &back)) << text;
+        EXPECT_EQ(back, v) << row.id << " " << def.name << " \"" << text << "\"";
+      }
+    }
+  }
 }
 
 TEST_F(ParamCallbacks, AnInactiveFlushStoresCleanedHostValuesForTheNextActivation) {

@@ -41,14 +41,15 @@ struct ClassicEditor {
     PlugHost host(f.inst(), ed, now);
     host.send(name, v, std::nullopt);
   }
-  // The value the host reads through the plug-in's params extension.
+  // The value the host reads through the plug-in's params extension, as the parameter's own value
+  // (a few-value parameter's host value is its position among them).
   double read(std::string_view name) {
     const auto* params =
         static_cast<const clap_plugin_params*>(f.plugin()->get_extension(f.plugin(), CLAP_EXT_PARAMS));
-    const uint32_t id = f.inst().table.defs[*f.inst().table.index_by_name(name)].id;
+    const uint32_t pos = *f.inst().table.index_by_name(name);
     double v = -1;
-    EXPECT_TRUE(params->get_value(f.plugin(), id, &v));
-    return v;
+    EXPECT_TRUE(params->get_value(f.plugin(), f.inst().table.defs[pos].id, &v));
+    return f.inst().table.clean(pos, f.inst().table.from_host(pos, v));
   }
 };
 

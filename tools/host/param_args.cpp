@@ -38,6 +38,26 @@ std::string name_of(const std::string& display, clap_id id) {
   return base;
 }
 
+bool is_choice(const clap_plugin_params& params, const clap_plugin* plugin, clap_id id) {
+  const uint32_t n = params.count(plugin);
+  for (uint32_t i = 0; i < n; ++i) {
+    clap_param_info info{};
+    if (params.get_info(plugin, i, &info) && info.id == id) return (info.flags & CLAP_PARAM_IS_ENUM) != 0;
+  }
+  return false;
+}
+
+// A choice's host value may be a position rather than the value itself (a ratio of a few allowed
+// values is one), so its number is read as the plug-in reads the same typed text: "ratio=8" means
+// the 8:1 the parameter shows. Any other number is the host value as it stands.
+double host_value(const Session& s, clap_id id, const std::string& text, double number) {
+  auto* params = static_cast<const clap_plugin_params*>(s.extension(CLAP_EXT_PARAMS));
+  if (!params || !params->count || !params->get_info || !params->text_to_value) return number;
+  if (!is_choice(*params, s.plugin(), id)) return number;
+  double read = number;
+  return params->text_to_value(s.plugin(), id, text.c_str(), &read) ? read : number;
+}
+
 }  // namespace
 
 std::vector<ParamName> param_names(const Session& s) {
@@ -78,6 +98,7 @@ Result<std::vector<ParamSetting>> read_params(const Args& args, const Session& s
     auto id = find_param(session, name);
     if (!id) return id.error();
     setting.id = *id;
+    setting.value = host_value(session, *id, text.substr(text.find('=') + 1), setting.value);
     out.push_back(setting);
   }
   return out;

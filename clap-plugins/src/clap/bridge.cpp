@@ -51,7 +51,7 @@ void report_editor_event(const Table& table, const GuiEv& ev, const clap_output_
     e.port_index = -1;
     e.channel = -1;
     e.key = -1;
-    e.value = ev.value;
+    e.value = table.to_host(ev.index, ev.value);
     out->try_push(out, &e.header);
     return;
   }
@@ -69,7 +69,7 @@ std::optional<PEv> host_param_value(const Table& table, const clap_event_header*
   if (!p) return std::nullopt;
   auto index = table.index_of(p->param_id);
   if (!index) return std::nullopt;
-  return PEv{table.clean(*index, p->value), frame, *index};
+  return PEv{table.clean(*index, table.from_host(*index, p->value)), frame, *index};
 }
 
 void Core::bind(const Table& table) {

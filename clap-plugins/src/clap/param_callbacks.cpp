@@ -44,15 +44,16 @@ bool params_info(const clap_plugin* plugin, uint32_t position, clap_param_info* 
   const Table& table = Instance::of(plugin).table;
   if (!info || position >= table.defs.size()) return false;
   const ParamDef& d = table.defs[position];
+  const HostView shown = table.host_view(position);
   *info = clap_param_info{};
   info->id = d.id;
-  info->flags = param_flags(d.kind);
+  info->flags = param_flags(shown.kind);
   info->cookie = nullptr;
   write_c_text(d.display_name, info->name, sizeof info->name);
   write_c_text(d.module, info->module, sizeof info->module);
-  info->min_value = d.min;
-  info->max_value = d.max;
-  info->default_value = d.def;
+  info->min_value = shown.min;
+  info->max_value = shown.max;
+  info->default_value = shown.def;
   return true;
 }
 
@@ -60,7 +61,7 @@ bool params_value(const clap_plugin* plugin, clap_id id, double* value) {
   const Instance& inst = Instance::of(plugin);
   auto position = inst.table.index_of(id);
   if (!value || !position) return false;
-  *value = inst.shared->value(*position);
+  *value = inst.table.to_host(*position, inst.shared->value(*position));
   return true;
 }
 
@@ -69,7 +70,7 @@ bool params_to_text(const clap_plugin* plugin, clap_id id, double value, char* t
   auto position = inst.table.index_of(id);
   if (!text || capacity == 0 || !position) return false;
   return inst.guard("showing a parameter value", [&] {
-    std::string shown = inst.table.value_to_text(*position, value);
+    std::string shown = inst.table.value_to_text(*position, inst.table.from_host(*position, value));
     write_c_text(shown, text, capacity);  // writes only once the text exists
   });
 }
@@ -82,7 +83,7 @@ bool params_from_text(const clap_plugin* plugin, clap_id id, const char* text, d
   // None for text that is not UTF-8 or not a value.
   inst.guard("reading a parameter value", [&] { read = inst.table.text_to_value(*position, text); });
   if (!read) return false;
-  *value = *read;
+  *value = inst.table.to_host(*position, *read);
   return true;
 }
 

@@ -157,6 +157,25 @@ std::optional<double> Table::text_to_value(uint32_t pos, std::string_view text) 
   return typed->exact ? typed->value : clean(pos, typed->value);
 }
 
+double Table::from_host(uint32_t pos, double host_value) const {
+  const std::span<const float> steps = defs[pos].steps;
+  if (steps.empty() || !std::isfinite(host_value)) return host_value;
+  const double last = static_cast<double>(steps.size() - 1);
+  return steps[static_cast<size_t>(std::clamp(std::round(host_value), 0.0, last))];
+}
+
+double Table::to_host(uint32_t pos, double value) const {
+  const std::span<const float> steps = defs[pos].steps;
+  if (steps.empty()) return value;
+  return static_cast<double>(dsp::nearest_step(steps, static_cast<float>(value)));
+}
+
+HostView Table::host_view(uint32_t pos) const {
+  const ParamDef& d = defs[pos];
+  if (d.steps.empty()) return {d.min, d.max, d.def, d.kind};
+  return {0.0, static_cast<double>(d.steps.size() - 1), to_host(pos, d.def), ParamKind::Choice};
+}
+
 NamedValues Table::processor_values(std::span<const double> values) const {
   NamedValues out;
   for (uint32_t pos = 0; pos < defs.size() && pos < values.size(); ++pos)

@@ -41,6 +41,14 @@ struct ParamDef {
 // The boundary-only switch that turns an effect's external sidechain on.
 inline constexpr std::string_view SIDECHAIN_SWITCH_NAME = "sc_external";
 
+// What a host is told of an entry's values.
+struct HostView {
+  double min = 0.0;
+  double max = 0.0;
+  double def = 0.0;
+  ParamKind kind = ParamKind::Continuous;
+};
+
 // (parameter name, value) pairs in table order.
 using NamedValues = std::vector<std::pair<std::string_view, double>>;
 
@@ -67,6 +75,16 @@ struct Table {
   // the text is not UTF-8 or cannot be read as a value).
   std::string value_to_text(uint32_t pos, double v) const;
   std::optional<double> text_to_value(uint32_t pos, std::string_view text) const;
+
+  // A parameter whose row allows only a few uneven values (its steps) is shown to hosts as a
+  // choice over their positions 0 to n - 1: a host then holds only values that have a text of
+  // their own, so value -> text -> value returns the value it started from. The instance, its
+  // editor, its processor and saved state keep the values themselves; these convert at the
+  // host's edge. Every other parameter passes unchanged. Allocation-free: safe on the audio thread.
+  double from_host(uint32_t pos, double host_value) const;
+  double to_host(uint32_t pos, double value) const;
+  // The range, default and kind the host is told of.
+  HostView host_view(uint32_t pos) const;
 
   // (name, value) views over the instance's values, one per position: the processor's entries
   // (the sidechain switch excluded), and every entry for saved state.
