@@ -54,30 +54,30 @@ constexpr std::string_view F_AUTOWAH[] = {"filter", "stereo"};
 constexpr std::string_view F_PUMP[] = {"compressor", "stereo"};
 
 constexpr std::array<Def, ROW_COUNT> TABLE = {{
-    {"ulvo", "Ulvo", F_ULVO, "Instrument|Synth", 0},
+    {"ulvo", "Ulvo", F_ULVO, "Instrument|Synth", 0, &traits::ULVO},
     {"kavra", "Kavr", F_KAVRA, "Instrument|Synth", 0},
-    {"tonnell", "Tonl", F_TONNELL, "Instrument|Drum", 0},
+    {"tonnell", "Tonl", F_TONNELL, "Instrument|Drum", 0, &traits::TONNELL},
     {"chop", "Chop", F_CHOP, "Instrument|Sampler", 0},
-    {"sampled", "Smpl", F_SAMPLED, "Instrument|Sampler", 0},
+    {"sampled", "Smpl", F_SAMPLED, "Instrument|Sampler", 0, &traits::SAMPLED},
     {"synth", "Bsyn", F_SYNTH, "Instrument|Synth", 0},
     {"drums", "Drum", F_DRUMS, "Instrument|Drum", 0},
-    {"vocoder", "Keel", F_VOCODER, "Fx|Modulation", 1},
-    {"lindell", "Lind", F_LINDELL, "Fx|Tools", 2},
-    {"tune", "Tune", F_TUNE, "Fx|Pitch Shift", 1},
+    {"vocoder", "Keel", F_VOCODER, "Fx|Modulation", 1, &traits::VOCODER},
+    {"lindell", "Lind", F_LINDELL, "Fx|Tools", 2, &traits::LINDELL},
+    {"tune", "Tune", F_TUNE, "Fx|Pitch Shift", 1, &traits::TUNE},
     {"tovrin", "Tvrn", F_TOVRIN, "Fx|Distortion", 1},
-    {"voice", "Voic", F_VOICE, "Fx|Pitch Shift", 1},
+    {"voice", "Voic", F_VOICE, "Fx|Pitch Shift", 1, &traits::VOICE},
     {"resonance", "Rsnc", F_RESONANCE, "Fx|EQ", 1},
     {"rider", "Ridr", F_RIDER, "Fx|Dynamics", 1},
     {"halftime", "HTim", F_HALFTIME, "Fx|Modulation", 1},
-    {"eq", "Pequ", F_EQ, "Fx|EQ", 1},
-    {"compressor", "Comp", F_COMPRESSOR, "Fx|Dynamics", 1},
-    {"gate", "Gate", F_GATE, "Fx|Dynamics", 1},
+    {"eq", "Pequ", F_EQ, "Fx|EQ", 1, &traits::EQ},
+    {"compressor", "Comp", F_COMPRESSOR, "Fx|Dynamics", 1, &traits::SIDECHAIN},
+    {"gate", "Gate", F_GATE, "Fx|Dynamics", 1, &traits::SIDECHAIN},
     {"deesser", "DeEs", F_DEESSER, "Fx|Dynamics", 1},
     {"limiter", "Limt", F_LIMITER, "Fx|Dynamics", 1},
-    {"multiband", "MbCp", F_MULTIBAND, "Fx|Dynamics", 1},
+    {"multiband", "MbCp", F_MULTIBAND, "Fx|Dynamics", 1, &traits::SIDECHAIN},
     {"fet", "FetC", F_FET, "Fx|Dynamics", 1},
     {"opto", "Opto", F_OPTO, "Fx|Dynamics", 1},
-    {"buscomp", "BusC", F_BUSCOMP, "Fx|Dynamics", 1},
+    {"buscomp", "BusC", F_BUSCOMP, "Fx|Dynamics", 1, &traits::SIDECHAIN},
     {"clipper", "Clip", F_CLIPPER, "Fx|Dynamics", 1},
     {"transient", "Trns", F_TRANSIENT, "Fx|Dynamics", 1},
     {"imager", "Imgr", F_IMAGER, "Fx|Spatial", 1},
@@ -98,11 +98,8 @@ constexpr std::array<Def, ROW_COUNT> TABLE = {{
     {"shifter", "FShf", F_SHIFTER, "Fx|Modulation", 1},
     {"gater", "Gatr", F_GATER, "Fx|Modulation", 1},
     {"autowah", "AWah", F_AUTOWAH, "Fx|Filter", 1},
-    {"pump", "Pump", F_PUMP, "Fx|Dynamics", 1},
+    {"pump", "Pump", F_PUMP, "Fx|Dynamics", 1, &traits::SIDECHAIN},
 }};
-
-constexpr std::string_view SIDECHAIN_IDS[] = {"gate",    "pump",      "buscomp",
-                                              "vocoder", "multiband", "compressor"};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -133,14 +130,9 @@ std::string first_sentence(std::string_view help) {
 
 std::string Def::description() const { return first_sentence(info().help); }
 
-bool Def::sidechain() const {
-  if (kind != KIND_AUDIO_EFFECT) return false;
-  for (auto s : SIDECHAIN_IDS)
-    if (s == id) return true;
-  return false;
-}
+bool Def::sidechain() const { return kind == KIND_AUDIO_EFFECT && traits->sidechain; }
 
-bool Def::sidechain_switch() const { return sidechain() && id != "vocoder"; }
+bool Def::sidechain_switch() const { return sidechain() && !traits->carrier; }
 
 namespace desc {
 std::optional<std::pair<uint32_t, const Def*>> find(std::string_view clap_id) {

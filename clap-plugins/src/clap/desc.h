@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "clap/row_traits.h"
 #include "dsp/registry.h"
 
 namespace plenvor::clap {
@@ -23,6 +24,7 @@ struct Def {
   std::span<const std::string_view> features;
   std::string_view category;  // VST3 category, sub-categories joined by '|'
   uint8_t kind = KIND_AUDIO_EFFECT;
+  const Traits* traits = &traits::NONE;  // what it does beyond the common rules
 
   std::string clap_id() const;           // "com.plenvor." + id
   const dsp::BuiltinInfo& info() const;  // stops the program when missing

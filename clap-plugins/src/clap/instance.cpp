@@ -9,10 +9,6 @@
 #include "dsp/tap.h"
 #include "dsp/tune/scales.h"
 #include "clap/extensions.h"
-#include "dsp/lindell/mod.h"
-#include "dsp/tonnell/library/generation.h"
-#include "dsp/tonnell/mod/resolve.h"
-#include "dsp/sampled/library.h"
 #include "clap/main_thread.h"
 #include "clap/process.h"
 #include "clap/tails.h"
@@ -26,7 +22,6 @@ bool init(const clap_plugin* plugin) {
   const clap_host* h = inst.host;
   // The host's log first, so that whatever fails afterwards can be reported.
   inst.host_log = host_log_of(h);
-  // The two synthesizers' parameter-name indexes are built here once their engines exist.
   if (h && h->get_extension) {
     inst.host_latency = static_cast<const clap_host_latency*>(h->get_extension(h, CLAP_EXT_LATENCY));
     inst.host_params = static_cast<const clap_host_params*>(h->get_extension(h, CLAP_EXT_PARAMS));
@@ -42,9 +37,7 @@ bool init(const clap_plugin* plugin) {
     // Only a processor that builds heavy state off the audio thread answers the probe.
     inst.prebuilds = dsp::prebuild(inst.row.id, inst.param_map(), std::nullopt) != nullptr;
     // Instruments that name their sounds start from a default state text.
-    if (inst.row.id == "lindell") inst.state = lindell::default_state();
-    if (inst.row.id == "tonnell") inst.state = dsp::tonnell::default_state();
-    if (inst.row.id == "sampled") inst.state = dsp::sampled::default_state();
+    if (const auto initial = inst.row.traits->default_state) inst.state = initial();
   });
 }
 
@@ -77,7 +70,7 @@ bool activate(const clap_plugin* plugin, double sample_rate, uint32_t, uint32_t)
     main_ends = std::move(main);
     // The drum-kit sampler watches its library's generation counter.
     std::optional<uint64_t> library_watch;
-    if (inst.row.id == "tonnell") library_watch = dsp::tonnell::library::generation();
+    if (const auto generation = inst.row.traits->library_generation) library_watch = generation();
     runtime = std::make_unique<Rt>(inst.row, inst.table, std::move(core), std::move(audio_ends), *rate,
                                    latency, inst.prebuilds, library_watch);
   });
@@ -158,7 +151,7 @@ Instance::Instance(uint32_t row_index, const clap_plugin_descriptor* desc, const
   plugin.process = process;
   plugin.get_extension = get_extension;
   plugin.on_main_thread = on_main_thread;
-  if (row.id == "ulvo") kept_tables = std::make_unique<dsp::ulvo::TableKeeper>();
+  if (row.traits->keeps_tables) kept_tables = std::make_unique<dsp::ulvo::TableKeeper>();
 }
 
 const clap_plugin* Instance::create(uint32_t row_index, const clap_plugin_descriptor* desc,
@@ -197,8 +190,7 @@ dsp::ParamMap Instance::param_map() const {
     if (table.defs[i].processor_index) map.emplace(std::string(table.defs[i].name), shared->value(i));
   // The pitch effects read the project's key and scale from the map; a plug-in in a host knows
   // neither, which they take as "no key" and the chromatic scale.
-  if (row.id == "vocoder" || row.id == "voice" || row.id == "tune")
-    return dsp::tune::with_project(map, "", "");
+  if (row.traits->project_key) return dsp::tune::with_project(map, "", "");
   return map;
 }
 

@@ -5,8 +5,6 @@
 #include <limits>
 
 #include "clap/param_text.h"
-#include "dsp/kavra/vocabulary.h"
-#include "dsp/ulvo/vocabulary.h"
 #include "dsp/value_range.h"
 #include "hash/fnv1a.h"
 #include "text/case.h"
@@ -200,14 +198,6 @@ const Table& table(uint32_t row) {
     return all;
   }();
   return tables[row];
-}
-
-void warm(std::string_view plugin_id) {
-  (void)dsp::builtin_info(plugin_id);
-  // The synthesizers' name maps (and the wavetable synthesizer's value-name lists), built once
-  // before audio runs.
-  if (plugin_id == "ulvo") dsp::ulvo::warm();
-  if (plugin_id == "kavra") (void)dsp::kavra::index("cutoff");
 }
 
 }  // namespace params

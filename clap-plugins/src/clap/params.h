@@ -97,8 +97,6 @@ namespace params {
 // afterwards they are read-only and shared by every thread.
 const Table& table(uint32_t row);
 
-// Main thread: makes sure the process-wide lookups that real-time code relies on exist.
-void warm(std::string_view plugin_id);
 }  // namespace params
 
 // Host id of a parameter name: 32-bit FNV-1a with bit 31 cleared.

@@ -6,10 +6,9 @@
 namespace plenvor::clap {
 namespace {
 
-bool is_vocoder(const Def& row) { return row.id == "vocoder"; }
 // Audio effects that also take notes: the vocoder plays them, the vocal tune's MIDI targets are
 // the notes held.
-bool takes_notes(const Def& row) { return is_vocoder(row) || row.id == "tune"; }
+bool takes_notes(const Def& row) { return row.traits->takes_notes; }
 
 uint32_t audio_inputs(const Def& row) {
   return (row.kind == KIND_AUDIO_EFFECT ? 1u : 0u) + (row.sidechain() ? 1u : 0u);
@@ -45,7 +44,7 @@ bool audio_get(const clap_plugin* plugin, uint32_t index, bool is_input, clap_au
   } else if (index == 0 && row.kind == KIND_AUDIO_EFFECT) {
     fill_audio(info, 0, "Input", CLAP_AUDIO_PORT_IS_MAIN, 0);
   } else {
-    fill_audio(info, 1, is_vocoder(row) ? "Carrier" : "Sidechain", 0, CLAP_INVALID_ID);
+    fill_audio(info, 1, row.traits->carrier ? "Carrier" : "Sidechain", 0, CLAP_INVALID_ID);
   }
   return true;
 }

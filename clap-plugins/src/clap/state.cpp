@@ -7,7 +7,6 @@
 
 #include "clap/instance.h"
 #include "clap/saved_state.h"
-#include "dsp/eq/param_ops.h"
 
 namespace plenvor::clap {
 namespace {
@@ -54,12 +53,12 @@ bool in_table(const Table& table, std::string_view name) {
 // state is read, and a map in the earlier layout is converted to bands before it loads (the EQ's
 // table is its own parameters only, all of which the conversion carries over).
 bool wanted(const Instance& inst, std::string_view name) {
-  return in_table(inst.table, name) || (inst.row.id == "eq" && dsp::eq::legacy_key(name));
+  const auto earlier = inst.row.traits->earlier_name;
+  return in_table(inst.table, name) || (earlier && earlier(name));
 }
 
 void convert_earlier_layout(const Instance& inst, dsp::ParamMap& params) {
-  if (inst.row.id != "eq" || !dsp::eq::needs_migration(params)) return;
-  dsp::eq::migrate(params);
+  if (const auto convert = inst.row.traits->convert_earlier) convert(params);
 }
 
 bool save(const Instance& inst, const clap_ostream* stream) {
