@@ -21,17 +21,13 @@
 #include "dsp/ulvo/factory.h"
 #include "dsp/vocal_rhythm/factory.h"
 #include "dsp/vocoder/factory.h"
-#include "dsp/lindell/proc.h"
+#include "dsp/lindell/factory.h"
 #include "dsp/tovrin/rig/factory.h"
 #include "dsp/tonnell/sampler/factory.h"
 
 namespace plenvor::dsp {
 namespace {
 std::atomic<Maker> test_maker{nullptr};
-
-ProcessorBox create_lindell(std::string_view id) {
-  return id == "lindell" ? std::make_unique<lindell::proc::Lindell>() : nullptr;
-}
 
 // Asked in this order; each module's ids are its own, so the first answer is the only one. The
 // stand-alone rack effects close the chain. One module a line, so additions merge.
@@ -55,10 +51,12 @@ constexpr Maker MODULES[] = {builtin::create,
                              color::saturator::create,
                              vocal_rhythm::create,
                              tovrin::rig::create,
-                             create_lindell,
+                             lindell::proc::create,
                              tonnell::create,
                              standalone::create};
 // clang-format on
+// The processors that build heavy state off the audio thread, asked in the same way.
+constexpr Prebuilder PREBUILDERS[] = {lindell::proc::prebuild_for};
 std::atomic<Prebuilder> test_prebuilder{nullptr};
 }  // namespace
 
@@ -80,7 +78,8 @@ std::unique_ptr<Prebuilt> prebuild(std::string_view id, const ParamMap& params,
                                    std::optional<std::string_view> state) {
   if (Prebuilder p = test_prebuilder.load(std::memory_order_acquire))
     if (auto object = p(id, params, state)) return object;
-  if (id == "lindell") return lindell::proc::prebuild(params, state);
+  for (Prebuilder module : PREBUILDERS)
+    if (auto object = module(id, params, state)) return object;
   return nullptr;
 }
 

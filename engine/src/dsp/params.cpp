@@ -41,6 +41,26 @@ std::string valid_names(const BuiltinInfo& row) {
   return names;
 }
 
+// The processors whose map is not simply their list, one row each: how an incoming map merges into
+// it, and whether it holds only the values that differ from the defaults (its default map is then
+// empty). Every other processor takes the common rule of merge_params.
+struct MapRule {
+  std::string_view id;
+  Status (*merge)(ParamMap& map, const ParamMap& incoming);
+  bool sparse = false;
+};
+constexpr MapRule MAP_RULES[] = {
+    {"eq", eq::merge},
+    {"kavra", kavra::merge},
+    {"ulvo", ulvo::merge, true},
+};
+
+const MapRule* map_rule(const BuiltinInfo& row) {
+  for (const MapRule& rule : MAP_RULES)
+    if (rule.id == row.id) return &rule;
+  return nullptr;
+}
+
 const ParamSpec* find_spec(const BuiltinInfo& row, std::string_view name) {
   for (const auto& p : row.params)
     if (p.name == name) return &p;
@@ -59,7 +79,8 @@ double clamp_to(const ParamSpec& spec, double value) {
 ParamMap default_params(std::string_view id) {
   ParamMap map;
   const BuiltinInfo* row = builtin_info(id);
-  if (!row || row->id == "ulvo") return map;
+  if (!row) return map;
+  if (const MapRule* rule = map_rule(*row); rule && rule->sparse) return map;
   for (const auto& p : row->params) map.emplace(p.name, p.def);
   return map;
 }
@@ -67,9 +88,7 @@ ParamMap default_params(std::string_view id) {
 Status merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming) {
   const BuiltinInfo* row = builtin_info(id);
   if (!row) return Error{"unknown builtin '" + std::string(id) + "'"};
-  if (row->id == "eq") return eq::merge(map, incoming);
-  if (row->id == "kavra") return kavra::merge(map, incoming);
-  if (row->id == "ulvo") return ulvo::merge(map, incoming);
+  if (const MapRule* rule = map_rule(*row)) return rule->merge(map, incoming);
   for (const auto& [name, value] : incoming) {
     const ParamSpec* spec = find_spec(*row, name);
     if (!spec)
