@@ -28,16 +28,31 @@ constexpr float FOOTER_INSET = 16;
 constexpr const char* FOOTER_TEXT = "Plenvor";
 constexpr const char* FOOTER_ADDRESS = "https://plenvor.audio";
 
+// The plug-ins whose editors are not rows of the effect panels' table, one row each.
+struct OwnPanel {
+  std::string_view id;
+  PanelKind kind;
+};
+constexpr OwnPanel OWN_PANELS[] = {
+    {"vocoder", PanelKind::Keela},
+    {"tonnell", PanelKind::Tonnell},
+    {"lindell", PanelKind::Lindell},
+};
+
+const OwnPanel* own_panel(std::string_view id) {
+  for (const OwnPanel& row : OWN_PANELS)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
-bool has_editor(std::string_view id) {
-  return panels::fx::has_panel(id) || id == "vocoder" || id == "tonnell" || id == "lindell";
-}
+bool has_editor(std::string_view id) { return panels::fx::has_panel(id) || own_panel(id) != nullptr; }
 
 PanelKind panel_kind(std::string_view id) {
   if (panels::fx::has_panel(id)) return PanelKind::Fx;
-  if (id == "tonnell") return PanelKind::Tonnell;
-  return id == "lindell" ? PanelKind::Lindell : PanelKind::Keela;
+  const OwnPanel* own = own_panel(id);
+  return own ? own->kind : PanelKind::Keela;
 }
 
 const PanelColours& colours_of(PanelKind kind) {
