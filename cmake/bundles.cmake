@@ -1,49 +1,15 @@
-# Plug-in rows whose processor is built: each gets a bundle plenvor-<id>.clap.
-# A row joins this list when its processor lands in the engine.
-set(PLENVOR_BUNDLE_ROWS
-  gate
-  compressor
-  deesser
-  multiband
-  saturator
-  retro
-  tubeeq
-  bassenh
-  amp
-  imager
-  transient
-  chorus
-  limiter
-  fet
-  opto
-  buscomp
-  clipper
-  delay
-  reverb
-  phaser
-  flanger
-  tremolo
-  synth
-  drums
-  eq
-  tune
-  rider
-  halftime
-  resonance
-  voice
-  vocoder
-  kavra
-  lindell
-  ulvo
-  pump
-  gater
-  shimmer
-  autowah
-  ott
-  shifter
-  distortion
-  tovrin
-  chop
-  tonnell
-  sampled
-)
+# Every row of the plug-in table gets a bundle plenvor-<id>.clap. The list is read from the table
+# itself (clap-plugins/src/clap/desc.cpp, one row a line: {"id", "Code", F_..., ...}), so a new row
+# needs no line here; SuiteTable checks that every row has a processor and every bundle is built.
+set(PLENVOR_PLUGIN_TABLE ${CMAKE_CURRENT_LIST_DIR}/../clap-plugins/src/clap/desc.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PLENVOR_PLUGIN_TABLE})
+file(STRINGS ${PLENVOR_PLUGIN_TABLE} PLENVOR_TABLE_ROWS REGEX "^ *{\"[a-z]+\", \"[^\"]+\", F_")
+set(PLENVOR_BUNDLE_ROWS)
+foreach(line IN LISTS PLENVOR_TABLE_ROWS)
+  string(REGEX MATCH "^ *{\"([a-z]+)\"" matched "${line}")
+  list(APPEND PLENVOR_BUNDLE_ROWS ${CMAKE_MATCH_1})
+endforeach()
+list(LENGTH PLENVOR_BUNDLE_ROWS PLENVOR_BUNDLE_COUNT)
+if(PLENVOR_BUNDLE_COUNT EQUAL 0)
+  message(FATAL_ERROR "no plug-in rows found in ${PLENVOR_PLUGIN_TABLE}")
+endif()

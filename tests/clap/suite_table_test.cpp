@@ -12,6 +12,7 @@
 
 #include "clap/desc.h"
 #include "dsp/factory.h"
+#include "dsp/params.h"
 #include "dsp/registry.h"
 #include "fx/panel_table.h"
 
@@ -59,6 +60,22 @@ TEST(SuiteTable, EffectPanelsHaveOneRowForEveryRowWithoutAnEditorOfItsOwn) {
   for (std::string_view id : table_rows)
     EXPECT_NE(panel_rows.contains(id), own_editor.contains(id))
         << id << (own_editor.contains(id) ? ": has an editor of its own and a panel row" : ": no panel row");
+}
+
+// What a row states beyond the common rules fits its kind: only an audio effect has a second input,
+// takes notes beside its audio or reads the project's key; a carrier is a second input; and a saved
+// state's earlier names come with their conversion. A processor's default map holds its whole list,
+// or nothing when it keeps only values that differ from the defaults.
+TEST(SuiteTable, EveryRowsTraitsFitItsKind) {
+  for (const auto& def : plenvor::clap::defs()) {
+    const plenvor::clap::Traits& t = *def.traits;
+    const bool effect = def.kind == plenvor::clap::KIND_AUDIO_EFFECT;
+    EXPECT_TRUE(effect || !(t.sidechain || t.takes_notes || t.project_key)) << def.id;
+    EXPECT_TRUE(t.sidechain || !t.carrier) << def.id;
+    EXPECT_EQ(t.earlier_name != nullptr, t.convert_earlier != nullptr) << def.id;
+    const size_t defaults = plenvor::dsp::default_params(def.id).size();
+    EXPECT_TRUE(defaults == 0 || defaults == def.info().params.size()) << def.id << ": " << defaults;
+  }
 }
 
 TEST(SuiteTable, EveryListedBundleIsBuilt) {
