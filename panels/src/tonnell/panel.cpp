@@ -16,6 +16,7 @@
 #include "param/controls.h"
 #include "text/case.h"
 #include "tonnell/browser.h"
+#include "tonnell/editor.h"
 #include "tonnell/filter.h"
 #include "tonnell/paint.h"
 #include "tonnell/pads.h"
@@ -254,7 +255,7 @@ const drum::PadDef* pad_of(const drum::Manifest& m, uint8_t note) {
   return nullptr;
 }
 
-void wide_body(const Frame& f, TonnellState& st, const Layout& l, uint8_t selected) {
+void wide_body(const Frame& f, TonnellState& st, const Layout& l, uint8_t selected, const cache::Kit* kit) {
   const View& v = *st.derived.view;
   tn_pads(f.host, f.ui, st, l.pads, f.track, v.manifest->pads, selected, f.now);
   card(f.ui.cx, f.ui.painter, l.kit_card, "KIT");
@@ -263,8 +264,7 @@ void wide_body(const Frame& f, TonnellState& st, const Layout& l, uint8_t select
     tn_browser(f.host, f.ui, st, l.right, f.track, v.manifest->id, f.now);
     return;
   }
-  const drum::PadDef* pad = pad_of(*v.manifest, selected);
-  card(f.ui.cx, f.ui.painter, l.right, pad ? text::to_upper(pad->name) : std::string());
+  tn_editor(f.host, f.ui, st, l.right, f.track, v.manifest->pads, selected, kit, f.now);
 }
 
 void compact_body(const Frame& f, TonnellState& st, const Layout& l, uint8_t selected) {
@@ -369,7 +369,7 @@ void panel(const Frame& f, const ImRect& rect, const model::Plugin& plugin, Tonn
   if (l.compact)
     compact_body(f, st, l, selected);
   else
-    wide_body(f, st, l, selected);
+    wide_body(f, st, l, selected, std::holds_alternative<cache::Ready>(status) ? std::get<cache::Ready>(status).kit.get() : nullptr);
 }
 
 }  // namespace plenvor::panels::tonnell
