@@ -304,6 +304,18 @@ TEST(TonnellPadEq, AHandleDragSendsWholeHertzAndTenthsOfADecibelAQuarterAsFarWit
   const json::Value fine = last();
   EXPECT_EQ(fine["eq_mid1_hz"].get<double>(), std::round(axis.freq_at(axis.x_of(400) + 10)));
   EXPECT_NEAR(fine["eq_mid1_db"].get<double>(), std::round(5.0 / (g.GetHeight() / 2 - 6) * 18 * 10) / 10, 1e-9);
+  // A drag that returns to its start after live values went out still ends on the start's packed value.
+  e.host.commands.clear();
+  e.s.move(bell);
+  e.s.press();
+  for (const ImVec2 to : {ImVec2(bell.x + 20, bell.y - 10), ImVec2(bell.x + 40, bell.y - 20), bell}) {
+    e.s.move(to);
+    for (int i = 0; i < 4; ++i) e.s.frame(e.draw());
+  }
+  e.s.release();
+  e.s.settle(e.draw());
+  ASSERT_GE(e.sent("tonnell_pad_set").size(), 2u);
+  EXPECT_EQ(last(), json::Value({{"eq_mid1_hz", 400.0}, {"eq_mid1_db", 0.0}}));
   // Packing keeps whole hertz and the gain exactly.
   EXPECT_EQ(eq_unpack(eq_pack(18000, -18)), (std::pair<double, double>{18000, -18}));
   EXPECT_EQ(eq_unpack(eq_pack(30, 3.04)).first, 30);
