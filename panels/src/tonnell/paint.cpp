@@ -7,6 +7,8 @@
 #include "kit/paint.h"
 #include "kit/pixel_grid.h"
 #include "kit/shapes.h"
+#include "marks/png_mark.h"
+#include "tonnell/mark_picture.h"
 #include "theme/text_format.h"
 #include "ui/galley.h"
 #include "ui/response.h"
@@ -67,7 +69,13 @@ void mark(ImDrawList* p, const ImRect& rect, theme::Rgba colour) {
   spark(-0.5f, 0.3f, 0.07f);
 }
 
-void mark_art(ui::Ui& ui, const ImRect& rect, theme::Rgba colour) { mark(ui.painter, rect, colour); }
+void mark_art(ui::Ui& ui, const ImRect& rect, theme::Rgba colour) {
+  const std::optional<ImTextureID> picture = marks::texture_once(ui.cx, "tonnell-mark", png_bytes());
+  if (picture && colour == AMBER && rect.GetWidth() >= 48)
+    ui.painter->AddImage(*picture, rect.Min, rect.Max);
+  else
+    mark(ui.painter, rect, colour);
+}
 
 int wave_columns(float width) { return std::clamp(static_cast<int>(std::trunc(width)), 2, 1600); }
 

@@ -27,7 +27,8 @@ ImRect label(ui::Context& cx, ImDrawList* painter, unsigned align, std::string_v
              ImVec2 pos);
 // The vector mark: a thin circle with a lightning bolt and three sparks, sized by the smaller side.
 void mark(ImDrawList* painter, const ImRect& rect, theme::Rgba colour);
-// The panel's brand mark art.
+// The panel's brand mark art: the compiled-in picture in amber from a width of 48 points, else
+// the vector mark.
 void mark_art(ui::Ui& ui, const ImRect& rect, theme::Rgba colour);
 
 using Curve = std::function<float(float t)>;

@@ -18,8 +18,11 @@
 #include "tonnell/browser.h"
 #include "tonnell/editor.h"
 #include "tonnell/filter.h"
+#include "tonnell/kit_card.h"
+#include "tonnell/missing_card.h"
 #include "tonnell/paint.h"
 #include "tonnell/pads.h"
+#include "tonnell/song_job.h"
 #include "tonnell/values.h"
 #include "ui/response.h"
 #include "widgets/text_paint.h"
@@ -76,6 +79,7 @@ void collect(const Frame& f, TonnellState& st) {
     host.command("tonnell_sample_assign",
                  json::Value{{"track", std::string(f.track)}, {"pad", st.pick_pad}, {"file", r->value()}, {"mode", "rr"}});
   if (auto r = host.reply(DROP_KEY); r && !r->ok()) host.status(r->error().message, true);
+  job_replies(host, st, f.track, f.now);
 }
 
 // While it lives, this thread's tap reads are not noted by the editor's watch.
@@ -207,6 +211,7 @@ void header(const Frame& f, const ImRect& rect, TonnellState& st, const Layout& 
   output_meter(p, ImRect(x1 - 62, y0 + 14, x1 - 8, y0 + 22), st.out_levels[0]);
   output_meter(p, ImRect(x1 - 62, y0 + 24, x1 - 8, y0 + 32), st.out_levels[1]);
   float right = x1 - 74;
+  if (!l.compact) right = job_header(f.host, ui, st, right, y0);
 
   const bool loading = std::holds_alternative<cache::Loading>(facts.status);
   const auto fits = [&](const std::string& text) {
@@ -258,8 +263,8 @@ const drum::PadDef* pad_of(const drum::Manifest& m, uint8_t note) {
 void wide_body(const Frame& f, TonnellState& st, const Layout& l, uint8_t selected, const cache::Kit* kit) {
   const View& v = *st.derived.view;
   tn_pads(f.host, f.ui, st, l.pads, f.track, v.manifest->pads, selected, f.now);
-  card(f.ui.cx, f.ui.painter, l.kit_card, "KIT");
-  if (l.mixer.GetWidth() > 0) card(f.ui.cx, f.ui.painter, l.mixer, "MICS");
+  tn_kitcard(f.host, f.ui, st, l.kit_card, f.tap ? f.tap->meter(0) : 0.0f);
+  tn_micmixer(f.host, f.ui, st, l.mixer, f.track);
   if (st.browser_open) {
     tn_browser(f.host, f.ui, st, l.right, f.track, v.manifest->id, f.now);
     return;
@@ -352,11 +357,16 @@ void panel(const Frame& f, const ImRect& rect, const model::Plugin& plugin, Tonn
 
   ImDrawList* p = f.ui.painter;
   kit::fill(p, rect, 0, BACKGROUND);
+  job_poll(f.host, f.ui, st, f.now);
   const Layout l = layout_of(rect, v.manifest ? v.manifest->mics.size() : 0);
   header(f, rect, st, l, HeaderFacts{status, readiness, voices});
 
   if (!st.derived.arrived) return;  // the first view is on its way
   if (!v.manifest) {
+    if (v.missing && !st.browser_open) {
+      missing_card(f.host, f.ui, st, l.body, rect.GetWidth() - 16, dsp::tonnell::missing_now(v.missing->id));
+      return;
+    }
     if (l.compact)
       widgets::text(f.ui.cx, p, l.body.GetCenter(), {Align::Centre, Align::Centre}, "Pick a kit: click the kit name above",
                     12, SECONDARY);

@@ -42,6 +42,10 @@ struct TonnellState {
   std::string save_name;
   // Pad bank.
   size_t bank = 0;
+  // The song-to-kit job: its latest status, when it was last asked, and whether an ask is out.
+  std::optional<json::Value> extract_job;
+  double extract_polled_at = 0;
+  bool extract_polling = false;
   // Output levels (left, right), linear.
   std::array<float, 2> out_levels{};
 };

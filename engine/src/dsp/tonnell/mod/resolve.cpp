@@ -130,7 +130,11 @@ state::MicValues Base::mic(const std::string& name) const {
 double Base::param(const ParamMap& params, size_t k) const {
   const ParamSpec& p = TONNELL_PARAMS[k];
   const auto given = params.find(p.name);
-  const double u = given == params.end() ? p.def : given->second;
+  return effective(k, given == params.end() ? p.def : given->second);
+}
+
+double Base::effective(size_t k, double u) const {
+  const ParamSpec& p = TONNELL_PARAMS[k];
   if (raw) return u;
   const auto b = bus.find(p.name);
   if (b == bus.end()) return u;
@@ -166,13 +170,17 @@ std::optional<Missing> missing_kit(const state::State& s) {
   if (resolve_dir(s)) return std::nullopt;
   const auto id = kit_identifier(s);
   if (!id) return std::nullopt;
+  return missing_now(*id);
+}
+
+Missing missing_now(const std::string& id) {
   Missing m;
-  m.id = *id;
-  m.starter = *id == STARTER_KIT;
-  const auto status = library::status_of(*id);
+  m.id = id;
+  m.starter = id == STARTER_KIT;
+  const auto status = library::status_of(id);
   if (!status) {
     m.stage = "waiting";
-    m.name = library::name_from_id(*id);
+    m.name = library::name_from_id(id);
   } else if (status->missing) {
     m.stage = "unavailable";
     m.name = status->name;

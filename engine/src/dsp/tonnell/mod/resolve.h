@@ -36,6 +36,8 @@ struct Base {
   // The effective value of kit-level parameter k (< 16): the user's value moved by the mix's
   // calibration, unless raw mode is on or the mix sets none.
   double param(const ParamMap& params, size_t k) const;
+  // The same from the user's value of parameter k.
+  double effective(size_t k, double user) const;
   // The parameter value that makes kit-level parameter k come out as x.
   double user_for(size_t k, double x) const;
 };
@@ -56,6 +58,8 @@ inline constexpr const char* STARTER_KIT = "dune-hall";
 
 std::optional<std::filesystem::path> resolve_dir(const state::State& s);
 std::optional<Missing> missing_kit(const state::State& s);
+// The installation's present state of the pack `id`, as `missing_kit` reports it (no disk access).
+Missing missing_now(const std::string& id);
 // The encoded state of a new instance; may start the starter pack's download.
 std::string default_state();
 const kit::MixDef* selected_mix(const state::State& s, const kit::Manifest& m);
