@@ -64,7 +64,8 @@ struct Moving {
 void* gui_alloc(size_t n, void*) { return ::operator new(n); }
 void gui_free(void* p, void*) { ::operator delete(p); }
 
-// The drum-kit sampler's kit for its panel: 16 named pads of short decaying tones (made once per run).
+// The drum-kit sampler's kit for its panel: 16 named pads of short decaying tones on two mics (made
+// once per run).
 std::string tonnell_state() {
   namespace fs = std::filesystem;
   static const fs::path dir = fs::temp_directory_path() / ("plenvor_bench_panel_kit_" + std::to_string(::getpid()));
@@ -77,8 +78,8 @@ std::string tonnell_state() {
     std::string pads;
     for (int p = 0; p < 16; ++p)
       pads += std::string(p ? "," : "") + "{\"note\": " + std::to_string(36 + p) + ", \"name\": \"Pad " +
-              std::to_string(p + 1) + "\", \"layers\": [{\"vel\": [1, 127], \"rr\": [{\"files\": {\"main\": \"hit.wav\"}}]}]}";
-    std::ofstream(dir / "kit.json") << "{\"id\": \"bench\", \"name\": \"Bench Kit\", \"pads\": [" + pads + "]}";
+              std::to_string(p + 1) + "\", \"layers\": [{\"vel\": [1, 127], \"rr\": [{\"files\": {\"main\": \"hit.wav\", \"room\": \"hit.wav\"}}]}]}";
+    std::ofstream(dir / "kit.json") << "{\"id\": \"bench\", \"name\": \"Bench Kit\", \"mics\": [\"main\", \"room\"], \"pads\": [" + pads + "]}";
     std::atexit([] { std::error_code ec; fs::remove_all(dir, ec); });
   }
   return "{\"kit\": \"" + dir.string() + "\", \"kit_id\": \"bench\"}";

@@ -22,6 +22,7 @@
 #include "tonnell/kit_card.h"
 #include "tonnell/knobs.h"
 #include "tonnell/missing_card.h"
+#include "tonnell/paint.h"
 #include "tonnell/panel.h"
 #include "tonnell/song_job.h"
 
@@ -388,6 +389,46 @@ TEST(TonnellSongJob, TheLinkOpensTheCompanionPageAsOneArgument) {
     if (got.empty()) usleep(20000);
   }
   EXPECT_EQ(got, std::string(COMPANION_PAGE) + "|");
+}
+
+}  // namespace
+}  // namespace plenvor::panels::tonnell
+
+namespace plenvor::panels::tonnell {
+namespace {
+
+// The picture fills the drum head faintly; the vector mark leaves it empty.
+TEST(TonnellMark, ThePictureFromFortyEightPointsInAmberOnly) {
+  const ImVec2 size(200, 100);
+  harness::Session s(size);
+  auto opened = harness::GlTarget::open(200, 100);
+  if (!opened) GTEST_SKIP() << opened.error().message;
+  harness::GlTarget& gl = **opened;
+  gl.attach(s.cx());
+  const struct {
+    float width;
+    theme::Rgba colour;
+    bool picture;
+  } cases[] = {
+      {48, rgb(0xF2, 0xB5, 0x44), true},
+      {64, rgb(0xF2, 0xB5, 0x44), true},
+      {47, rgb(0xF2, 0xB5, 0x44), false},
+      {48, rgb(0xC2, 0x91, 0x36), false},
+  };
+  for (const auto& c : cases) {
+    // A wide rectangle: the mark stays round, sized by the height.
+    const ImRect r(10, 10, 10 + 2 * c.width, 10 + c.width);
+    gl.render(s.frame([&](ui::Ui& ui) { mark_art(ui, ImRect(r.Min.x, r.Min.y, r.Min.x + c.width, r.Max.y), c.colour); }),
+              rgb(0, 0, 0));
+    const float q = c.width / 4;
+    const theme::Rgba skin = gl.pixel(static_cast<int>(r.Min.x + q), static_cast<int>(r.Min.y + q));
+    EXPECT_EQ(skin != gl.pixel(2, 2), c.picture) << c.width;  // against the ground beside it
+  }
+  // The vector mark in a wide rectangle is centred and sized by its height: nothing beyond it.
+  gl.render(s.frame([&](ui::Ui& ui) { mark_art(ui, ImRect(0, 0, 200, 40), rgb(0xC2, 0x91, 0x36)); }), rgb(0, 0, 0));
+  const theme::Rgba ground = gl.pixel(2, 2);
+  EXPECT_EQ(gl.pixel(60, 20), ground);
+  EXPECT_TRUE(gl.pixel(100, 0) != ground || gl.pixel(100, 1) != ground);  // the top of its circle
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ are hostile answers:
 /404, /chunked, /stall, /silent, /lying-length, /short, /redirect/<n> (n more hops, then
 /files/index.json), /to-http/<name> (to the plain server), /to-https/<name> (to the TLS one),
 /endless/<name> (/files/index.json for index.json, else a 1 GiB body of zeros, sent until the
-client hangs up).
+client hangs up), /stalled/<name> (/files/index.json for index.json, else 10 bytes of 100 and then
+nothing).
 Usage: pack_server.py FOLDER"""
 import http.server
 import os
@@ -65,8 +66,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 data = f.read()
             self.head(200, [('Content-Length', str(len(data)))])
             self.wfile.write(data)
-        elif p == '/endless/index.json':
+        elif p in ('/endless/index.json', '/stalled/index.json'):
             self.redirect('/files/index.json')
+        elif p.startswith('/stalled/'):
+            self.head(200, [('Content-Length', '100')])
+            self.wfile.write(b'x' * 10)
+            self.wfile.flush()
+            time.sleep(60)
         elif p.startswith('/endless/'):
             self.head(200, [('Content-Length', str(1 << 30))])
             chunk = bytes(1 << 16)
