@@ -46,6 +46,10 @@ namespace plenvor::panels::tovrin {
 struct TovrinUi;
 }  // namespace plenvor::panels::tovrin
 
+namespace plenvor::panels::kavra {
+struct KavraMemory;
+}  // namespace plenvor::panels::kavra
+
 namespace plenvor::panels::fx {
 
 // What the effect panels keep between frames, owned by the editor for the life of its window.
@@ -63,7 +67,8 @@ struct FxView {
   std::shared_ptr<ulvo::UlvoMemory> ulvo;         // the wavetable synthesizer's panel, made on first use
   std::shared_ptr<chop::ChopView> chop;  // the slicer's memory, made on its first frame
   std::shared_ptr<tovrin::TovrinUi> tovrin;  // the amp rig's memory, made on its first frame
-  uint64_t revision = 0;  // the editor's snapshot revision: changes whenever the state text may have
+  std::shared_ptr<kavra::KavraMemory> kavra;  // the analog synthesizer's panel, made on first use
+  uint64_t revision = 0;  // the editor's snapshot revision: changes whenever the state text may change
 };
 
 // What a handle drag on the EQ graph moves: the band's point (frequency and gain, or Q with Ctrl)

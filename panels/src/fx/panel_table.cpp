@@ -16,6 +16,8 @@
 #include "fx/space/reverb_panel.h"
 #include "fx/tune/tune_panel.h"
 #include "fx/vocal_rhythm/panels.h"
+#include "kavra/sections.h"
+#include "kavra/state.h"
 #include "tovrin/root.h"
 #include "ulvo/root.h"
 
@@ -177,6 +179,13 @@ void draw_tovrin(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plug
   tovrin::panel(fx.host, ui, rect, target, snapshot, *view.tovrin, view.revision);
 }
 
+// The analog synthesizer's panel keeps its meter level and GUI state in the view.
+void draw_kavra(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                std::string_view slot) {
+  if (!view.kavra) view.kavra = std::make_shared<kavra::KavraMemory>();
+  kavra::kavra_panel(fx.host, ui, rect, slot, snapshot, view.kavra->level, view.kavra->ui, view.tap.get());
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow ROWS[] = {
     {"gate", draw_gate},
@@ -219,6 +228,7 @@ constexpr PanelRow ROWS[] = {
     {"ulvo", draw_ulvo},
     {"chop", draw_chop},
     {"tovrin", draw_tovrin},
+    {"kavra", draw_kavra},
 };
 
 }  // namespace
