@@ -9,6 +9,9 @@
 
 namespace plenvor::panels::kavra {
 
+// Whether the key (MIDI number, negative too) is a black key.
+bool is_black_key(int key);
+
 // Keys low..high (MIDI numbers, inclusive); `note` is lit in `colour` when `lit` and in range.
 void keyboard(ui::Ui& ui, const ImRect& rect, int low, int high, bool lit, int note, theme::Rgba colour);
 

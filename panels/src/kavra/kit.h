@@ -47,6 +47,27 @@ inline constexpr Rgba WHITE = theme::rgb(0xFF, 0xFF, 0xFF);
 // A parameter of the synthesizer by name; a name it lacks stops the build.
 consteval ParamRef kp(std::string_view name) { return dsp::param_ref(dsp::kavra::KAVRA_PARAMS, name); }
 
+// Each oscillator's parameters, oscillators 1 to 3.
+struct OscParams {
+  ParamRef wave, shape, octave, semi, fine, mix;
+};
+inline constexpr OscParams OSCS[] = {
+    {kp("osc1_wave"), kp("osc1_shape"), kp("osc1_octave"), kp("osc1_semi"), kp("osc1_fine"), kp("mix_osc1")},
+    {kp("osc2_wave"), kp("osc2_shape"), kp("osc2_octave"), kp("osc2_semi"), kp("osc2_fine"), kp("mix_osc2")},
+    {kp("osc3_wave"), kp("osc3_shape"), kp("osc3_octave"), kp("osc3_semi"), kp("osc3_fine"), kp("mix_osc3")},
+};
+inline constexpr Rgba OSC_COLOURS[] = {ORANGE, AMBER, RED};
+
+// The fields of one sequencer step, in the order the table keeps them.
+enum StepField : size_t { STEP_NOTE = 0, STEP_ON, STEP_TIE, STEP_ACCENT, STEP_GLIDE, STEP_FIELDS };
+inline constexpr size_t SEQ_STEPS = 16;
+// The parameter of step `step` (0..15).
+constexpr ParamRef step_param(size_t step, StepField field) {
+  return ParamRef{dsp::kavra::KAVRA_PARAMS, kp("seq_s1_note").index + STEP_FIELDS * step + field};
+}
+static_assert(step_param(1, STEP_NOTE) == kp("seq_s2_note") &&
+              step_param(15, STEP_GLIDE) == kp("seq_s16_glide"));
+
 // The parameter's row by name, or none.
 const dsp::ParamSpec* spec(std::string_view name);
 
@@ -78,6 +99,8 @@ ImRect card(ui::Ui& ui, const ImRect& rect, std::string_view title, Rgba accent)
 struct WaveMix {
   float tri = 0, saw = 0, square = 0, width = 0.5f;
 };
+// The picture of an oscillator's wave (by index, rounded, not below 0) and shape.
+WaveMix wave_mix(double wave, double shape);
 // The sample at phase p (0..1) of the picture's waveform, clamped to ±1.3.
 float wave_sample(const WaveMix& mix, float p);
 // 1.5 cycles of the waveform across the rectangle, glowing when asked.

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "dsp/kavra/vocabulary.h"
 #include "kavra/kit.h"
-#include "kit/fmt.h"
 #include "param/controls.h"
+#include "param/drag_maps.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::kavra {
@@ -16,7 +15,6 @@ namespace {
 constexpr float PI = std::numbers::pi_v<float>;
 constexpr float DIAL_FROM = 0.75f * PI;
 constexpr float DIAL_SPAN = 1.5f * PI;
-constexpr float TRAVEL = 170, FINE_TRAVEL = 900;
 constexpr std::string_view HINT = "Drag \xC2\xB7 Shift fine \xC2\xB7 double-click resets";
 
 ImU32 im(Rgba c) { return theme::to_im(c); }
@@ -26,14 +24,6 @@ void polyline(ImDrawList* p, const std::vector<ImVec2>& pts, Rgba c, float w) {
 }
 
 ImVec2 polar(ImVec2 c, float r, float a) { return ImVec2(c.x + r * std::cos(a), c.y + r * std::sin(a)); }
-
-kit::Fmt quant_kind(std::string_view unit) {
-  if (unit == "Hz") return kit::Fmt::Hz;
-  if (unit == "dB") return kit::Fmt::Db;
-  if (unit == "ms") return kit::Fmt::Ms;
-  if (unit.empty()) return kit::Fmt::Percent;
-  return kit::Fmt::Plain;
-}
 
 Rgba lighten(Rgba c) {
   const auto ch = [](uint8_t x) { return static_cast<uint8_t>(std::lround(x + (255 - x) * 0.2)); };
@@ -80,14 +70,8 @@ double skn(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, Par
   const float r = size / 2;
   const ui::Response resp = ui::interact(ui, ImRect(c.x - r, c.y - r, c.x + r, c.y + r),
                                          ui.make_id("skn", snapshot.id, param.name()), ui::CLICK_AND_DRAG);
-  const double v = param::drag_param(
-      host, ui, resp, param, param::while_dragged(resp, [&s] {
-        return widgets::Mapping([&s](double start, ImVec2 press, ImVec2 now, bool fine) {
-          const double dy = now.y - press.y;
-          const double pos = std::clamp(norm(s, start) - dy / (fine ? FINE_TRAVEL : TRAVEL), 0.0, 1.0);
-          return std::clamp(kit::quant(quant_kind(s.unit), denorm(s, pos)), s.min, s.max);
-        });
-      }));
+  const double v = param::drag_param(host, ui, resp, param,
+                                     param::while_dragged(resp, [&s] { return param::skn_map(s); }));
   if (ui::double_clicked(ui, resp)) {
     const auto it = snapshot.params.find(param.name());
     const double stored = it != snapshot.params.end() ? it->second : s.def;

@@ -38,14 +38,4 @@ void sf_envelopes(host::PanelHost&, ui::Ui& ui, const ImRect& rect, const model:
   pending_card(ui, rect, "ENVELOPES");
 }
 
-void sf_oscillators(host::PanelHost&, ui::Ui& ui, const ImRect& rect, const model::Plugin&, const dsp::FxTap*,
-                    bool) {
-  pending_card(ui, rect, "OSCILLATORS");
-}
-
-void sf_filter(host::PanelHost&, ui::Ui& ui, const ImRect& rect, const model::Plugin&, KavraUi&,
-               const dsp::FxTap*, bool, bool) {
-  pending_card(ui, rect, "LADDER FILTER");
-}
-
 }  // namespace plenvor::panels::kavra

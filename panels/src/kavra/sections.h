@@ -22,7 +22,7 @@ namespace plenvor::panels::kavra {
 // The whole panel: header, then the browser or a layout of sections in the body. `slot` names the
 // editor's plug-in slot in preset commands; `level` is the header meter's held level.
 void kavra_panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view slot,
-                 const model::Plugin& snapshot, float& level, KavraUi& state, const dsp::FxTap* tap);
+                 const model::Plugin& snapshot, float& level, KavraUi& state, dsp::FxTap* tap);
 
 // The body at full size: five columns over envelopes, modulation and pattern.
 void kavra_full(host::PanelHost& host, ui::Ui& ui, const ImRect& body, const model::Plugin& snapshot,

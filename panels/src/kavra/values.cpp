@@ -1,17 +1,15 @@
 // The kit's value scales, value texts and colour maths.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "dsp/kavra/vocabulary.h"
 #include "kavra/kit.h"
 #include "kit/fmt.h"
+#include "param/drag_maps.h"
 
 namespace plenvor::panels::kavra {
 
 namespace {
-
-bool log_scale(const dsp::ParamSpec& s) { return s.unit == "Hz" && s.min > 0; }
 
 // The value in fixed notation; a value that rounds to zero has no sign, so "-0" and "+0" never show.
 std::string fixed(double v, int decimals, bool sign) {
@@ -28,19 +26,9 @@ const dsp::ParamSpec* spec(std::string_view name) {
   return i ? &dsp::kavra::KAVRA_PARAMS[*i] : nullptr;
 }
 
-double norm(const dsp::ParamSpec& s, double value) {
-  const double v = std::clamp(value, s.min, s.max);
-  if (log_scale(s)) return std::log(v / s.min) / std::log(s.max / s.min);
-  if (s.unit == "ms") return std::cbrt((v - s.min) / std::max(s.max - s.min, 1e-12));
-  return (v - s.min) / std::max(s.max - s.min, 1e-12);
-}
+double norm(const dsp::ParamSpec& s, double value) { return param::norm_kavra(s, value); }
 
-double denorm(const dsp::ParamSpec& s, double position) {
-  const double p = std::clamp(position, 0.0, 1.0);
-  if (log_scale(s)) return s.min * std::pow(s.max / s.min, p);
-  if (s.unit == "ms") return s.min + p * p * p * (s.max - s.min);
-  return s.min + p * (s.max - s.min);
-}
+double denorm(const dsp::ParamSpec& s, double position) { return param::denorm_kavra(s, position); }
 
 std::string fmt_val(const dsp::ParamSpec& s, double v) {
   const std::string_view u = s.unit;
@@ -96,6 +84,28 @@ std::vector<ImVec2> arc_pts(ImVec2 c, float radius, float from, float to, int n)
 size_t seg_index(double value) {
   const double r = kit::round_half_away(value);
   return std::isfinite(r) && r > 0 ? static_cast<size_t>(r) : 0;
+}
+
+WaveMix wave_mix(double wave, double shape) {
+  const auto pulse = [shape](double centre) {
+    return WaveMix{0, 0, 1, static_cast<float>(std::clamp((shape - 0.5) * 0.76 + centre, 0.03, 0.97))};
+  };
+  switch (seg_index(wave)) {
+    case 0: return {1, 0, 0, 0.5f};
+    case 1: return {0.5f, 0.5f, 0, 0.5f};
+    case 2: return {0, 1, 0, 0.5f};
+    case 3: return pulse(0.5);
+    case 4: return pulse(0.3);
+    case 5: return pulse(0.12);
+    default: break;
+  }
+  const float v = static_cast<float>(std::clamp(shape, 0.0, 1.0));
+  if (v < 1.0f / 3) return {1 - 3 * v, 3 * v, 0, 0.5f};
+  if (v < 2.0f / 3) {
+    const float u = 3 * (v - 1.0f / 3);
+    return {0, 1 - u, u, 0.5f};
+  }
+  return {0, 0, 1, 0.5f - 1.32f * (v - 2.0f / 3)};
 }
 
 float wave_sample(const WaveMix& m, float p) {

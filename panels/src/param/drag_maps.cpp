@@ -14,15 +14,14 @@ double round_whole(double x) { return std::round(x); }  // halves away from zero
 
 bool is_unit(const dsp::ParamSpec& s, std::string_view u) { return s.unit == u; }
 
-// Value of a knob-scale position for the analog-style panel.
-double denorm_kavra(const dsp::ParamSpec& spec, double n) {
-  const double lo = spec.min, hi = spec.max;
+}  // namespace
+
+double denorm_kavra(const dsp::ParamSpec& spec, double position) {
+  const double lo = spec.min, hi = spec.max, n = std::clamp(position, 0.0, 1.0);
   if (is_unit(spec, "Hz") && lo > 0) return lo * std::pow(hi / lo, n);
   if (is_unit(spec, "ms")) return lo + n * n * n * (hi - lo);
   return lo + n * (hi - lo);
 }
-
-}  // namespace
 
 Mapping offset_mapping(OffsetMap core, double fine) {
   return [core = std::move(core), fine](double s, ImVec2 press, ImVec2 now, bool shift) {

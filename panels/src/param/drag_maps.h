@@ -28,6 +28,8 @@ double norm_f(const dsp::ParamSpec& spec, double value);
 double denorm_f(const dsp::ParamSpec& spec, double position);
 // Position of the analog-style synthesizer panel: "Hz" logarithmic, "ms" cube root, others linear.
 double norm_kavra(const dsp::ParamSpec& spec, double value);
+// Its inverse; the position is clamped to 0..1.
+double denorm_kavra(const dsp::ParamSpec& spec, double position);
 
 // Knobs on the parameter positions: value = denorm(norm(s) - dy / span); Shift uses fine_span.
 // Standard knob 190/1000, large knob 260/1200, drum-kit kit knob 190/1000.
