@@ -131,7 +131,7 @@ void bench_notes(std::string_view id, uint64_t from, int n, std::vector<dsp::Mid
     const uint64_t f = from + static_cast<uint64_t>(i);
     const auto on = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x90, key, 110}, 3}); };
     const auto off = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x80, key, 0}, 3}); };
-    if ((id == "synth" || id == "ulvo") && f == 0)
+    if ((id == "synth" || id == "ulvo" || id == "kavra") && f == 0)
       for (const uint8_t key : {48, 55, 60}) on(key);
     if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
     if (id == "tonnell" && f % 6000 == 0) on(static_cast<uint8_t>(36 + (f / 6000) % 8));
@@ -357,6 +357,7 @@ BENCHMARK_CAPTURE(BM_PanelFrames, drums, "drums", DEFAULTS)->Iterations(1)->Unit
 BENCHMARK_CAPTURE(BM_PanelFrames, ulvo, "ulvo", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, chop, "chop", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PanelFrames, tovrin, "tovrin", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrames, kavra, "kavra", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Frames where automation changes a pictured value every frame (the echoes, the decay, the notches,
 // the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt), one row each.
 struct MovingRow {

@@ -36,6 +36,7 @@ TEST(FxPanel, HasPanelOnlyForBuiltPanelsByExactId) {
       {"", false},
       {"keela", false},
       {"ulvo", true},
+      {"kavra", true},
       {"distortion", true},
       {"ott", true},
       {"synth", true},
@@ -82,7 +83,7 @@ TEST(FxPanel, DrawsTheGateAndNothingForIdsWithoutAPanel) {
   const Dispatch gate = dispatch("gate", project);
   EXPECT_TRUE(gate.answered);
   EXPECT_GT(gate.vertices, 0);
-  for (const char* id : {"sampled", "keela", "kavra", "Gate"}) {
+  for (const char* id : {"sampled", "keela", "Gate"}) {
     const Dispatch none = dispatch(id, project);
     EXPECT_FALSE(none.answered) << id;
     EXPECT_EQ(none.vertices, 0) << id;

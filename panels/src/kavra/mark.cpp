@@ -102,8 +102,7 @@ void vector(ImDrawList* p, const ImRect& rect) {
   const std::array<ImVec2, 2> pointer{ImVec2(ci.x - 0.1683f * s * DIAG, ci.y - 0.1683f * s * DIAG),
                                       ImVec2(ci.x - 0.24735f * s * DIAG, ci.y - 0.24735f * s * DIAG)};
   stroke(p, pointer, false, 1.15f * m.wb);
-  constexpr P DOTS[] = {{-DIAG, DIAG}, {-1, 0}, {-DIAG, -DIAG}, {0, -1},
-                             {DIAG, -DIAG}, {1, 0},  {DIAG, DIAG}};
+  constexpr P DOTS[] = {{-DIAG, DIAG}, {-1, 0}, {-DIAG, -DIAG}, {0, -1}, {DIAG, -DIAG}, {1, 0}, {DIAG, DIAG}};
   for (size_t i = 0; i < std::size(DOTS); ++i) {
     const bool large = i == 0 || i + 1 == std::size(DOTS);
     dot(p, ImVec2(ci.x + 0.33f * s * DOTS[i].x, ci.y + 0.33f * s * DOTS[i].y),

@@ -58,7 +58,8 @@ void sset(host::PanelHost& host, ParamRef param, double value) {
 }
 
 Rgba alpha(Rgba c, float t) {
-  const int a = static_cast<int>(std::clamp(t, 0.0f, 1.0f) * 255);
+  // The fraction is dropped; the small margin keeps alphas given as n / 255 at n.
+  const int a = std::min(static_cast<int>(std::clamp(t, 0.0f, 1.0f) * 255 + 1e-3f), 255);
   const auto pre = [a](uint8_t ch) { return static_cast<uint8_t>(std::lround(ch * a / 255.0)); };
   return {pre(c.r), pre(c.g), pre(c.b), static_cast<uint8_t>(a)};
 }
