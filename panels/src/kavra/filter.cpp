@@ -60,7 +60,7 @@ Shown values_shown(host::PanelHost& host, KavraUi& state, const dsp::FxTap* tap,
   const float target = tapped > 0 ? tapped : static_cast<float>(s.cutoff_param);
   const float before = state.shown_cutoff;
   state.shown_cutoff = before > 0 ? before * std::pow(target / before, 0.45f) : target;
-  const float env = tap ? tap->meter(slots::SLOT_FILTER_ENV) : 0.0f;
+  const float env = live && tap ? tap->meter(slots::SLOT_FILTER_ENV) : 0.0f;
   const float glow_before = state.env_glow;
   state.env_glow = live ? std::max(env, 0.9f * glow_before) : 0.85f * glow_before;
   s.cutoff = std::clamp(state.shown_cutoff, 20.0f, 20000.0f);

@@ -178,7 +178,8 @@ void kavra_panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::str
   kit::fill(ui.painter, rect, 0, BG);
   const float previous = level;
   level = std::max(tap ? tap->take_meter(slots::SLOT_PEAK) : 0.0f, level * 0.88f);
-  const float cpu = tap ? tap->meter(slots::SLOT_CPU) * 100 : 0.0f;
+  // The load moves every block: read unwatched, it is shown when something else asks for a frame.
+  const float cpu = tap ? tap->meter_unwatched(slots::SLOT_CPU) * 100 : 0.0f;
   const bool live = tap && tap->meter(slots::SLOT_ASLEEP) < 0.5f;
   // The meter falls while it shows anything; a still panel asks for no frames.
   if (level > LEVEL_SHOWN || previous > LEVEL_SHOWN) ui.cx.request_repaint();
