@@ -15,9 +15,4 @@ void kavra_browser(host::PanelHost&, ui::Ui& ui, const ImRect& body, std::string
   pending_card(ui, body, "PRESETS");
 }
 
-void sf_pattern(host::PanelHost&, ui::Ui& ui, const ImRect& rect, const model::Plugin&, KavraUi&,
-                const dsp::FxTap*) {
-  pending_card(ui, rect, "PATTERN");
-}
-
 }  // namespace plenvor::panels::kavra
