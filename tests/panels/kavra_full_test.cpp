@@ -86,7 +86,7 @@ TEST(KavraEnvelope, HandleDragsFollowTheCubeRootScale) {
     harness::Session session;
     session.frame(std::ref(card));
     if (c.shift) session.modifiers(ui::Modifiers{.shift = true});
-    session.drag(at, ImVec2(at.x + c.dx, at.y), 6, std::ref(card));
+    session.drag(at, ImVec2(at.x + c.dx, at.y), 1, std::ref(card));  // one step: the scale of the press
     const double t = std::clamp(std::cbrt(start / 10000) + c.dx * s.total / EnvBox(EnvCard::BOX).f * (c.shift ? 0.25 : 1), 0.0, 1.0);
     const double expected = kit::quant(kit::Fmt::Ms, std::max(10000 * t * t * t, name == "fenv_attack_ms" ? 0.0 : 1.0));
     EXPECT_NEAR(card.host.values[name], expected, 1e-6);

@@ -86,12 +86,11 @@ TEST(KavraSequencer, RecLampArmsAndPlayedKeysWriteStepsEvenWhenNarrow) {
   Card card;
   card.state.seq_tab = true;
   harness::Session session({640, 320});
+  card.tap.set_meter(6, 10);  // ten notes played before
   session.frame(std::ref(card));
-  session.click(ImVec2(600 - 182, 14));  // REC
+  session.click(ImVec2(600 - 182, 14));  // REC: armed, the present count only noted
   session.settle(std::ref(card));
   ASSERT_TRUE(card.state.rec);
-  card.tap.set_meter(6, 10);  // armed: the present count is only noted
-  session.frame(std::ref(card));
   EXPECT_TRUE(card.host.sends.empty());
   card.tap.set_meter(6, 11), card.tap.set_meter(7, 50);
   session.frame(std::ref(card));
@@ -114,10 +113,12 @@ TEST(KavraSequencer, StepDragStopsAtTheRangeAndSwitchCellsToggle) {
   // Content (10, 28, 590, 292): the grid from y 58 to 225, steps 36.25 wide.
   session.drag(ImVec2(28, 150), ImVec2(28, 310), 8, std::ref(card));
   EXPECT_EQ(card.host.values["seq_s1_note"], -12);
-  card.host.values["seq_s2_note"] = -20;  // already below: dragging keeps it within [-20, 24]
+  card.host.values["seq_s2_note"] = -13;  // below -12: the grid shows down to -24, and drags reach it
   session.frame(std::ref(card));
   session.drag(ImVec2(64, 150), ImVec2(64, 310), 8, std::ref(card));
-  EXPECT_EQ(card.host.values["seq_s2_note"], -20);
+  EXPECT_EQ(card.host.values["seq_s2_note"], -24);
+  session.drag(ImVec2(28, 150), ImVec2(28, 310), 8, std::ref(card));
+  EXPECT_EQ(card.host.values["seq_s1_note"], -24);
   // The ACCENT row's cell of step 3 (centre y 225 + 4 + 15 + 7.5).
   session.click(ImVec2(10 + 36.25f * 2.5f, 251.5f));
   session.settle(std::ref(card));
