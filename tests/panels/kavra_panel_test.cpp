@@ -234,6 +234,7 @@ TEST(KavraRoot, ArrowsLoadTheNeighboursAndKeepApartFromOtherSteps) {
   harness::Session s(ImVec2(1280, 778));
   Panel p;
   p.other_step = true;
+  p.rect = ImRect(0, 0, 1280, 690);  // the other section's step lies below the panel's sections
   const auto list = dsp::kavra::presets::all();
   p.snapshot = snapshot_with("{\"preset\":\"" + std::string(list[0].name) + "\"}");
   const ImVec2 prev = arrow_centre(s, 0), next = arrow_centre(s, 1);

@@ -66,9 +66,9 @@ TEST(KavraPattern, StepRecordingWritesFromTheFirstKeyAndStopsAfterSixteen) {
 }
 
 TEST(KavraPattern, StepParametersByIndex) {
-  EXPECT_EQ(step_param(0, StepField::Note).name(), "seq_s1_note");
-  EXPECT_EQ(step_param(6, StepField::Accent).name(), "seq_s7_accent");
-  EXPECT_EQ(step_param(15, StepField::Glide).name(), "seq_s16_glide");
+  EXPECT_EQ(step_param(0, STEP_NOTE).name(), "seq_s1_note");
+  EXPECT_EQ(step_param(6, STEP_ACCENT).name(), "seq_s7_accent");
+  EXPECT_EQ(step_param(15, STEP_GLIDE).name(), "seq_s16_glide");
 }
 
 

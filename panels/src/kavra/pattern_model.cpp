@@ -9,10 +9,6 @@ namespace plenvor::panels::kavra {
 
 namespace {
 
-constexpr ParamRef FIRST = kp("seq_s1_note");
-constexpr size_t FIELDS = 5;
-static_assert(kp("seq_s16_glide").index == FIRST.index + STEPS * FIELDS - 1, "step parameters out of order");
-static_assert(kp("seq_s2_accent").index == FIRST.index + FIELDS + 3, "step parameters out of order");
 constexpr ParamRef LENGTH = kp("seq_length");
 
 }  // namespace
@@ -22,16 +18,12 @@ int whole(double v, int lo, int hi) {
   return static_cast<int>(std::clamp(std::round(v), static_cast<double>(lo), static_cast<double>(hi)));
 }
 
-ParamRef step_param(size_t step, StepField field) {
-  return ParamRef{FIRST.list, FIRST.index + step * FIELDS + static_cast<size_t>(field)};
-}
-
 std::array<Step, STEPS> read_steps(host::PanelHost& host) {
   std::array<Step, STEPS> steps;
   for (size_t j = 0; j < STEPS; ++j) {
     const auto flag = [&](StepField f) { return host.model(step_param(j, f)) > 0.5; };
-    steps[j] = Step{whole(host.model(step_param(j, StepField::Note)), -128, 127), flag(StepField::On),
-                    flag(StepField::Tie), flag(StepField::Accent), flag(StepField::Glide)};
+    steps[j] = Step{whole(host.model(step_param(j, STEP_NOTE)), -128, 127), flag(STEP_ON),
+                    flag(STEP_TIE), flag(STEP_ACCENT), flag(STEP_GLIDE)};
   }
   return steps;
 }

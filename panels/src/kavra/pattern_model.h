@@ -13,9 +13,6 @@
 namespace plenvor::panels::kavra {
 
 inline constexpr size_t STEPS = 16;
-enum class StepField : size_t { Note, On, Tie, Accent, Glide };
-// The parameter of step `step` (0-based).
-ParamRef step_param(size_t step, StepField field);
 
 struct Step {
   int note = 0;

@@ -26,9 +26,9 @@ struct SwitchRow {
   StepField field;
   Rgba colour;
 };
-constexpr SwitchRow SWITCHES[3] = {{"STEP", "on", StepField::On, AMBER},
-                                   {"ACCENT", "accent", StepField::Accent, FLAME},
-                                   {"GLIDE", "glide", StepField::Glide, ORANGE}};
+constexpr SwitchRow SWITCHES[3] = {{"STEP", "on", STEP_ON, AMBER},
+                                   {"ACCENT", "accent", STEP_ACCENT, FLAME},
+                                   {"GLIDE", "glide", STEP_GLIDE, ORANGE}};
 
 // What the grid and the switch rows share this frame.
 struct SeqFrame {
@@ -59,8 +59,8 @@ void record(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot, Ka
   if (root) ui.cx.memory.put(key, *root);
   if (!wrote) return;
   param::send_values(host,
-                     {{step_param(wrote->step - 1, StepField::Note), static_cast<double>(wrote->note)},
-                      {step_param(wrote->step - 1, StepField::On), 1.0},
+                     {{step_param(wrote->step - 1, STEP_NOTE), static_cast<double>(wrote->note)},
+                      {step_param(wrote->step - 1, STEP_ON), 1.0},
                       {LENGTH, static_cast<double>(wrote->length)}},
                      std::nullopt);
 }
@@ -116,7 +116,7 @@ void step_column(host::PanelHost& host, ui::Ui& ui, const ImRect& g, const Pitch
   ImDrawList* p = ui.painter;
   if (playing) kit::fill(p, ImRect(cx0 + 1, g.Min.y + 2, cx0 + f.M - 1, g.Max.y - 2), 3, kavra::alpha(AMBER, 30 / 255.0f));
   if (j > 0 && j % 4 == 0) p->AddLine(ImVec2(cx0, g.Min.y + 4), ImVec2(cx0, g.Max.y - 4), im(BEAT_LINE), 1);
-  const ParamRef note = step_param(j, StepField::Note);
+  const ParamRef note = step_param(j, STEP_NOTE);
   const ui::Response r = ui::interact(ui, ImRect(cx0, g.Min.y, cx0 + f.M, g.Max.y), ui.make_id("sf_step", j),
                                       ui::CLICK_AND_DRAG);
   const double v = param::drag_param(host, ui, r, note, param::while_dragged(r, [&] {
