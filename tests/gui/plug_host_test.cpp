@@ -175,6 +175,26 @@ TEST(PlugHostCommand, AppliesParametersAndStateOnceAndReportsErrors) {
   EXPECT_EQ(ed.status->at, 1.0);
 }
 
+TEST(PlugHostCommand, ADraggedCommandsValuesAreOneEditForTheHost) {
+  FakeInstance f("gate");
+  f.activate();
+  EditorServices ed(scripted());
+  PlugHost host(f.inst(), ed, 1.0);
+  const struct {
+    const char* add;
+    const char* gesture;  // empty: sent without one
+    int marks;            // the host's dirty marks after the command
+  } steps[] = {{"a", "ui-7", 1}, {"b", "ui-7", 1}, {"c", "ui-7", 1}, {"d", "ui-8", 2}, {"e", "", 3}, {"f", "", 4},
+               {"g", "ui-8", 5}};
+  for (const auto& s : steps) {
+    json::Value args{{"add", s.add}};
+    if (*s.gesture) args["gesture"] = s.gesture;
+    host.command("append", args);
+    EXPECT_EQ(f.calls.mark_dirty, s.marks) << s.add;
+  }
+  EXPECT_EQ(f.inst().state, "abcdefg");  // every value still lands in the state
+}
+
 TEST(PlugHostCommand, SnapshotFollowsStateRevisionsAndLiveValues) {
   FakeInstance f("gate");
   EditorServices ed;

@@ -171,7 +171,8 @@ model::Plugin PlugHost::snapshot_copy() {
   return ed_.snapshot ? *ed_.snapshot : fresh(instance_);
 }
 
-void PlugHost::apply(const model::Plugin& before, const model::Plugin& after) {
+void PlugHost::apply(const model::Plugin& before, const model::Plugin& after, bool tell) {
+  const bool edited_before = ed_.edited;
   const std::vector<panels::host::NamedValue> changed = changed_params(before, after);
   const bool new_state = after.state != before.state && after.state != instance_.state;
   // One edit for the host, whether it changed parameters, the state or both.
@@ -183,6 +184,7 @@ void PlugHost::apply(const model::Plugin& before, const model::Plugin& after) {
     instance_.dirty = true;
     instance_.pump_edits(false);
   }
+  if (!tell) ed_.edited = edited_before;
   finish_edits();
 }
 
@@ -225,13 +227,18 @@ void PlugHost::command(std::string_view name, const json::Value& args) {
     play(a.note, velocity, a.seconds);
     return;
   }
+  // The values a drag sends under one gesture tag are one edit: the host hears of its first.
+  const auto tag = args.is_object() ? args.find("gesture") : args.end();
+  const std::string gesture = tag != args.end() && tag->is_string() ? tag->get<std::string>() : std::string();
+  const bool told = !gesture.empty() && gesture == ed_.command_gesture;
+  ed_.command_gesture = gesture;
   const model::Plugin before = snapshot_copy();
   model::Plugin after = before;
   const CommandResult r = ed_.commands.run ? ed_.commands.run(name, args, after) : CommandResult{NotMine{}};
   if (const auto* message = std::get_if<std::string>(&r))
     status(*message, true);
   else if (std::holds_alternative<json::Value>(r))
-    apply(before, after);
+    apply(before, after, !told);
 }
 
 void PlugHost::request(std::string_view key, std::string_view name, const json::Value& args) {

@@ -61,7 +61,9 @@ class PlugHost final : public panels::host::PanelHost {
   // Brings the editor's snapshot up to date: rebuilt when the state changed, live values copied in.
   void refresh();
   // Applies what a command changed: parameters as gestures of their own, then the state text.
-  void apply(const model::Plugin& before, const model::Plugin& after);
+  // `tell`: whether the change is an edit the host has not yet heard of (a later value of a dragged
+  // command's gesture is not).
+  void apply(const model::Plugin& before, const model::Plugin& after, bool tell = true);
 
   // The frame's share of the work: replies of finished requests (their changes applied), note-offs
   // that are due, and the file dialog (started, or polled without waiting).

@@ -83,6 +83,7 @@ struct EditorServices {
   Commands commands;
   std::vector<uint32_t> open;  // parameter positions with an open gesture
   bool edited = false;         // a change the host has not yet been told of (it is, once no gesture is open)
+  std::string command_gesture;  // the gesture tag of the last command, when it had one
   std::optional<StatusLine> status;
   std::map<std::string, panels::host::Reply, std::less<>> replies;
   std::optional<model::Plugin> snapshot;
