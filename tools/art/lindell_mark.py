@@ -8,17 +8,13 @@ Usage: lindell_mark.py OUT.png
 import math
 import sys
 
-from png_rgba import png
+from png_rgba import coverage, over, render
 
 SIZE = 512
 LINE = (0x9A, 0x7B, 0xD8)   # ring, wave and hollow circles, at partial alpha
 DOT = (0xBA, 0xA5, 0xE4)    # the three solid dots
 DOTS = ((150.0, 0.0), (256.0, 0.0), (362.0, 0.0))
 
-
-def coverage(d, half_width):
-    """Antialiased coverage of a shape whose edge lies half_width from its centre line."""
-    return max(0.0, min(1.0, half_width - d + 0.5))
 
 
 def wave_y(x):
@@ -49,26 +45,11 @@ def pixel(x, y):
             hy = dy - 52.0 * k
             layers.append((coverage(abs(math.hypot(x - dx, y - hy) - 19.0), 4.5), LINE, 0.8))
         layers.append((coverage(math.hypot(x - dx, y - dy), 24.0), DOT, 1.0))
-    # Over-compositing in straight alpha, layer after layer.
-    red = green = blue = alpha = 0.0
-    for cov, colour, a in layers:
-        sa = cov * a
-        if sa <= 0:
-            continue
-        out = sa + alpha * (1 - sa)
-        red = (colour[0] * sa + red * alpha * (1 - sa)) / out
-        green = (colour[1] * sa + green * alpha * (1 - sa)) / out
-        blue = (colour[2] * sa + blue * alpha * (1 - sa)) / out
-        alpha = out
-    if alpha <= 0:
-        return (0, 0, 0, 0)
-    return (int(red + 0.5), int(green + 0.5), int(blue + 0.5), int(255 * alpha + 0.5))
+    return over(layers)
 
 
 def main():
-    rows = [[pixel(x + 0.5, y + 0.5) for x in range(SIZE)] for y in range(SIZE)]
-    with open(sys.argv[1], "wb") as f:
-        f.write(png(SIZE, SIZE, rows))
+    render(pixel, sys.argv[1], SIZE)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ Usage: tonnell_mark.py OUT.png
 import math
 import sys
 
-from png_rgba import png
+from png_rgba import coverage, over, render
 
 SIZE = 256
 AMBER = (0xF2, 0xB5, 0x44)
@@ -18,10 +18,6 @@ R = C - 6
 BOLT = [(0.16, -0.78), (-0.3, 0.06), (0.02, 0.06), (-0.16, 0.78), (0.32, -0.12), (0.0, -0.12)]
 SPARKS = [(0.46, -0.3, 0.09), (0.58, -0.02, 0.06), (-0.5, 0.3, 0.07)]
 
-
-def coverage(d, half_width):
-    """Antialiased coverage of a band whose edge lies half_width from its centre line."""
-    return max(0.0, min(1.0, half_width - d + 0.5))
 
 
 def inside(poly, x, y):
@@ -64,25 +60,11 @@ def pixel(x, y):
     for sx, sy, half in SPARKS:
         d = max(abs(x - C - sx * R), abs(y - C - sy * R))
         layers.append((coverage(d, half * R), AMBER, 0.85))
-    red = green = blue = alpha = 0.0
-    for cov, colour, a in layers:
-        sa = cov * a
-        if sa <= 0:
-            continue
-        out = sa + alpha * (1 - sa)
-        red = (colour[0] * sa + red * alpha * (1 - sa)) / out
-        green = (colour[1] * sa + green * alpha * (1 - sa)) / out
-        blue = (colour[2] * sa + blue * alpha * (1 - sa)) / out
-        alpha = out
-    if alpha <= 0:
-        return (0, 0, 0, 0)
-    return (int(red + 0.5), int(green + 0.5), int(blue + 0.5), int(255 * alpha + 0.5))
+    return over(layers)
 
 
 def main():
-    rows = [[pixel(x + 0.5, y + 0.5) for x in range(SIZE)] for y in range(SIZE)]
-    with open(sys.argv[1], "wb") as f:
-        f.write(png(SIZE, SIZE, rows))
+    render(pixel, sys.argv[1], SIZE)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorl_mark import coverage, render  # noqa: E402
+from png_rgba import coverage, render  # noqa: E402
 
 SIZE = 512
 R = 250.0

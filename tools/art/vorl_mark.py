@@ -7,7 +7,7 @@ Usage: vorl_mark.py OUT.png
 import math
 import sys
 
-from png_rgba import png
+from png_rgba import coverage, render
 
 SIZE = 512
 
@@ -17,10 +17,6 @@ def seg_dist(px, py, ax, ay, bx, by):
     t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
     return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
 
-
-def coverage(d, half_width):
-    """Antialiased coverage of a shape whose edge lies half_width from its centre line."""
-    return max(0.0, min(1.0, half_width - d + 0.5))
 
 
 def pixel(x, y):
@@ -47,15 +43,8 @@ def pixel(x, y):
     return (int(col[0] + 0.5), int(col[1] + 0.5), int(col[2] + 0.5), int(255 * badge + 0.5))
 
 
-def render(pixel_at, path, size=SIZE):
-    """Writes the picture whose pixel centres pixel_at colours as a size x size PNG file."""
-    rows = [[pixel_at(x + 0.5, y + 0.5) for x in range(size)] for y in range(size)]
-    with open(path, "wb") as f:
-        f.write(png(size, size, rows))
-
-
 def main():
-    render(pixel, sys.argv[1])
+    render(pixel, sys.argv[1], SIZE)
 
 
 if __name__ == "__main__":
