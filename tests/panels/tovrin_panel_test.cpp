@@ -21,7 +21,7 @@
 #include "tovrin/nam/capture.h"
 #include "tovrin/rig_record.h"
 #include "tovrin/root.h"
-#include "tovrin/spectra.h"
+#include "tovrin/tone_curves.h"
 #include "tovrin/views.h"
 #include "tovrin/zozoziv.h"
 
@@ -442,7 +442,7 @@ TEST(TovrinSpectra, ScaleFollowsThePeakInTheBand) {
 }
 
 TEST(TovrinSpectra, PointsMatchAnIndependentComputation) {
-  std::ifstream in(std::string(PLENVOR_TEST_DATA) + "/tovrin_spectra.csv");
+  std::ifstream in(std::string(PLENVOR_TEST_DATA) + "/tovrin_tone_curves.csv");
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
   float x0, y0, x1, y1;

@@ -9,7 +9,7 @@
 #include "kit/pixel_grid.h"
 #include "kit/shapes.h"
 #include "tovrin/derived.h"
-#include "tovrin/spectra.h"
+#include "tovrin/tone_curves.h"
 #include "tovrin/views.h"
 #include "tovrin/zozoziv.h"
 #include "ui/response.h"

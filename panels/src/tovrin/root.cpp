@@ -10,7 +10,7 @@
 #include "kit/buttons.h"
 #include "kit/paint.h"
 #include "tovrin/derived.h"
-#include "tovrin/spectra.h"
+#include "tovrin/tone_curves.h"
 #include "tovrin/views.h"
 #include "tovrin/zozoziv.h"
 #include "ui/response.h"

@@ -9,15 +9,15 @@ is ceil((peak + 7) / 6) * 6 dB and its bottom 54 dB lower; x is logarithmic from
 over the picture's width and y linear in dB over the plot (26 points below the top, 16 above the
 bottom), clamped to 5 % beyond it.
 
-Writes tests/data/tovrin_spectra.csv: a comment line with the rectangle and the scale, then rows
+Writes tests/data/tovrin_tone_curves.csv: a comment line with the rectangle and the scale, then rows
 of point, record dB, captured dB, x, record y, captured y (drawn points only).
-Run from anywhere: python3 tools/oracles/tovrin_spectra_golden.py
+Run from anywhere: python3 tools/oracles/tovrin_tone_curves_golden.py
 """
 import os
 
 import numpy as np
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data", "tovrin_spectra.csv")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data", "tovrin_tone_curves.csv")
 X0, Y0, X1, Y1 = 40.0, 20.0, 740.0, 320.0
 
 

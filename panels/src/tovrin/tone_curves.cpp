@@ -1,4 +1,4 @@
-#include "tovrin/spectra.h"
+#include "tovrin/tone_curves.h"
 
 #include <algorithm>
 #include <cmath>
