@@ -54,6 +54,9 @@ TEST(KavraFavourites, ReadOnceWrittenWithoutTrailingLineFeedAndBadTextReadsEmpty
   KavraUi unread;
   sf_save_favs(unread);  // never read: nothing written
   EXPECT_EQ(settings.read(file), "Good\n\xFF\xFE bad\n");
+  settings.write(file, std::string(5 << 20, 'x'));  // far beyond any list of names: not read
+  KavraUi huge;
+  EXPECT_TRUE(sf_favs(huge).empty());
 }
 
 TEST(KavraFavourites, AWriterKilledBeforeTheRenameLeavesTheOldFileWhole) {
