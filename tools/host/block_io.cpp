@@ -69,6 +69,7 @@ bool OutputSink::try_push(const clap_output_events* q, const clap_event_header* 
   if (!e) return false;
   auto& sink = *static_cast<OutputSink*>(q->ctx);
   ++sink.received;
+  if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_NOTE_ON) ++sink.notes_on;
   if (!sink.record || e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
   SentEvent s;
   s.frame = sink.block_start + e->time;

@@ -50,6 +50,7 @@ class OutputSink {
   OutputSink();
   const clap_output_events* queue() const { return &queue_; }
   uint32_t received = 0;
+  uint32_t notes_on = 0;  // of `received`, the note-ons
   bool record = false;
   uint64_t block_start = 0;
   std::vector<SentEvent> sent;

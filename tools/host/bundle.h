@@ -17,6 +17,8 @@ class Bundle {
 
   // Loads the bundle and calls its entry's init.
   Status open(const std::string& path);
+  // Calls the entry's deinit and unloads the bundle; a message when it stays loaded.
+  Status close();
 
   const clap_plugin_entry* entry() const { return entry_; }
   const void* factory(const char* id) const { return entry_ ? entry_->get_factory(id) : nullptr; }
@@ -27,6 +29,7 @@ class Bundle {
   const clap_plugin_entry* entry_ = nullptr;
   bool initialised_ = false;
   std::string path_;
+  std::string file_;  // the path as handed to dlopen
 };
 
 }  // namespace plenvor::host

@@ -28,7 +28,8 @@ void params_request_flush(const clap_host*) {}
 const clap_host_params PARAMS = {params_rescan, params_clear, params_request_flush};
 
 // What the plug-in logs goes to standard error, one line each.
-void log_line(const clap_host*, clap_log_severity, const char* message) {
+void log_line(const clap_host* h, clap_log_severity severity, const char* message) {
+  if (severity >= CLAP_LOG_WARNING) ++of(h).warnings_logged;
   std::fprintf(stderr, "plenvor-host: the plug-in logs: %s\n", message ? message : "");
 }
 const clap_host_log LOG = {log_line};

@@ -30,7 +30,8 @@ class Host {
   std::atomic<uint32_t> restarts_requested{0};
   std::atomic<uint32_t> processes_requested{0};
   std::atomic<uint32_t> latency_changes{0};
-  std::atomic<uint32_t> dirty_marks{0};  // calls of the state extension's mark_dirty
+  std::atomic<uint32_t> dirty_marks{0};      // calls of the state extension's mark_dirty
+  std::atomic<uint32_t> warnings_logged{0};  // log lines of warning severity or worse
 
   std::atomic<std::thread::id> main_thread;
   std::atomic<std::thread::id> audio_thread;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/block_io.h"
+#include "host/check_blocks.h"
 #include "host/check_descriptor.h"
 #include "host/check_lifecycle.h"
 #include "host/check_processing.h"
@@ -133,7 +134,8 @@ int cmd_validate(const Args& args) {
   first.reset();
 
   std::vector<Check> checks;
-  for (auto list : {descriptor_checks, processing_checks, text_checks, state_checks, lifecycle_checks})
+  for (auto list :
+       {descriptor_checks, processing_checks, text_checks, state_checks, lifecycle_checks, block_checks})
     for (auto& c : list()) checks.push_back(std::move(c));
   int passed = 0, failed = 0;
   for (size_t i = 0; i < checks.size(); ++i) {
@@ -150,7 +152,17 @@ int cmd_validate(const Args& args) {
     }
     std::fflush(stdout);
   }
+  // Unloaded, the bundle's memory is no longer a root: what it left behind is a leak to a leak checker.
+  if (auto unloaded = bundle.close(); unloaded) {
+    ++passed;
+    std::printf("PASS unload: after deinit and dlclose the bundle is gone\n");
+  } else {
+    ++failed;
+    std::printf("FAIL unload: %s\n", unloaded.error().message.c_str());
+  }
   std::printf("%d passed, %d failed\n", passed, failed);
+  // A leak checker ends the process at exit without flushing what is buffered.
+  std::fflush(stdout);
   return failed ? 1 : 0;
 }
 

@@ -9,6 +9,8 @@
 namespace plenvor::host {
 namespace {
 
+constexpr double NOTE_VELOCITY = 0.8;
+
 void fill_channel(std::vector<float>& ch, Rng& rng, double rate) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   size_t at = 0;
@@ -81,18 +83,20 @@ std::vector<Block> random_blocks(Rng& rng, size_t frames, uint32_t max_block) {
     const int p = pick(rng);
     uint32_t n = p < 2 ? small(rng) : p < 4 ? max_block : any(rng);
     n = static_cast<uint32_t>(std::min<size_t>(n, frames - at));
-    plan.push_back(Block{n, {}, false, false});
+    plan.push_back(Block{n, {}, {}, false, false});
     at += n;
   }
   return plan;
 }
 
 Rendered render(Fresh& fresh, const Layout& layout, const Signal& signal, const std::vector<Block>& plan,
-                bool in_place, Findings& f) {
-  BlockIo io(MAX_BLOCK, layout.in_channels, layout.sidechain_channels, layout.out_channels, in_place);
+                bool in_place, Findings& f, uint32_t* notes_sent) {
+  uint32_t largest = 1;
+  for (const auto& block : plan) largest = std::max(largest, block.frames);
+  BlockIo io(largest, layout.in_channels, layout.sidechain_channels, layout.out_channels, in_place);
   Rendered out(layout.out_channels, std::vector<float>(signal.frames()));
   auto* params = static_cast<const clap_plugin_params*>(fresh.session.extension(CLAP_EXT_PARAMS));
-  InputEvents events, none;
+  InputEvents events, flushed;
   OutputSink sink;
   // One finding of each kind is enough to say what went wrong.
   std::string error, not_finite, input_changed, no_flush;
@@ -103,10 +107,14 @@ Rendered render(Fresh& fresh, const Layout& layout, const Signal& signal, const 
       const uint32_t n = block.frames;
       if (block.reset_first) p->reset(p);
       events.clear();
-      for (const auto& e : block.events) events.add(e.time, e.id, e.value);
+      flushed.clear();
+      for (const auto& e : block.events) (block.flush_first ? flushed : events).add(e.time, e.id, e.value);
+      for (const auto& note : block.notes)
+        events.add_note(note.time, note.on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, note.key, 0,
+                        note.on ? NOTE_VELOCITY : 0.0);
       if (block.flush_first) {
         if (params && params->flush)
-          params->flush(p, events.queue(), sink.queue());
+          params->flush(p, flushed.queue(), sink.queue());
         else if (no_flush.empty())
           no_flush = "no parameter flush to send events through";
       }
@@ -117,8 +125,8 @@ Rendered render(Fresh& fresh, const Layout& layout, const Signal& signal, const 
       // Out of place, whatever the plug-in leaves unwritten shows as not finite.
       if (!in_place)
         for (uint32_t c = 0; c < io.output_channels(); ++c) std::fill_n(io.outputs()[c], n, NAN);
-      const clap_input_events* in = block.flush_first ? none.queue() : events.queue();
-      if (p->process(p, io.process(n, static_cast<int64_t>(at), in, sink.queue())) == CLAP_PROCESS_ERROR &&
+      if (p->process(p, io.process(n, static_cast<int64_t>(at), events.queue(), sink.queue())) ==
+              CLAP_PROCESS_ERROR &&
           error.empty())
         error = "process answered an error in block " + std::to_string(b);
       for (uint32_t c = 0; c < io.output_channels(); ++c) {
@@ -136,6 +144,7 @@ Rendered render(Fresh& fresh, const Layout& layout, const Signal& signal, const 
     }
   });
   if (!status) f.add(status.error().message);
+  if (notes_sent) *notes_sent = sink.notes_on;
   for (const auto* s : {&error, &not_finite, &input_changed, &no_flush})
     if (!s->empty()) f.add(*s);
   return out;

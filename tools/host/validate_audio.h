@@ -37,9 +37,17 @@ struct ParamEvent {
   double value = 0.0;
 };
 
+// A note on or off on the note input port, channel 0.
+struct NoteHit {
+  uint32_t time = 0;
+  bool on = false;
+  int16_t key = 60;
+};
+
 struct Block {
   uint32_t frames = 0;
   std::vector<ParamEvent> events;  // within the block, by time
+  std::vector<NoteHit> notes;      // within the block; always sent with the process call
   bool flush_first = false;        // the events go through an active flush before the block instead
   bool reset_first = false;        // the plug-in is reset on the audio thread before the block
 };
@@ -53,9 +61,9 @@ using Rendered = std::vector<std::vector<float>>;
 
 // Plays the signal through the active instance block by block on an audio thread. Records a
 // finding for a processing error, output that is not finite or not written, and, out of place,
-// input the plug-in changed.
+// input the plug-in changed. With `notes_sent`, counts the note-ons the plug-in sent back.
 Rendered render(Fresh& fresh, const Layout& layout, const Signal& signal, const std::vector<Block>& plan,
-                bool in_place, Findings& f);
+                bool in_place, Findings& f, uint32_t* notes_sent = nullptr);
 
 // Records a finding at the first frame where two renders differ.
 void expect_same(const Rendered& a, const Rendered& b, const std::string& what, Findings& f);
