@@ -96,10 +96,13 @@ bench-peers: install
 	cmake --build --preset $(PRESET) -j $(JOBS) --target bench_peers
 	$(BUILD)/bench/bench_peers --bundles=$(CLAP_DIR) $(ROWS)
 
-# Each editor's CPU share at rest (open, untouched, a test tone running) under a virtual X server,
-# Mesa's software renderer on the editor's thread: 3 s to settle, then 10 s measured. PANELS picks
-# plug-in ids (all of them by default).
+# Each editor's headless frame time with its live content (a markdown table), then its CPU share at
+# rest (open, untouched, a test tone running) under a virtual X server, Mesa's software renderer on
+# the editor's thread: 3 s to settle, then 10 s measured. PANELS picks plug-in ids (all of them by
+# default).
 bench-panels: apps
+	cmake --build --preset $(PRESET) -j $(JOBS) --target bench_panel_frames
+	@bash scripts/panel_frames.sh $(BUILD)/bench/bench_panel_frames $(PANELS)
 	@bash scripts/bench_panels.sh $(HOST) $(BUILD)/bundles $(PANELS)
 
 # The factory presets' levels: every preset of engine/src/dsp/ulvo/presets/text rendered and

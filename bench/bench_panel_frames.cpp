@@ -1,12 +1,14 @@
-// Editor frame times of the effect panels, the vocoder's, the drum-kit sampler's and the chord instrument's,
-// headless: a 1040 x 618 panel drawn through the
+// Editor frame times of every panel, headless: the effect panels' table and the editors the shell
+// draws itself, each in a 1040 x 640 editor (the panel above the footer) drawn through the
 // dispatcher and rendered on EGL (Mesa's software renderer here), with the processor running a
-// frame's worth of audio (800 samples at 48 kHz) between frames so that its tap is live. Each run
+// frame's worth of audio (800 samples at 48 kHz) between frames so that its tap is live, and an
+// instrument playing notes. Each run
 // times 600 frames: the GUI pass and the finished rendering, without reading pixels back. Reported
 // as counters: median_ms and p95_ms, the GUI pass's alone, the share of the panel's pixels drawn
 // again per frame, and the allocations per frame on the drawing thread (operator new and Dear
 // ImGui's allocator; the OpenGL driver's own are not seen), the triangles handed to the renderer, and
-// the parameters looked up by name per frame (none: panels bind by reference).
+// the parameters looked up by name per frame (none: panels bind by reference). Each row's label is
+// what it shows, for the table `make bench-panels` prints.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,9 +27,12 @@
 #include "dsp/tovrin/voicing.h"
 #include "tovrin/rig_record.h"
 #include "dsp/factory.h"
+#include "dsp/registry.h"
 #include "dsp/filter_display.h"
 #include "dsp/tap.h"
 #include "fx/fx_panel.h"
+#include "fx/panel_table.h"
+#include "gui/editor/editor.h"
 #include "harness/gl_target.h"
 #include "harness/gui_session.h"
 #include "dsp/lindell/mod.h"
@@ -46,6 +51,9 @@ using Settings = std::function<void(dsp::ParamMap&)>;
 constexpr int FRAMES = 600;
 constexpr int WARM_UP_FRAMES = 900;
 constexpr uint32_t BLOCK = 256;
+// The effect editors' window at its default size, and the panel's part of it above the footer.
+constexpr float WIDTH = 1040, HEIGHT = 640;
+const ImRect PANEL(0, 0, WIDTH, HEIGHT - clap::gui::FOOTER_HEIGHT);
 
 void set_band(dsp::ParamMap& m, int n, int type, double freq, double gain, double q, double slope = 12,
               int place = 0, double dyn_range = 0) {
@@ -121,7 +129,8 @@ Result<json::Value> chop_recording(model::Plugin& snapshot, dsp::Processor& proc
   return Error{"no overview of the bench's recording"};
 }
 
-// The notes an instrument plays over frames [from, from + n): the synths a held chord, the drum kit a
+// The notes an instrument plays over frames [from, from + n): the synths (and any other instrument) a
+// held chord, the drum kit a
 // kick and snare pattern, the drum-kit sampler a pattern over eight pads, the chord instrument a new
 // chord key every half second held a quarter of a second, the slicer a pad every quarter second held
 // a fifth of a second, through all eight.
@@ -131,7 +140,8 @@ void bench_notes(std::string_view id, uint64_t from, int n, std::vector<dsp::Mid
     const uint64_t f = from + static_cast<uint64_t>(i);
     const auto on = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x90, key, 110}, 3}); };
     const auto off = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x80, key, 0}, 3}); };
-    if ((id == "synth" || id == "ulvo" || id == "kavra") && f == 0)
+    const bool patterned = id == "drums" || id == "tonnell" || id == "lindell" || id == "chop";
+    if (f == 0 && !patterned && dsp::builtin_info(id) && dsp::builtin_info(id)->instrument)
       for (const uint8_t key : {48, 55, 60}) on(key);
     if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
     if (id == "tonnell" && f % 6000 == 0) on(static_cast<uint8_t>(36 + (f / 6000) % 8));
@@ -149,8 +159,8 @@ void bench_notes(std::string_view id, uint64_t from, int n, std::vector<dsp::Mid
 
 void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& settings, Moving moving = {}) {
   ImGui::SetAllocatorFunctions(gui_alloc, gui_free);
-  panels::harness::Session session(ImVec2(1040, 618));
-  auto opened = panels::harness::GlTarget::open(1040, 618);
+  panels::harness::Session session(ImVec2(WIDTH, HEIGHT));
+  auto opened = panels::harness::GlTarget::open(static_cast<int>(WIDTH), static_cast<int>(HEIGHT));
   if (!opened) {
     state.SkipWithError(("no headless OpenGL: " + opened.error().message).c_str());
     return;
@@ -203,22 +213,19 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   panels::tonnell::TonnellState tonnell_view;
   if (tonnell) snapshot.state = tonnell_state();
   // Made once: a lambda turned into the session's function type on each frame would allocate there.
+  // A row of the panel table draws through it; the shell's own editors as the shell draws them.
+  const bool in_table = panels::fx::has_panel(id);
   const panels::harness::Draw draw = [&](panels::ui::Ui& area) {
-    if (vocoder) {
-      panels::keela::panel(host, area, ImRect(0, 0, 1040, 618), keela, view.tap.get());
-      return;
-    }
-    if (tonnell) {
+    if (in_table) {
+      panels::fx::fx_panel(host, area.cx, PANEL, "plugin", snapshot, view, ui, 0, true, project, now);
+    } else if (vocoder) {
+      panels::keela::panel(host, area, PANEL, keela, view.tap.get());
+    } else if (tonnell) {
       const panels::tonnell::Frame f{host, area, "plugin", now, 48000, view.tap.get()};
-      panels::tonnell::panel(f, ImRect(0, 0, 1040, 618), snapshot, tonnell_view);
-      return;
+      panels::tonnell::panel(f, PANEL, snapshot, tonnell_view);
+    } else if (chords) {
+      panels::lindell::lindell_panel(host, area, PANEL, "plugin", snapshot, lindell, view.tap.get());
     }
-    if (chords) {
-      panels::lindell::lindell_panel(host, area, ImRect(0, 0, 1040, 618), "plugin", snapshot, lindell, view.tap.get());
-      return;
-    }
-    panels::fx::fx_panel(host, area.cx, ImRect(0, 0, 1040, 618), "plugin", snapshot, view, ui, 0, true, project,
-                         now);
   };
 
   // A tone with a slow swell, so that levels, spectra and dynamic bands keep moving; the instruments
@@ -295,9 +302,6 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   }
 }
 
-// The gate at its defaults, for comparison.
-const Settings GATE = [](dsp::ParamMap&) {};
-
 // Six bands: a bell, two shelves, a 12 and a 96 dB/oct cut and a notch, the low shelf on the left.
 const Settings EQ_SIX = [](dsp::ParamMap& m) {
   set_band(m, 1, 0, 1000, 6, 1.4);
@@ -318,46 +322,69 @@ const Settings EQ_FULL = [](dsp::ParamMap& m) {
 
 // The other panels at their defaults.
 const Settings DEFAULTS = [](dsp::ParamMap&) {};
+// The vocal tune and voice shifter in mix mode.
+const Settings MIX = [](dsp::ParamMap& m) { m["mode"] = 1; };
 
-BENCHMARK_CAPTURE(BM_PanelFrames, gate, "gate", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
-// A pattern over eight pads, an eighth of a second apart.
-BENCHMARK_CAPTURE(BM_PanelFrames, tonnell, "tonnell", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, vocoder, "vocoder", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, lindell, "lindell", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, delay, "delay", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, reverb, "reverb", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, phaser, "phaser", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, flanger, "flanger", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tremolo, "tremolo", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, fet, "fet", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, opto, "opto", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, buscomp, "buscomp", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, clipper, "clipper", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, saturator, "saturator", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, retro, "retro", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tubeeq, "tubeeq", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, bassenh, "bassenh", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, compressor, "compressor", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, limiter, "limiter", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, amp, "amp", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, multiband, "multiband", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, deesser, "deesser", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, transient, "transient", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, imager, "imager", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, chorus, "chorus", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, ott, "ott", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, pump, "pump", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, gater, "gater", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, shimmer, "shimmer", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, autowah, "autowah", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, shifter, "shifter", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, distortion, "distortion", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, synth, "synth", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, drums, "drums", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, ulvo, "ulvo", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, chop, "chop", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tovrin, "tovrin", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, kavra, "kavra", DEFAULTS)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The rows that are not one editor at its defaults: other settings, or what the label says plays.
+struct Variant {
+  const char* id;
+  const char* name;  // the benchmark's, after "BM_PanelFrames/"
+  const char* note;  // after the plug-in's name in the label
+  const Settings* settings;
+};
+const Variant VARIANTS[] = {
+    {"eq", "eq_6_bands", "six bands", &EQ_SIX},
+    {"eq", "eq_24_bands", "24 bands (96 dB/oct cuts, dynamics, split placement)", &EQ_FULL},
+    {"voice", "voice", "mix mode", &MIX},
+    {"tune", "tune", "mix mode", &MIX},
+    {"drums", "drums", "a kick and snare pattern", &DEFAULTS},
+    {"tonnell", "tonnell", "a pattern over eight pads, kit card and two-mic mixer", &DEFAULTS},
+    {"lindell", "lindell", "a new chord every half second", &DEFAULTS},
+    {"chop", "chop", "eight cuts of a recording played in turn, a new one every quarter second", &DEFAULTS},
+    {"tovrin", "tovrin", "a rig whose state text is 20 MB", &DEFAULTS},
+};
+
+// The editors the shell draws itself rather than through the panel table.
+constexpr const char* SHELL_EDITORS[] = {"vocoder", "tonnell", "lindell"};
+
+std::string label_of(std::string_view id, std::string_view note) {
+  const dsp::BuiltinInfo* info = dsp::builtin_info(id);
+  std::string label(info ? info->name : id);
+  if (note.empty() && info && info->instrument) note = "holding a chord";
+  return note.empty() ? label : label + ", " + std::string(note);
+}
+
+void add_row(const std::string& name, const char* kind, std::string label, const Settings& settings,
+             Moving moving = {}) {
+  benchmark::RegisterBenchmark(("BM_PanelFrames/" + name).c_str(),
+                               [kind, label = std::move(label), &settings, moving](benchmark::State& state) {
+                                 BM_PanelFrames(state, kind, settings, moving);
+                                 state.SetLabel(label);
+                               })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+}
+
+// Every editor: each row of the panel table, then the shell's own that are not (yet) rows of it.
+void add_editor(const char* id) {
+  bool varied = false;
+  for (const Variant& v : VARIANTS)
+    if (std::string_view(v.id) == id) {
+      add_row(v.name, id, label_of(id, v.note), *v.settings);
+      varied = true;
+    }
+  if (!varied) add_row(id, id, label_of(id, ""), DEFAULTS);
+}
+const bool EDITORS_REGISTERED = [] {
+  static std::vector<std::string> ids;  // the names the rows keep pointers into
+  for (const panels::fx::PanelRow& row : panels::fx::panel_rows())
+    if (row.draw) ids.emplace_back(row.id);
+  for (const char* id : SHELL_EDITORS)
+    if (!panels::fx::has_panel(id)) ids.emplace_back(id);
+  for (const std::string& id : ids) add_editor(id.c_str());
+  return true;
+}();
+
 // Frames where automation changes a pictured value every frame (the echoes, the decay, the notches,
 // the sweep and the dip redrawn; the saturator's curve and harmonics rebuilt), one row each.
 struct MovingRow {
@@ -373,10 +400,8 @@ constexpr MovingRow MOVING_ROWS[] = {
 };
 const bool MOVING_REGISTERED = [] {
   for (const MovingRow& row : MOVING_ROWS)
-    benchmark::RegisterBenchmark(("BM_PanelFrames/" + std::string(row.kind) + "_changing").c_str(),
-                                 [row](benchmark::State& state) { BM_PanelFrames(state, row.kind, DEFAULTS, row.moving); })
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    add_row(std::string(row.kind) + "_changing", row.kind,
+            label_of(row.kind, std::string(row.moving.param) + " moving every frame"), DEFAULTS, row.moving);
   return true;
 }();
 
@@ -392,16 +417,6 @@ void BM_SectionsDb(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(freqs.size()));
 }
 BENCHMARK(BM_SectionsDb)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, eq_6_bands, "eq", EQ_SIX)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, eq_24_bands, "eq", EQ_FULL)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The vocal and rhythm panels at their defaults; the vocal tune and voice shifter in mix mode.
-const Settings MIX = [](dsp::ParamMap& m) { m["mode"] = 1; };
-BENCHMARK_CAPTURE(BM_PanelFrames, voice, "voice", MIX)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, rider, "rider", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, resonance, "resonance", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, halftime, "halftime", GATE)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrames, tune, "tune", MIX)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
