@@ -7,8 +7,9 @@
 // ratio. Peers that are not installed are skipped; the program then reports that and succeeds.
 // An instrument row holds the same notes on ours (CLAP note events) and on the LV2 instruments at
 // their default patches (an LV2 MIDI event sequence), all sent in the first block, and shows ns per
-// frame per voice: eight notes for the wavetable synth, one for the mono analog synth. (Calf
-// Wavetable is left out: its first run with notes crashes inside the plug-in under this host.) The
+// frame per voice: eight notes for the wavetable synth and the basic synth, one for the mono analog
+// synth. (Calf Wavetable is left out: its first run with notes crashes inside the plug-in under this
+// host.) The
 // amp rig rows load each starting rig into ours as a saved state and time it beside an amplifier and
 // a cabinet run in series, a mono plug-in as one instance per side; rows labelled "same" feed every
 // contestant the left noise on both sides. The cabinet row gives a mono
@@ -755,6 +756,11 @@ std::vector<Row> rows() {
        {},
        {{"http://synthv1.sourceforge.net/lv2", "synthv1"},
         {"http://zynaddsubfx.sourceforge.net", "ZynAddSubFX"}},
+       std::size(CHORD)},
+      {"synth/voice",
+       "synth",
+       {},
+       {{"http://synthv1.sourceforge.net/lv2", "synthv1"}, {"http://code.google.com/p/amsynth/amsynth", "amsynth"}},
        std::size(CHORD)},
       {"kavra/voice",
        "kavra",
