@@ -99,7 +99,7 @@ bench-peers: install
 # Each editor's headless frame time with its live content (a markdown table), then its CPU share at
 # rest (open, untouched, a test tone running) under a virtual X server, Mesa's software renderer on
 # the editor's thread: 3 s to settle, then 10 s measured. PANELS picks plug-in ids (all of them by
-# default).
+# default); RUNS=3 takes each frame time as the median of three interleaved runs.
 bench-panels: apps
 	cmake --build --preset $(PRESET) -j $(JOBS) --target bench_panel_frames
 	@bash scripts/panel_frames.sh $(BUILD)/bench/bench_panel_frames $(PANELS)
