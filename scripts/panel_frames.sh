@@ -25,8 +25,8 @@ echo "Headless frame time of each editor $what (load average $before before the 
 echo
 echo "| Editor | row | median / p95 ms | GUI pass median ms | pixels drawn again | allocations per frame |"
 echo "|---|---|---|---|---|---|"
-# One line per row: a single run's, or the median of its runs.
-jq -r '.benchmarks[] | select(.run_type == "iteration" or .aggregate_name == "median") |
+# One line per row, in the order of the labels: a single run's, or the median of its runs.
+jq -r '[.benchmarks[] | select(.run_type == "iteration" or .aggregate_name == "median")] | sort_by(.label) | .[] |
   [(.name | sub("^BM_PanelFrames/"; "") | sub("/iterations:1.*$"; "")), .label // "", (.error_message // ""),
    .median_ms // 0, .p95_ms // 0, .gui_median_ms // 0, .painted // 0, .allocs_per_frame // 0] | @tsv' "$out" |
   awk -F '\t' '$3 != "" { printf "| %s | %s | — (%s) | | | |\n", $2, $1, $3; next }
