@@ -136,12 +136,14 @@ Result<json::Value> chop_recording(model::Plugin& snapshot, dsp::Processor& proc
 // a fifth of a second, through all eight.
 void bench_notes(std::string_view id, uint64_t from, int n, std::vector<dsp::MidiEvent>& midi) {
   midi.clear();
+  const dsp::BuiltinInfo* info = dsp::builtin_info(id);
+  const bool patterned = id == "drums" || id == "tonnell" || id == "lindell" || id == "chop";
+  const bool chord = !patterned && info && info->instrument;
   for (int i = 0; i < n; ++i) {
     const uint64_t f = from + static_cast<uint64_t>(i);
     const auto on = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x90, key, 110}, 3}); };
     const auto off = [&](uint8_t key) { midi.push_back({static_cast<uint32_t>(i), {0x80, key, 0}, 3}); };
-    const bool patterned = id == "drums" || id == "tonnell" || id == "lindell" || id == "chop";
-    if (f == 0 && !patterned && dsp::builtin_info(id) && dsp::builtin_info(id)->instrument)
+    if (f == 0 && chord)
       for (const uint8_t key : {48, 55, 60}) on(key);
     if (id == "drums" && f % 12000 == 0) on(f % 24000 == 0 ? 36 : 38);
     if (id == "tonnell" && f % 6000 == 0) on(static_cast<uint8_t>(36 + (f / 6000) % 8));
@@ -212,9 +214,9 @@ void BM_PanelFrames(benchmark::State& state, const char* kind, const Settings& s
   panels::keela::KeelaMemory keela;
   panels::tonnell::TonnellState tonnell_view;
   if (tonnell) snapshot.state = tonnell_state();
-  // Made once: a lambda turned into the session's function type on each frame would allocate there.
   // A row of the panel table draws through it; the shell's own editors as the shell draws them.
   const bool in_table = panels::fx::has_panel(id);
+  // Made once: a lambda turned into the session's function type on each frame would allocate there.
   const panels::harness::Draw draw = [&](panels::ui::Ui& area) {
     if (in_table) {
       panels::fx::fx_panel(host, area.cx, PANEL, "plugin", snapshot, view, ui, 0, true, project, now);
