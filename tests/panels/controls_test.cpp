@@ -84,6 +84,21 @@ TEST(Knob, ADragOpensSendsTaggedValuesAndCloses) {
   }
 }
 
+TEST(Knob, TheFirstBoundControlOfTheLastFrameIsNotedForToolsOutside) {
+  harness::Session s;
+  FakeHost host{"gate"};
+  s.frame([&](ui::Ui& ui) {
+    knob(host, ui, "hold_ms", "HOLD", rgb(227, 165, 69), 100, 100, 40);
+    knob(host, ui, "release_ms", "RELEASE", rgb(227, 165, 69), 300, 100, 40);
+  });
+  const std::optional<ImRect> first = s.cx().param_control();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->Min, ImVec2(80, 80));
+  EXPECT_EQ(first->Max, ImVec2(120, 120));
+  s.frame([](ui::Ui&) {});
+  EXPECT_FALSE(s.cx().param_control().has_value()) << "a frame that draws no control notes none";
+}
+
 TEST(Knob, DoubleClickResetsOnlyAwayFromTheDefault) {
   for (const double start : {60.0, 300.0}) {
     harness::Session s;

@@ -1,5 +1,6 @@
 #include "gui/gui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "clap/instance.h"
 #include "gui/editor/editor.h"
 #include "gui/x11/connection.h"
+#include "plenvor_ext/editor_controls.h"
 
 namespace plenvor::clap::gui {
 namespace {
@@ -166,12 +168,30 @@ void on_main_thread(Instance& inst) {
   if (inst.gui && inst.gui->clock && inst.gui->clock->take_due()) tick(inst);
 }
 
+// [main-thread]
+bool first_param_control(const clap_plugin* plugin, int32_t* x, int32_t* y, uint32_t* width,
+                         uint32_t* height) {
+  Gui* gui = gui_of(plugin);
+  if (!gui || !x || !y || !width || !height) return false;
+  const std::optional<ImRect> r = gui->editor->cx().param_control();
+  if (!r) return false;
+  const double s = gui->scale();
+  *x = static_cast<int32_t>(std::lround(r->Min.x * s));
+  *y = static_cast<int32_t>(std::lround(r->Min.y * s));
+  *width = static_cast<uint32_t>(std::lround(std::max(r->GetWidth(), 0.0f) * s));
+  *height = static_cast<uint32_t>(std::lround(std::max(r->GetHeight(), 0.0f) * s));
+  return true;
+}
+
+const plenvor_plugin_editor_controls CONTROLS_EXTENSION = {first_param_control};
+
 // [thread-safe]
 const void* extension(const clap_plugin* plugin, const char* id) {
   if (!has_editor(Instance::of(plugin).row.id)) return nullptr;
   if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &GUI_EXTENSION;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &TIMER_EXTENSION;
   if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &FD_EXTENSION;
+  if (std::strcmp(id, PLENVOR_EXT_EDITOR_CONTROLS) == 0) return &CONTROLS_EXTENSION;
   return nullptr;
 }
 

@@ -42,6 +42,7 @@ double drag_with(host::PanelHost& host, ui::Ui& ui, const ui::Response& response
                  const dsp::ParamSpec* spec, const widgets::Mapping& map) {
   const double v = host.model(key);
   const Binding b = binding_of(spec);
+  ui.cx.note_param_control(response.rect);
   if (response.drag_started) host.begin(key);
   const widgets::Mapping step = [&](double start, ImVec2 press, ImVec2 now, bool fine) {
     return std::clamp(kit::quant(b.kind, map(start, press, now, fine)), b.min, b.max);
@@ -108,6 +109,7 @@ double field_with(host::PanelHost& host, ui::Ui& ui, ImRect& rect, Key key, std:
     rect.Min.y += 12;
   }
   const bool log = spec->min > 0 && log_unit(spec->unit);
+  ui.cx.note_param_control(rect);
   if (const auto change =
           kit::field(ui, rect, ui.make_id("fld", "plugin", name_of(key)), fmt, log, v, spec->min, spec->max))
     host.send(key, change->first, change->second);

@@ -56,6 +56,7 @@ void tn_kit_knob(host::PanelHost& host, ui::Ui& ui, const TonnellState& st, dsp:
   const double value = base ? base->effective(k, user) : user;
 
   const ui::Response r = ui::interact(ui, square(c, size), ui.make_id("tn_kit", key.name()), ui::CLICK_AND_DRAG);
+  ui.cx.note_param_control(r.rect);
   if (r.drag_started) host.begin(key);
   const widgets::Dragged d =
       widgets::drag_state(ui, r, value, param::while_dragged(r, [&] { return param::knob_map(spec); }));

@@ -99,6 +99,13 @@ class Context {
   // The GUI time at which the pointer last moved (tooltips wait for it to rest).
   double pointer_rest_since() const { return pointer_moved_at_; }
 
+  // The first control bound to a plug-in parameter that the last frame drew (its rectangle in
+  // points), so that a tool driving the editor from outside can drag a control of any panel.
+  void note_param_control(const ImRect& rect) {
+    if (!param_control_) param_control_ = rect;
+  }
+  std::optional<ImRect> param_control() const { return param_control_; }
+
  private:
   ImGuiContext* imgui_ = nullptr;
   Cursor cursor_ = Cursor::Default;
@@ -106,6 +113,7 @@ class Context {
   bool atlas_changed_ = false;
   double pointer_moved_at_ = 0;
   ImVec2 last_pointer_{-1, -1};
+  std::optional<ImRect> param_control_;
   std::function<void(bool)> renderer_prep_;
   TextureMaker texture_maker_;
   bool keep_layers_ = false;

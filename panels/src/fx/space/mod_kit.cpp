@@ -103,6 +103,7 @@ void note_knob(host::PanelHost& host, ui::Ui& ui, const model::Plugin& snapshot,
       },
       16.0 / 60.0);
   const double v = host.model(param);
+  ui.cx.note_param_control(r.rect);
   if (r.drag_started) host.begin(param);
   const widgets::Dragged dr = widgets::drag_state(ui, r, v, map);
   if (const auto out = dr.send()) host.send(param, out->first, out->second);
