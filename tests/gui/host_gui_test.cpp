@@ -99,6 +99,7 @@ TEST(HostGui, BadScriptsAreRefusedWithTheirLine) {
       {"jump 1 2\n", "line 1: unknown step 'jump'"},
       {"move 1 2 3\n", "line 1: unexpected '3'"},
       {"drop \n", "line 1: missing the path to drop"},
+      {"drag-param 0\n", "line 1: missing dy"},
   };
   for (const Case& c : cases) {
     std::ofstream(file, std::ios::trunc) << c.script;

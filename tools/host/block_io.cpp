@@ -69,8 +69,12 @@ bool OutputSink::try_push(const clap_output_events* q, const clap_event_header* 
   if (!e) return false;
   auto& sink = *static_cast<OutputSink*>(q->ctx);
   ++sink.received;
-  if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_NOTE_ON) ++sink.notes_on;
-  if (!sink.record || e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
+  if (e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
+  sink.notes_on += e->type == CLAP_EVENT_NOTE_ON;
+  sink.params.gesture_begins += e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+  sink.params.gesture_ends += e->type == CLAP_EVENT_PARAM_GESTURE_END;
+  sink.params.values += e->type == CLAP_EVENT_PARAM_VALUE;
+  if (!sink.record) return true;
   SentEvent s;
   s.frame = sink.block_start + e->time;
   if ((e->type == CLAP_EVENT_NOTE_ON || e->type == CLAP_EVENT_NOTE_OFF) && e->size >= sizeof(clap_event_note)) {

@@ -51,6 +51,10 @@ class OutputSink {
   const clap_output_events* queue() const { return &queue_; }
   uint32_t received = 0;
   uint32_t notes_on = 0;  // of `received`, the note-ons
+  // The parameter events among them: the plug-in's own edits (its editor's), as a DAW records them.
+  struct ParamEvents {
+    uint32_t gesture_begins = 0, gesture_ends = 0, values = 0;
+  } params;
   bool record = false;
   uint64_t block_start = 0;
   std::vector<SentEvent> sent;

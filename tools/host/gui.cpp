@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -29,6 +30,7 @@
 #include "host/smf_out.h"
 #include "host/state_streams.h"
 #include "host/wav.h"
+#include "plenvor_ext/editor_controls.h"
 
 // Xlib's macros come last; its Status gives way to ours.
 #include <X11/XKBlib.h>
@@ -66,6 +68,16 @@ size_t count_entries(const char* folder) {
 
 // Bytes of the heap in use.
 size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// Bytes of the process's memory resident in RAM.
+size_t resident_bytes() {
+  unsigned long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  const bool read = std::fscanf(f, "%lu %lu", &pages, &resident) == 2;
+  std::fclose(f);
+  return read ? resident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
 
 // CPU seconds the calling thread has used.
 double thread_cpu_seconds() {
@@ -109,6 +121,8 @@ class AudioThread {
     if (thread_.joinable()) thread_.join();
   }
   bool failed() const { return failed_; }
+  // What the plug-in sent back, counted; read once the audio has stopped.
+  const OutputSink& sink() const { return sink_; }
   // The largest output sample so far.
   float output_peak() const { return output_peak_.load(std::memory_order_relaxed); }
   const std::vector<SentEvent>& sent() const { return sink_.sent; }
@@ -168,6 +182,18 @@ struct Window {
     if (!display) return;
     if (id) XDestroyWindow(display, id);
     XCloseDisplay(display);
+  }
+  // Makes and shows the host's own window, black until the editor draws.
+  void map_top_level() {
+    const int screen = DefaultScreen(display);
+    id = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 640, 480, 0,
+                             BlackPixel(display, screen), BlackPixel(display, screen));
+    XStoreName(display, id, "plenvor-host");
+    close_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, id, &close_atom, 1);
+    XSelectInput(display, id, StructureNotifyMask);
+    XMapWindow(display, id);
+    XSync(display, False);
   }
   // Takes the window's events; false once the user closed it.
   bool pump() {
@@ -362,7 +388,8 @@ Status play(Window& w, double scale, const InputStep& s) {
     case InputStep::TEXT:
       for (char c : s.text) fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), true, true);
       break;
-    case InputStep::WAIT: break;
+    case InputStep::WAIT:
+    case InputStep::DRAG_PARAM: break;  // played as the steps it stands for (`param_drag`)
     case InputStep::DROP: {
       // A file manager's drag: we own the selection, enter the editor's window and hover at the
       // pointer; the drop itself follows once the editor has asked what hovers (`finish_drop`).
@@ -459,6 +486,41 @@ Result<double> param_value(const Session& session, const std::string& name) {
   return v;
 }
 
+// A rectangle of the editor's, in pixels.
+struct Control {
+  int32_t x = 0, y = 0;
+  uint32_t width = 0, height = 0;
+};
+
+// The first control bound to a parameter that the editor's last frame drew, as its editor-controls
+// extension says; none when it has no such extension or drew no such control.
+std::optional<Control> first_param_control(const Session& session) {
+  const auto* controls =
+      static_cast<const plenvor_plugin_editor_controls*>(session.extension(PLENVOR_EXT_EDITOR_CONTROLS));
+  Control c;
+  if (!controls || !controls->first_param_control(session.plugin(), &c.x, &c.y, &c.width, &c.height))
+    return {};
+  return c;
+}
+
+// The steps a `drag-param` step stands for: the pointer to the middle of the control, pressed,
+// moved to the step's offset in four moves and released.
+std::vector<InputStep> param_drag(const Control& control, double scale, const InputStep& drag) {
+  const double cx = (control.x + control.width / 2.0) / scale,
+               cy = (control.y + control.height / 2.0) / scale;
+  std::vector<InputStep> steps(7);
+  steps[0].kind = InputStep::MOVE, steps[0].x = cx, steps[0].y = cy;
+  steps[1].kind = InputStep::PRESS;
+  for (int i = 1; i <= 4; ++i) {
+    InputStep& move = steps[static_cast<size_t>(i + 1)];
+    move.kind = InputStep::MOVE;
+    move.x = cx + drag.x * i / 4;
+    move.y = cy + drag.y * i / 4;
+  }
+  steps[6].kind = InputStep::RELEASE;
+  return steps;
+}
+
 // Writes what the run was asked to keep once the audio has stopped: the notes the plug-in sent and
 // its recorded output.
 Status keep_results(const Args& args, const AudioThread& audio, const Audio& recorded) {
@@ -466,6 +528,25 @@ Status keep_results(const Args& args, const AudioThread& audio, const Audio& rec
     if (auto written = write_smf(args.get("notes-out"), audio.sent(), static_cast<uint32_t>(RATE)); !written)
       return written.error();
   if (args.has("record")) return write_wav(args.get("record"), recorded);
+  return {};
+}
+
+// What the run prints at its end: the parameters asked for and what the plug-in told the host.
+Status print_results(const Args& args, const Session& session, const Host& host,
+                     const OutputSink::ParamEvents& edits, float output_peak) {
+  for (const std::string& name : args.all("print-param")) {
+    auto v = param_value(session, name);
+    if (!v) return v.error();
+    std::printf("%s=%.17g\n", name.c_str(), *v);
+  }
+  // How often the plug-in told the host that its saved state changed (a DAW's "modified" mark).
+  std::printf("mark_dirty=%u\n", host.dirty_marks.load());
+  // The edits the plug-in reported as a DAW records them: gestures begun and ended, values sent.
+  std::printf("param_gestures=%u/%u param_values=%u\n", edits.gesture_begins, edits.gesture_ends,
+              edits.values);
+  // The loudest output sample while the editor was open, of the plug-in's first two channels.
+  std::printf("output_peak=%.6g\n", static_cast<double>(output_peak));
+  std::fflush(stdout);
   return {};
 }
 
@@ -541,15 +622,7 @@ int cmd_gui(const Args& args) {
     return fail("the plug-in takes no notes, so --notes cannot be played to it");
   if (auto status = session.activate(RATE, 1, BLOCK); !status) return fail(status.error());
 
-  const int screen = DefaultScreen(window.display);
-  window.id = XCreateSimpleWindow(window.display, RootWindow(window.display, screen), 0, 0, 640, 480, 0,
-                                  BlackPixel(window.display, screen), BlackPixel(window.display, screen));
-  XStoreName(window.display, window.id, "plenvor-host");
-  window.close_atom = XInternAtom(window.display, "WM_DELETE_WINDOW", False);
-  XSetWMProtocols(window.display, window.id, &window.close_atom, 1);
-  XSelectInput(window.display, window.id, StructureNotifyMask);
-  XMapWindow(window.display, window.id);
-  XSync(window.display, False);
+  window.map_top_level();
 
   constexpr double SCALE = 1.0;
   Editor editor(session, window, SCALE, size);
@@ -588,22 +661,36 @@ int cmd_gui(const Args& args) {
 
   bool failed_audio = false;
   float output_peak = 0;
+  OutputSink::ParamEvents edits;
   {
     Audio recorded;
     AudioThread audio(host, session.plugin(), notes, args.has("notes-out"), args.has("record") ? &recorded : nullptr);
     run_for(0.2);  // a few frames before any input
-    for (const InputStep& s : steps) {
-      if (auto status = play(window, SCALE, s); !status) return fail(status.error());
+    // Plays one step and serves the editor until it has taken it (or the window is closed).
+    const auto take = [&](const InputStep& s) -> Status {
+      if (auto status = play(window, SCALE, s); !status) return status;
       const uint64_t sent = loop.callbacks_served();
-      if (!run_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS)) break;
+      if (!run_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS)) return {};
       if (s.kind == InputStep::DROP) {
         finish_drop(window);
-        if (!run_for(STEP_SECONDS)) break;
+        if (!run_for(STEP_SECONDS)) return {};
       }
       // The next step's events must not reach the editor in the same frame as this one's.
-      if (auto taken = run_until(drawn_since(sent), "the editor took no frames after a scripted step");
-          !taken)
-        return fail(taken.error());
+      return run_until(drawn_since(sent), "the editor took no frames after a scripted step");
+    };
+    for (const InputStep& s : steps) {
+      std::vector<InputStep> parts{s};
+      if (s.kind == InputStep::DRAG_PARAM) {
+        // What the editor shows may still be loading (a kit, a preset): it gets time to draw a control.
+        std::optional<Control> control;
+        const auto drawn = [&] { return (control = first_param_control(session)).has_value(); };
+        if (auto shown = run_until(drawn, "the editor showed no control bound to a parameter"); !shown)
+          return fail(shown.error());
+        parts = control ? param_drag(*control, SCALE, s) : std::vector<InputStep>{};  // none: closed
+      }
+      for (size_t i = 0; !window.closed && i < parts.size(); ++i)
+        if (auto taken = take(parts[i]); !taken) return fail(taken.error());
+      if (window.closed) break;
     }
     // Without --seconds and without a script, the editor stays until its window is closed.
     const double rest = args.has("seconds") ? seconds : steps.empty() && !reopen ? 86400.0 : 0.0;
@@ -620,8 +707,9 @@ int cmd_gui(const Args& args) {
       editor.close();
       if (auto status = open_editor(); !status) return fail(status.error());
       run_for(0.1);
-      std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu heap=%zu\n", i, window.children(),
-                  count_entries("/proc/self/task"), count_entries("/proc/self/fd"), heap_in_use());
+      std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu heap=%zu rss=%zu\n", i, window.children(),
+                  count_entries("/proc/self/task"), count_entries("/proc/self/fd"), heap_in_use(),
+                  resident_bytes());
     }
     if (args.has("screenshot") && !window.closed) {
       run_for(0.1);
@@ -631,6 +719,7 @@ int cmd_gui(const Args& args) {
     audio.stop();
     failed_audio = audio.failed();
     output_peak = audio.output_peak();
+    edits = audio.sink().params;
     if (auto kept = keep_results(args, audio, recorded); !kept) return fail(kept.error());
   }
   session.deactivate();
@@ -638,16 +727,8 @@ int cmd_gui(const Args& args) {
   // The state a host would save with its project once the editor is closed.
   if (args.has("state-out"))
     if (auto written = save_state_file(session, args.get("state-out")); !written) return fail(written.error());
-  for (const std::string& name : args.all("print-param")) {
-    auto v = param_value(session, name);
-    if (!v) return fail(v.error());
-    std::printf("%s=%.17g\n", name.c_str(), *v);
-  }
-  // How often the plug-in told the host that its saved state changed (a DAW's "modified" mark).
-  std::printf("mark_dirty=%u\n", host.dirty_marks.load());
-  // The loudest output sample while the editor was open, of the plug-in's first two channels.
-  std::printf("output_peak=%.6g\n", static_cast<double>(output_peak));
-  std::fflush(stdout);
+  if (auto printed = print_results(args, session, host, edits, output_peak); !printed)
+    return fail(printed.error());
   // Under LeakSanitizer (which a test preloads) leaks are looked for now, while the bundle and the
   // drivers it loaded are still there to name where they were made; a leak ends the run in failure.
   using LeakCheck = void (*)();

@@ -33,11 +33,11 @@ Result<InputStep> step_of(std::string_view line) {
   std::string verb;
   in >> verb;
   InputStep s;
-  if (verb == "move") {
-    s.kind = InputStep::MOVE;
-    auto x = number(in, "x");
+  if (verb == "move" || verb == "drag-param") {
+    s.kind = verb == "move" ? InputStep::MOVE : InputStep::DRAG_PARAM;
+    auto x = number(in, verb == "move" ? "x" : "dx");
     if (!x) return x.error();
-    auto y = number(in, "y");
+    auto y = number(in, verb == "move" ? "y" : "dy");
     if (!y) return y.error();
     s.x = *x, s.y = *y;
   } else if (verb == "press" || verb == "release") {
@@ -96,7 +96,8 @@ Result<InputStep> step_of(std::string_view line) {
     if (*t < 0 || *t > 3600) return Error{"wait takes 0 to 3600 seconds"};
     s.seconds = *t;
   } else {
-    return Error{"unknown step '" + verb + "' (move, press, release, click, wheel, key, text, wait, drop)"};
+    return Error{"unknown step '" + verb +
+                 "' (move, press, release, click, wheel, key, text, wait, drop, drag-param)"};
   }
   std::string extra;
   if (in >> extra) return Error{"unexpected '" + extra + "'"};

@@ -9,6 +9,8 @@
 //   text CHARACTERS     typed one key at a time (printable ASCII)
 //   wait SECONDS        the editor runs on meanwhile
 //   drop PATH           the file PATH dragged in from outside and dropped where the pointer is
+//   drag-param DX DY    the first control bound to a parameter that the editor drew, pressed in
+//                       its middle, dragged by (DX, DY) and released (the editor says where it is)
 // Empty lines and lines starting with '#' are skipped.
 #pragma once
 
@@ -21,8 +23,8 @@
 namespace plenvor::host {
 
 struct InputStep {
-  enum Kind { MOVE, PRESS, RELEASE, CLICK, WHEEL, KEY, TEXT, WAIT, DROP } kind = WAIT;
-  double x = 0, y = 0;  // move: position; wheel: DY, DX
+  enum Kind { MOVE, PRESS, RELEASE, CLICK, WHEEL, KEY, TEXT, WAIT, DROP, DRAG_PARAM } kind = WAIT;
+  double x = 0, y = 0;  // move: position; wheel: DY, DX; drag-param: DX, DY
   int button = 1;       // X button number
   int count = 1;        // click: how many
   std::string text;     // key name, typed characters or dropped path
