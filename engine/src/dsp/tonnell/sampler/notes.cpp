@@ -239,11 +239,34 @@ void Tonnell::start_voice(Voice& v, const kit::Pad& pad, uint8_t note, uint8_t v
   v.pad = static_cast<uint16_t>(&pad - playing()->pads.data());
   v.note = note;
   v.active = true;
+  resolve_reads(v, pad);
   hits_ = (hits_ + 1) % 1000000;
   tap_->set_meter(SLOT_LAST_NOTE, note);
   tap_->set_meter(SLOT_LAST_LAYER, v.layer_a);
   tap_->set_meter(SLOT_LAST_RR, v.rr_a);
   tap_->set_meter(SLOT_HITS, static_cast<float>(hits_));
+}
+
+void Tonnell::resolve_reads(Voice& v, const kit::Pad& pad) {
+  auto& row = reads_[static_cast<size_t>(&v - voices_.data())];
+  v.reads = 0;
+  for (size_t l = 0; l < v.layer_count; ++l) {
+    const size_t layer = l == 0 ? v.layer_a : v.layer_b;
+    const size_t rr_index = l == 0 ? v.rr_a : v.rr_b;
+    if (layer >= pad.layers.size() || rr_index >= pad.layers[layer].rrs.size()) continue;
+    const kit::Rr& rr = pad.layers[layer].rrs[rr_index];
+    const float g = (l == 0 ? v.xfade_a : v.xfade_b) * rr.gain;
+    const size_t mics = std::min(rr.pcms.size(), MAX_MIC_GAINS);
+    for (size_t mi = 0; mi < mics; ++mi) {
+      const Pcm* pcm = rr.pcms[mi].get();
+      if (!pcm || pcm->chans == 0) continue;
+      const bool stereo = pcm->chans >= 2;
+      const int16_t* d0 = pcm->data.data();
+      const float* s0 = pcm->scales.data();
+      row[v.reads++] = {pcm,   d0, stereo ? d0 + pcm->frames : d0, s0, stereo ? s0 + pcm->blocks : s0,
+                        static_cast<int64_t>(pcm->frames), rr.seconds, pcm->rate, g, static_cast<uint8_t>(mi), stereo};
+    }
+  }
 }
 
 }  // namespace plenvor::dsp::tonnell::sampler

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "dsp/tonnell/pcm.h"
 #include "dsp/tonnell/state/state.h"
 
 namespace plenvor::dsp::tonnell::sampler {
@@ -51,6 +52,25 @@ struct PadCoefs {
   static PadCoefs at(const PadRt& p, float rate);
 };
 
+// One mic of one layer a voice reads, worked out when the voice starts: playing it then reads one
+// record instead of walking the kit's pads, layers and round robins in every call. The store's
+// channels and block scales (r and kr repeat l and kl for a one-channel store), its length and
+// rate, the round robin's length in seconds, the layer's gain (crossfade times round-robin gain)
+// and the mic whose gains apply.
+struct MicRead {
+  const Pcm* pcm = nullptr;
+  const int16_t* l = nullptr;
+  const int16_t* r = nullptr;
+  const float* kl = nullptr;
+  const float* kr = nullptr;
+  int64_t frames = 0;
+  double seconds = 0.0;
+  float rate = 0.0f;
+  float g = 0.0f;
+  uint8_t mic = 0;
+  bool stereo = false;
+};
+
 struct Voice {
   std::array<float, 8> filter_state{};  // low-pass s1, s2 and high-pass s1, s2, left then right
   float xfade_a = 1.0f, xfade_b = 0.0f;
@@ -71,6 +91,7 @@ struct Voice {
   uint16_t pad = 0;
   uint8_t note = 0;
   uint8_t layer_count = 1;
+  uint8_t reads = 0;  // how many MicRead records the voice reads
   uint8_t stage = 0;  // 0 attack, 1 hold, 2 decay, 3 release
   bool active = false;
   bool retired = false;

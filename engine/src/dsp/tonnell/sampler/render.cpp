@@ -186,18 +186,21 @@ void add_mic(const Pcm& pcm, const double* where, size_t m, bool reverse, double
 // The frame a voice reads first when it plays its sample forward at the sample's own rate (one
 // stored frame per output frame) from a whole frame, or -1. The voice's position in seconds gathers
 // rounding as it advances; within a thousandth of a frame of a whole one it is taken as that frame.
-int64_t whole_start(const Pcm& pcm, double pos, double step, bool reverse) {
-  const double rate = pcm.rate;
+int64_t whole_start(float pcm_rate, double pos, double step, bool reverse) {
+  const double rate = pcm_rate;
   if (reverse || std::fabs(step * rate - 1.0) > 1e-9) return -1;
   const double f = pos * rate;
   if (!(f >= 0.0 && f < 9.0e15)) return -1;
-  const double nearest = std::nearbyint(f);
+  // Rounded to the nearest whole frame without a library call: below 2^52 adding and taking away
+  // 2^52 rounds as nearbyint does; from there on every double is whole.
+  constexpr double WHOLE = 0x1p52;
+  const double nearest = f < WHOLE ? (f + WHOLE) - WHOLE : f;
   return std::fabs(f - nearest) <= 1e-3 ? static_cast<int64_t>(nearest) : -1;
 }
 
 // One mic of a voice read at whole frames: its store, the frame it reads first and its gains.
 struct FrameRead {
-  const Pcm* pcm;
+  const MicRead* mic;
   int64_t first;
   float wl, wr;
 };
@@ -246,26 +249,35 @@ PLENVOR_AVX2_CLONES void add_run(const RunTap* taps, size_t count, size_t j, siz
   }
 }
 
+// Asks the cache for the frames a whole-frame read takes next, [from + m, from + 2m + 32), while
+// this call plays [from, from + m): with many voices reading far apart the processor's own
+// prefetching loses track of their streams. One request per 64-byte line, none past the end.
+void fetch_ahead(const MicRead& s, int64_t from, size_t m) {
+  constexpr int64_t LINE = 64 / sizeof(int16_t);
+  const auto n = static_cast<int64_t>(m);
+  for (int64_t f = from + n; f < from + 2 * n + LINE && f < s.frames; f += LINE) {
+    __builtin_prefetch(s.l + f);
+    if (s.stereo) __builtin_prefetch(s.r + f);
+  }
+}
+
 // Adds the mics' frames [first, first + m) into the voice's raw signal in one pass: at whole
 // frames the interpolation is the stored value itself, so each frame is read once, in runs over
 // which every mic keeps one block scale. Frames past a store's end read 0, as Pcm::read does.
 void add_frames(const FrameRead* reads, size_t count, size_t m, float* out_l, float* out_r) {
   std::array<RunTap, 2 * MAX_MIC_GAINS> taps;
+  for (size_t e = 0; e < count; ++e) fetch_ahead(*reads[e].mic, reads[e].first, m);
   for (size_t j = 0; j < m;) {
     size_t stop = m, live = 0;
     for (size_t e = 0; e < count; ++e) {
       const FrameRead& f = reads[e];
-      const auto frames = static_cast<int64_t>(f.pcm->frames);
+      const MicRead& s = *f.mic;
       const int64_t i = f.first + static_cast<int64_t>(j);
-      if (i >= frames) continue;
+      if (i >= s.frames) continue;
       const auto u = static_cast<size_t>(i);
-      stop = std::min({stop, j + (Pcm::BLOCK - u % Pcm::BLOCK), j + static_cast<size_t>(frames - i)});
-      const bool stereo = f.pcm->chans >= 2;
-      const int16_t* d0 = f.pcm->data.data();
-      const int16_t* d1 = stereo ? d0 + f.pcm->frames : d0;
+      stop = std::min({stop, j + (Pcm::BLOCK - u % Pcm::BLOCK), j + static_cast<size_t>(s.frames - i)});
       const size_t b = u / Pcm::BLOCK;
-      const float kl = f.pcm->scales[b], kr = stereo ? f.pcm->scales[f.pcm->blocks + b] : kl;
-      taps[live++] = {d0 + u - j, d1 + u - j, kl, kr, f.wl, f.wr, stereo};
+      taps[live++] = {s.l + u - j, s.r + u - j, s.kl[b], s.kr[b], f.wl, f.wr, s.stereo};
     }
     if (live == 0) return;
     add_run(taps.data(), live, j, stop, out_l, out_r);
@@ -275,46 +287,34 @@ void add_frames(const FrameRead* reads, size_t count, size_t m, float* out_l, fl
 
 }  // namespace
 
-void Tonnell::gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, const double* where, size_t m) {
+void Tonnell::gather_raw(const Voice& v, const PadRt& p, const double* where, size_t m) {
   float* out_l = raw_[0].data();
   float* out_r = raw_[1].data();
   std::fill_n(out_l, m, 0.0f);
   std::fill_n(out_r, m, 0.0f);
-  const kit::Pad& pad = k.pads[v.pad];
+  const MicRead* mics = reads_[static_cast<size_t>(&v - voices_.data())].data();
   std::array<FrameRead, 2 * MAX_MIC_GAINS> reads;
   size_t count = 0;
   // The mics of a kit share one rate as a rule: where the voice starts reading is worked out once
   // per rate.
   float known_rate = -1.0f;
   int64_t known_first = -1;
-  auto first_frame = [&](const Pcm& pcm) {
-    if (pcm.rate != known_rate) {
-      known_rate = pcm.rate;
-      known_first = whole_start(pcm, where[0], v.step, p.reverse);
+  for (size_t e = 0; e < v.reads; ++e) {
+    const MicRead& mic = mics[e];
+    const auto [gl, gr] = mic_gains_[mic.mic];
+    if (gl == 0.0f && gr == 0.0f) continue;
+    if (m > 0 && mic.rate != known_rate) {
+      known_rate = mic.rate;
+      known_first = whole_start(mic.rate, where[0], v.step, p.reverse);
     }
-    return known_first;
-  };
-  for (size_t l = 0; l < v.layer_count; ++l) {
-    const size_t layer = l == 0 ? v.layer_a : v.layer_b;
-    const size_t rr_index = l == 0 ? v.rr_a : v.rr_b;
-    if (layer >= pad.layers.size() || rr_index >= pad.layers[layer].rrs.size()) continue;
-    const kit::Rr& rr = pad.layers[layer].rrs[rr_index];
-    const float g = (l == 0 ? v.xfade_a : v.xfade_b) * rr.gain;
-    const size_t mics = std::min(rr.pcms.size(), MAX_MIC_GAINS);
-    for (size_t mi = 0; mi < mics; ++mi) {
-      const Pcm* pcm = rr.pcms[mi].get();
-      const auto [gl, gr] = mic_gains_[mi];
-      if (!pcm || pcm->chans == 0 || (gl == 0.0f && gr == 0.0f)) continue;
-      const int64_t first = m > 0 ? first_frame(*pcm) : -1;
-      if (first >= 0) {
-        reads[count++] = {pcm, first, gl * g, gr * g};
-        continue;
-      }
-      // Mics keep their order in the sums: the whole-frame ones gathered so far go first.
-      add_frames(reads.data(), count, m, out_l, out_r);
-      count = 0;
-      add_mic(*pcm, where, m, p.reverse, rr.seconds, gl * g, gr * g, out_l, out_r);
+    if (m > 0 && known_first >= 0) {
+      reads[count++] = {&mic, known_first, gl * mic.g, gr * mic.g};
+      continue;
     }
+    // Mics keep their order in the sums: the whole-frame ones gathered so far go first.
+    add_frames(reads.data(), count, m, out_l, out_r);
+    count = 0;
+    add_mic(*mic.pcm, where, m, p.reverse, mic.seconds, gl * mic.g, gr * mic.g, out_l, out_r);
   }
   add_frames(reads.data(), count, m, out_l, out_r);
 }
@@ -456,7 +456,7 @@ float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t 
   size_t avail = planned_ ? planned_count_[id] : 0;
   double pos = planned_ ? planned_end_[id] : v.pos;
   if (!planned_) avail = positions(pos, v.step, v.length, m, where_.data());
-  gather_raw(v, *k, p, where, avail);
+  gather_raw(v, p, where, avail);
 
   const float gain = p.mute || (any_solo_ && !p.solo) ? 0.0f : p.gain;
   const VoiceCall f{raw_[0].data(), raw_[1].data(), scratch_[0].data() + i, scratch_[1].data() + i, where, pos,

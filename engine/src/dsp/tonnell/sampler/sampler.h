@@ -127,7 +127,8 @@ class Tonnell final : public Processor, public TellsWhy {
   void render(float* left, float* right, size_t offset, size_t n);
   float render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n);
   void plan_positions(size_t n);
-  void gather_raw(const Voice& v, const kit::Kit& k, const PadRt& p, const double* where, size_t m);
+  void resolve_reads(Voice& v, const kit::Pad& pad);
+  void gather_raw(const Voice& v, const PadRt& p, const double* where, size_t m);
   void run_chain(uint8_t note, size_t n);
   void pad_eq(PadChain& c, const PadRt& p, size_t n);
   void pad_saturate(PadChain& c, const PadRt& p, size_t n);
@@ -166,6 +167,8 @@ class Tonnell final : public Processor, public TellsWhy {
   Base base_;
   std::shared_ptr<kit::Slot> slot_;
   std::array<Voice, VOICES> voices_{};
+  // Row i: the mics voice i reads, in the order their signals are summed (Voice::reads of them).
+  std::array<std::array<MicRead, 2 * MAX_MIC_GAINS>, VOICES> reads_{};
   std::array<PadRt, NOTES> pads_{};
   std::array<PadCoefs, NOTES> coefs_{};  // pads_ at rate_
   std::array<std::array<uint16_t, RR_SLOTS>, NOTES> rr_next_{};
