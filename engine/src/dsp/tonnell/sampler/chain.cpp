@@ -137,6 +137,8 @@ void Tonnell::pad_saturate(PadChain& c, const PadRt& p, size_t n) {
 
 void Tonnell::run_chain(uint8_t note, size_t n) {
   PadChain& c = chains_[note];
+  // Nothing set and nothing still ringing: the pad's values need not be read at all.
+  if (coefs_[note].chain_idle && !c.eq_live && !c.sat_ready) return;
   const PadRt& p = pads_[note];
   float* l = scratch_[0].data();
   float* r = scratch_[1].data();

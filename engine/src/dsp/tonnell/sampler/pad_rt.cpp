@@ -67,6 +67,7 @@ PadCoefs PadCoefs::at(const PadRt& p, float rate) {
   c.decay = c.decay_off ? 1.0f : std::exp(-6.9078f / (rate * std::max(p.decay_s, 0.005f)));
   c.release = std::exp(-6.9078f / (rate * std::max(p.release_s, 0.005f)));
   c.smooth = 1.0f - std::exp(-1.0f / (0.004f * rate));
+  c.chain_idle = !p.eq_on && !p.comp_on && p.trans[0] == 0.0f && p.trans[1] == 0.0f && !(p.drive > 0.0005f);
   return c;
 }
 

@@ -48,6 +48,7 @@ struct PadCoefs {
   float smooth = 0.0f;                   // the pan gains' one-pole step
   bool decay_off = false;
   bool lp_set = false, hp_set = false;  // the pad's own cutoffs away from off
+  bool chain_idle = false;              // no EQ, compressor, shaper or saturation set on the pad
 
   static PadCoefs at(const PadRt& p, float rate);
 };

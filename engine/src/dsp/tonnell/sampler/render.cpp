@@ -44,6 +44,12 @@ size_t sure_frames(double pos, double step, double length, size_t m) {
   return frames > 0.0 && step > 0.0 ? static_cast<size_t>(std::min(frames, static_cast<double>(m))) : 0;
 }
 
+// Frames [0, n) of a buffer of CHUNK frames set to 0, eight at a time (up to whole_wide(n)): for
+// the few frames of a short call, stores in line cost less than a call of memset.
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void clear(float* p, size_t n) {
+  for (size_t j = 0; j < n; j += 8) store_wide(p + j, Wide{});
+}
+
 }  // namespace
 
 void Tonnell::plan_positions(size_t n) {
@@ -107,8 +113,8 @@ void Tonnell::render(float* left, float* right, size_t offset, size_t n) {
   for (size_t i = 0; i < notes; ++i) {
     const uint8_t note = order_[i];
     sounding_[note] = false;
-    std::fill_n(scratch_[0].data(), n, 0.0f);
-    std::fill_n(scratch_[1].data(), n, 0.0f);
+    clear(scratch_[0].data(), n);
+    clear(scratch_[1].data(), n);
     float loudest = 0.0f;
     for (uint8_t k = first_voice_[note]; k != NO_VOICE; k = next_voice_[k])
       loudest = std::max(loudest, render_voice(voices_[k], pads_[note], coefs_[note], n));
@@ -290,8 +296,8 @@ void add_frames(const FrameRead* reads, size_t count, size_t m, float* out_l, fl
 void Tonnell::gather_raw(const Voice& v, const PadRt& p, const double* where, size_t m) {
   float* out_l = raw_[0].data();
   float* out_r = raw_[1].data();
-  std::fill_n(out_l, m, 0.0f);
-  std::fill_n(out_r, m, 0.0f);
+  clear(out_l, m);
+  clear(out_r, m);
   const MicRead* mics = reads_[static_cast<size_t>(&v - voices_.data())].data();
   std::array<FrameRead, 2 * MAX_MIC_GAINS> reads;
   size_t count = 0;
@@ -442,9 +448,8 @@ void keep_played(Voice& v, const Voice& w) {
 }  // namespace
 
 float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n) {
-  const kit::Slot::Holder* holder = v.retired ? old_ : current_;
-  const kit::Kit* k = holder ? holder->kit.get() : nullptr;
-  if (!k || v.pad >= k->pads.size()) {
+  // The voice's mics were resolved in the kit it started in, which stays held while it sounds.
+  if (!(v.retired ? old_ : current_)) {
     v.active = false;
     return 0.0f;
   }
