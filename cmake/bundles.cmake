@@ -1,9 +1,10 @@
-# Every row of the plug-in table gets a bundle plenvor-<id>.clap. The list is read from the table
-# itself (clap-plugins/src/clap/desc.cpp, one row a line: {"id", "Code", F_..., ...}), so a new row
-# needs no line here; SuiteTable checks that every row has a processor and every bundle is built.
-set(PLENVOR_PLUGIN_TABLE ${CMAKE_CURRENT_LIST_DIR}/../clap-plugins/src/clap/desc.cpp)
+# Every registry row that offers a plug-in gets a bundle plenvor-<id>.clap. The list is read from the
+# registry itself (engine/src/dsp/registry.cpp, one row a line: {"id", "Name", ..., {"Code", ...}, ...};
+# a row without a plug-in ends in {}), so a new row needs no line here; SuiteTable checks that every
+# row has a processor and every bundle is built.
+set(PLENVOR_PLUGIN_TABLE ${CMAKE_CURRENT_LIST_DIR}/../engine/src/dsp/registry.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PLENVOR_PLUGIN_TABLE})
-file(STRINGS ${PLENVOR_PLUGIN_TABLE} PLENVOR_TABLE_ROWS REGEX "^ *{\"[a-z]+\", \"[^\"]+\", F_")
+file(STRINGS ${PLENVOR_PLUGIN_TABLE} PLENVOR_TABLE_ROWS REGEX "^ *{\"[a-z]+\", \"[^\"]+\", [^{]*, {\"[A-Za-z]+\", ")
 set(PLENVOR_BUNDLE_ROWS)
 foreach(line IN LISTS PLENVOR_TABLE_ROWS)
   string(REGEX MATCH "^ *{\"([a-z]+)\"" matched "${line}")

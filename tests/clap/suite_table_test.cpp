@@ -1,7 +1,8 @@
 // The plug-in table, the registry, the processor factories, the list of bundles built and the effect
-// panels' table must agree: every row whose processor exists ships as a bundle with a parameter list,
-// no bundle ships without a processor, and every row but those with an editor of their own has one
-// effect-panel row.
+// panels' table must agree: the plug-in table, the factory and the bundle list are read from the
+// registry's rows, every row whose processor exists ships as a bundle with a parameter list, no bundle
+// ships without a processor, and every row but those with an editor of their own has one effect-panel
+// row.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +10,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clap/desc.h"
 #include "dsp/factory.h"
 #include "dsp/params.h"
 #include "dsp/registry.h"
+#include "dsp/row_traits.h"
 #include "fx/panel_table.h"
 
 namespace {
@@ -26,6 +29,45 @@ std::set<std::string> split_list(std::string_view text) {
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
   }
   return out;
+}
+
+// Each registry row is the one place a processor is registered: its maker builds it (and only under
+// its own module), and the rows that offer a plug-in are the plug-in table, in order and fact for
+// fact, and the list of bundles built, with no code twice.
+TEST(SuiteTable, PluginTableFactoryAndBundlesAreReadFromTheRegistry) {
+  namespace dsp = plenvor::dsp;
+  namespace clap = plenvor::clap;
+  std::vector<const dsp::BuiltinInfo*> offered;
+  for (const dsp::BuiltinInfo* row : dsp::builtin_rows()) {
+    EXPECT_EQ(dsp::exact_row(row->id), row) << row->id << ": a second row with its id";
+    ASSERT_NE(row->make, nullptr) << row->id;
+    EXPECT_NE(dsp::create(row->id), nullptr) << row->id;
+    EXPECT_NE(dsp::create_in(row->module, row->id), nullptr) << row->id << " in " << row->module;
+    EXPECT_EQ(dsp::create_in("tests", row->id), nullptr) << row->id;
+    if (!row->plugin.code.empty()) offered.push_back(row);
+  }
+  ASSERT_EQ(offered.size(), clap::ROW_COUNT);
+  std::set<std::string> offered_ids, codes;
+  for (size_t i = 0; i < offered.size(); ++i) {
+    const dsp::BuiltinInfo& row = *offered[i];
+    const clap::Def& def = clap::defs()[i];
+    EXPECT_EQ(def.id, row.id) << i;
+    EXPECT_EQ(def.code, row.plugin.code) << row.id;
+    EXPECT_EQ(def.features.data(), row.plugin.features.data()) << row.id;
+    EXPECT_FALSE(def.features.empty()) << row.id;
+    EXPECT_EQ(def.category, row.plugin.category) << row.id;
+    const uint8_t kind = row.instrument          ? clap::KIND_INSTRUMENT
+                         : row.plugin.notes_only ? clap::KIND_NOTE_EFFECT
+                                                 : clap::KIND_AUDIO_EFFECT;
+    EXPECT_EQ(def.kind, kind) << row.id;
+    EXPECT_EQ(def.traits, row.traits ? row.traits : &dsp::traits::NONE) << row.id;
+    const auto found = clap::desc::find(def.clap_id());
+    ASSERT_TRUE(found) << row.id;
+    EXPECT_EQ(found->first, i) << row.id;
+    EXPECT_TRUE(codes.insert(std::string(row.plugin.code)).second) << row.id << ": code " << row.plugin.code << " twice";
+    offered_ids.emplace(row.id);
+  }
+  EXPECT_EQ(split_list(PLENVOR_BUNDLE_ROWS_LIST), offered_ids);
 }
 
 TEST(SuiteTable, BundlesFactoriesAndRegistryAgree) {

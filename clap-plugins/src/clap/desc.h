@@ -1,4 +1,5 @@
-// The plug-in table: the 45 plug-ins of the suite as the boundary presents them to hosts.
+// The plug-in table: the 45 plug-ins of the suite as the boundary presents them to hosts, read from
+// the registry's rows that offer a plug-in (dsp/registry.cpp), in their order.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,15 @@
 #include <string_view>
 #include <utility>
 
-#include "clap/row_traits.h"
 #include "dsp/registry.h"
+#include "dsp/row_traits.h"
 
 namespace plenvor::clap {
 
 enum Kind : uint8_t { KIND_INSTRUMENT = 0, KIND_AUDIO_EFFECT = 1, KIND_NOTE_EFFECT = 2 };
+
+using dsp::Traits;
+namespace traits = dsp::traits;
 
 inline constexpr std::string_view CLAP_ID_PREFIX = "com.plenvor.";
 
@@ -33,7 +37,7 @@ struct Def {
   bool sidechain_switch() const;         // the table adds `sc_external`
 };
 
-inline constexpr size_t ROW_COUNT = 45;
+inline constexpr size_t ROW_COUNT = dsp::PLUGIN_ROWS;
 
 // The table, in row order.
 std::span<const Def, ROW_COUNT> defs();

@@ -1,4 +1,5 @@
-// Builds the processor of a registry id, and the heavy objects some processors take prebuilt.
+// Builds the processor of a registry id (its row's maker), and the heavy objects some processors
+// take prebuilt (its row's prebuild hook).
 #pragma once
 
 #include <memory>
@@ -12,6 +13,10 @@ namespace plenvor::dsp {
 // The processor for an id in its default state (tap at 48 kHz), or null for an id no factory
 // knows. Allocates: never call on the audio thread.
 ProcessorBox create(std::string_view id);
+
+// The processor for an id whose registry row names `module` (its folder under dsp/, as "classic" or
+// "tovrin/rig"), or null: the processors a module's tests cover.
+ProcessorBox create_in(std::string_view module, std::string_view id);
 
 // Test seam: a maker asked before the built-in table, for processors that exist only in test
 // programs. Set it before any processor is created; null removes it.

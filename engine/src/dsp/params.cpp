@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include "dsp/classic/snap.h"
-#include "dsp/eq/param_ops.h"
-#include "dsp/kavra/vocabulary.h"
-#include "dsp/ulvo/vocabulary.h"
 #include "dsp/registry.h"
+#include "dsp/row_traits.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -41,25 +39,8 @@ std::string valid_names(const BuiltinInfo& row) {
   return names;
 }
 
-// The processors whose map is not simply their list, one row each: how an incoming map merges into
-// it, and whether it holds only the values that differ from the defaults (its default map is then
-// empty). Every other processor takes the common rule of merge_params.
-struct MapRule {
-  std::string_view id;
-  Status (*merge)(ParamMap& map, const ParamMap& incoming);
-  bool sparse = false;
-};
-constexpr MapRule MAP_RULES[] = {
-    {"eq", eq::merge},
-    {"kavra", kavra::merge},
-    {"ulvo", ulvo::merge, true},
-};
-
-const MapRule* map_rule(const BuiltinInfo& row) {
-  for (const MapRule& rule : MAP_RULES)
-    if (rule.id == row.id) return &rule;
-  return nullptr;
-}
+// The row's own rule for its map, when its map is not simply its list; null for the common rule.
+const Traits* map_rule(const BuiltinInfo& row) { return row.traits && row.traits->merge ? row.traits : nullptr; }
 
 const ParamSpec* find_spec(const BuiltinInfo& row, std::string_view name) {
   for (const auto& p : row.params)
@@ -80,7 +61,7 @@ ParamMap default_params(std::string_view id) {
   ParamMap map;
   const BuiltinInfo* row = builtin_info(id);
   if (!row) return map;
-  if (const MapRule* rule = map_rule(*row); rule && rule->sparse) return map;
+  if (const Traits* rule = map_rule(*row); rule && rule->sparse) return map;
   for (const auto& p : row->params) map.emplace(p.name, p.def);
   return map;
 }
@@ -88,7 +69,7 @@ ParamMap default_params(std::string_view id) {
 Status merge_params(std::string_view id, ParamMap& map, const ParamMap& incoming) {
   const BuiltinInfo* row = builtin_info(id);
   if (!row) return Error{"unknown builtin '" + std::string(id) + "'"};
-  if (const MapRule* rule = map_rule(*row)) return rule->merge(map, incoming);
+  if (const Traits* rule = map_rule(*row)) return rule->merge(map, incoming);
   for (const auto& [name, value] : incoming) {
     const ParamSpec* spec = find_spec(*row, name);
     if (!spec)

@@ -1,10 +1,13 @@
 // The built-in registry: the constant catalogue of every processor the engine can build.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "dsp/processor.h"
 
 namespace plenvor::dsp {
 
@@ -43,20 +46,41 @@ struct ParamSpec {
   ParamRate rate = ParamRate::Audio;
 };
 
-// One registry row.
+// How hosts see a processor offered as a plug-in; a row without a code offers none.
+struct PluginFacts {
+  std::string_view code;  // four-letter Audio Unit subtype
+  std::span<const std::string_view> features;
+  std::string_view category;  // VST3 category, sub-categories joined by '|'
+  bool notes_only = false;    // an effect on notes, with no audio (not an instrument)
+};
+
+struct Traits;  // dsp/row_traits.h
+
+// One registry row: everything the engine and the plug-in boundary know of a processor, stated once.
+// The processor factory, the plug-in table and the list of bundles are all read from these rows.
 struct BuiltinInfo {
   std::string_view id;
   std::string_view name;              // display name
   std::string_view help;              // its first sentence is the plug-in's description
   std::span<const ParamSpec> params;  // engine-index order
-  bool instrument = false;
+  bool instrument = false;            // plays notes into audio
+  ProcessorBox (*make)() = nullptr;   // the processor in its default state
+  std::string_view module;            // the family it is tested with: its folder under dsp/
+  PluginFacts plugin = {};
+  const Traits* traits = nullptr;  // what it does beyond the common rules; none for most rows
 };
+
+// The rows that offer a plug-in (a build check holds the table to this number).
+inline constexpr size_t PLUGIN_ROWS = 45;
 
 // Looks a row up by id: exact and case-sensitive, except that the former name "sunfell"
 // (any letter case) finds "kavra". Never allocates; callable from any thread.
 const BuiltinInfo* builtin_info(std::string_view id);
 
-// All 46 rows, table rows first, then the rows kept beside their modules.
+// The row of exactly this id (no former names), or null.
+const BuiltinInfo* exact_row(std::string_view id);
+
+// All 46 rows, the plug-ins in the plug-in table's order.
 std::span<const BuiltinInfo* const> builtin_rows();
 
 }  // namespace plenvor::dsp

@@ -5,6 +5,14 @@
 
 namespace plenvor::dsp::builtin {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view COMPRESSOR_HELP =
+    "Feed-forward stereo-linked compressor with soft knee and parallel mix. Takes a sidechain key from "
+    "another track or bus (fx_sidechain, or duck for the usual kick-ducks-bass move); key_hpf_hz filters "
+    "what the detector hears, range_db caps the gain reduction.";
+inline constexpr std::string_view COMPRESSOR_FEATURES[] = {"compressor", "mixing", "stereo"};
+
 inline constexpr ParamSpec COMPRESSOR_PARAMS[] = {
     {"threshold_db", "dB", "level above which gain reduction starts", -60.0, 0.0, -18.0},
     {"ratio", ":1", "compression ratio", 1.0, 20.0, 3.0},

@@ -5,6 +5,12 @@
 
 namespace plenvor::dsp::builtin {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view DEESSER_HELP =
+    "Split-band de-esser: compresses only the band above `freq` when sibilance crosses the threshold.";
+inline constexpr std::string_view DEESSER_FEATURES[] = {"de-esser", "mixing", "stereo"};
+
 inline constexpr ParamSpec DEESSER_PARAMS[] = {
     {"freq", "Hz", "split frequency", 2000.0, 12000.0, 6000.0},
     {"threshold_db", "dB", "sibilance threshold", -60.0, 0.0, -30.0},

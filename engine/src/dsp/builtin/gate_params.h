@@ -5,6 +5,13 @@
 
 namespace plenvor::dsp::builtin {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view GATE_HELP =
+    "Noise gate / expander. Takes a sidechain key from another track or bus (fx_sidechain), so one track "
+    "can open another.";
+inline constexpr std::string_view GATE_FEATURES[] = {"gate", "expander", "stereo"};
+
 inline constexpr ParamSpec GATE_PARAMS[] = {
     {"threshold_db", "dB", "opens above this level", -80.0, 0.0, -45.0},
     {"range_db", "dB", "attenuation when closed", -80.0, 0.0, -40.0},

@@ -5,6 +5,12 @@
 
 namespace plenvor::dsp::builtin {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view LIMITER_HELP =
+    "Look-ahead brickwall limiter (5 ms). Push `gain_db` into `ceiling_db` for loudness.";
+inline constexpr std::string_view LIMITER_FEATURES[] = {"limiter", "mastering", "stereo"};
+
 inline constexpr ParamSpec LIMITER_PARAMS[] = {
     {"gain_db", "dB", "input gain", -12.0, 24.0, 0.0},
     {"ceiling_db", "dB", "output ceiling", -12.0, 0.0, -1.0},

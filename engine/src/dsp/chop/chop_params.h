@@ -10,6 +10,18 @@ inline constexpr std::string_view CHOP_KEYMAP_NAMES[] = {"split", "slices", "key
 inline constexpr std::string_view CHOP_PLAY_NAMES[] = {"gate", "oneshot", "loop"};
 inline constexpr std::string_view CHOP_FILTER_NAMES[] = {"off", "low-pass", "high-pass", "band-pass"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view CHOP_HELP =
+    "Signature vocal chop instrument: a vocal (or any recording) cut into slices by sung note, transient or "
+    "grid, played from the keyboard. keymap split (default): pads from C2 pick and play a cut, keys from C4 "
+    "play that cut as a melody, so one hand swaps cuts while the other plays; slices: every key its own "
+    "slice; keys: one cut across the keyboard. Classic repitch with pitch_lock (the key you press is the "
+    "note you hear). Gate, one-shot or loop playback, tempo-synced stutter, glide and mono legato, filter "
+    "with synced wobble, drive, crush, multiband squash, compressor, delay, reverb. Make one with the chop "
+    "command (from a track, a time range or a file); edit cuts with chop_slice; read it with chop_describe.";
+inline constexpr std::string_view CHOP_FEATURES[] = {"sampler", "stereo"};
+
 inline constexpr ParamSpec CHOP_PARAMS[] = {
     {"level_db", "dB", "output level", -36.0, 6.0, -3.0},
     {"keymap", "enum",

@@ -1,16 +1,10 @@
 #include "dsp/chop/factory.h"
 
-#include "dsp/chop/chop.h"
-#include "dsp/module_factory.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::chop {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"chop", make_processor<Chop>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("chop", id); }
 
 }  // namespace plenvor::dsp::chop

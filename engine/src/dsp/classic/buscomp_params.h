@@ -6,6 +6,18 @@
 
 namespace plenvor::dsp::classic {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view BUSCOMP_HELP =
+    "VCA mix-bus glue compressor, stereo linked and feed-forward. Ratio 2/4/10, attack 0.1/0.3/1/3/10/30 "
+    "ms, "
+    "release 0.1/0.3/0.6/1.2 s or auto_release (fast after hits, slow under sustained compression). For 1-3 "
+    "dB "
+    "of glue on a mix or drum bus, or slammed in parallel (mix < 1). sc_hpf_hz keeps the low end from "
+    "pumping "
+    "it. Takes a sidechain key (fx_sidechain).";
+inline constexpr std::string_view BUSCOMP_FEATURES[] = {"compressor", "mastering", "stereo"};
+
 inline constexpr ParamSpec BUSCOMP_PARAMS[] = {
     {"threshold_db", "dB", "level above which gain reduction starts", -40.0, 0.0, -10.0},
     {.name = "ratio",

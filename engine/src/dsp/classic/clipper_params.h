@@ -5,6 +5,16 @@
 
 namespace plenvor::dsp::classic {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view CLIPPER_HELP =
+    "4x oversampled soft/hard clipper with a ceiling that is never exceeded. Shaves peaks off drums, 808s "
+    "or a "
+    "whole mix before the limiter so the limiter works less. `input_db` drives it, `shape` 0 hard to 1 "
+    "soft, "
+    "`delta` 1 plays only what is being clipped off. 48 samples of latency (1 ms at 48 kHz, compensated).";
+inline constexpr std::string_view CLIPPER_FEATURES[] = {"limiter", "distortion", "stereo"};
+
 inline constexpr ParamSpec CLIPPER_PARAMS[] = {
     {"input_db", "dB", "drive into the clipper", -12.0, 24.0, 0.0},
     {"ceiling_db", "dB", "nothing comes out above this (before the output trim)", -24.0, 0.0, -1.0},

@@ -6,6 +6,18 @@
 
 namespace plenvor::dsp::classic {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view FET_HELP =
+    "Fast, aggressive character compressor: the first compressor in a vocal chain to catch peaks, and the "
+    "one that smashes drums. Turn `input_db` up to drive it into its fixed threshold (more input = more "
+    "compression and more colour), bring `output_db` down to match. Attack in microseconds (20-800), "
+    "release "
+    "50-1100 ms, ratio 4/8/12/20, and `all` for every ratio at once (over-compression, distortion and "
+    "pumping; "
+    "use it in parallel with mix 0.3-0.5). Harmonic colour rises with gain reduction.";
+inline constexpr std::string_view FET_FEATURES[] = {"compressor", "mixing", "stereo"};
+
 inline constexpr ParamSpec FET_PARAMS[] = {
     {"input_db", "dB", "drive into the fixed threshold: more input means more compression and more colour",
      -12.0, 36.0, 6.0},

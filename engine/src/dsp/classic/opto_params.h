@@ -5,6 +5,16 @@
 
 namespace plenvor::dsp::classic {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view OPTO_HELP =
+    "Slow, smooth, program-dependent leveller (light-dependent cell): about 10 ms attack, then a fast ~60 "
+    "ms release of half the reduction and a slow 1-5 s tail that gets longer the longer and harder it was "
+    "working. One control does the work: `peak_reduction`; `gain_db` makes it back up. `limit` 1 for a "
+    "firmer "
+    "ratio. Put it after a fast compressor to level a vocal or bass; `warmth` adds subtle tube colour.";
+inline constexpr std::string_view OPTO_FEATURES[] = {"compressor", "mixing", "stereo"};
+
 inline constexpr ParamSpec OPTO_PARAMS[] = {
     {"peak_reduction", "", "how hard the light cell is driven; the only compression control (0 = none)", 0.0,
      1.0, 0.4},

@@ -5,6 +5,11 @@
 
 namespace plenvor::dsp::click {
 
+// The help text (its first sentence is the plug-in's description).
+inline constexpr std::string_view CLICK_HELP =
+    "The metronome as a track: a click on every beat of the session's tempo and meter maps (an eighth-note "
+    "click in 17/8, the bar's first beat accented), with its own fader, mute, solo, inserts and output.";
+
 inline constexpr ParamSpec CLICK_PARAMS[] = {
     {"sound", "enum",
      "0 Beep (sine, like the transport metronome), 1 Wood (wood block), 2 Tick (short and bright, cuts "

@@ -1,16 +1,10 @@
 #include "dsp/click/factory.h"
 
-#include "dsp/click/click.h"
-#include "dsp/module_factory.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::click {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"click", make_processor<Click>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("click", id); }
 
 }  // namespace plenvor::dsp::click

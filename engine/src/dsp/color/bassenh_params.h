@@ -5,6 +5,16 @@
 
 namespace plenvor::dsp::color::bassenh {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view BASSENH_HELP =
+    "Psychoacoustic bass: makes kick and bass audible on phones, laptops and small speakers without adding "
+    "sub energy. freq is the crossover: the band below it is used to generate harmonics (2x, 3x, 4x the "
+    "note) that the ear hears as the missing low note. harmonics sets how much of them; bass_db sets the "
+    "level of the original low band (turn it down to save headroom while keeping the perceived bass). Use "
+    "on a kick, 808 or bass track, or gently on the mix bus.";
+inline constexpr std::string_view BASSENH_FEATURES[] = {"mixing", "stereo"};
+
 inline constexpr ParamSpec BASSENH_PARAMS[] = {
     {"freq", "Hz", "crossover: harmonics are generated from everything below it", 40.0, 250.0, 100.0},
     {"harmonics", "", "amount of generated harmonics", 0.0, 1.0, 0.5},

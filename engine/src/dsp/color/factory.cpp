@@ -1,20 +1,10 @@
 #include "dsp/color/factory.h"
 
-#include "dsp/color/bassenh.h"
-#include "dsp/color/retro/retro.h"
-#include "dsp/color/tubeeq.h"
-#include "dsp/module_factory.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::color {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"retro", make_processor<retro::Retro>},
-    {"tubeeq", make_processor<tubeeq::TubeEq>},
-    {"bassenh", make_processor<bassenh::BassEnh>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("color", id); }
 
 }  // namespace plenvor::dsp::color

@@ -8,6 +8,13 @@ namespace plenvor::dsp::drums {
 // Value names, one per value from the minimum.
 inline constexpr std::string_view DRUMS_KIT_NAMES[] = {"Studio", "Deep", "Electro", "Dusty"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view DRUMS_HELP =
+    "Twelve synthesized drum pads on the General MIDI notes: kick 36, rim 37, snare 38, clap 39, low tom "
+    "41, closed hat 42, mid tom 45, open hat 46, high tom 48, crash 49, ride 51, perc 56.";
+inline constexpr std::string_view DRUMS_FEATURES[] = {"drum-machine", "drum", "stereo"};
+
 inline constexpr ParamSpec DRUMS_PARAMS[] = {
     {"kit", "enum", "0 Studio, 1 Deep (long low kick), 2 Electro (hard, bright), 3 Dusty (short, dark)", 0.0,
      3.0, 0.0, DRUMS_KIT_NAMES},

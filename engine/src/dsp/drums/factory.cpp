@@ -1,16 +1,10 @@
 #include "dsp/drums/factory.h"
 
-#include "dsp/drums/drums.h"
-#include "dsp/module_factory.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::drums {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"drums", make_processor<Drums>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("drums", id); }
 
 }  // namespace plenvor::dsp::drums

@@ -127,6 +127,15 @@ inline constexpr ParamTable PARAM_TABLE = make_params();
 
 }  // namespace detail
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view EQ_HELP =
+    "Parametric EQ with up to 24 bands (b1…b24). Each band: on, type (bell, low/high shelf, low/high cut, "
+    "notch, band-pass, tilt), freq, gain, Q, slope for cuts, stereo placement (stereo/left/right/mid/side) "
+    "and an optional dynamic range that compresses or expands just that band. Setting any property of a "
+    "band turns it on; eq_band_add picks a free band for you. Zero latency, minimum phase.";
+inline constexpr std::string_view EQ_FEATURES[] = {"equalizer", "mixing", "stereo"};
+
 inline constexpr const ParamSpec (&EQ_PARAMS)[PARAM_COUNT] = detail::PARAM_TABLE.list;
 
 // The description of one band parameter; band 0 is b1.

@@ -1,16 +1,10 @@
 #include "dsp/eq/factory.h"
 
-#include "dsp/eq/eq.h"
-#include "dsp/module_factory.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::eq {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"eq", make_processor<Eq>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("eq", id); }
 
 }  // namespace plenvor::dsp::eq

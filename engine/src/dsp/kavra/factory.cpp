@@ -1,16 +1,10 @@
 #include "dsp/kavra/factory.h"
 
-#include "dsp/kavra/synth.h"
-#include "dsp/module_factory.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::kavra {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"kavra", make_processor<synth::Kavra>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("kavra", id); }
 
 }  // namespace plenvor::dsp::kavra

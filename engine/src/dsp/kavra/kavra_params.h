@@ -33,6 +33,19 @@ inline constexpr std::string_view KEYTRACKS[] = {"off", "third", "two_thirds", "
 inline constexpr std::string_view ARP_MODES[] = {"up", "down", "up_down", "order", "random"};
 inline constexpr std::string_view STEP_RATES[] = {"1/4", "1/8d", "1/8", "1/8t", "1/16", "1/16t", "1/32"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view KAVRA_HELP =
+    "Signature analog-style mono/duo synth in the classic 70s American monosynth tradition: 3 band-limited "
+    "oscillators (triangle, sharktooth, saw, square, wide/narrow pulse, variable; osc 3 doubles as an LFO), "
+    "sub and noise, a mixer with an overdrive feedback path, a self-oscillating 4-pole ladder low-pass "
+    "(6-24 dB, drive, key tracking), two snappy ADSRs, two LFOs, a six-row mod matrix with mod-wheel depth, "
+    "glide, mono or duo paraphonic voicing, an arpeggiator, a 16-step sequencer (accent, glide, tie, rest), "
+    "output drive, tape delay and spring reverb. Program it with kavra_patch (presets, params), read it "
+    "with kavra_describe; kavra_presets lists 120+ factory sounds; kavra_arp and kavra_seq drive the "
+    "pattern section.";
+inline constexpr std::string_view KAVRA_FEATURES[] = {"synthesizer", "mono", "stereo"};
+
 inline constexpr ParamSpec KAVRA_PARAMS[] = {
     {"level_db", "dB", "output level after the effects; above -3 dBFS it eases into full scale instead of clipping", -36.0, 12.0, -6.0},
     {"voicing", "enum", "mono (one note, every oscillator) or duo (two notes held: the lower on osc 1, osc 3 and the sub, the higher on osc 2, through one filter)", 0.0, 1.0, 0.0, VOICINGS},

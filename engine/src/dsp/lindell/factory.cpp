@@ -1,14 +1,10 @@
 #include "dsp/lindell/factory.h"
 
-#include "dsp/lindell/proc.h"
+#include "dsp/factory.h"
 
 namespace plenvor::lindell::proc {
 
-dsp::ProcessorBox create(std::string_view id) { return id == "lindell" ? std::make_unique<Lindell>() : nullptr; }
-
-std::unique_ptr<dsp::Prebuilt> prebuild_for(std::string_view id, const dsp::ParamMap& params,
-                                            std::optional<std::string_view> state) {
-  return id == "lindell" ? prebuild(params, state) : nullptr;
-}
+// The rows of the registry that name this module.
+dsp::ProcessorBox create(std::string_view id) { return dsp::create_in("lindell", id); }
 
 }  // namespace plenvor::lindell::proc

@@ -32,6 +32,13 @@ inline constexpr std::string_view LINDELL_LAYOUT_NAMES[] = {"keyboard", "pads: 1
 inline constexpr std::string_view LINDELL_MODE_NAMES[] = {"chords", "scale lock only: no chords"};
 inline constexpr std::string_view LINDELL_STRUM_DIR_NAMES[] = {"up", "down", "alternate"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view LINDELL_HELP =
+    "Signature chord instrument (a MIDI effect ahead of the track's instrument): one key plays a full, "
+    "voiced chord from a curated set for a genre and mood.";
+inline constexpr std::string_view LINDELL_FEATURES[] = {"chords", "utility"};
+
 inline constexpr ParamSpec LINDELL_PARAMS[] = {
     {"key", "enum",
      "tonic as a pitch class: 0 C, 1 C#/Db, 2 D ... 9 A, 10 Bb, 11 B (lindell_set takes names)", 0, 11, 9},

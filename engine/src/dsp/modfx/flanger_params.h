@@ -5,6 +5,12 @@
 
 namespace plenvor::dsp::modfx {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view FLANGER_HELP =
+    "Flanger: a 0.1-10 ms delay swept by an LFO (free or synced), with positive or negative feedback.";
+inline constexpr std::string_view FLANGER_FEATURES[] = {"flanger", "stereo"};
+
 inline constexpr ParamSpec FLANGER_PARAMS[] = {
     {"delay_ms", "ms", "longest delay of the sweep (sets how low the comb reaches)", 0.1, 10.0, 2.5},
     {"rate_hz", "Hz", "sweep rate when sync is 0", 0.02, 10.0, 0.25},

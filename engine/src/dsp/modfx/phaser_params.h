@@ -5,6 +5,13 @@
 
 namespace plenvor::dsp::modfx {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view PHASER_HELP =
+    "Stereo phaser: 2-12 all-pass stages swept by an LFO, free (rate_hz) or locked to the song (sync in "
+    "beats per cycle).";
+inline constexpr std::string_view PHASER_FEATURES[] = {"phaser", "stereo"};
+
 inline constexpr ParamSpec PHASER_PARAMS[] = {
     {"stages", "stages", "all-pass stages: 2 is subtle, 4-6 the classic swirl, 8-12 deep and vocal", 2.0,
      12.0, 6.0},

@@ -8,6 +8,12 @@ namespace plenvor::dsp::modfx {
 // Value names, one per value from the minimum.
 inline constexpr std::string_view TREMOLO_SHAPE_NAMES[] = {"sine", "triangle", "square", "saw"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view TREMOLO_HELP =
+    "Level modulation: free (rate_hz) or locked to the song (sync in beats), sine/triangle/square/saw.";
+inline constexpr std::string_view TREMOLO_FEATURES[] = {"tremolo", "stereo"};
+
 inline constexpr ParamSpec TREMOLO_PARAMS[] = {
     {"rate_hz", "Hz", "speed when sync is 0", 0.05, 20.0, 4.0},
     {"sync", "beats", "cycle locked to the song in beats (0.5 = 1/8, 0.25 = 1/16); 0 = free", 0.0, 16.0, 0.0},

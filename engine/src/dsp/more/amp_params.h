@@ -8,6 +8,13 @@ namespace plenvor::dsp::more {
 // Value names, one per value from the minimum.
 inline constexpr std::string_view AMP_MODEL_NAMES[] = {"clean", "crunch", "high gain"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view AMP_HELP =
+    "Guitar/bass amp simulator with cabinet. model 0 clean, 1 crunch, 2 high gain. Put it first on a DI "
+    "guitar or bass; also useful subtly on vocals or keys for grit.";
+inline constexpr std::string_view AMP_FEATURES[] = {"distortion", "stereo"};
+
 inline constexpr ParamSpec AMP_PARAMS[] = {
     {"model", "enum", "0 clean, 1 crunch, 2 high gain", 0.0, 2.0, 1.0, AMP_MODEL_NAMES},
     {"gain_db", "dB", "preamp gain", 0.0, 48.0, 24.0},

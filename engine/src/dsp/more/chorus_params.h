@@ -5,6 +5,13 @@
 
 namespace plenvor::dsp::more {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view CHORUS_HELP =
+    "Stereo chorus / doubler. Short delay_ms with feedback gets flanger-like; rate near 0.3 with depth 5 "
+    "thickens pads and backing vocals.";
+inline constexpr std::string_view CHORUS_FEATURES[] = {"chorus", "stereo"};
+
 inline constexpr ParamSpec CHORUS_PARAMS[] = {
     {"rate_hz", "Hz", "modulation rate", 0.05, 8.0, 0.8},
     {"depth_ms", "ms", "modulation depth", 0.0, 10.0, 3.0},

@@ -5,6 +5,13 @@
 
 namespace plenvor::dsp::more {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view IMAGER_HELP =
+    "Stereo width (mid/side) and bass mono. width 0 = mono, 1 = unchanged, 2 = double the sides. mono_below "
+    "keeps the low end centred.";
+inline constexpr std::string_view IMAGER_FEATURES[] = {"utility", "mixing", "stereo"};
+
 inline constexpr ParamSpec IMAGER_PARAMS[] = {
     {"width", "", "side level multiplier", 0.0, 2.0, 1.0},
     {"mono_below", "Hz", "make everything below this mono; 0 = off", 0.0, 400.0, 0.0},

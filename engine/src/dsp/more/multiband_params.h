@@ -5,6 +5,14 @@
 
 namespace plenvor::dsp::more {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view MULTIBAND_HELP =
+    "Three-band compressor (crossovers at low_freq and high_freq). For controlling low end on a bass or the "
+    "mix bus, taming harsh upper mids only when they jump out, or gluing a master. Takes a sidechain key "
+    "(fx_sidechain): each band then follows the same band of the key.";
+inline constexpr std::string_view MULTIBAND_FEATURES[] = {"compressor", "mastering", "stereo"};
+
 inline constexpr ParamSpec MULTIBAND_PARAMS[] = {
     {"low_freq", "Hz", "low/mid crossover", 40.0, 500.0, 150.0},
     {"high_freq", "Hz", "mid/high crossover", 800.0, 10000.0, 3000.0},

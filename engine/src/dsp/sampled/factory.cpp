@@ -1,16 +1,10 @@
 #include "dsp/sampled/factory.h"
 
-#include "dsp/module_factory.h"
-#include "dsp/sampled/player.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::sampled {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"sampled", make_processor<player::Sampler>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("sampled", id); }
 
 }  // namespace plenvor::dsp::sampled

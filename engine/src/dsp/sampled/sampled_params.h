@@ -5,6 +5,13 @@
 
 namespace plenvor::dsp::sampled {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view SAMPLED_HELP =
+    "Vorl, the signature sampled-instrument player: plays real recorded instruments from the instrument "
+    "library (recorded with the maker's capture tool or imported from SFZ).";
+inline constexpr std::string_view SAMPLED_FEATURES[] = {"sampler", "stereo"};
+
 // clang-format off
 inline constexpr ParamSpec SAMPLED_PARAMS[] = {
     {"level_db", "dB", "output level", -36.0, 12.0, 0.0},

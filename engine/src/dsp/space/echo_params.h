@@ -9,6 +9,14 @@ namespace plenvor::dsp::space {
 inline constexpr std::string_view ECHO_STYLE_NAMES[] = {"digital", "tape", "analog", "space echo",
                                                         "ping-pong"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view ECHO_HELP =
+    "Styled stereo echo: style 0 digital (clean), 1 tape (saturation, wow and flutter, repeats that "
+    "darken), 2 analog (dark, a little lo-fi), 3 space echo (three playback heads, pick them with heads), 4 "
+    "ping-pong.";
+inline constexpr std::string_view ECHO_FEATURES[] = {"delay", "stereo"};
+
 inline constexpr ParamSpec ECHO_PARAMS[] = {
     {"time_ms", "ms", "delay time when sync is 0", 1.0, 2000.0, 350.0},
     {"sync", "beats",

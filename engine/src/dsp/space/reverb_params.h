@@ -9,6 +9,14 @@ namespace plenvor::dsp::space {
 inline constexpr std::string_view REVERB_ALGO_NAMES[] = {"classic", "plate",   "hall",
                                                          "room",    "chamber", "space"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view REVERB_HELP =
+    "Algorithmic reverb: algo 1 plate (vocals, snares), 2 hall (big and smooth), 3 room (tight, drums), 4 "
+    "chamber (dense and warm), 5 space (huge, slowly evolving tails up to 100 s, for pads and ambient "
+    "washes), 0 classic (the original).";
+inline constexpr std::string_view REVERB_FEATURES[] = {"reverb", "stereo"};
+
 inline constexpr ParamSpec REVERB_PARAMS[] = {
     {"size", "",
      "room dimensions: bigger spaces have sparser, later echoes (in classic it also sets the decay)", 0.0,

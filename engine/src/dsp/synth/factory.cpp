@@ -1,16 +1,10 @@
 #include "dsp/synth/factory.h"
 
-#include "dsp/module_factory.h"
-#include "dsp/synth/synth.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::synth {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"synth", make_processor<Synth>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("synth", id); }
 
 }  // namespace plenvor::dsp::synth

@@ -8,6 +8,12 @@ namespace plenvor::dsp::synth {
 // Value names, one per value from the minimum.
 inline constexpr std::string_view SYNTH_WAVE_NAMES[] = {"saw", "square", "sine", "triangle"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view SYNTH_HELP =
+    "16-voice subtractive synth.";
+inline constexpr std::string_view SYNTH_FEATURES[] = {"synthesizer", "stereo"};
+
 inline constexpr ParamSpec SYNTH_PARAMS[] = {
     {"wave", "enum", "0 saw, 1 square, 2 sine, 3 triangle", 0.0, 3.0, 0.0, SYNTH_WAVE_NAMES},
     {"attack_ms", "ms", "amp attack", 0.5, 2000.0, 5.0},

@@ -6,6 +6,13 @@
 
 namespace plenvor::dsp::tonnell {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view TONNELL_HELP =
+    "Signature drum sampler: plays sampled drum kits (acoustic, electronic, percussion, lo-fi) from the kit "
+    "library.";
+inline constexpr std::string_view TONNELL_FEATURES[] = {"drum-machine", "sampler", "drum", "stereo"};
+
 inline constexpr ParamSpec TONNELL_PARAMS[] = {
     {"level_db", "dB", "kit output level", -36.0, 6.0, -3.0},
     {"glue", "", "glue compressor on the whole kit: 0 off, 0.3 gentle, 0.7 squashed", 0.0, 1.0, 0.0},

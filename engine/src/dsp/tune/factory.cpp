@@ -1,16 +1,10 @@
 #include "dsp/tune/factory.h"
 
-#include "dsp/module_factory.h"
-#include "dsp/tune/tune.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::tune {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"tune", make_processor<Tune>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("tune", id); }
 
 }  // namespace plenvor::dsp::tune

@@ -15,6 +15,13 @@ inline constexpr std::string_view TUNE_SCALE_NAMES[] = {
     "mixolydian",    "locrian", "major_pentatonic", "minor_pentatonic", "blues",    "harmonic_minor",
     "melodic_minor", "custom"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view TUNE_HELP =
+    "Real-time pitch correction for a lead vocal or any monophonic line, to sing through while tracking or "
+    "to leave on in the mix.";
+inline constexpr std::string_view TUNE_FEATURES[] = {"pitch-correction", "pitch-shifter", "stereo"};
+
 inline constexpr ParamSpec TUNE_PARAMS[] = {
     {"mode", "enum",
      "0 live: no added latency, for tracking through it. 1 mix: looks ahead 10-20 ms for cleaner note starts",

@@ -1,16 +1,10 @@
 #include "dsp/ulvo/factory.h"
 
-#include "dsp/module_factory.h"
-#include "dsp/ulvo/synth.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::ulvo {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"ulvo", make_processor<synth::Ulvo>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("ulvo", id); }
 
 }  // namespace plenvor::dsp::ulvo

@@ -13,6 +13,13 @@
 
 namespace plenvor::dsp::ulvo {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view ULVO_HELP =
+    "Flagship wavetable synth: 3 wavetable oscillators (160 tables, unison to 16, warp), sub, noise, 2 "
+    "multimode filters, 4 envelopes, 4 LFOs, 4 macros, a 32-slot modulation matrix and an effects rack.";
+inline constexpr std::string_view ULVO_FEATURES[] = {"synthesizer", "stereo"};
+
 // clang-format off
 inline constexpr ParamSpec ULVO_PARAMS[] = {
     {"level_db", "dB", "output level, after the effects. Above -3 dBFS the output is soft-clipped, never hard", -36.0, 24.0, -6.0},

@@ -1,22 +1,10 @@
 #include "dsp/vocal_rhythm/factory.h"
 
-#include "dsp/module_factory.h"
-#include "dsp/vocal_rhythm/halftime.h"
-#include "dsp/vocal_rhythm/resonance.h"
-#include "dsp/vocal_rhythm/rider.h"
-#include "dsp/vocal_rhythm/voice.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::vocal_rhythm {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"voice", make_processor<voice::Voice>},
-    {"resonance", make_processor<resonance::Resonance>},
-    {"rider", make_processor<rider::Rider>},
-    {"halftime", make_processor<halftime::Halftime>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("vocal_rhythm", id); }
 
 }  // namespace plenvor::dsp::vocal_rhythm

@@ -8,6 +8,14 @@ namespace plenvor::dsp::vocal_rhythm::halftime {
 // Value names, one per value from the minimum.
 inline constexpr std::string_view HALFTIME_MODE_NAMES[] = {"halftime", "stutter", "reverse", "tape stop"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view HALFTIME_HELP =
+    "Tempo-synced rhythm effect on whatever plays through it: halftime (the window plays at half speed, an "
+    "octave down: the half-time drop), stutter (the first slice repeats, 1/4 to 1/32), reverse (slices "
+    "played backwards) and tape stop (slows to a halt).";
+inline constexpr std::string_view HALFTIME_FEATURES[] = {"glitch", "stereo"};
+
 inline constexpr ParamSpec HALFTIME_PARAMS[] = {
     {"mode", "enum",
      "0 halftime (half speed, an octave down), 1 stutter (repeat the first slice), 2 reverse (each slice "

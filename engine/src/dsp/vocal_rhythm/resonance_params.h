@@ -8,6 +8,14 @@ namespace plenvor::dsp::vocal_rhythm::resonance {
 // Value names, one per value from the minimum.
 inline constexpr std::string_view RESONANCE_STEREO_NAMES[] = {"stereo", "mid/side", "mid only", "side only"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view RESONANCE_HELP =
+    "Dynamic resonance suppressor: finds the frequencies that ring or stick out of the sound moment to "
+    "moment (harsh 2-5 kHz on a vocal, boxy room modes, cymbal fizz, whistling guitar) and pulls only those "
+    "down, leaving the rest of the tone alone.";
+inline constexpr std::string_view RESONANCE_FEATURES[] = {"equalizer", "mixing", "stereo"};
+
 inline constexpr ParamSpec RESONANCE_PARAMS[] = {
     {"depth_db", "dB", "largest cut", 0, 24, 6},
     {"sharpness", "", "narrowness of each cut", 0, 1, 0.6},

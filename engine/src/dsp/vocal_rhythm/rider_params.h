@@ -5,6 +5,13 @@
 
 namespace plenvor::dsp::vocal_rhythm::rider {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view RIDER_HELP =
+    "Rides the vocal's gain toward a target level in real time, before compression, like an engineer riding "
+    "the fader: quiet words come up, loud ones come down, at most range_db either way, at speed_ms.";
+inline constexpr std::string_view RIDER_FEATURES[] = {"mixing", "utility", "stereo"};
+
 inline constexpr ParamSpec RIDER_PARAMS[] = {
     {"target_db", "dB", "RMS level the voice is ridden toward", -40, -6, -18},
     {"range_db", "dB", "most boost or cut", 0, 18, 6},

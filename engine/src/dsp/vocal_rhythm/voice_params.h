@@ -5,6 +5,13 @@
 
 namespace plenvor::dsp::vocal_rhythm::voice {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view VOICE_HELP =
+    "Real-time pitch and formant shifting for vocal character: deeper or higher voices, chipmunk, gender "
+    "flips, an octave-down double, a monotone robot.";
+inline constexpr std::string_view VOICE_FEATURES[] = {"pitch-shifter", "stereo"};
+
 inline constexpr ParamSpec VOICE_PARAMS[] = {
     {"pitch", "st", "pitch shift in semitones (fractions allowed): -12 an octave down, +12 an octave up", -12,
      12, 0},

@@ -1,16 +1,10 @@
 #include "dsp/vocoder/factory.h"
 
-#include "dsp/module_factory.h"
-#include "dsp/vocoder/vocoder.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::vocoder {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"vocoder", make_processor<Vocoder>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("vocoder", id); }
 
 }  // namespace plenvor::dsp::vocoder

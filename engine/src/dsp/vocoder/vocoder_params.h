@@ -5,6 +5,12 @@
 
 namespace plenvor::dsp::vocoder {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view VOCODER_HELP =
+    "Vocoder with its own synth: the track's voice shapes a carrier so the carrier speaks the words.";
+inline constexpr std::string_view VOCODER_FEATURES[] = {"vocoder", "filter", "stereo"};
+
 inline constexpr ParamSpec VOCODER_PARAMS[] = {
     {"carrier", "enum",
      "what speaks: synth (the built-in one) or sidechain (another track, set with fx_sidechain; falls back "

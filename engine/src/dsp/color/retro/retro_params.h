@@ -9,6 +9,18 @@ namespace plenvor::dsp::color::retro {
 inline constexpr std::string_view RETRO_NOISE_TYPE_NAMES[] = {"vinyl crackle", "tape hiss", "hum 50 Hz",
                                                               "hum 60 Hz"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view RETRO_HELP =
+    "Lo-fi colour box for vintage texture on anything: samples, keys, drums, vocals, the whole beat. Six "
+    "modules, each off at 0: noise (noise_type 0 vinyl crackle, 1 tape hiss, 2 hum 50 Hz, 3 hum 60 Hz; "
+    "generated, plays only while the transport runs), wobble (wow and flutter, wobble_rate_hz sets the slow "
+    "drift; free-running, not tempo-synced), distort (soft drive), digital (bit depth `bits` and "
+    "sample-rate reduction `rate_hz`), space (a short dark room) and magnetic (tape saturation, head bump, "
+    "top-end loss and random dropouts). tone darkens (negative) or thins (positive) the result; magnitude "
+    "scales every module at once; mix blends with the dry signal. 6 ms latency, compensated.";
+inline constexpr std::string_view RETRO_FEATURES[] = {"distortion", "lo-fi", "stereo"};
+
 inline constexpr ParamSpec RETRO_PARAMS[] = {
     {"noise", "", "noise level (crackle, hiss or hum)", 0.0, 1.0, 0.15},
     {"noise_type", "enum", "0 vinyl crackle, 1 tape hiss, 2 hum 50 Hz, 3 hum 60 Hz", 0.0, 3.0, 0.0,

@@ -1,16 +1,10 @@
 #include "dsp/color/saturator/factory.h"
 
-#include "dsp/color/saturator/saturator.h"
-#include "dsp/module_factory.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::color::saturator {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"saturator", make_processor<Saturator>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("color/saturator", id); }
 
 }  // namespace plenvor::dsp::color::saturator

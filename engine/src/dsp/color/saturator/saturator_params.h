@@ -10,6 +10,19 @@ inline constexpr std::string_view SATURATOR_MODE_NAMES[] = {
     "soft", "warm", "hard clip", "fuzz", "tube preamp", "console", "tape", "pentode", "transistor"};
 inline constexpr std::string_view SATURATOR_OVERSAMPLE_NAMES[] = {"2x", "4x"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view SATURATOR_HELP =
+    "Saturation and distortion with nine characters (mode): 0 soft (smooth, the original tape curve), 1 "
+    "warm (asymmetric, the original tube curve), 2 hard clip, 3 fuzz, 4 tube preamp (even harmonics, rounds "
+    "the top), 5 console (transformer weight, the lows saturate first), 6 tape (soft top, head bump, "
+    "glues), 7 pentode (aggressive, bites), 8 transistor (hard, buzzy fuzz). drive_db pushes into the "
+    "curve; punish adds 18 dB more for destruction. After the curve: tilt_db (dark to bright), low_cut_hz "
+    "and tone_hz (high cut). mix below 1 for parallel saturation. auto_gain keeps the loudness about the "
+    "same as drive changes, so judge the colour, not the volume. Oversampled 2x (oversample 0) or 4x "
+    "(oversample 1).";
+inline constexpr std::string_view SATURATOR_FEATURES[] = {"distortion", "stereo"};
+
 inline constexpr ParamSpec SATURATOR_PARAMS[] = {
     {"drive_db", "dB", "input drive into the curve", 0.0, 36.0, 6.0},
     {"mode", "enum",

@@ -1,16 +1,10 @@
 #include "dsp/tonnell/sampler/factory.h"
 
-#include "dsp/module_factory.h"
-#include "dsp/tonnell/sampler/sampler.h"
+#include "dsp/factory.h"
 
 namespace plenvor::dsp::tonnell {
 
-namespace {
-constexpr ModuleEntry ENTRIES[] = {
-    {"tonnell", make_processor<sampler::Tonnell>},
-};
-}  // namespace
-
-ProcessorBox create(std::string_view id) { return create_from(ENTRIES, id); }
+// The rows of the registry that name this module.
+ProcessorBox create(std::string_view id) { return create_in("tonnell/sampler", id); }
 
 }  // namespace plenvor::dsp::tonnell

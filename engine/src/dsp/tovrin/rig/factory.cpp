@@ -1,11 +1,10 @@
 #include "dsp/tovrin/rig/factory.h"
 
-#include "dsp/tovrin/rig/tovrin.h"
+#include "dsp/factory.h"
 
 namespace plenvor::tovrin::rig {
 
-dsp::ProcessorBox create(std::string_view id) {
-  return id == "tovrin" ? std::make_unique<Tovrin>() : nullptr;
-}
+// The rows of the registry that name this module.
+dsp::ProcessorBox create(std::string_view id) { return dsp::create_in("tovrin/rig", id); }
 
 }  // namespace plenvor::tovrin::rig

@@ -5,6 +5,12 @@
 
 namespace plenvor::tovrin::rig {
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view TOVRIN_HELP =
+    "Tovrin: an amp and cabinet matched to a recording.";
+inline constexpr std::string_view TOVRIN_FEATURES[] = {"distortion", "stereo"};
+
 inline constexpr dsp::ParamSpec TOVRIN_PARAMS[] = {
     {"gain", "dB", "more or less gain than the captured rig (0 = as captured)", -24.0, 24.0, 0.0},
     {"bass", "dB", "tone stack bass, on top of the captured tone", -12.0, 12.0, 0.0},

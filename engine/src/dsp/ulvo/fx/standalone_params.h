@@ -10,6 +10,12 @@ namespace plenvor::dsp::ulvo::fx {
 inline constexpr std::string_view SHIMMER_PITCH_NAMES[] = {"octave up", "fifth up", "two octaves up",
                                                            "octave down"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view SHIMMER_HELP =
+    "Long, lush reverb (up to 40 s) with a pitch-shifted halo fed back into the tail, and freeze.";
+inline constexpr std::string_view SHIMMER_FEATURES[] = {"reverb", "pitch-shifter", "stereo"};
+
 inline constexpr ParamSpec SHIMMER_PARAMS[] = {
     {"decay_s", "s", "time for the tail to die away", 0.3, 40.0, 6.0},
     {"size", "", "size of the space", 0.0, 1.0, 0.8},
@@ -24,6 +30,13 @@ inline constexpr ParamSpec SHIMMER_PARAMS[] = {
     {"mix", "", "dry/wet (use 1.0 on a bus)", 0.0, 1.0, 0.3},
 };
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view OTT_HELP =
+    "Three-band upward and downward compression: squeezes the loud parts and lifts quiet detail, the hyped, "
+    "aggressive sound used on basses, leads and drum buses.";
+inline constexpr std::string_view OTT_FEATURES[] = {"compressor", "stereo"};
+
 inline constexpr ParamSpec OTT_PARAMS[] = {
     {"amount", "", "depth of both the downward and the upward compression", 0.0, 1.0, 0.5},
     {"attack_ms", "ms", "attack (the low band is slower, the high band faster)", 0.1, 200.0, 10.0},
@@ -36,6 +49,13 @@ inline constexpr ParamSpec OTT_PARAMS[] = {
 inline constexpr std::string_view DISTORTION_TYPE_NAMES[] = {
     "soft",     "tube",  "hard clip", "fuzz",       "fold",
     "bitcrush", "diode", "sine fold", "downsample", "asymmetric"};
+
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view DISTORTION_HELP =
+    "Ten distortion curves (tape, tube, clip, fuzz, fold, bitcrush, diode, sine fold, downsample, "
+    "asymmetric) with a high-pass before and a low-pass after, and a mode that keeps the dynamics.";
+inline constexpr std::string_view DISTORTION_FEATURES[] = {"distortion", "stereo"};
 
 inline constexpr ParamSpec DISTORTION_PARAMS[] = {
     {"type", "enum",
@@ -53,6 +73,12 @@ inline constexpr ParamSpec DISTORTION_PARAMS[] = {
 // Value names, one per value from the minimum.
 inline constexpr std::string_view SHIFTER_MODE_NAMES[] = {"frequency shift", "ring modulator"};
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view SHIFTER_HELP =
+    "Frequency shifter / ring modulator.";
+inline constexpr std::string_view SHIFTER_FEATURES[] = {"frequency-shifter", "stereo"};
+
 inline constexpr ParamSpec SHIFTER_PARAMS[] = {
     {"shift_hz", "Hz",
      "shift every partial by this many Hz (not a pitch shift). Small values = endless phasing", -2000.0,
@@ -69,6 +95,12 @@ inline constexpr std::string_view RATE_HELP =
     "1/8d, "
     "10 = 1/8, 11 = 1/8t, 12 = 1/16d, 13 = 1/16, 14 = 1/16t, 15 = 1/32";
 
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view GATER_HELP =
+    "Tempo-synced gate with eight 16-step patterns: turns a held chord or pad into a rhythm.";
+inline constexpr std::string_view GATER_FEATURES[] = {"glitch", "stereo"};
+
 inline constexpr ParamSpec GATER_PARAMS[] = {
     {"rate", "enum", RATE_HELP, 1.0, 15.0, 13.0},
     {"pattern", "enum",
@@ -83,6 +115,12 @@ inline constexpr ParamSpec GATER_PARAMS[] = {
 // Value names, one per value from the minimum.
 inline constexpr std::string_view AUTOWAH_DIRECTION_NAMES[] = {"up", "down"};
 inline constexpr std::string_view AUTOWAH_TYPE_NAMES[] = {"band-pass", "low-pass"};
+
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view AUTOWAH_HELP =
+    "Envelope-following wah: the harder you play, the further the filter opens (or closes).";
+inline constexpr std::string_view AUTOWAH_FEATURES[] = {"filter", "stereo"};
 
 inline constexpr ParamSpec AUTOWAH_PARAMS[] = {
     {"low_hz", "Hz", "where the filter sits with no signal", 100.0, 2000.0, 350.0},
@@ -100,6 +138,13 @@ inline constexpr ParamSpec AUTOWAH_PARAMS[] = {
 inline constexpr std::string_view PUMP_SHAPE_NAMES[] = {"sidechain", "hard duck", "swell",  "reverse",
                                                         "offbeat",   "chop",      "tremolo"};
 inline constexpr std::string_view PUMP_TRIGGER_NAMES[] = {"tempo", "sidechain"};
+
+// The help text (its first sentence is the plug-in's description) and the features a host files
+// the plug-in under.
+inline constexpr std::string_view PUMP_HELP =
+    "Tempo-synced volume shaper: sidechain-style ducking on every beat without a sidechain, plus swell, "
+    "reverse, offbeat, chop and tremolo shapes.";
+inline constexpr std::string_view PUMP_FEATURES[] = {"compressor", "stereo"};
 
 inline constexpr ParamSpec PUMP_PARAMS[] = {
     {"rate", "enum", RATE_HELP, 1.0, 15.0, 7.0},

@@ -1,16 +1,19 @@
-// What a plug-in does beyond the common rules of the boundary, stated once beside its row of the
-// plug-in table: a few flags and hooks, each absent for most rows. Shared code asks the row; it
-// never compares ids.
+// What a processor does beyond the common rules of the engine and the plug-in boundary, stated once
+// beside its registry row: a few flags and hooks, each absent for most rows. Shared code asks the
+// row; it never compares ids.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "dsp/params.h"
+#include "dsp/processor.h"
+#include "result/result.h"
 
-namespace plenvor::clap {
+namespace plenvor::dsp {
 
 struct Traits {
   bool sidechain = false;    // an audio effect that takes a second stereo input
@@ -27,7 +30,13 @@ struct Traits {
   // Names of an earlier parameter layout a saved state may hold, and the conversion of a map in
   // that layout, run before the state loads.
   bool (*earlier_name)(std::string_view name) = nullptr;
-  void (*convert_earlier)(dsp::ParamMap& params) = nullptr;
+  void (*convert_earlier)(ParamMap& params) = nullptr;
+  // A map that is not simply the list: its own merge of an incoming map, and whether it holds only
+  // the values that differ from the defaults (its default map is then empty).
+  Status (*merge)(ParamMap& map, const ParamMap& incoming) = nullptr;
+  bool sparse = false;
+  // Heavy state built off the audio thread from the map and the state text.
+  std::unique_ptr<Prebuilt> (*prebuild)(const ParamMap& params, std::optional<std::string_view> state) = nullptr;
 };
 
 namespace traits {
@@ -37,10 +46,11 @@ extern const Traits VOCODER;
 extern const Traits TUNE;
 extern const Traits VOICE;
 extern const Traits ULVO;
+extern const Traits KAVRA;
 extern const Traits EQ;
 extern const Traits LINDELL;
 extern const Traits TONNELL;
 extern const Traits SAMPLED;
 }  // namespace traits
 
-}  // namespace plenvor::clap
+}  // namespace plenvor::dsp
