@@ -2,7 +2,6 @@
 // and ARPEGGIATOR. Every control is bound to a parameter and reads it again each frame.
 #include <cmath>
 
-#include "json/value.h"
 #include "kit/choice.h"
 #include "kit/dropdown.h"
 #include "kit/fmt.h"
@@ -38,17 +37,13 @@ void caption(ui::Ui& ui, float x, float y, std::string_view text) {
   widgets::caps(ui.cx, ui.painter, ImVec2(x, y), {Align::Start, Align::Centre}, text, DIM);
 }
 
-void send_one(host::PanelHost& host, std::string_view name, double v) {
-  json::Value obj = json::Value::object();
-  obj[std::string(name)] = v;
-  param::send_json(host, obj, std::nullopt);
-}
+void send_one(host::PanelHost& host, dsp::ParamRef ref, double v) { param::send_values(host, {{ref, v}}, std::nullopt); }
 
-void seg_param(host::PanelHost& host, ui::Ui& ui, const ImRect& r, std::string_view name,
+void seg_param(host::PanelHost& host, ui::Ui& ui, const ImRect& r, dsp::ParamRef ref,
                std::span<const std::string_view> labels, theme::Rgba accent) {
-  const size_t selected = static_cast<size_t>(std::max(nearest(host.model(name)), 0));
-  if (auto pick = kit::segmented(ui, r, ui.make_id("seg", "plugin", name), labels, selected, accent))
-    host.send(name, static_cast<double>(*pick), std::nullopt);
+  const size_t selected = static_cast<size_t>(std::max(nearest(host.model(ref)), 0));
+  if (auto pick = kit::segmented(ui, r, ui.make_id("seg", "plugin", ref.name()), labels, selected, accent))
+    host.send(ref, static_cast<double>(*pick), std::nullopt);
 }
 
 void voicing(host::PanelHost& host, ui::Ui& ui, const ImRect& rect) {
@@ -56,62 +51,60 @@ void voicing(host::PanelHost& host, ui::Ui& ui, const ImRect& rect) {
   const float x0 = c.Min.x, y0 = c.Min.y, w = c.GetWidth(), h = (w - 12) / 2, xr = x0 + h + 12;
   caption(ui, x0, y0 + 4, "STYLE");
   if (auto pick = kit::dropdown(ui, ImRect(x0, y0 + 12, x0 + h, y0 + 32), ui.make_id("lnd_style"), STYLES,
-                                index_of(host.model("voicing"), 7)))
-    send_one(host, "voicing", static_cast<double>(*pick));
+                                index_of(host.model(lnd("voicing")), 7)))
+    send_one(host, lnd("voicing"), static_cast<double>(*pick));
   caption(ui, xr, y0 + 4, "BASS");
-  const int bass = nearest(host.model("bass"));
+  const int bass = nearest(host.model(lnd("bass")));
   if (auto pick = kit::segmented(ui, ImRect(xr, y0 + 12, xr + h, y0 + 32), ui.make_id("lnd_bass"), BASS,
                                  bass < 0 ? 0 : static_cast<size_t>(bass + 1), TEAL))
-    send_one(host, "bass", static_cast<double>(*pick) - 1);
+    send_one(host, lnd("bass"), static_cast<double>(*pick) - 1);
   caption(ui, x0, y0 + 42, "COMPLEXITY");
-  seg_param(host, ui, ImRect(x0, y0 + 50, x0 + h, y0 + 70), "complexity", COMPLEXITY, TEAL);
+  seg_param(host, ui, ImRect(x0, y0 + 50, x0 + h, y0 + 70), lnd("complexity"), COMPLEXITY, TEAL);
   caption(ui, xr, y0 + 42, "ON TOP");
   const ImRect top_box(xr, y0 + 50, xr + 0.55f * h, y0 + 70);
-  if (auto pick = kit::dropdown(ui, top_box, ui.make_id("lnd_top"), TOPS, top_item(host.model("top"))))
-    send_one(host, "top", TOP_VALUES[*pick]);
-  param::toggle_param(host, ui, ImRect(top_box.Max.x + 6, y0 + 50, top_box.Max.x + 6 + 0.45f * h - 6, y0 + 70), "lead",
+  if (auto pick = kit::dropdown(ui, top_box, ui.make_id("lnd_top"), TOPS, top_item(host.model(lnd("top")))))
+    send_one(host, lnd("top"), TOP_VALUES[*pick]);
+  param::toggle_param(host, ui, ImRect(top_box.Max.x + 6, y0 + 50, top_box.Max.x + 6 + 0.45f * h - 6, y0 + 70), lnd("lead"),
                       "Lead", TEAL);
-  param::knob_fmt(host, ui, "voices", "VOICES", TEAL, voices_text, x0 + 0.25f * w, y0 + 86, 22);
-  param::knob_fmt(host, ui, "register", "REGISTER", TEAL, register_text, x0 + 0.75f * w, y0 + 86, 22);
+  param::knob_fmt(host, ui, lnd("voices"), "VOICES", TEAL, voices_text, x0 + 0.25f * w, y0 + 86, 22);
+  param::knob_fmt(host, ui, lnd("register"), "REGISTER", TEAL, register_text, x0 + 0.75f * w, y0 + 86, 22);
 }
 
 void playing(host::PanelHost& host, ui::Ui& ui, const ImRect& rect) {
   const ImRect c = card(ui.cx, ui.painter, rect, "PLAYING", GOLD);
   const float x0 = c.Min.x, y0 = c.Min.y, w = c.GetWidth(), h = w / 2;
   caption(ui, x0, y0 + 4, "STRUM");
-  seg_param(host, ui, ImRect(x0, y0 + 12, x0 + h, y0 + 32), "strum_dir", STRUM, GOLD);
-  param::toggle_param(host, ui, ImRect(x0 + h + 8, y0 + 12, x0 + w, y0 + 32), "latch", "Hold / latch", GOLD);
-  const std::string_view names[] = {"strum_ms", "velocity", "accent", "humanize_ms", "humanize_vel"};
+  seg_param(host, ui, ImRect(x0, y0 + 12, x0 + h, y0 + 32), lnd("strum_dir"), STRUM, GOLD);
+  param::toggle_param(host, ui, ImRect(x0 + h + 8, y0 + 12, x0 + w, y0 + 32), lnd("latch"), "Hold / latch", GOLD);
+  constexpr dsp::ParamRef params[] = {lnd("strum_ms"), lnd("velocity"), lnd("accent"), lnd("humanize_ms"),
+                                      lnd("humanize_vel")};
   const std::string_view labels[] = {"STRUM", "VELOCITY", "ACCENT", "HUMAN T", "HUMAN V"};
   for (size_t k = 0; k < 5; ++k) {
     const float x = x0 + (static_cast<float>(k) + 0.5f) * w / 5;
     if (k == 1)
-      param::knob_fmt(host, ui, names[k], labels[k], GOLD, velocity_text, x, y0 + 62, 24);
+      param::knob_fmt(host, ui, params[k], labels[k], GOLD, velocity_text, x, y0 + 62, 24);
     else
-      param::knob(host, ui, names[k], labels[k], GOLD, x, y0 + 62, 24);
+      param::knob(host, ui, params[k], labels[k], GOLD, x, y0 + 62, 24);
   }
 }
 
 void arpeggiator(host::PanelHost& host, ui::Ui& ui, const ImRect& rect) {
   const ImRect c = card(ui.cx, ui.painter, rect, "ARPEGGIATOR", ARP_ACCENT);
   const float x0 = c.Min.x, y0 = c.Min.y, w = c.GetWidth();
-  seg_param(host, ui, ImRect(x0, y0 + 4, x0 + w, y0 + 24), "arp", ARP, ARP_ACCENT);
+  seg_param(host, ui, ImRect(x0, y0 + 4, x0 + w, y0 + 24), lnd("arp"), ARP, ARP_ACCENT);
   const float r = 0.6f * (w - 8) / 2;
   if (auto pick = kit::dropdown(ui, ImRect(x0, y0 + 30, x0 + r, y0 + 50), ui.make_id("lnd_rate"), RATES,
-                                rate_item(host.model("arp_rate"))))
-    send_one(host, "arp_rate", RATE_VALUES[*pick]);
+                                rate_item(host.model(lnd("arp_rate")))))
+    send_one(host, lnd("arp_rate"), RATE_VALUES[*pick]);
   std::vector<std::string_view> patterns;
   for (const auto& rhythm : plenvor::lindell::library::RHYTHMS) patterns.push_back(rhythm.label);
   if (auto pick = kit::dropdown(ui, ImRect(x0 + r + 6, y0 + 30, x0 + w, y0 + 50), ui.make_id("lnd_pat"), patterns,
-                                index_of(host.model("arp_pattern"), 19))) {
-    json::Value both = json::Value::object();
-    both["arp_pattern"] = static_cast<double>(*pick);
-    both["arp"] = 6.0;
-    param::send_json(host, both, std::nullopt);
+                                index_of(host.model(lnd("arp_pattern")), 19))) {
+    param::send_values(host, {{lnd("arp_pattern"), static_cast<double>(*pick)}, {lnd("arp"), 6.0}}, std::nullopt);
   }
-  param::knob_fmt(host, ui, "arp_octaves", "OCTAVES", ARP_ACCENT, octaves_text, x0 + 0.3f * w, y0 + 72, 22);
-  param::knob_fmt(host, ui, "arp_gate", "GATE", ARP_ACCENT, gate_text, x0 + 0.7f * w, y0 + 72, 22);
-  if (host.model("arp") < 0.5)
+  param::knob_fmt(host, ui, lnd("arp_octaves"), "OCTAVES", ARP_ACCENT, octaves_text, x0 + 0.3f * w, y0 + 72, 22);
+  param::knob_fmt(host, ui, lnd("arp_gate"), "GATE", ARP_ACCENT, gate_text, x0 + 0.7f * w, y0 + 72, 22);
+  if (host.model(lnd("arp")) < 0.5)
     kit::fill(ui.painter, ImRect(x0, y0 + 27, x0 + w, c.Max.y), 3, theme::alpha(rgb(18, 19, 21), 140 / 255.0f));
 }
 

@@ -7,6 +7,7 @@
 #include "dsp/lindell/mod.h"
 #include "hash/siphash.h"
 #include "lindell/library.h"
+#include "lindell/routines.h"
 #include "lindell/theory.h"
 #include "lindell/voicing.h"
 
@@ -123,6 +124,8 @@ void derive(Derived& derived, const model::Plugin& snapshot) {
   next.genre = s.set->genre;
   next.moods = joined(s.set->moods, " \xC2\xB7 ");
   next.about = s.set->about;
+  next.genre_caps = upper(next.genre);
+  next.facts = next.moods + std::string(DOT) + next.about;
   next.scale = s.key.scale;
   next.tonic = static_cast<uint8_t>(((theory::NATURAL_PC[s.key.tonic.letter % 7] + s.key.tonic.accidental) % 12 + 12) % 12);
   next.hash = key;

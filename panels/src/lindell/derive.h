@@ -27,6 +27,7 @@ struct Slot {
 
 struct Derived {
   std::string name, slug, genre, moods, about;
+  std::string genre_caps, facts;  // the header's genre in capitals and its moods and description
   std::vector<Slot> slots;
   uint64_t hash = 0;
   size_t scale = 0;

@@ -34,26 +34,22 @@ void audition(host::PanelHost& host, std::string_view track, size_t slot, bool o
   host.command("lindell_audition", args);
 }
 
-void send_one(host::PanelHost& host, std::string_view name, double v) {
-  json::Value obj = json::Value::object();
-  obj[std::string(name)] = v;
-  param::send_json(host, obj, std::nullopt);
-}
+void send_one(host::PanelHost& host, dsp::ParamRef ref, double v) { param::send_values(host, {{ref, v}}, std::nullopt); }
 
 const Slot* slot_at(const LindellUi& m, size_t s) { return s < m.derived.slots.size() ? &m.derived.slots[s] : nullptr; }
 
 void strip(host::PanelHost& host, ui::Ui& ui, const ImRect& r, bool pads) {
   const float top = r.Min.y + 4, bottom = r.Min.y + 21;
-  const size_t layout = static_cast<size_t>(std::max(nearest(host.model("layout")), 0));
+  const size_t layout = static_cast<size_t>(std::max(nearest(host.model(lnd("layout"))), 0));
   if (auto pick = kit::segmented(ui, ImRect(r.Max.x - 108, top, r.Max.x - 8, bottom), ui.make_id("seg", "plugin", "layout"),
                                  LAYOUTS, layout, TEAL))
-    host.send("layout", static_cast<double>(*pick), std::nullopt);
-  const size_t outside = static_cast<size_t>(std::clamp(nearest(host.model("outside")), 0, 2));
+    host.send(lnd("layout"), static_cast<double>(*pick), std::nullopt);
+  const size_t outside = static_cast<size_t>(std::clamp(nearest(host.model(lnd("outside"))), 0, 2));
   if (auto pick = kit::dropdown(ui, ImRect(r.Max.x - 232, top, r.Max.x - 114, bottom), ui.make_id("lnd_outside"),
                                 OUTSIDE, outside))
-    send_one(host, "outside", static_cast<double>(*pick));
+    send_one(host, lnd("outside"), static_cast<double>(*pick));
   if (pads) return;
-  const int base = nearest(host.model("base_note"));
+  const int base = nearest(host.model(lnd("base_note")));
   const char* const labels[] = {"\xE2\x88\x92", "+"};
   for (size_t k = 0; k < 2; ++k) {
     const float x = r.Max.x - (k == 0 ? 282 : 260);
@@ -61,7 +57,7 @@ void strip(host::PanelHost& host, ui::Ui& ui, const ImRect& r, bool pads) {
     const ui::Response resp = ui::interact(ui, box, ui.make_id("lnd_oct", k), ui::CLICK);
     kit::tbtn_at(ui, box, resp, labels[k], false, TEAL);
     ui::tooltip(ui, resp, "Move the trigger keys an octave");
-    if (resp.clicked) send_one(host, "base_note", k == 0 ? octave_down(base) : octave_up(base));
+    if (resp.clicked) send_one(host, lnd("base_note"), k == 0 ? octave_down(base) : octave_up(base));
   }
 }
 

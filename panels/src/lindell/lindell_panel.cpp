@@ -94,11 +94,9 @@ void header(host::PanelHost& host, ui::Ui& ui, const Body& b, std::string_view t
   if (nr.clicked) m.browser_open = !m.browser_open;
 
   const ImRect mode_box(r.Max.x - 150, t + 4, r.Max.x, t + 26);
-  const size_t mode = host.model("mode") > 0.5 ? 1 : 0;
+  const size_t mode = host.model(lnd("mode")) > 0.5 ? 1 : 0;
   if (auto pick = kit::segmented(ui, mode_box, ui.make_id("lnd_mode"), MODES, mode, TEAL)) {
-    json::Value v = json::Value::object();
-    v["mode"] = static_cast<double>(*pick);
-    param::send_json(host, v, std::nullopt);
+    param::send_values(host, {{lnd("mode"), static_cast<double>(*pick)}}, std::nullopt);
   }
   // The segments take the pointer first, so the hover text follows the pointer over the box itself.
   ui::Response tip = ui::interact(ui, mode_box, ui.make_id("lnd_mode_tip"), ui::HOVER);
@@ -118,10 +116,10 @@ void header(host::PanelHost& host, ui::Ui& ui, const Body& b, std::string_view t
   const float x0 = name_box.Max.x + 12, x1 = limit - 14;
   if (x1 - x0 > 60) {
     const ImRect genre = widgets::caps(ui.cx, p, ImVec2(x0, t + 15), {Align::Start, Align::Centre},
-                                       upper(m.derived.genre), GOLD);
+                                       m.derived.genre_caps, GOLD);
     if (x1 - x0 > 300)
       widgets::text_clipped(ui.cx, p, ImRect(genre.Max.x + 10, t, x1, t + 30),
-                            m.derived.moods + std::string(DOT) + m.derived.about, SOFT, 11);
+                            m.derived.facts, SOFT, 11);
   }
 }
 

@@ -2,7 +2,7 @@
 // and key, the set's genre and moods) over either the chord-set browser or the pads, the trigger
 // keys, the chord now playing, the three control cards and the progressions list; below 380
 // points of body height a compact body of pads and keys only. It changes the instrument only
-// through the host: parameters by name and the commands "lindell_set" and "lindell_audition".
+// through the host: parameters by reference and the commands "lindell_set" and "lindell_audition".
 // [main-thread]
 #pragma once
 
@@ -42,6 +42,11 @@ struct LindellUi {
   // The progressions' chord lines in the key they were made for (scale, tonic pitch class).
   std::vector<std::string> prog_lines;
   std::pair<size_t, int> prog_lines_key{0, 0};
+  // The progressions' filter as last applied (the genre shown, its normal form, the search text)
+  // and the progressions it lets through, found again only when the genre or the search changes.
+  std::string prog_filter_genre, prog_filter_wanted, prog_filter_query;
+  std::vector<size_t> prog_listed;
+  bool prog_filter_made = false;
 };
 
 // What the tap shows this frame; all false without a tap.

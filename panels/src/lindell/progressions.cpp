@@ -49,6 +49,39 @@ const std::vector<std::string>& details() {
   return lines;
 }
 
+// The chips' texts and their normal forms, made once.
+const std::vector<std::string_view>& chip_texts() {
+  static const std::vector<std::string_view> texts(chip_names().begin(), chip_names().end());
+  return texts;
+}
+const std::vector<std::string>& chip_norms() {
+  static const std::vector<std::string> norms = [] {
+    std::vector<std::string> out;
+    for (std::string_view t : chip_texts()) out.push_back(library::norm(t));
+    return out;
+  }();
+  return norms;
+}
+
+// The progressions shown for a genre and the search text: the filter is applied again only when
+// either differs from the one it was last applied for.
+void filter_progressions(LindellUi& m, std::string_view g) {
+  if (m.prog_filter_made && m.prog_filter_genre == g && m.prog_filter_query == m.prog_search) return;
+  m.prog_filter_made = true;
+  if (m.prog_filter_genre != g) {
+    m.prog_filter_genre = std::string(g);
+    m.prog_filter_wanted = library::norm(g);
+  }
+  m.prog_filter_query = m.prog_search;
+  const std::optional<std::string_view> query = query_of(m.prog_search);
+  std::optional<std::string_view> genre;
+  if (m.prog_filter_wanted != "all" && !query) genre = m.prog_filter_genre;
+  const auto& all = library::progressions();
+  m.prog_listed.clear();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].matches(genre, std::nullopt, query)) m.prog_listed.push_back(i);
+}
+
 // Every progression's chords named in the key it plays in from the panel's key, made again only
 // when that key changes.
 const std::vector<std::string>& chord_lines(LindellUi& m, const theory::Key& key) {
@@ -91,12 +124,12 @@ void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std
   const float left = rect.Min.x, top = rect.Min.y, right = rect.Max.x;
 
   const std::vector<std::string>& names = chip_names();
-  const std::vector<std::string_view> texts(names.begin(), names.end());
-  const std::string g = m.prog_genre.value_or(m.derived.genre);
-  const std::string wanted = library::norm(g);
+  const std::vector<std::string_view>& texts = chip_texts();
+  // The genre shown when the frame began holds for the whole frame, even when a chip is picked.
+  filter_progressions(m, m.prog_genre ? std::string_view(*m.prog_genre) : std::string_view(m.derived.genre));
   if (const auto pick = chip_row(
           ui, texts, ImRect(left + 130, top + 4, right - 200 - 8, top + 20),
-          [&](size_t i) { return library::norm(texts[i]) == wanted; },
+          [&](size_t i) { return chip_norms()[i] == m.prog_filter_wanted; },
           [&](size_t i) { return ui.make_id("lnd_pg", texts[i]); }, rgb(0x3C, 0x66, 0x56))) {
     m.prog_genre = names[*pick];
     m.prog_scroll = 0;
@@ -104,13 +137,9 @@ void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std
   kit::search_field(ui, ImRect(right - 200, top + 3, right - 8, top + 21), "lnd_prog_search", m.prog_search,
                     "Search: ii-V, royal road, sad \xE2\x80\xA6");
 
-  const std::optional<std::string_view> query = query_of(m.prog_search);
-  std::optional<std::string_view> genre;
-  if (wanted != "all" && !query) genre = g;
+  filter_progressions(m, m.prog_filter_genre);
   const auto& all = library::progressions();
-  std::vector<size_t> listed;
-  for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].matches(genre, std::nullopt, query)) listed.push_back(i);
+  const std::vector<size_t>& listed = m.prog_listed;
 
   const size_t n = progression_columns(c.GetWidth());
   const float cw = (c.GetWidth() - 6 * static_cast<float>(n - 1)) / static_cast<float>(n);

@@ -11,11 +11,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "dsp/lindell/mod.h"
+#include "dsp/param_ref.h"
 #include "theme/colour.h"
 #include "ui/context.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::panels::lindell {
+
+// A parameter of the chord instrument, by a name checked when the panel compiles.
+consteval dsp::ParamRef lnd(std::string_view name) { return dsp::param_ref(plenvor::lindell::LINDELL_PARAMS, name); }
 
 namespace colours {
 using theme::rgb;
