@@ -88,10 +88,10 @@ TEST(SuiteTable, BundlesFactoriesAndRegistryAgree) {
 }
 
 TEST(SuiteTable, EffectPanelsHaveOneRowForEveryRowWithoutAnEditorOfItsOwn) {
-  // The instruments with panels of their own, the vocoder and the chord player, and the multi-sampled
-  // player, which has no editor. The wavetable synth's, the analog synth's, the slicer's and the amp
-  // rig's panels are drawn through their rows.
-  const std::set<std::string_view> own_editor = {"tonnell", "sampled", "vocoder", "lindell"};
+  // The vocoder, whose panel is drawn without a snapshot, and the multi-sampled player, which has no
+  // editor. The instruments' panels (the wavetable and analog synths', the slicer's, the drum-kit
+  // sampler's and the chord instrument's) and the amp rig's are drawn through their rows.
+  const std::set<std::string_view> own_editor = {"sampled", "vocoder"};
   std::set<std::string_view> table_rows, panel_rows;
   for (const auto& def : plenvor::clap::defs()) table_rows.insert(def.id);
   for (const auto& row : plenvor::panels::fx::panel_rows()) {

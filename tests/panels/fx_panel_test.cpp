@@ -52,7 +52,7 @@ TEST(FxPanel, RoutingTableNamesEachEffectOfTheSuiteOnce) {
     EXPECT_NE(dsp::builtin_info(row.id), nullptr) << row.id << " has no registry row";
     EXPECT_EQ(has_panel(row.id), row.draw != nullptr) << row.id;
   }
-  EXPECT_EQ(ids.size(), 41u);
+  EXPECT_EQ(ids.size(), 43u);
   EXPECT_TRUE(ids.contains("distortion"));
   EXPECT_FALSE(ids.contains("sampled"));
 }

@@ -50,6 +50,14 @@ namespace plenvor::panels::kavra {
 struct KavraMemory;
 }  // namespace plenvor::panels::kavra
 
+namespace plenvor::panels::tonnell {
+struct TonnellState;
+}  // namespace plenvor::panels::tonnell
+
+namespace plenvor::panels::lindell {
+struct LindellUi;
+}  // namespace plenvor::panels::lindell
+
 namespace plenvor::panels::fx {
 
 // What the effect panels keep between frames, owned by the editor for the life of its window.
@@ -68,6 +76,8 @@ struct FxView {
   std::shared_ptr<chop::ChopView> chop;  // the slicer's memory, made on its first frame
   std::shared_ptr<tovrin::TovrinUi> tovrin;  // the amp rig's memory, made on its first frame
   std::shared_ptr<kavra::KavraMemory> kavra;  // the analog synthesizer's panel, made on first use
+  std::shared_ptr<tonnell::TonnellState> tonnell;  // the drum-kit sampler's panel, made on first use
+  std::shared_ptr<lindell::LindellUi> lindell;     // the chord instrument's panel, made on first use
   uint64_t revision = 0;  // the editor's snapshot revision: changes whenever the state text may change
 };
 

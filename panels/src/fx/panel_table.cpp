@@ -18,6 +18,8 @@
 #include "fx/vocal_rhythm/panels.h"
 #include "kavra/sections.h"
 #include "kavra/state.h"
+#include "lindell/lindell_panel.h"
+#include "tonnell/panel.h"
 #include "tovrin/root.h"
 #include "ulvo/root.h"
 
@@ -186,6 +188,23 @@ void draw_kavra(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
   kavra::kavra_panel(fx.host, ui, rect, slot, snapshot, view.kavra->level, view.kavra->ui, view.tap.get());
 }
 
+// The drum-kit sampler's panel keeps its state (views, browser, pad edits) in the view; it plays at
+// the project's sample rate.
+void draw_tonnell(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view track) {
+  if (!view.tonnell) view.tonnell = std::make_shared<tonnell::TonnellState>();
+  const double rate = fx.project ? fx.project->sample_rate : 48000.0;
+  const tonnell::Frame f{fx.host, ui, track, fx.now, rate, view.tap.get()};
+  tonnell::panel(f, rect, snapshot, *view.tonnell);
+}
+
+// The chord instrument's panel keeps its display cache and lights in the view.
+void draw_lindell(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugin& snapshot, FxView& view,
+                  std::string_view track) {
+  if (!view.lindell) view.lindell = std::make_shared<lindell::LindellUi>();
+  lindell::lindell_panel(fx.host, ui, rect, track, snapshot, *view.lindell, view.tap.get());
+}
+
 // A panel joins by naming its drawing function in its row.
 constexpr PanelRow ROWS[] = {
     {"gate", draw_gate},
@@ -229,6 +248,8 @@ constexpr PanelRow ROWS[] = {
     {"chop", draw_chop},
     {"tovrin", draw_tovrin},
     {"kavra", draw_kavra},
+    {"tonnell", draw_tonnell, &TONNELL_FRAME},
+    {"lindell", draw_lindell},
 };
 
 }  // namespace

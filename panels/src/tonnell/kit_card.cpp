@@ -4,8 +4,6 @@
 #include <array>
 #include <string>
 
-#include "dsp/param_ref.h"
-#include "dsp/tonnell/tonnell_params.h"
 #include "kit/choice.h"
 #include "kit/meters.h"
 #include "kit/pixel_grid.h"
@@ -29,10 +27,6 @@ constexpr theme::Rgba GR = rgb(0xE0, 0x6A, 0x4A);
 constexpr theme::Rgba MUTE = rgb(0xC9, 0x7A, 0x3A);
 constexpr theme::Rgba PRIMARY = rgb(0xD9, 0xDC, 0xE1);
 constexpr theme::Rgba STROKE = rgb(0x1E, 0x21, 0x26);
-
-consteval dsp::ParamRef kit_param(std::string_view name) {
-  return dsp::param_ref(dsp::tonnell::TONNELL_PARAMS, name);
-}
 
 struct KitKnob {
   dsp::ParamRef param;

@@ -9,11 +9,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "dsp/param_ref.h"
+#include "dsp/tonnell/tonnell_params.h"
 #include "host/panel_host.h"
 #include "tonnell/panel_state.h"
 #include "ui/context.h"
 
 namespace plenvor::panels::tonnell {
+
+// A parameter of the drum-kit sampler, by a name checked when the panel compiles.
+consteval dsp::ParamRef kit_param(std::string_view name) { return dsp::param_ref(dsp::tonnell::TONNELL_PARAMS, name); }
 
 // The kit card in `card`; `gr` is the kit bus's gain reduction in dB (positive).
 void tn_kitcard(host::PanelHost& host, ui::Ui& ui, const TonnellState& st, const ImRect& card, float gr);

@@ -286,8 +286,8 @@ void compact_body(const Frame& f, TonnellState& st, const Layout& l, uint8_t sel
   if (row2_bottom + 4 + (S + 34) + 14 < B) {
     const float u = std::min((right - L) / 2, S + 62);
     const float y = row2_bottom + 4 + S / 2 + 2;
-    param::knob_fmt(f.host, ui, "glue", "GLUE", AMBER, nullptr, m - u / 2, y, S);
-    param::knob_fmt(f.host, ui, "room", "ROOM", AMBER, nullptr, m + u / 2, y, S);
+    param::knob_fmt(f.host, ui, kit_param("glue"), "GLUE", AMBER, nullptr, m - u / 2, y, S);
+    param::knob_fmt(f.host, ui, kit_param("room"), "ROOM", AMBER, nullptr, m + u / 2, y, S);
   }
   widgets::caps(ui.cx, ui.painter, ImVec2(m, B - 6), {Align::Centre, Align::Centre}, "EXPAND FOR THE FULL KIT", DIM);
 }

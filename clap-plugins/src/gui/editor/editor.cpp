@@ -10,7 +10,6 @@
 #include "gui/sizes.h"
 #include "host/link.h"
 #include "keela/keela_panel.h"
-#include "tonnell/panel.h"
 #include "kit/pixel_grid.h"
 #include "theme/theme.h"
 #include "widgets/text_paint.h"
@@ -28,15 +27,14 @@ constexpr float FOOTER_INSET = 16;
 constexpr const char* FOOTER_TEXT = "Plenvor";
 constexpr const char* FOOTER_ADDRESS = "https://plenvor.audio";
 
-// The plug-ins whose editors are not rows of the effect panels' table, one row each.
+// The plug-ins whose editors are not rows of the effect panels' table, one row each: the vocoder's
+// panel reads parameters and the tap only, with no snapshot made for it.
 struct OwnPanel {
   std::string_view id;
   PanelKind kind;
 };
 constexpr OwnPanel OWN_PANELS[] = {
     {"vocoder", PanelKind::Keela},
-    {"tonnell", PanelKind::Tonnell},
-    {"lindell", PanelKind::Lindell},
 };
 
 const OwnPanel* own_panel(std::string_view id) {
@@ -55,12 +53,16 @@ PanelKind panel_kind(std::string_view id) {
   return own ? own->kind : PanelKind::Keela;
 }
 
-const PanelColours& colours_of(PanelKind kind) {
-  return kind == PanelKind::Keela ? KEELA_COLOURS : kind == PanelKind::Tonnell ? TONNELL_COLOURS : FX_COLOURS;
+const PanelColours& colours_of(std::string_view id) {
+  const panels::fx::PanelRow* row = panels::fx::panel_row(id);
+  return row && row->draw ? *row->frame : KEELA_COLOURS;
 }
 
 Editor::Editor(Instance& instance)
-    : instance_(instance), kind_(panel_kind(instance.row.id)), reader_(instance.shared->tap.load()) {
+    : instance_(instance),
+      kind_(panel_kind(instance.row.id)),
+      colours_(colours_of(instance.row.id)),
+      reader_(instance.shared->tap.load()) {
   panels::theme::apply(cx_.fonts, cx_.imgui());
 }
 
@@ -155,7 +157,7 @@ bool Editor::frame(float width, float height, float scale) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  const PanelColours& colours = colours_of(kind_);
+  const PanelColours& colours = colours_;
   ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(colours.background));
   ImGui::Begin("plenvor-editor", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
@@ -196,17 +198,7 @@ void Editor::draw_panel(PlugHost& host, const ImRect& area, double now) {
   services.snapshot.reset();
   if (!snapshot) snapshot = PlugHost::fresh(instance_);
   const uint64_t revision = services.snapshot_revision;
-  if (kind_ == PanelKind::Tonnell) {
-    panels::ui::Ui ui = panels::ui::Ui::current(cx_);
-    const panels::tonnell::Frame f{host, ui, "plugin", now, instance_.sample_rate, host.tap().get()};
-    panels::tonnell::panel(f, content, *snapshot, tonnell_);
-    takes_delete = false;
-  } else if (kind_ == PanelKind::Lindell) {
-    panels::ui::Ui ui = panels::ui::Ui::current(cx_);
-    panels::lindell::lindell_panel(host, ui, content, "plugin", *snapshot, lindell_, host.tap().get());
-  } else {
-    draw_fx(host, content, *snapshot, now);
-  }
+  draw_fx(host, content, *snapshot, now);
   // A command run during the pass made a newer snapshot: the panel's copy is dropped.
   if (!services.snapshot) {
     services.snapshot = std::move(snapshot);
@@ -237,7 +229,7 @@ void Editor::draw_fx(PlugHost& host, const ImRect& content, model::Plugin& snaps
 }
 
 void Editor::draw_footer(const ImRect& area, double now) {
-  const PanelColours& colours = colours_of(kind_);
+  const PanelColours& colours = colours_;
   ImDrawList* painter = ImGui::GetWindowDrawList();
   const float top = area.Max.y - FOOTER_HEIGHT;
   const float middle = top + FOOTER_HEIGHT / 2;

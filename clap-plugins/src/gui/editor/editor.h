@@ -15,29 +15,21 @@
 #include "dsp/tap.h"
 #include "dsp/tap_watch.h"
 #include "fx/fx_panel.h"
+#include "fx/panel_table.h"
 #include "gui/editor/services.h"
 #include "harness/gl_renderer.h"
 #include "keela/band_display.h"
-#include "lindell/lindell_panel.h"
-#include "tonnell/panel_state.h"
 #include "theme/colour.h"
 #include "ui/context.h"
 
 namespace plenvor::clap::gui {
 
-// The four colours of a panel family: clear and footer fill, footer separator, status, link.
-struct PanelColours {
-  panels::theme::Rgba background, line, text, link;
-};
-inline constexpr PanelColours FX_COLOURS{
-    panels::theme::rgb(0x19, 0x1B, 0x1E), panels::theme::rgb(0x2C, 0x30, 0x35),
-    panels::theme::rgb(0x6E, 0x75, 0x7F), panels::theme::rgb(0xD9, 0xDC, 0xE1)};
+// The four colours of a panel family: clear and footer fill, footer separator, status, link. An
+// effect-panel row names its own (panels::fx::PanelRow::frame).
+using PanelColours = panels::fx::FrameColours;
 inline constexpr PanelColours KEELA_COLOURS{
     panels::theme::rgb(0x07, 0x0A, 0x12), panels::theme::rgb(0x1A, 0x22, 0x33),
     panels::theme::rgb(0x8C, 0x97, 0xAB), panels::theme::rgb(0xE6, 0xEA, 0xF2)};
-inline constexpr PanelColours TONNELL_COLOURS{
-    panels::theme::rgb(0x0A, 0x0B, 0x0D), panels::theme::rgb(0x1E, 0x21, 0x26),
-    panels::theme::rgb(0x6E, 0x75, 0x7F), panels::theme::rgb(0xD9, 0xDC, 0xE1)};
 inline constexpr panels::theme::Rgba STATUS_ERROR = panels::theme::rgb(0xE0, 0x6A, 0x5E);
 inline constexpr float FOOTER_HEIGHT = 22;
 inline constexpr double STATUS_SECONDS = 6;
@@ -64,9 +56,9 @@ bool has_editor(std::string_view id);
 
 // The panel family that draws a plug-in: the effect panels, the drum-kit sampler's, the chord
 // instrument's, else the vocoder's.
-enum class PanelKind : uint8_t { Fx, Keela, Tonnell, Lindell };
+enum class PanelKind : uint8_t { Fx, Keela };
 PanelKind panel_kind(std::string_view id);
-const PanelColours& colours_of(PanelKind kind);
+const PanelColours& colours_of(std::string_view id);
 
 class Editor {
  public:
@@ -131,10 +123,9 @@ class Editor {
   panels::ui::Context cx_;
   std::unique_ptr<panels::harness::GlRenderer> renderer_;
   PanelKind kind_;
+  const PanelColours& colours_;
   FxPanelState panel_;
   panels::keela::KeelaMemory keela_;
-  panels::tonnell::TonnellState tonnell_;
-  panels::lindell::LindellUi lindell_;
   // The open editor's hold on the tap it shows, moved to a new core's tap when one comes: the
   // processor keeps its meters and traces only while someone reads them.
   dsp::TapReader reader_;
