@@ -58,7 +58,7 @@ TEST(GuiExtension, OfferedExactlyToPluginsWithAPanel) {
 
 TEST(GuiExtension, TheChordInstrumentHasAnEditorOfItsOwn) {
   FakeInstance chords("lindell");
-  EXPECT_FALSE(panels::fx::has_panel("lindell"));
+  EXPECT_TRUE(panels::fx::has_panel("lindell"));  // drawn through its panel row, at a size of its own
   EXPECT_EQ(extension(chords, CLAP_EXT_GUI), &GUI_EXTENSION);
   const clap_plugin_gui& g = gui_of(chords);
   ASSERT_TRUE(g.create(chords.plugin(), CLAP_WINDOW_API_X11, false));
