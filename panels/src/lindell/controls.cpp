@@ -96,8 +96,11 @@ void arpeggiator(host::PanelHost& host, ui::Ui& ui, const ImRect& rect) {
   if (auto pick = kit::dropdown(ui, ImRect(x0, y0 + 30, x0 + r, y0 + 50), ui.make_id("lnd_rate"), RATES,
                                 rate_item(host.model(lnd("arp_rate")))))
     send_one(host, lnd("arp_rate"), RATE_VALUES[*pick]);
-  std::vector<std::string_view> patterns;
-  for (const auto& rhythm : plenvor::lindell::library::RHYTHMS) patterns.push_back(rhythm.label);
+  static const std::vector<std::string_view> patterns = [] {
+    std::vector<std::string_view> out;
+    for (const auto& rhythm : plenvor::lindell::library::RHYTHMS) out.push_back(rhythm.label);
+    return out;
+  }();
   if (auto pick = kit::dropdown(ui, ImRect(x0 + r + 6, y0 + 30, x0 + w, y0 + 50), ui.make_id("lnd_pat"), patterns,
                                 index_of(host.model(lnd("arp_pattern")), 19))) {
     param::send_values(host, {{lnd("arp_pattern"), static_cast<double>(*pick)}, {lnd("arp"), 6.0}}, std::nullopt);

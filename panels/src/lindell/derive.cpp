@@ -8,6 +8,7 @@
 #include "hash/siphash.h"
 #include "lindell/library.h"
 #include "lindell/routines.h"
+#include "lindell/views.h"
 #include "lindell/theory.h"
 #include "lindell/voicing.h"
 
@@ -115,6 +116,8 @@ void derive(Derived& derived, const model::Plugin& snapshot) {
     slot.notes.assign(all.notes, all.notes + all.count);
     slot.note_names = theory::voiced_names(all.as_slice(), info.chord, s.key);
     slot.kind = KINDS[static_cast<size_t>(func.kind)];
+    slot.line = slot.roman + std::string(DOT) + slot.describe;
+    for (const std::string& n : slot.note_names) slot.notes_line += (slot.notes_line.empty() ? "" : "  ") + n;
     slot.trigger = trigger_note(info.slot, next.pads, next.base_note);
     next.slots.push_back(std::move(slot));
   }
@@ -126,6 +129,7 @@ void derive(Derived& derived, const model::Plugin& snapshot) {
   next.about = s.set->about;
   next.genre_caps = upper(next.genre);
   next.facts = next.moods + std::string(DOT) + next.about;
+  next.keys_title = keys_title(next.pads, next.base_note);
   next.scale = s.key.scale;
   next.tonic = static_cast<uint8_t>(((theory::NATURAL_PC[s.key.tonic.letter % 7] + s.key.tonic.accidental) % 12 + 12) % 12);
   next.hash = key;

@@ -22,12 +22,14 @@ struct Slot {
   std::vector<uint8_t> notes;  // the voiced chord, bass first, at most 12
   std::vector<std::string> note_names;
   std::string kind;  // "diatonic", "borrowed", "secondary", "passing" or "chromatic"
+  std::string line, notes_line;  // "NOW PLAYING"'s numeral and function, and its voiced notes
   uint8_t trigger = 0;  // the key or pad that plays the slot
 };
 
 struct Derived {
   std::string name, slug, genre, moods, about;
   std::string genre_caps, facts;  // the header's genre in capitals and its moods and description
+  std::string keys_title;         // the trigger card's title
   std::vector<Slot> slots;
   uint64_t hash = 0;
   size_t scale = 0;

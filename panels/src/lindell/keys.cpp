@@ -170,7 +170,7 @@ void lnd_hold(host::PanelHost& host, const ui::Response& response, std::string_v
 void lnd_keys(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view track, LindellUi& memory,
               const std::array<bool, 128>& held_keys, bool compact) {
   const bool pads = memory.derived.pads;
-  const ImRect c = card(ui.cx, ui.painter, rect, keys_title(pads, memory.derived.base_note), TEAL);
+  const ImRect c = card(ui.cx, ui.painter, rect, memory.derived.keys_title, TEAL);
   if (!(compact && rect.GetWidth() <= 560)) strip(host, ui, rect, pads);
   const float e = compact ? 16 : 20;
   if (pads)

@@ -47,6 +47,9 @@ struct LindellUi {
   std::string prog_filter_genre, prog_filter_wanted, prog_filter_query;
   std::vector<size_t> prog_listed;
   bool prog_filter_made = false;
+  // The progressions' name widths, measured again only when a probe text's width changes.
+  std::vector<float> prog_name_widths;
+  float prog_width_probe = 0;
 };
 
 // What the tap shows this frame; all false without a tap.

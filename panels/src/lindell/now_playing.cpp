@@ -13,12 +13,12 @@ void lnd_now(ui::Context& cx, ImDrawList* p, const ImRect& rect, const LindellUi
              const std::array<bool, 128>& sounding, bool compact) {
   using namespace colours;
   const ImRect c = card(cx, p, rect, "NOW PLAYING", GOLD);
-  std::string title = "\xE2\x80\x94", line = "Play a key or a pad", notes;
+  std::string_view title = "\xE2\x80\x94", line = "Play a key or a pad", notes;
   if (m.active && *m.active < m.derived.slots.size()) {
     const Slot& s = m.derived.slots[*m.active];
     title = s.name;
-    line = s.roman + std::string(DOT) + s.describe;
-    for (const std::string& n : s.note_names) notes += (notes.empty() ? "" : "  ") + n;
+    line = s.line;
+    notes = s.notes_line;
   }
   const bool lit = std::any_of(sounding.begin(), sounding.end(), [](bool b) { return b; });
   const float ty = c.Min.y + (compact ? 10 : 16);

@@ -82,6 +82,18 @@ void filter_progressions(LindellUi& m, std::string_view g) {
     if (all[i].matches(genre, std::nullopt, query)) m.prog_listed.push_back(i);
 }
 
+// Every progression's name width at the list's size, measured once for the text metrics in use.
+const std::vector<float>& name_widths(ui::Context& cx, LindellUi& m) {
+  const float probe = kit::text_width(cx, "Mg", 11.5f);
+  if (m.prog_name_widths.empty() || probe != m.prog_width_probe) {
+    m.prog_name_widths.clear();
+    for (const library::ProgDef& prog : library::progressions())
+      m.prog_name_widths.push_back(kit::text_width(cx, prog.name, 11.5f));
+    m.prog_width_probe = probe;
+  }
+  return m.prog_name_widths;
+}
+
 // Every progression's chords named in the key it plays in from the panel's key, made again only
 // when that key changes.
 const std::vector<std::string>& chord_lines(LindellUi& m, const theory::Key& key) {
@@ -150,6 +162,7 @@ void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std
     return;
   }
   const std::vector<std::string>& lines = chord_lines(m, panel_key(m.derived.scale, m.derived.tonic));
+  const std::vector<float>& widths = name_widths(ui.cx, m);
   p->PushClipRect(c.Min, c.Max, true);
   for (size_t k = 0; k < listed.size(); ++k) {
     const library::ProgDef& prog = all[listed[k]];
@@ -163,7 +176,7 @@ void lnd_progressions(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std
     widgets::text_clipped(ui.cx, p, ImRect(x + 8, y + 18, text_right, y + 40), lines[listed[k]],
                           rgb(0x92, 0xC9, 0xB1), 11);
     widgets::text_clipped(ui.cx, p, ImRect(x + 8, y, text_right, y + 18), prog.name, TEXT, 11.5f);
-    const float name_w = kit::text_width(ui.cx, prog.name, 11.5f);
+    const float name_w = widths[listed[k]];
     if (name_w + 70 < text_right - (x + 8))
       widgets::text_clipped(ui.cx, p, ImRect(x + 8 + name_w + 8, y + 1, text_right, y + 18),
                             details()[listed[k]], DIM, 9.5f);
