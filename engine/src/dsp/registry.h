@@ -65,7 +65,7 @@ struct BuiltinInfo {
   std::span<const ParamSpec> params;  // engine-index order
   bool instrument = false;            // plays notes into audio
   ProcessorBox (*make)() = nullptr;   // the processor in its default state
-  std::string_view module;            // the family it is tested with: its folder under dsp/
+  std::string_view module = {};       // the family it is tested with: its folder under dsp/
   PluginFacts plugin = {};
   const Traits* traits = nullptr;  // what it does beyond the common rules; none for most rows
 };
