@@ -35,6 +35,8 @@ packages=(
   # kit pack archives made and checked by the tests and scripts/make_pack.py (unzip -p is the
   # reference the ZIP reader is held to); the throwaway certificates of the download tests
   unzip zip openssl
+  # make bench-panels: the frame benchmark's JSON made into the README's table
+  jq
 )
 bench_peers=(
   liblilv-dev lv2-dev x42-plugins lsp-plugins-lv2 zam-plugins calf-plugins dragonfly-reverb-lv2
