@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "gui/fake_instance.h"
+#include "gui/editor_window.h"
 #include "gui/gui.h"
 #include "support/xvfb.h"
 
@@ -22,20 +23,8 @@ class EditorFrame : public testing::Test {
     if (!plenvor::test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed";
     server_ = std::make_unique<plenvor::test::Xvfb>();
     ASSERT_TRUE(server_->running()) << server_->failure();
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
-    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1040, 640, 0, 0, 0);
-    XMapWindow(display_, parent_);
-    XSync(display_, False);
-    install_editor(&EDITOR_HOOKS);
-    gui_ = static_cast<const clap_plugin_gui*>(p()->get_extension(p(), CLAP_EXT_GUI));
-    ASSERT_TRUE(gui_ && gui_->create(p(), CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE(gui_->set_scale(p(), 1));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent_;
-    ASSERT_TRUE(gui_->set_parent(p(), &w));
-    ASSERT_TRUE(gui_->show(p()));
+    open_editor_window(p(), 1040, 640, display_, parent_, gui_);
+    if (HasFatalFailure()) return;
     frames(1);
     f_.events();
     f_.calls.flush = 0;

@@ -25,6 +25,7 @@
 #include "harness/png_file.h"
 #include "tonnell/panel.h"
 
+#include "gui/editor_window.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -42,20 +43,8 @@ class TonnellEditor : public testing::Test {
   }
   void open() {
     f_ = std::make_unique<FakeInstance>("tonnell");
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
-    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1280, 800, 0, 0, 0);
-    XMapWindow(display_, parent_);
-    XSync(display_, False);
-    install_editor(&EDITOR_HOOKS);
-    gui_ = static_cast<const clap_plugin_gui*>(p()->get_extension(p(), CLAP_EXT_GUI));
-    ASSERT_TRUE(gui_ && gui_->create(p(), CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE(gui_->set_scale(p(), 1));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent_;
-    ASSERT_TRUE(gui_->set_parent(p(), &w));
-    ASSERT_TRUE(gui_->show(p()));
+    open_editor_window(p(), 1280, 800, display_, parent_, gui_);
+    if (HasFatalFailure()) return;
     frames(1);
   }
   void TearDown() override {
