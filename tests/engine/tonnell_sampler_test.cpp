@@ -749,5 +749,43 @@ TEST_F(Sampler, VoicesPlayTheSameInShortAndLongCalls) {
   }
 }
 
+// A pad with one voice and nothing after it plays straight into the output; with a second voice it
+// plays through its own bus. Both ways sound the same, to rounding: two overlapping hits are the
+// sum of each alone, in blocks of 16 with the hits inside them.
+TEST_F(Sampler, OneVoiceStraightIntoTheOutputSoundsAsThroughThePadBus) {
+  test::KitFolder k("straight");
+  k.wav_data("n.wav", noise_pair(3000, 5));
+  k.manifest(R"({"pads": [)" + pad_json(36, "", layer_json(1, 127, {"n.wav"})) + "]}");
+  params({});
+  play_kit(k, R"(, "pads": {"36": {"vel_sens": 0, "pan": 0.3}})");
+  const Rendered first = run_on(proc, 4096, {note_on(5, 36)}, 16);
+  proc.reset();
+  const Rendered second = run_on(proc, 4096, {note_on(703, 36)}, 16);
+  proc.reset();
+  const Rendered both = run_on(proc, 4096, {note_on(5, 36), note_on(703, 36)}, 16);
+  ASSERT_GT(*std::max_element(second.r.begin(), second.r.end()), 0.1f);
+  for (size_t j = 0; j < both.l.size(); ++j) {
+    ASSERT_NEAR(both.l[j], first.l[j] + second.l[j], 1e-6f) << j;
+    ASSERT_NEAR(both.r[j], first.r[j] + second.r[j], 1e-6f) << j;
+  }
+}
+
+// The pads' levels are written for the tap's readers only: with none (as a plug-in runs without
+// its editor) nothing is written, and a reader sees the next call's levels.
+TEST_F(Sampler, PadLevelsReachTheTapWhileItIsRead) {
+  test::KitFolder k("levels");
+  held_pad(k, 0.5f, 4800, {});
+  proc.tap()->drop_reader();
+  run(512, {note_on(0, 36)});
+  std::vector<float> level(128, 1.0f);
+  proc.tap()->ring(0).latest(level);
+  EXPECT_TRUE(std::all_of(level.begin(), level.end(), [](float x) { return x == 0.0f; }));
+  const TapReader reader(proc.tap());
+  run(256);
+  proc.tap()->ring(0).latest(level);
+  EXPECT_NEAR(level[36], 1.0f, 1e-3f);
+  EXPECT_EQ(level[38], 0.0f);
+}
+
 }  // namespace
 }  // namespace plenvor::dsp::tonnell::sampler

@@ -138,7 +138,7 @@ void Tonnell::pad_saturate(PadChain& c, const PadRt& p, size_t n) {
 void Tonnell::run_chain(uint8_t note, size_t n) {
   PadChain& c = chains_[note];
   // Nothing set and nothing still ringing: the pad's values need not be read at all.
-  if (coefs_[note].chain_idle && !c.eq_live && !c.sat_ready) return;
+  if (chain_rests(note)) return;
   const PadRt& p = pads_[note];
   float* l = scratch_[0].data();
   float* r = scratch_[1].data();
@@ -274,8 +274,11 @@ void Tonnell::kit_bus(float* left, float* right, size_t n) {
 }
 
 void Tonnell::meters() {
-  tap_->ring(0).write_block(pad_level_);
-  tap_->ring(1).write_block(pad_gr_);
+  // The pads' levels and reductions are shown only: with no reader they are not written.
+  if (tap_->readers() > 0) {
+    tap_->ring(0).write_block(pad_level_);
+    tap_->ring(1).write_block(pad_gr_);
+  }
   pad_level_.fill(0.0f);
   pad_gr_.fill(0.0f);
   size_t active = 0;

@@ -110,22 +110,30 @@ void Tonnell::render(float* left, float* right, size_t offset, size_t n) {
     last_voice_[v.note] = static_cast<uint8_t>(i);
     next_voice_[i] = NO_VOICE;
   }
+  float* out_l = left + offset;
+  float* out_r = right + offset;
   for (size_t i = 0; i < notes; ++i) {
     const uint8_t note = order_[i];
     sounding_[note] = false;
-    clear(scratch_[0].data(), n);
-    clear(scratch_[1].data(), n);
-    float loudest = 0.0f;
-    for (uint8_t k = first_voice_[note]; k != NO_VOICE; k = next_voice_[k])
-      loudest = std::max(loudest, render_voice(voices_[k], pads_[note], coefs_[note], n));
-    run_chain(note, n);
-    float* out[2] = {left + offset, right + offset};
-    for (size_t c = 0; c < 2; ++c)
-      for (size_t j = 0; j < n; ++j) out[c][j] += scratch_[c][j];
     const PadRt& p = pads_[note];
-    if (!raw_mode_ && values_[P_ROOM] > 0.0005f && p.room > 0.0f)
-      for (size_t c = 0; c < 2; ++c)
-        for (size_t j = 0; j < n; ++j) room_send_[c][offset + j] += p.room * scratch_[c][j];
+    const bool to_room = sends_to_room(p);
+    float loudest = 0.0f;
+    if (first_voice_[note] == last_voice_[note] && chain_rests(note) && !to_room) {
+      // One voice and nothing after it: its frames go straight into the kit's output, which is
+      // what adding them into a cleared pad bus and that into the output would give.
+      loudest = render_voice(voices_[first_voice_[note]], p, coefs_[note], n, out_l, out_r);
+    } else {
+      clear(scratch_[0].data(), n);
+      clear(scratch_[1].data(), n);
+      for (uint8_t k = first_voice_[note]; k != NO_VOICE; k = next_voice_[k])
+        loudest = std::max(loudest, render_voice(voices_[k], p, coefs_[note], n, scratch_[0].data(), scratch_[1].data()));
+      run_chain(note, n);
+      for (size_t j = 0; j < n; ++j) out_l[j] += scratch_[0][j];
+      for (size_t j = 0; j < n; ++j) out_r[j] += scratch_[1][j];
+      if (to_room)
+        for (size_t c = 0; c < 2; ++c)
+          for (size_t j = 0; j < n; ++j) room_send_[c][offset + j] += p.room * scratch_[c][j];
+    }
     pad_level_[note] = std::max(pad_level_[note], loudest * std::min(p.gain, 1.5f));
   }
   if (old_) {
@@ -342,11 +350,19 @@ struct VoiceCall {
   bool lp_on, hp_on;
 };
 
-// frames of raw times amp times g added into bus (the products in that order), eight at a time.
-PLENVOR_AVX2_CLONES void mix_run(const float* raw, float* bus, size_t frames, float amp, float g) {
+// frames of each raw channel times amp times its gain added into its bus (the products in that
+// order), eight at a time: both channels in one call.
+PLENVOR_AVX2_CLONES void mix_run(const float* raw_l, const float* raw_r, float* bus_l, float* bus_r, size_t frames,
+                                 float amp, float gl, float gr) {
   size_t k = 0;
-  for (; k + 8 <= frames; k += 8) store_wide(bus + k, load_wide(bus + k) + load_wide(raw + k) * amp * g);
-  for (; k < frames; ++k) bus[k] += raw[k] * amp * g;
+  for (; k + 8 <= frames; k += 8) {
+    store_wide(bus_l + k, load_wide(bus_l + k) + load_wide(raw_l + k) * amp * gl);
+    store_wide(bus_r + k, load_wide(bus_r + k) + load_wide(raw_r + k) * amp * gr);
+  }
+  for (; k < frames; ++k) {
+    bus_l[k] += raw_l[k] * amp * gl;
+    bus_r[k] += raw_r[k] * amp * gr;
+  }
 }
 
 // How many frames from frame j on the voice holds steady: no filter, no fade, its pan gains at
@@ -364,8 +380,7 @@ void steady_run(Voice& w, const VoiceCall& f, size_t j, size_t r, float& loudest
   w.env = 1.0f;
   const float amp = w.env * w.fade * w.vel_gain;
   loudest = std::max(loudest, amp);
-  mix_run(f.raw_l + j, f.bus_l + j, r, amp, w.gain_l);
-  mix_run(f.raw_r + j, f.bus_r + j, r, amp, w.gain_r);
+  mix_run(f.raw_l + j, f.raw_r + j, f.bus_l + j, f.bus_r + j, r, amp, w.gain_l, w.gain_r);
   w.counter += static_cast<uint32_t>(r);
   w.pos = j + r < f.frames ? f.where[j + r] : f.end_pos;
 }
@@ -447,7 +462,7 @@ void keep_played(Voice& v, const Voice& w) {
 
 }  // namespace
 
-float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n) {
+float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n, float* bus_l, float* bus_r) {
   // The voice's mics were resolved in the kit it started in, which stays held while it sounds.
   if (!(v.retired ? old_ : current_)) {
     v.active = false;
@@ -464,7 +479,7 @@ float Tonnell::render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t 
   gather_raw(v, p, where, avail);
 
   const float gain = p.mute || (any_solo_ && !p.solo) ? 0.0f : p.gain;
-  const VoiceCall f{raw_[0].data(), raw_[1].data(), scratch_[0].data() + i, scratch_[1].data() + i, where, pos,
+  const VoiceCall f{raw_[0].data(), raw_[1].data(), bus_l + i, bus_r + i, where, pos,
                     avail, p.pan_l * gain, p.pan_r * gain, p.damping, c.lp_set || v.lp_g < c.lp_rest,
                     c.hp_set || v.hp_g > c.hp_rest};
   float loudest = 0.0f;

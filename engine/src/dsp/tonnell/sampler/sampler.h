@@ -125,11 +125,17 @@ class Tonnell final : public Processor, public TellsWhy {
   uint16_t pick_rr(uint8_t note, size_t layer, size_t count, float u);
   float uniform();
   void render(float* left, float* right, size_t offset, size_t n);
-  float render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n);
+  // Plays a voice's next n frames (after its delay) added into bus_l and bus_r; its loudest gain.
+  float render_voice(Voice& v, const PadRt& p, const PadCoefs& c, size_t n, float* bus_l, float* bus_r);
   void plan_positions(size_t n);
   void resolve_reads(Voice& v, const kit::Pad& pad);
   void gather_raw(const Voice& v, const PadRt& p, const double* where, size_t m);
   void run_chain(uint8_t note, size_t n);
+  // Whether a note's chain leaves its pad bus as it is: nothing set on the pad, nothing ringing.
+  bool chain_rests(uint8_t note) const {
+    return coefs_[note].chain_idle && !chains_[note].eq_live && !chains_[note].sat_ready;
+  }
+  bool sends_to_room(const PadRt& p) const { return !raw_mode_ && values_[P_ROOM] > 0.0005f && p.room > 0.0f; }
   void pad_eq(PadChain& c, const PadRt& p, size_t n);
   void pad_saturate(PadChain& c, const PadRt& p, size_t n);
   void kit_bus(float* left, float* right, size_t n);
