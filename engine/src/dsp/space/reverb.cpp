@@ -74,7 +74,7 @@ void Reverb::prepare(float sample_rate, uint32_t /*max_block*/) {
 void Reverb::clear() {
   clear_classic(classic_);
   clear_network(network_);
-  for (int c = 0; c < 2; ++c) low_cut_[c].reset(), high_cut_[c].reset();
+  for (int c = 0; c < 2; ++c) low_cut_[c].reset(), high_cut_[c].reset(), low_cut_runs_[c].reset();
 }
 
 void Reverb::reset() {
@@ -109,12 +109,19 @@ NetworkBlock Reverb::network_block(float rate) {
   n.targets = line_targets(network_, *n.row, size_.target, decay_s_, damping_, rate);
   n.length_coef = 0.12f * base_coef_;
   n.base_coef = base_coef_;
+  for (int c = 0; c < 2; ++c) low_cut_runs_[c].take(low_cut_[c]);
+  n.low_cut = low_cut_runs_;
   return n;
 }
 
 // The algorithm fade over a run: answers how many frames come before the switch (all of them when
 // there is none). hold_first keeps the first frame at the gain the switch left.
 size_t Reverb::fade_run(float* fades, size_t frames, float step, bool& hold_first) {
+  if (!hold_first && fade_ >= 1.0f) {  // no fade under way: the gain holds
+    const float held = fade_;
+    for (size_t k = 0; k < frames; ++k) fades[k] = held;
+    return frames;
+  }
   for (size_t k = 0; k < frames; ++k) {
     if (hold_first) {
       hold_first = false;
@@ -153,7 +160,7 @@ void Reverb::network_run(const float* in_l, const float* in_r, size_t frames, co
   duck_.ramp(ducks, frames);
   for (float* ramp : ramps) pad_lanes(ramp, frames);  // the network works in whole vectors
   const PredelayLines pre{{predelays_[0].data(), predelays_[1].data()}, predelays_[0].size(), predelay_at_};
-  run_network(network_, b.network, pre, in_l, in_r, c, frames, low_cut_, wet_l, wet_r);
+  run_network(network_, b.network, pre, in_l, in_r, c, frames, wet_l, wet_r);
   predelay_at_ += frames;
   if (predelay_at_ == predelays_[0].size()) predelay_at_ = 0;
 }
@@ -247,6 +254,7 @@ void Reverb::process(std::span<float> left, std::span<float> right, const Proces
     }
   }
   for (Biquad* s : {&low_cut_[0], &low_cut_[1], &high_cut_[0], &high_cut_[1]}) flush_state(*s);
+  for (BiquadRun& s : low_cut_runs_) s.flush();
   traces_.set_meter(METER_DUCK_DB, ducking_.db);
   traces_.set_meter(METER_ALGO, static_cast<float>(active_));
   // The modulation's angle and the classic decay time are figures for the display only.

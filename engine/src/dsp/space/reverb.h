@@ -66,6 +66,7 @@ class Reverb final : public ListedProcessor<Reverb, REVERB_PARAMS> {
   unsigned active_ = 1, requested_ = 1;
   size_t predelay_at_ = 0;
   Biquad low_cut_[2], high_cut_[2];
+  BiquadRun low_cut_runs_[2];  // the low cut of algorithms 1 to 5 (classic runs low_cut_)
   Duck ducking_;
   float sample_rate_ = 48000.0f;
   float fade_ = 1.0f;

@@ -1,8 +1,10 @@
 #include "dsp/space/reverb_network.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/avx2_clones.h"
 #include "dsp/flush.h"
@@ -21,9 +23,20 @@ constexpr size_t LINES = NETWORK_LINES;
 
 // The small steps below go inline into both builds of the runs.
 #define ALWAYS_INLINE [[gnu::always_inline]] inline
+// A lambda goes inline too: otherwise it would be built for the baseline alone.
+#define ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 
-// A delay held to [1, top] (NaN reads as 1), lane by lane.
-ALWAYS_INLINE Wide held(Wide d, float top) { return d > 1.0f ? (d < top ? d : wide(top)) : wide(1.0f); }
+// held_for_memory lane by lane.
+using dsp::held_for_memory;
+ALWAYS_INLINE Wide held_for_memory(Wide v) {
+  return v > MEMORY_LIMIT ? wide(MEMORY_LIMIT) : (v < -MEMORY_LIMIT ? wide(-MEMORY_LIMIT) : v);
+}
+
+// A delay held to [1, top] (NaN reads as 1), lane by lane: the floor first, then the top (above 1).
+ALWAYS_INLINE Wide held(Wide d, float top) {
+  const Wide low = d > 1.0f ? d : wide(1.0f);
+  return low < top ? low : wide(top);
+}
 
 // A delay held to [1, top] (NaN reads as 1).
 ALWAYS_INLINE float held(float d, float top) { return d > 1.0f ? (d < top ? d : top) : 1.0f; }
@@ -154,6 +167,26 @@ ALWAYS_INLINE void to_columns(const float (*rows)[LINES], size_t frames, float (
   }
 }
 
+// An 8 x 8 block in place: v[k][j] becomes v[j][k] (eight frames of eight lines into eight
+// lines of eight frames).
+ALWAYS_INLINE void transpose_wide(Wide (&v)[8]) {
+  Wide t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = __builtin_shufflevector(v[k], v[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[k + 1] = __builtin_shufflevector(v[k], v[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int k = 0; k < 4; ++k) {
+    v[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    v[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
 // The end of a run's write into line `l` of n samples from `at`: frames [from, frames) from
 // `values`, then the guard kept in step.
 ALWAYS_INLINE void end_line(float* l, size_t n, size_t at, const float* values, size_t from, size_t frames) {
@@ -169,13 +202,17 @@ ALWAYS_INLINE void write_line(float* l, size_t n, size_t at, const float* values
   end_line(l, n, at, values, i, frames);
 }
 
+using WideUint = unsigned __attribute__((vector_size(32)));
+
 // Where each line's read at `delay` falls for a frame: the earlier sample's place in the lines'
 // allocation (from `base`, the frame's place at a delay of 0, less one) and the fraction.
 ALWAYS_INLINE void place_reads(Wide delay, WideInt base, int wrap, WideInt offsets, int* places,
                                float* fracs) {
   const WideInt whole = __builtin_convertvector(delay, WideInt);
-  WideInt place = base - whole;
-  place = place >= wrap ? place - wrap : place;
+  // base - whole lies in [1, 2 wrap): less wrap when that is not below 0 (then as an unsigned
+  // number it is the smaller).
+  const WideUint place_u = reinterpret_cast<WideUint>(base - whole), less = place_u - wrap;
+  WideInt place = reinterpret_cast<WideInt>(less < place_u ? less : place_u);
   store_wide(fracs, delay - __builtin_convertvector(whole, Wide));
   place += offsets;
   std::memcpy(places, &place, sizeof place);
@@ -199,21 +236,6 @@ ALWAYS_INLINE void damp_flushed(const DampSteps& d, float* states, float (*outs)
     store_wide(outs[i], state * load_wide(d.gains + d.glide_step * i));
   }
   store_wide(states, state);
-}
-
-// Two sections over their channels in place, as Biquad::tick would up to rounding: the next
-// first state is (b1 x + s2) - a1 y, which leaves a multiply and two additions (not three) on the
-// path from one output to the next. The same steps frame by frame however the runs are cut.
-ALWAYS_INLINE void low_cut_run(Biquad& left, Biquad& right, float* wl, float* wr, size_t frames) {
-  const Biquad l = left, r = right;  // the two sides' steps side by side
-  float l1 = l.s1, l2 = l.s2, r1 = r.s1, r2 = r.s2;
-  for (size_t i = 0; i < frames; ++i) {
-    const float xl = wl[i], yl = l.b0 * xl + l1, xr = wr[i], yr = r.b0 * xr + r1;
-    l1 = (l.b1 * xl + l2) - l.a1 * yl, r1 = (r.b1 * xr + r2) - r.a1 * yr;
-    l2 = l.b2 * xl - l.a2 * yl, r2 = r.b2 * xr - r.a2 * yr;
-    wl[i] = yl, wr[i] = yr;
-  }
-  left.s1 = l1, left.s2 = l2, right.s1 = r1, right.s2 = r2;
 }
 
 // The lines' part of a run: per frame the modulated delays, the reads, the line all-passes (space),
@@ -245,8 +267,12 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
   Wide pc = load_wide(net.phasor_cos), ps = load_wide(net.phasor_sin);
   Wide lengths = load_wide(net.lengths);
   WideInt moved = {-1};  // whether the last frame's glide changed anything
-  for (size_t i = 0; i < frames; ++i) {
-    if (net.gliding) {
+  alignas(32) float depths[RUN];  // the modulation's swing in samples
+  for (size_t i = 0; i < frames; ++i) depths[i] = mod_scale * c.depth[i];
+  const bool space = b.space, gliding = net.gliding;
+  WideInt base = WideInt{} + first;  // frame i's earlier sample at a delay of 0
+  for (size_t i = 0; i < frames; ++i, base += 1) {
+    if (gliding) {
       const auto glide = [&moved](float* v, const float* target, float coef) {
         const Wide now = load_wide(v), next = now + (load_wide(target) - now) * coef;
         moved |= next != now;
@@ -258,11 +284,10 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
       store_wide(gains[i], glide(net.gains, b.targets.gain, b.base_coef));
       store_wide(coefs[i], glide(net.damp_coefs, b.targets.coef, b.base_coef));
     }
-    const float depth = mod_scale * c.depth[i];
-    const WideInt base = WideInt{} + (first + static_cast<int>(i));
+    const float depth = depths[i];
     place_reads(held(lengths + depth * ps * (1.0f + 0.25f * pc), top), base, wrap, offsets, places[i],
                 fracs[i]);
-    if (b.space) {
+    if (space) {
       const float ss = std::clamp(c.size[i], 0.0f, 1.0f) + 0.5f;
       const float allpass_base = b.rate * std::min(ss, 1.0f) * row.line_allpass_ms / 1000.0f;
       place_reads(held(allpass_base * spreads + 0.3f * depth * pc, top), base, wrap, offsets, ap_places[i],
@@ -286,65 +311,78 @@ PLENVOR_AVX2_CLONES void run_lines(Network& net, const NetworkBlock& b, const Ne
   const float* tails = net.tails.data.data();
   const float* allpasses = net.allpasses.data.data();
   Wide state = load_wide(net.damp_states);
-  WideInt changed = {};
-  for (size_t i = 0; i < frames; ++i) {
-    Wide earlier, later;
-    read_pairs(tails, places[i], earlier, later);
-    Wide y = later + load_wide(fracs[i]) * (earlier - later);
-    if (b.space) {
-      read_pairs(allpasses, ap_places[i], earlier, later);
-      const Wide d = later + load_wide(ap_fracs[i]) * (earlier - later);
-      const Wide v = flush_small(y + 0.6f * d);
-      store_wide(passes[i], v);
-      y = d - 0.6f * v;
+  // What flush_small would change, watched on the magnitudes' bits: a state below 1e-20 but not 0
+  // (its bits less one, as an unsigned number, below those of 1e-20 less one) or not finite.
+  WideUint smallest = ~WideUint{};
+  WideInt largest = {};
+  const auto damp = [&](auto step) ALWAYS_INLINE_LAMBDA {  // glide_step, as a constant
+    for (size_t i = 0; i < frames; ++i) {
+      Wide earlier, later;
+      read_pairs(tails, places[i], earlier, later);
+      Wide y = later + load_wide(fracs[i]) * (earlier - later);
+      if (space) {
+        read_pairs(allpasses, ap_places[i], earlier, later);
+        const Wide d = later + load_wide(ap_fracs[i]) * (earlier - later);
+        const Wide v = flush_small(y + 0.6f * d);
+        store_wide(passes[i], v);
+        y = d - 0.6f * v;
+      }
+      const Wide coef = load_wide(coef_at + step * i), feed = (1.0f - coef) * y;
+      store_wide(feeds[i], feed);
+      state = feed + coef * state;
+      const WideInt bits = reinterpret_cast<WideInt>(state) & 0x7fffffff;
+      const WideUint less = reinterpret_cast<WideUint>(bits - 1);
+      smallest = less < smallest ? less : smallest;
+      largest = bits > largest ? bits : largest;
+      store_wide(outs[i], state * load_wide(gain_at + step * i));
     }
-    const Wide coef = load_wide(coef_at + glide_step * i), feed = (1.0f - coef) * y;
-    store_wide(feeds[i], feed);
-    state = feed + coef * state;
-    changed |= flush_small(state) != state;
-    store_wide(outs[i], state * load_wide(gain_at + glide_step * i));
+  };
+  if (gliding) {
+    damp(std::integral_constant<size_t, LINES>{});
+  } else {
+    damp(std::integral_constant<size_t, 0>{});
   }
+  constexpr unsigned TINY = std::bit_cast<unsigned>(FLUSH_BELOW) - 1, FINITE = 0x7f7fffff;
   bool redo = false;
-  for (int k = 0; k < 8; ++k) redo |= changed[k] != 0;
+  for (int k = 0; k < 8; ++k) redo |= smallest[k] < TINY || largest[k] > static_cast<int>(FINITE);
   if (redo) {
     damp_flushed({feeds, coef_at, gain_at, glide_step, frames}, net.damp_states, outs);
   } else {
     store_wide(net.damp_states, state);
   }
 
-  // Four frames at a time, the lines as columns: the Householder feedback (each line receives its
+  // Eight frames at a time, the lines as columns: the Householder feedback (each line receives its
   // side's diffused input plus its own output minus a quarter of the sum of all eight) and the taps.
-  const size_t whole_frames = whole_lanes(frames);
+  const size_t whole_frames = whole_wide(frames);
   for (size_t i = frames; i < whole_frames; ++i) store_wide(outs[i], Wide{}), store_wide(passes[i], Wide{});
-  alignas(16) float columns[LINES][RUN];
-  to_columns(outs, whole_frames, columns);
-  // Groups of four frames within the run go straight into the lines, the last part group into
+  // Whole vectors of frames within the run go straight into the lines, the last part one into
   // `writes`: a copy pass afterwards would cost a library call per line and run.
-  alignas(16) float writes[LINES][RUN];
+  alignas(32) float writes[LINES][RUN];
   float* lines[LINES];
   for (size_t j = 0; j < LINES; ++j) lines[j] = net.tails.line(j) + net.at;
-  for (size_t i = 0; i < whole_frames; i += 4) {
-    Lanes o[LINES];
-    for (size_t j = 0; j < LINES; ++j) o[j] = load_lanes(columns[j] + i);
-    Lanes both[4];
+  for (size_t i = 0; i < whole_frames; i += 8) {
+    Wide o[LINES];
+    for (size_t k = 0; k < 8; ++k) o[k] = load_wide(outs[i + k]);
+    transpose_wide(o);
+    Wide both[4];
     for (int k = 0; k < 4; ++k) both[k] = o[k] + o[k + 4];
-    const Lanes sum = (both[0] + both[1]) + (both[2] + both[3]);
-    const Lanes fl = load_lanes(fed_l + i), fr = load_lanes(fed_r + i);
+    const Wide sum = (both[0] + both[1]) + (both[2] + both[3]);
+    const Wide fl = load_wide(fed_l + i), fr = load_wide(fed_r + i);
     for (size_t j = 0; j < LINES; ++j)
-      store_lanes(i + 4 <= frames ? lines[j] + i : writes[j] + i,
-                  flush_small((j % 2 ? fr : fl) + o[j] - 0.25f * sum));
+      store_wide(i + 8 <= frames ? lines[j] + i : writes[j] + i,
+                 flush_small((j % 2 ? fr : fl) + o[j] - 0.25f * sum));
     // tL = o0 + o1 - o2 + o3 - o4 - o5 + o6 - o7, tR = o0 - o1 + o2 + o3 - o4 + o5 - o6 - o7, in pairs.
-    const Lanes l0 = o[0] + o[4] * -1.0f, l1 = o[1] + o[5] * -1.0f, l2 = o[2] * -1.0f + o[6],
-                l3 = o[3] + o[7] * -1.0f;
-    store_lanes(tl + i, (l0 + l1) + (l2 + l3));
-    const Lanes r0 = o[0] + o[4] * -1.0f, r1 = o[1] * -1.0f + o[5], r2 = o[2] + o[6] * -1.0f,
-                r3 = o[3] + o[7] * -1.0f;
-    store_lanes(tr + i, (r0 + r1) + (r2 + r3));
+    const Wide l0 = o[0] + o[4] * -1.0f, l1 = o[1] + o[5] * -1.0f, l2 = o[2] * -1.0f + o[6],
+               l3 = o[3] + o[7] * -1.0f;
+    store_wide(tl + i, (l0 + l1) + (l2 + l3));
+    const Wide r0 = o[0] + o[4] * -1.0f, r1 = o[1] * -1.0f + o[5], r2 = o[2] + o[6] * -1.0f,
+               r3 = o[3] + o[7] * -1.0f;
+    store_wide(tr + i, (r0 + r1) + (r2 + r3));
   }
   for (size_t j = 0; j < LINES; ++j)
-    end_line(net.tails.line(j), n, net.at, writes[j], frames & ~size_t{3}, frames);
+    end_line(net.tails.line(j), n, net.at, writes[j], frames & ~size_t{7}, frames);
   if (b.space) {
-    to_columns(passes, whole_frames, writes);
+    to_columns(passes, whole_lanes(frames), writes);
     for (size_t j = 0; j < LINES; ++j) write_line(net.allpasses.line(j), n, net.at, writes[j], frames);
   }
 }
@@ -441,9 +479,53 @@ size_t longest_run(const Network& net, const NetworkBlock& b, float size, float 
   return std::min(RUN, static_cast<size_t>(shortest) - 1);
 }
 
+// The diffusion while the size holds still (rate_ss: the rate times the clamped size + 0.5): for
+// each vector of frames, the four all-passes of each side one after another in registers, with
+// the same steps as stage by stage over the run. Every read lies before the run, so each stage
+// reads its line as the run goes. Whole vectors within the run go straight into the lines, the
+// last part one into `rest`.
+ALWAYS_INLINE void settled_diffusion(Network& net, const AlgoRow& row, float rate_ss, float top, size_t frames,
+                                     float (*x)[RUN + 3]) {
+  const float a = row.diffuser_gain;
+  const size_t n = net.diffusers.n, at = net.diffuser_at;
+  const float* reads[2][4];
+  float* writes[2][4];
+  float fracs[2][4];
+  for (int s = 0; s < 2; ++s) {
+    for (int j = 0; j < 4; ++j) {
+      float* line = net.diffusers.line(4 * s + j);
+      const float delay = held(rate_ss * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f), top);
+      const size_t whole = static_cast<size_t>(delay);
+      fracs[s][j] = delay - static_cast<float>(whole);
+      size_t later = at + n - whole;  // 1 to n: line[n] is line[0] again
+      if (later > n) later -= n;
+      reads[s][j] = line + later;
+      writes[s][j] = line + at;
+    }
+  }
+  alignas(32) float rest[2][4][RUN];
+  const size_t whole_run = frames & ~size_t{7};
+  for (size_t i = 0; i < whole_wide(frames); i += 8) {
+    for (int s = 0; s < 2; ++s) {
+      Wide xs = load_wide(x[s] + i);
+      for (int j = 0; j < 4; ++j) {
+        const Wide newer = load_wide(reads[s][j] + i), earlier = load_wide(reads[s][j] + i - 1);
+        const Wide d = newer + fracs[s][j] * (earlier - newer);
+        const Wide v = flush_small(xs + a * d);
+        store_wide(i < whole_run ? writes[s][j] + i : rest[s][j] + i, v);
+        xs = d - a * v;
+      }
+      store_wide(x[s] + i, xs);
+    }
+  }
+  for (int s = 0; s < 2; ++s)
+    for (int j = 0; j < 4; ++j)
+      end_line(net.diffusers.line(4 * s + j), n, at, rest[s][j], whole_run, frames);
+}
+
 PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const PredelayLines& pre,
                                      const float* in_l, const float* in_r, const NetworkControls& c,
-                                     size_t frames, Biquad* low_cut, float* out_l, float* out_r) {
+                                     size_t frames, float* out_l, float* out_r) {
   const AlgoRow& row = *b.row;
   const float rate = b.rate;
   const float pre_top = static_cast<float>(pre.n - 2);
@@ -461,8 +543,7 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
   for (int s = 0; s < 2; ++s) {
     float* into = pre.line[s] + pre.at;
     size_t i = 0;
-    for (; i + 4 <= frames; i += 4)
-      store_lanes(into + i, flush_small(held_for_memory(load_lanes(in[s] + i))));
+    for (; i + 8 <= frames; i += 8) store_wide(into + i, flush_small(held_for_memory(load_wide(in[s] + i))));
     for (; i < frames; ++i) into[i] = flush_small(held_for_memory(in[s][i]));
     if (settled) {
       read_fixed(pre.line[s], pre.n, pre.at, held(c.predelay[0], pre_top), frames, x[s]);
@@ -507,35 +588,23 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
   // tails' would be; the diffusers' lines are longer than any of them.
   const float top = static_cast<float>(net.tails.n - 2), a = row.diffuser_gain;
   const size_t n = net.diffusers.n, at = net.diffuser_at;
-  for (int s = 0; s < 2; ++s) {
+  const bool settled_size = constant(c.size, frames);
+  if (settled_size) settled_diffusion(net, row, rate * ss[0], top, frames, x);
+  for (int s = 0; s < 2 && !settled_size; ++s) {
     for (int j = 0; j < 4; ++j) {
       const size_t index = 4 * s + j;
       alignas(16) float d[RUN], v[RUN];
       float* line = net.diffusers.line(index);
-      // Whole vectors within the run go straight into the line, the last part one into v. Every
-      // read lies before the run, so a settled run reads the line as it goes.
+      // Whole vectors within the run go straight into the line, the last part one into v.
       const auto pass = [&](size_t i, Wide dl) {
         const Wide vl = flush_small(load_wide(x[s] + i) + a * dl);
         store_wide(i + 8 <= frames ? line + at + i : v + i, vl);
         store_wide(x[s] + i, dl - a * vl);
       };
-      if (constant(c.size, frames)) {
-        const float delay = held(rate * ss[0] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f), top);
-        const size_t whole = static_cast<size_t>(delay);
-        const float frac = delay - static_cast<float>(whole);
-        size_t later = at + n - whole;  // 1 to n: line[n] is line[0] again
-        if (later > n) later -= n;
-        const float* p = line + later;
-        for (size_t i = 0; i < wides; i += 8) {
-          const Wide newer = load_wide(p + i), earlier = load_wide(p + i - 1);
-          pass(i, newer + frac * (earlier - newer));
-        }
-      } else {
-        for (size_t i = 0; i < frames; ++i)
-          delays[i] = held(rate * ss[i] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f), top);
-        read_guarded_each(line, n, at, delays, frames, d);
-        for (size_t i = 0; i < wides; i += 8) pass(i, load_wide(d + i));
-      }
+      for (size_t i = 0; i < frames; ++i)
+        delays[i] = held(rate * ss[i] * row.diffusers[j] / 1000.0f * (s == 0 ? 1.0f : 1.071f), top);
+      read_guarded_each(line, n, at, delays, frames, d);
+      for (size_t i = 0; i < wides; i += 8) pass(i, load_wide(d + i));
       end_line(line, n, at, v, frames & ~size_t{7}, frames);
     }
   }
@@ -556,7 +625,7 @@ PLENVOR_AVX2_CLONES void run_network(Network& net, const NetworkBlock& b, const 
     store_lanes(wet[1] + i,
                 out_gain * (load_lanes(tr + i) * tail_part + load_lanes(early[1] + i) * early_part));
   }
-  low_cut_run(low_cut[0], low_cut[1], wet[0], wet[1], frames);
+  biquad_run_pair(b.low_cut[0], b.low_cut[1], wet[0], wet[1], frames);
   for (size_t i = 0; i < groups; i += 4) {
     const Lanes wl = load_lanes(wet[0] + i), wr = load_lanes(wet[1] + i), w = load_lanes(c.width + i);
     store_lanes(out_l + i, wl * (0.5f + w / 2) + wr * (0.5f - w / 2));

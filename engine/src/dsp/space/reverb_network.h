@@ -2,7 +2,8 @@
 // algorithms, worked out a run of frames at a time. Every delay in the network is longer than a
 // run, so within a run no line reads what the same run writes: each stage reads the whole run,
 // computes it and writes it back, and the only frame-by-frame recursions left are the damping
-// filters (eight side by side), the phasors and the low cut. Eight lines go four to a vector.
+// filters (eight side by side), the phasors and the low cut (four frames a step). The eight lines
+// share one eight-lane vector, and the feedback and the diffusers take eight frames at a time.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dsp/biquad.h"
+#include "dsp/biquad_run.h"
 #include "dsp/space/reverb_table.h"
 
 namespace plenvor::dsp::space {
@@ -67,6 +69,7 @@ struct NetworkBlock {
   float rot_c = 1.0f, rot_s = 0.0f;  // the phasors' rotation per frame
   LineTargets targets;
   float length_coef = 0.0f, base_coef = 0.0f;  // the glides' coefficients per frame
+  BiquadRun* low_cut = nullptr;  // the two low-cut sections, run four frames at a time
 };
 
 // The frame-by-frame values of one run's smoothed controls.
@@ -105,9 +108,8 @@ size_t longest_run(const Network& net, const NetworkBlock& b, float size, float 
 
 // Runs the network over `frames` frames (at most longest_run, and neither the lines nor the
 // pre-delay wrap within the run): writes the inputs into the pre-delay lines and the network's
-// output, after the low cut and the width, into out_l and out_r.
+// output, after the block's low cut (whose state it carries on) and the width, into out_l and out_r.
 void run_network(Network& net, const NetworkBlock& b, const PredelayLines& pre, const float* in_l,
-                 const float* in_r, const NetworkControls& c, size_t frames, Biquad* low_cut, float* out_l,
-                 float* out_r);
+                 const float* in_r, const NetworkControls& c, size_t frames, float* out_l, float* out_r);
 
 }  // namespace plenvor::dsp::space

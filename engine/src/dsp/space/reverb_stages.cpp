@@ -5,23 +5,30 @@
 #include <type_traits>
 
 #include "dsp/approx.h"
+#include "dsp/avx2_clones.h"
 #include "dsp/biquad_lanes.h"
 #include "dsp/flush.h"
 #include "dsp/follow_step.h"
 #include "dsp/lanes.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::space {
 
 namespace {
 
-// The same steps on one frame (float) or four (Lanes): a pass runs its body four frames at a time
-// and then frame by frame over what is left.
+// The same steps on one frame (float), four (Lanes) or eight (Wide): a pass runs its body four
+// frames at a time (or eight, then four) and then frame by frame over what is left.
 inline float load(const float* p, float) { return *p; }
 inline Lanes load(const float* p, Lanes) { return load_lanes(p); }
+[[gnu::always_inline]] inline Wide load(const float* p, Wide) { return load_wide(p); }
 inline void store(float* p, float v) { *p = v; }
 inline void store(float* p, Lanes v) { store_lanes(p, v); }
+[[gnu::always_inline]] inline void store(float* p, Wide v) { store_wide(p, v); }
 inline float magnitude(float v) { return std::fabs(v); }
 inline Lanes magnitude(Lanes v) { return abs_lanes(v); }
+[[gnu::always_inline]] inline Wide magnitude(Wide v) {
+  return reinterpret_cast<Wide>(reinterpret_cast<WideInt>(v) & 0x7fffffff);
+}
 inline float log2_of(float v) { return log2_fast(v); }
 inline Lanes log2_of(Lanes v) { return log2_lanes(v); }
 inline float exp2_of(float v) { return exp2_fast(v); }
@@ -39,6 +46,17 @@ V like(float v) {
 template <class Body>
 void frames(size_t n, Body&& body) {
   size_t i = 0;
+  for (; i + 4 <= n; i += 4) body(i, Lanes{});
+  for (; i < n; ++i) body(i, 0.0f);
+}
+
+// frames, eight at a time first: for the passes built twice with PLENVOR_AVX2_CLONES, whose body
+// goes inline (a lambda marked PASS_INLINE).
+#define PASS_INLINE __attribute__((always_inline))
+template <class Body>
+[[gnu::always_inline]] inline void wide_frames(size_t n, Body&& body) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) body(i, Wide{});
   for (; i + 4 <= n; i += 4) body(i, Lanes{});
   for (; i < n; ++i) body(i, 0.0f);
 }
@@ -70,7 +88,9 @@ void widen(float* left, float* right, const float* width, float gain, size_t n) 
 
 void duck_gains(Duck& duck, const float* levels, const float* amounts, float* gains, size_t n) {
   const auto off = [](float amount) { return amount <= 0.0001f; };
-  if (duck.db < 0.001f && std::all_of(amounts, amounts + n, off)) {
+  int on = 0;  // counted without an early exit, so that the count goes a vector at a time
+  for (size_t i = 0; i < n; ++i) on += off(amounts[i]) ? 0 : 1;
+  if (duck.db < 0.001f && on == 0) {
     duck.level = duck.db = 0.0f;
     std::fill(gains, gains + n, 1.0f);
     return;
@@ -111,16 +131,17 @@ void duck_gains(Duck& duck, const float* levels, const float* amounts, float* ga
   }
 }
 
-void dry_levels(const float* left, const float* right, float* levels, size_t n) {
-  frames(n, [&](size_t i, auto kind) {
+PLENVOR_AVX2_CLONES void dry_levels(const float* left, const float* right, float* levels, size_t n) {
+  wide_frames(n, [&](size_t i, auto kind) PASS_INLINE {
     const auto l = magnitude(load(left + i, kind)), r = magnitude(load(right + i, kind));
     store(levels + i, flush_small(l < r ? r : l));
   });
 }
 
-void wet_mix(const float* wet_left, const float* wet_right, const float* gain, const float* mix,
-             float* dry_left, float* dry_right, float* wet_peaks, size_t n) {
-  frames(n, [&](size_t i, auto kind) {
+PLENVOR_AVX2_CLONES void wet_mix(const float* wet_left, const float* wet_right, const float* gain,
+                                 const float* mix, float* dry_left, float* dry_right, float* wet_peaks,
+                                 size_t n) {
+  wide_frames(n, [&](size_t i, auto kind) PASS_INLINE {
     const auto g = load(gain + i, kind), m = load(mix + i, kind);
     const auto wl = flush_small(load(wet_left + i, kind) * g),
                wr = flush_small(load(wet_right + i, kind) * g);
