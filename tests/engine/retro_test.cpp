@@ -227,6 +227,55 @@ TEST(Retro, MagneticGainAndDropouts) {
   EXPECT_LT(quietest, 0.8);
 }
 
+// The tape's curve, its head bump and top loss, the dropout gain and the tone's low-pass run in one
+// pass: the output equals the straightforward chain in double precision (the curve, then each
+// section designed from its cookbook formulas and run in direct form) on the input delayed by the
+// latency, while no dropout happens (the dropout gain stays at 1). What is left is the rounding of
+// 32-bit coefficients (most of it in the 85 Hz bump) and of the curve's approximations, some 1e-4 of
+// the level; a missing stage is off by a hundred times that.
+TEST(Retro, TapeAndToneMatchThePlainChain) {
+  Retro p = prepared(all_off_with({{"magnetic", 1}, {"tone", -1}}));
+  const Stereo in = noise(4800, 9);
+  Stereo s = in;
+  for (float& x : s.left) x *= 0.3f;
+  for (float& x : s.right) x *= 0.3f;
+  const Stereo quiet = s;
+  ProcessCtx ctx;
+  for (size_t at = 0; at < s.size(); at += 100) {
+    p.process(std::span(s.left).subspan(at, 100), std::span(s.right).subspan(at, 100), ctx);
+    ASSERT_EQ(p.tap()->meter(Retro::METER_DROPOUT), 1.0f) << at;
+  }
+  struct Section {
+    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double tick(double x) {
+      const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = x, y2 = y1, y1 = y;
+      return y;
+    }
+  };
+  const auto design = [](bool peak, double f, double q, double db) {
+    const double w = 2 * M_PI * f / 48000.0, cs = std::cos(w), alpha = std::sin(w) / (2 * q);
+    const double a = std::pow(10.0, db / 40);
+    const double b[3] = {peak ? 1 + alpha * a : (1 - cs) / 2, peak ? -2 * cs : 1 - cs,
+                         peak ? 1 - alpha * a : (1 - cs) / 2};
+    const double a0 = peak ? 1 + alpha / a : 1 + alpha, a2 = peak ? 1 - alpha / a : 1 - alpha;
+    return Section{b[0] / a0, b[1] / a0, b[2] / a0, -2 * cs / a0, a2 / a0};
+  };
+  for (int c = 0; c < 2; ++c) {
+    const std::vector<float>& x = c ? quiet.right : quiet.left;
+    const std::vector<float>& got = c ? s.right : s.left;
+    Section bump = design(true, 85, 1.1, 4), loss = design(false, 9000, 0.6, 0),
+            tone = design(false, 1600, 0.70710677, 0);
+    double worst = 0;
+    for (size_t k = 0; k < x.size(); ++k) {
+      const double u = k >= 288 ? x[k - 288] : 0.0, v = 4 * u;
+      const double taped = std::pow(4.0, -0.8) * std::tanh(v + 0.05 * v * v / (v * v + 1));
+      worst = std::max(worst, std::fabs(tone.tick(loss.tick(bump.tick(taped))) - got[k]));
+    }
+    EXPECT_LT(worst, 1e-4) << c;
+  }
+}
+
 // The pitch deviation of the wow and flutter: the delay's slope times -1731.234 cents, at most
 // about 1.731 x (2.6 x 2 pi x rate + 0.1 x 2 pi x 6.3) cents with the depth at 1.
 TEST(Retro, WobblePitchDeviationFollowsTheDelay) {

@@ -81,17 +81,20 @@ inline Lanes log2_lanes(Lanes x) { return log2_any(x); }
 inline float log2_fast(float x) { return log2_lanes(splat(x))[0]; }
 
 // tanh(x): a series near zero, where 1 - e^(-2|x|) would lose precision, else from 2^x.
-inline Lanes tanh_lanes(Lanes x) {
-  const Lanes a = x < 0.0f ? -x : x;
-  const Lanes e = exp2_lanes(a * -2.8853901f);
-  const Lanes far = (1.0f - e) / (1.0f + e);
-  const Lanes x2 = x * x;
-  Lanes p = splat(62.0f / 2835.0f);
+template <class V>
+[[gnu::always_inline]] inline V tanh_any(V x) {
+  const V none = {};
+  const V a = x < 0.0f ? -x : x;
+  const V e = exp2_any(a * -2.8853901f);
+  const V far = (1.0f - e) / (1.0f + e);
+  const V x2 = x * x;
+  V p = none + 62.0f / 2835.0f;
   p = p * x2 - 17.0f / 315.0f;
   p = p * x2 + 2.0f / 15.0f;
   p = p * x2 - 1.0f / 3.0f;
-  const Lanes near = x + x * x2 * p;
+  const V near = x + x * x2 * p;
   return a < 0.25f ? near : (x < 0.0f ? -far : far);
 }
+inline Lanes tanh_lanes(Lanes x) { return tanh_any(x); }
 
 }  // namespace plenvor::dsp

@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "dsp/approx.h"
+#include "dsp/avx2_clones.h"
 #include "dsp/choice.h"
 #include "dsp/color/retro/retro_params.h"
 #include "dsp/denormals.h"  // INPUT_LIMIT
 #include "dsp/envelope.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
+#include "dsp/wide.h"
 
 namespace plenvor::dsp::color::retro {
 
@@ -25,8 +27,9 @@ constexpr float CENTS_PER_SAMPLE_STEP = -1731.234f;  // pitch change of a delay 
 // x - floor(x) for a phase that grew by less than one turn.
 float wrapped(float phase) { return phase >= 1.0f ? phase - 1.0f : phase; }
 
-// The four-point Catmull-Rom interpolation between b and c at t in [0, 1).
-float catmull_rom(float a, float b, float c, float d, float t) {
+// The four-point Catmull-Rom interpolation between b and c at t in [0, 1), lane by lane for vectors.
+template <class V>
+V catmull_rom(V a, V b, V c, V d, V t) {
   return b + 0.5f * t * (c - a + t * (2.0f * a - 5.0f * b + 4.0f * c - d + t * (3.0f * (b - c) + d - a)));
 }
 
@@ -273,6 +276,17 @@ struct PowerOfRun {
       : base(b), p(power), constant(exp2_fast(power * log2_fast(b[0]))), settled(b[0] == b[n - 1]) {}
   float operator()(size_t k) const { return settled ? constant : exp2_fast(p * log2_fast(base[k])); }
 };
+
+// The tape's curve on `count` values (whole vectors), each with its frame's drive k = 1 + 3m, gain
+// k^-0.8 and blend min(m, 1): x + blend (k^-0.8 tanh(v + 0.05 v^2 / (v^2 + 1)) - x) with v = k x.
+PLENVOR_AVX2_CLONES void tape_curve(float* x, const float* drive, const float* gain, const float* blend,
+                                    size_t count) {
+  for (size_t i = 0; i < count; i += 8) {
+    const Wide u = load_wide(x + i), v = load_wide(drive + i) * u;
+    const Wide shaped = load_wide(gain + i) * tanh_any(v + 0.05f * v * v / (v * v + 1.0f));
+    store_wide(x + i, u + load_wide(blend + i) * (shaped - u));
+  }
+}
 }  // namespace
 
 // One run's per-frame values, handed from stage to stage.
@@ -403,6 +417,9 @@ void Retro::read_lines(const float* left, const float* right, Scratch& s, size_t
     const uint32_t mask = mask_, back = mask_ + 1 - latency_;
     const float length = static_cast<float>(mask_ + 1);
     uint32_t position = position_;
+    // The four points around each read and its fraction, gathered frame by frame beside the writes;
+    // the interpolation then runs four frames at a time.
+    float p[4][2][RUN], frac[RUN];
     for (size_t k = 0; k < n; ++k) {
       const float xl = left[k], xr = right[k];
       const float in_l = xl + noise[0][k], in_r = xr + noise[1][k];
@@ -412,15 +429,28 @@ void Retro::read_lines(const float* left, const float* right, Scratch& s, size_t
       dr[position] = line_value(xr);
       const float at = length + static_cast<float>(position) - delay[k];
       const float whole = static_cast<float>(static_cast<int32_t>(at));  // at is positive
-      const float t = at - whole;
+      frac[k] = at - whole;
       const uint32_t i = static_cast<uint32_t>(whole);
-      const uint32_t i0 = (i - 1) & mask, i1 = i & mask, i2 = (i + 1) & mask, i3 = (i + 2) & mask;
-      y[k] = Lanes{catmull_rom(wl[i0], wl[i1], wl[i2], wl[i3], t),
-                   catmull_rom(wr[i0], wr[i1], wr[i2], wr[i3], t), 0.0f, 0.0f};
+      for (uint32_t j = 0; j < 4; ++j) {
+        const uint32_t at_j = (i + j - 1) & mask;
+        p[j][0][k] = wl[at_j];
+        p[j][1][k] = wr[at_j];
+      }
       const uint32_t dry_at = (position + back) & mask;
       dry[0][k] = dl[dry_at];
       dry[1][k] = dr[dry_at];
       position = (position + 1) & mask;
+    }
+    for (size_t k = n; k < whole_lanes(n); ++k) {
+      frac[k] = 0.0f;
+      for (auto& point : p) point[0][k] = point[1][k] = 0.0f;
+    }
+    for (size_t k = 0; k < n; k += 4) {
+      Lanes side[2];
+      for (int c = 0; c < 2; ++c)
+        side[c] = catmull_rom(load_lanes(p[0][c] + k), load_lanes(p[1][c] + k), load_lanes(p[2][c] + k),
+                              load_lanes(p[3][c] + k), load_lanes(frac + k));
+      for (size_t j = 0; j < 4 && k + j < n; ++j) y[k + j] = Lanes{side[0][j], side[1][j], 0.0f, 0.0f};
     }
     position_ = position;
   }
@@ -533,35 +563,67 @@ void Retro::room(Scratch& s, size_t n) {
   }
 }
 
-// Tape: saturation, head bump and top loss.
-void Retro::magnetic(Scratch& s, size_t n) {
-  const auto& g = s.g;
+// Tape: saturation, head bump and top loss. The curve runs here; the filters too where the amount
+// glides on or off within the run, and otherwise in the finishing pass (the answer is whether they
+// are left to it).
+bool Retro::magnetic(Scratch& s, size_t n) {
+  const float* m = s.g[MAGNETIC];
   auto& y = s.y;
-  if (any_on(g[MAGNETIC], n)) {
-    const float* m = g[MAGNETIC];
-    float drive[RUN];
-    for (size_t k = 0; k < n; ++k) drive[k] = 1.0f + 3.0f * m[k];
-    const PowerOfRun scale(drive, n, -0.8f);
-    // The curve two frames at a time (left and right of frame k, then of frame k + 1), the filters
-    // frame by frame.
-    Lanes shaped[RUN / 2];
-    for (size_t k = 0; k < n; k += 2) {
-      const size_t k1 = k + 1 < n ? k + 1 : k;
-      const Lanes v =
-          Lanes{drive[k], drive[k], drive[k1], drive[k1]} * Lanes{y[k][0], y[k][1], y[k1][0], y[k1][1]};
-      shaped[k / 2] =
-          Lanes{scale(k), scale(k), scale(k1), scale(k1)} * tanh_lanes(v + 0.05f * v * v / (v * v + 1.0f));
-    }
-    BiquadLanes bump = head_bump_, loss = top_loss_;
-    for (size_t k = 0; k < n; ++k) {
-      if (!(m[k] > OFF)) continue;
-      const Lanes pair = shaped[k / 2];
-      const Lanes s = k % 2 ? Lanes{pair[2], pair[3], 0.0f, 0.0f} : Lanes{pair[0], pair[1], 0.0f, 0.0f};
-      y[k] = loss.tick(bump.tick(y[k] + std::min(m[k], 1.0f) * (s - y[k])));
-    }
-    head_bump_ = bump;
-    top_loss_ = loss;
+  if (!any_on(m, n)) return false;
+  float drive[RUN];
+  for (size_t k = 0; k < n; ++k) drive[k] = 1.0f + 3.0f * m[k];
+  const PowerOfRun scale(drive, n, -0.8f);
+  // Both channels of each frame side by side (left, right of frame k, then of frame k + 1, ...)
+  // with the frame's values, padded to whole vectors; blended into the frames where the tape is on.
+  const size_t values = 2 * n, whole = whole_wide(values);
+  float x[2 * RUN], steep[2 * RUN], gain[2 * RUN], blend[2 * RUN];
+  for (size_t i = 0; i < whole; ++i) {
+    const size_t k = i < values ? i / 2 : n - 1;
+    x[i] = i < values ? y[k][i % 2] : 0.0f;
+    steep[i] = drive[k];
+    gain[i] = scale(k);
+    blend[i] = std::min(m[k], 1.0f);
   }
+  tape_curve(x, steep, gain, blend, whole);
+  for (size_t k = 0; k < n; ++k)
+    if (m[k] > OFF) y[k] = Lanes{x[2 * k], x[2 * k + 1], 0.0f, 0.0f};
+  if (m[0] > OFF && m[n - 1] > OFF) return true;
+  BiquadLanes bump = head_bump_, loss = top_loss_;
+  for (size_t k = 0; k < n; ++k)
+    if (m[k] > OFF) y[k] = loss.tick(bump.tick(y[k]));
+  head_bump_ = bump;
+  top_loss_ = loss;
+  return false;
+}
+
+// The tape's filters (Tape), the dropout gain, the tone's filters (Low, High), the mix and the output,
+// frame by frame in one pass, the running values in locals that the stores to the output cannot
+// reach: each stage's recursion waits only on its own previous frame, so the stages overlap.
+template <bool Tape, bool Low, bool High>
+void Retro::finish(Scratch& s, size_t n, float* left, float* right, float* dropout, float* mono) {
+  BiquadLanes bump = head_bump_, loss = top_loss_, low = tone_lowpass_, high = tone_highpass_;
+  const float* mix = s.g[MIX];
+  const float* out = s.g[OUTPUT];
+  float gain = dropout_gain_;
+  const float c = dropout_coef_;
+  for (size_t k = 0; k < n; ++k) {
+    Lanes v = s.y[k];
+    if constexpr (Tape) v = loss.tick(bump.tick(v));
+    gain += (s.targets[k] - gain) * c;
+    dropout[k] = 1.0f - gain;
+    v *= gain;
+    if constexpr (Low) v = low.tick(v);
+    if constexpr (High) v = high.tick(v);
+    const float out_l = out[k] * (s.dry[0][k] * (1.0f - mix[k]) + v[0] * mix[k]);
+    const float out_r = out[k] * (s.dry[1][k] * (1.0f - mix[k]) + v[1] * mix[k]);
+    left[k] = out_l;
+    right[k] = out_r;
+    mono[k] = (out_l + out_r) * 0.5f;
+  }
+  dropout_gain_ = gain;
+  if constexpr (Tape) head_bump_ = bump, top_loss_ = loss;
+  if constexpr (Low) tone_lowpass_ = low;
+  if constexpr (High) tone_highpass_ = high;
 }
 
 // One run in passes: the serial part (noise, wow and flutter, the delay lines and the dropouts' random
@@ -585,42 +647,17 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
   drive(s, n);
   digital(s, n);
   room(s, n);
-  magnetic(s, n);
+  const bool tape = magnetic(s, n);
 
   float dropout[RUN], mono[RUN];
-  const auto& targets = s.targets;
-  const auto& dry = s.dry;
-  auto& y = s.y;
+  using Finish = void (Retro::*)(Scratch&, size_t, float*, float*, float*, float*);
+  static constexpr Finish FINISH[2][2][2] = {
+      {{&Retro::finish<false, false, false>, &Retro::finish<false, false, true>},
+       {&Retro::finish<false, true, false>, &Retro::finish<false, true, true>}},
+      {{&Retro::finish<true, false, false>, &Retro::finish<true, false, true>},
+       {&Retro::finish<true, true, false>, &Retro::finish<true, true, true>}}};
+  (this->*FINISH[tape][tone_lowpass_on_][tone_highpass_on_])(s, n, left, right, dropout, mono);
   const auto& pitch = s.pitch;
-  // The dropout gain, the tone, the mix and the output; the running values in locals, which the
-  // stores to the output cannot reach.
-  const float* mix = g[MIX];
-  const float* out = g[OUTPUT];
-  float gain = dropout_gain_;
-  const float c = dropout_coef_;
-  for (size_t k = 0; k < n; ++k) {
-    gain += (targets[k] - gain) * c;
-    dropout[k] = 1.0f - gain;
-    y[k] *= gain;
-  }
-  dropout_gain_ = gain;
-  if (tone_lowpass_on_) {
-    BiquadLanes f = tone_lowpass_;
-    for (size_t k = 0; k < n; ++k) y[k] = f.tick(y[k]);
-    tone_lowpass_ = f;
-  }
-  if (tone_highpass_on_) {
-    BiquadLanes f = tone_highpass_;
-    for (size_t k = 0; k < n; ++k) y[k] = f.tick(y[k]);
-    tone_highpass_ = f;
-  }
-  for (size_t k = 0; k < n; ++k) {
-    const float out_l = out[k] * (dry[0][k] * (1.0f - mix[k]) + y[k][0] * mix[k]);
-    const float out_r = out[k] * (dry[1][k] * (1.0f - mix[k]) + y[k][1] * mix[k]);
-    left[k] = out_l;
-    right[k] = out_r;
-    mono[k] = (out_l + out_r) * 0.5f;
-  }
   for (size_t k = 0; k < n; ++k) peaks[2] = std::max(peaks[2], peak_of(left[k], right[k]));
   traces_.push_block(TRACE_PITCH, {pitch, n});
   traces_.push_block(TRACE_NOISE, {noise_level, n});

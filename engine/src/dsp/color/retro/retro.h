@@ -100,7 +100,9 @@ class Retro final : public ListedProcessor<Retro, RETRO_PARAMS> {
   void drive(Scratch& s, size_t n);
   void digital(Scratch& s, size_t n);
   void room(Scratch& s, size_t n);
-  void magnetic(Scratch& s, size_t n);
+  bool magnetic(Scratch& s, size_t n);
+  template <bool Tape, bool Low, bool High>
+  void finish(Scratch& s, size_t n, float* left, float* right, float* dropout, float* mono);
   // A noise frame's random words, drawn ahead of the filters: the vinyl's click factor and its four
   // filter inputs (surface and rumble of each channel), or the hiss's left and right inputs.
   static constexpr size_t NOISE_WORDS = 5;
