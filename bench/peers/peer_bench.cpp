@@ -180,6 +180,9 @@ struct Ours {
   bool notes_sent = false;
   bool until_heard = false;
   uint32_t input_buses = 2;
+  // The host's transport, playing when the row asks (a processor that makes sound only then).
+  clap_event_transport transport{};
+  bool playing = false;
   clap_input_events in_events{};
   clap_output_events out_events{};
 
@@ -290,6 +293,11 @@ struct Ours {
     record.audio_outputs_count = 1;
     record.in_events = &in_events;
     record.out_events = &out_events;
+    if (playing) {
+      transport.header = {sizeof transport, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+      transport.flags = CLAP_TRANSPORT_IS_PLAYING;
+      record.transport = &transport;
+    }
     plugin->process(plugin, &record);
     settings_sent = true;
     notes_sent = notes_sent || !until_heard || !silent(std::span(out_l).first(frames), std::span(out_r).first(frames));
@@ -614,6 +622,7 @@ struct Row {
   std::string state = {};  // a saved state loaded into ours before activation
   std::string sample = {};  // the recording a sampler row plays (ours names it in `state`)
   bool same_sides = false;  // every contestant gets the left noise on both sides
+  bool playing = false;     // ours runs with the host's transport playing
 };
 
 // The amp rig effect playing each starting rig, beside the guitar amplifier and cabinet of an
@@ -702,6 +711,13 @@ std::vector<Row> rows() {
   const PeerRow dpl = {"http://gareus.org/oss/lv2/dpl#stereo", "x42 dpl"};
   const PeerRow lsp_eq = {"http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo", "LSP Para EQ x16"};
   const PeerRow pulsator = {"http://calf.sourceforge.net/plugins/Pulsator", "Calf Pulsator"};
+  const char* vinyl = "http://calf.sourceforge.net/plugins/Vinyl";
+  // The settings with the peer's seven noises on.
+  const auto with_noises = [](std::vector<std::pair<const char*, float>> v) {
+    for (const char* on : {"active0", "active1", "active2", "active3", "active4", "active5", "active6"})
+      v.emplace_back(on, 1.0f);
+    return v;
+  };
   return {
       {"limiter", "limiter", {}, {dpl, {"http://lsp-plug.in/plugins/lv2/limiter_stereo", "LSP Limiter"}}},
       {"eq 8 bells", "eq", our_bells(), {{lsp_eq.uri, lsp_eq.name, peer_bells()}}},
@@ -742,14 +758,23 @@ std::vector<Row> rows() {
       {"shifter/ring", "shifter", {{"mode", 1}, {"shift_hz", 300}},
        {{"http://calf.sourceforge.net/plugins/RingModulator", "Calf Ring Modulator"}}},
       {"autowah", "autowah", {}, {{"http://calf.sourceforge.net/plugins/EnvelopeFilter", "Calf Envelope Filter"}}},
-      // At its defaults the peer only wobbles the pitch, where ours also runs noise, a 2x oversampled
-      // drive, a room, tape magnetics and the tone: the second row gives it its drone, aging and
-      // seven noises too.
-      {"retro", "retro", {}, {{"http://calf.sourceforge.net/plugins/Vinyl", "Calf Vinyl"}}},
+      // Like with like. At its defaults the peer does little: about 18 ns a frame here whether its
+      // turntable wobbles or stands (speed 0), where ours runs wow and flutter, a 2x oversampled drive,
+      // a room, tape magnetics and the tone. Its colouring stage is its aging (0.5 adds about 37 ns a
+      // frame) and its noises are its crackle (all seven add about 14 ns), on in the first row, where
+      // ours plays its crackle with the transport running; the peer's drone (about 21 ns) stays off,
+      // as ours plays no hum at its defaults. The second row stops the transport (our noise falls
+      // silent) beside the peer's aging alone; the busy row turns on all of the peer's stages, and the
+      // last keeps the peer at its defaults.
+      {.label = "retro",
+       .ours = "retro",
+       .settings = {},
+       .peers = {{vinyl, "Calf Vinyl, aging and noises on", with_noises({{"aging", 0.5f}})}},
+       .playing = true},
+      {"retro/stopped", "retro", {}, {{vinyl, "Calf Vinyl, aging on", {{"aging", 0.5f}}}}},
       {"retro/busy", "retro", {},
-       {{"http://calf.sourceforge.net/plugins/Vinyl", "Calf Vinyl, noises and aging on",
-         {{"drone", 0.5f}, {"aging", 0.5f}, {"active0", 1.0f}, {"active1", 1.0f}, {"active2", 1.0f},
-          {"active3", 1.0f}, {"active4", 1.0f}, {"active5", 1.0f}, {"active6", 1.0f}}}}},
+       {{vinyl, "Calf Vinyl, aging, drone and noises on", with_noises({{"aging", 0.5f}, {"drone", 0.5f}})}}},
+      {"retro/peer defaults", "retro", {}, {{vinyl, "Calf Vinyl at its defaults"}}},
       {"distortion", "distortion", {}, {{"http://calf.sourceforge.net/plugins/Saturator", "Calf Saturator"}}},
       {"ulvo/voice",
        "ulvo",
@@ -908,6 +933,7 @@ void run_row(LilvWorld* world, const Row& row, const Material& m, size_t block) 
     std::printf("%-13s %5zu   bundle plenvor-%s.clap not built, skipped\n", row.label, block, row.ours);
     return;
   }
+  ours.playing = row.playing;
   std::vector<std::unique_ptr<Series>> peers;
   std::vector<const PeerRow*> named;
   if (!row.sample.empty() && !ours.hold_until_heard(m)) {
