@@ -267,13 +267,17 @@ void split(const BiquadLanes& s, BiquadLanes& a, BiquadLanes& b) {
   b.s2 = Lanes{s.s2[2], s.s2[3], b.s2[2], b.s2[3]};
 }
 
-// x^p for x >= 1 where a glide keeps it constant over the run: worked out once, else per frame.
+// x^p for x >= 1 where a glide keeps it constant over the run: worked out once, else per frame. The
+// caller's memo holds the last base and its power, so that a settled amount costs nothing per run.
 struct PowerOfRun {
   const float* base;
   float p, constant;
   bool settled;
-  PowerOfRun(const float* b, size_t n, float power)
-      : base(b), p(power), constant(exp2_fast(power * log2_fast(b[0]))), settled(b[0] == b[n - 1]) {}
+  PowerOfRun(const float* b, size_t n, float power, float (&memo)[2])
+      : base(b), p(power), constant(0.0f), settled(b[0] == b[n - 1]) {
+    if (!(memo[0] == b[0])) memo[0] = b[0], memo[1] = exp2_fast(power * log2_fast(b[0]));
+    constant = memo[1];
+  }
   float operator()(size_t k) const { return settled ? constant : exp2_fast(p * log2_fast(base[k])); }
 };
 
@@ -465,7 +469,7 @@ void Retro::drive(Scratch& s, size_t n) {
     const float* d = g[DISTORT];
     float k12[RUN];
     for (size_t k = 0; k < n; ++k) k12[k] = 1.0f + 12.0f * d[k] * d[k];
-    const PowerOfRun scale(k12, n, -0.75f);
+    const PowerOfRun scale(k12, n, -0.75f, drive_power_);
     // Frame k's two sub-samples (left, right of the first, left, right of the second) after the
     // curve.
     const auto curve = [&](size_t k, Lanes sub) {
@@ -572,7 +576,7 @@ bool Retro::magnetic(Scratch& s, size_t n) {
   if (!any_on(m, n)) return false;
   float drive[RUN];
   for (size_t k = 0; k < n; ++k) drive[k] = 1.0f + 3.0f * m[k];
-  const PowerOfRun scale(drive, n, -0.8f);
+  const PowerOfRun scale(drive, n, -0.8f, tape_power_);
   // Both channels of each frame side by side (left, right of frame k, then of frame k + 1, ...)
   // with the frame's values, padded to whole vectors; blended into the frames where the tape is on.
   const size_t values = 2 * n, whole = whole_wide(values);

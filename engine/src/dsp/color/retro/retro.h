@@ -150,6 +150,8 @@ class Retro final : public ListedProcessor<Retro, RETRO_PARAMS> {
   uint8_t noise_type_ = 0;
   // Per-frame coefficients worked out in prepare.
   float drift_coef_ = 0.0f, dropout_coef_ = 0.0f, room_pole_ = 0.0f;
+  // The drive's and the tape's last gain base and its power (k^-0.75, k^-0.8), kept between runs.
+  float drive_power_[2] = {NAN, NAN}, tape_power_[2] = {NAN, NAN};
 };
 
 }  // namespace plenvor::dsp::color::retro
