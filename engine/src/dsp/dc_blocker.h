@@ -85,17 +85,4 @@ inline void DcBlocker::run(float* x, size_t n, float pole) {
   r.finish(x + k, n - k);
 }
 
-// Two blockers over their own channels in one pass, each exactly as run() would: the two
-// recursions interleave, so each one's latency hides behind the other's.
-inline void dc_run_pair(DcBlocker& a, DcBlocker& b, float* x, float* y, size_t n, float pole) {
-  DcRun ra(a, pole), rb(b, pole);
-  size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    ra.group(x + k);
-    rb.group(y + k);
-  }
-  ra.finish(x + k, n - k);
-  rb.finish(y + k, n - k);
-}
-
 }  // namespace plenvor::dsp

@@ -7,8 +7,10 @@
 #include "dsp/classic/fet_params.h"
 #include "dsp/classic/snap.h"
 #include "dsp/classic/wet_mix.h"
+#include "dsp/dc_pair.h"
 #include "dsp/envelope.h"
 #include "dsp/follow_step.h"
+#include "dsp/glide_run.h"
 #include "dsp/knee.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
@@ -19,8 +21,6 @@ namespace plenvor::dsp::classic {
 
 namespace {
 
-// Frames processed between two hand-overs to the traces.
-constexpr size_t RUN = 64;
 constexpr float KNEES_DB[] = {6.0f, 4.0f, 3.0f, 2.0f};  // paired with FET_RATIOS
 constexpr float THRESHOLD_DB = -10.0f;
 constexpr float COLOUR_HEADROOM = 1.2589254f;  // 2 dB: where the colour curve starts to bend
@@ -42,6 +42,7 @@ void Fet::set_time_coefs() {
   release_coef_ = ms_coef(r, sample_rate_);
   all_attack_coef_ = ms_coef(2.5f * a + 0.15f, sample_rate_);
   all_release_coef_ = ms_coef(0.55f * r, sample_rate_);
+  glides_steady_ = false;
 }
 
 void Fet::prepare(float sample_rate, uint32_t) {
@@ -72,6 +73,29 @@ void Fet::apply_values() {
   }
 }
 
+// The glides' values over the next m frames, zeros after them up to whole lanes, and the
+// ballistics' coefficients for the blend. Settled glides fill every place once and are then left
+// as they are until a value moves again.
+void Fet::fill_glides(size_t m) {
+  if (glides_steady_) return;  // nothing has moved since: apply_values clears it
+  Glides& g = glides_;
+  const bool settled = fill_glide_run({{&input_, g.in_gain},
+                                       {&output_, g.out_gain},
+                                       {&mix_, g.mix},
+                                       {&slope_, g.slope},
+                                       {&knee_, g.knee},
+                                       {&all_, g.blend}},
+                                      m, RUN);
+  const size_t count = settled ? RUN : m;
+  for (size_t k = count; k < whole_lanes(count); ++k) g.in_gain[k] = g.slope[k] = g.knee[k] = g.blend[k] = 0.0f;
+  for (size_t k = 0; k < whole_lanes(count); k += 4) {
+    const Lanes b = load_lanes(g.blend + k);
+    store_lanes(g.attack + k, attack_coef_ + b * (all_attack_coef_ - attack_coef_));
+    store_lanes(g.release + k, release_coef_ + b * (all_release_coef_ - release_coef_));
+  }
+  glides_steady_ = settled;
+}
+
 void Fet::process(std::span<float> left, std::span<float> right, const ProcessCtx&) {
   const size_t n = left.size();
   float drive = 0.12f;  // colour drive of the block's last frame
@@ -85,28 +109,31 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
     const size_t lanes = whole_lanes(m);
     float* io_l = left.data() + at;
     float* io_r = right.data() + at;
-    float in_gain[RUN], out_gain[RUN], mix[RUN], slope[RUN], knee[RUN], blend[RUN];
-    float wet_l[RUN], wet_r[RUN], targets[RUN], attack[RUN], release[RUN], envelopes[RUN];
+    const float* in_gain = glides_.in_gain;
+    const float* out_gain = glides_.out_gain;
+    const float* mix = glides_.mix;
+    const float* slope = glides_.slope;
+    const float* knee = glides_.knee;
+    const float* blend = glides_.blend;
+    const float* attack = glides_.attack;
+    const float* release = glides_.release;
+    float wet_l[RUN], wet_r[RUN], targets[RUN], envelopes[RUN];
     float input_peaks[RUN], output_peaks[RUN];
-    input_.run(in_gain, m);
-    output_.run(out_gain, m);
-    mix_.run(mix, m);
     const bool steady_blend = all_.settled();
-    slope_.run(slope, m);
-    knee_.run(knee, m);
-    all_.run(blend, m);
+    fill_glides(m);
     // The places after the run up to whole lanes hold zeros.
-    for (size_t k = m; k < lanes; ++k)
-      in_gain[k] = slope[k] = knee[k] = blend[k] = wet_l[k] = wet_r[k] = envelopes[k] = 0.0f;
-    std::copy_n(io_l, m, wet_l);
-    std::copy_n(io_r, m, wet_r);
-    const bool any_all = *std::max_element(blend, blend + m) > 0.0f;
+    for (size_t k = m; k < lanes; ++k) wet_l[k] = wet_r[k] = envelopes[k] = 0.0f;
+    // A blend settled at 0 leaves the all-ratios curve out; while it glides, b = 0 leaves g as it is.
+    const bool any_all = !(steady_blend && all_.value == 0.0f);
+    // The input is read in place unless the run ends within a vector.
+    const float *dry_l, *dry_r;
+    dry_input(io_l, io_r, wet_l, wet_r, m, lanes, dry_l, dry_r);
 
     // The driven levels in dB: linear_to_db over the run, its logarithms in one call.
     float levels[RUN];
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes gain = load_lanes(in_gain + k);
-      const Lanes dl = load_lanes(wet_l + k) * gain, dr = load_lanes(wet_r + k) * gain;
+      const Lanes dl = load_lanes(dry_l + k) * gain, dr = load_lanes(dry_r + k) * gain;
       store_lanes(wet_l + k, dl);
       store_lanes(wet_r + k, dr);
       const Lanes al = dl < 0.0f ? -dl : dl, ar = dr < 0.0f ? -dr : dr;
@@ -127,8 +154,6 @@ void Fet::process(std::span<float> left, std::span<float> right, const ProcessCt
         g = g + b * (a + 0.37f * hard - g);
       }
       store_lanes(targets + k, g);
-      store_lanes(attack + k, attack_coef_ + b * (all_attack_coef_ - attack_coef_));
-      store_lanes(release + k, release_coef_ + b * (all_release_coef_ - release_coef_));
     }
 
     // Every attack, from 20 us to 2.15 ms, is quicker than every release, from 27.5 ms on, and so

@@ -33,6 +33,17 @@ class Fet final : public ListedProcessor<Fet, FET_PARAMS> {
 
   void set_time_coefs();
 
+  // Frames processed between two hand-overs to the traces.
+  static constexpr size_t RUN = 64;
+  void fill_glides(size_t m);
+  // The glides over a run and the ballistics' coefficients that follow the blend; while
+  // `glides_steady_` every place holds the settled value.
+  struct Glides {
+    float in_gain[RUN], out_gain[RUN], mix[RUN], slope[RUN], knee[RUN], blend[RUN], attack[RUN], release[RUN];
+  };
+  Glides glides_;
+  bool glides_steady_ = false;
+
   Traces traces_{3, 0};
   DcBlocker dc_[2];
   float dc_pole_;

@@ -5,8 +5,10 @@
 
 #include "dsp/classic/opto_params.h"
 #include "dsp/classic/wet_mix.h"
+#include "dsp/dc_pair.h"
 #include "dsp/envelope.h"
 #include "dsp/follow_step.h"
+#include "dsp/glide_run.h"
 #include "dsp/knee.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
@@ -64,15 +66,11 @@ void Opto::apply_values() {
 // fill every place once and are then left as they are until a value moves again.
 void Opto::fill_glides(size_t m, size_t lanes) {
   if (glides_steady_) return;  // nothing has moved since: set_params clears it
-  const bool settled = threshold_.settled() && makeup_.settled() && mix_.settled() && warmth_.settled() &&
-                       limit_.settled();
-  const size_t count = settled ? RUN : m;
   Glides& g = glides_;
-  threshold_.run(g.threshold, count);
-  makeup_.run(g.makeup, count);
-  mix_.run(g.mix, count);
-  warmth_.run(g.warmth, count);
-  limit_.run(g.limit, count);
+  const bool settled = fill_glide_run(
+      {{&threshold_, g.threshold}, {&makeup_, g.makeup}, {&mix_, g.mix}, {&warmth_, g.warmth}, {&limit_, g.limit}},
+      m, RUN);
+  const size_t count = settled ? RUN : m;
   for (size_t k = 0; k < count; ++k) g.limit[k] = std::clamp(g.limit[k], 0.0f, 1.0f);
   for (size_t k = count; k < lanes; ++k) g.threshold[k] = g.makeup[k] = g.warmth[k] = g.limit[k] = 0.0f;
   glides_steady_ = settled;
@@ -178,14 +176,8 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
 
     // The tube curve's arguments, left at [0, lanes) and right at [lanes, 2 lanes), then all their
     // tanh values in one call. The input is read in place unless the run ends within a vector.
-    const float* dry_l = io_l;
-    const float* dry_r = io_r;
-    if (m != lanes) {
-      std::copy_n(io_l, m, wet_l);
-      std::copy_n(io_r, m, wet_r);
-      dry_l = wet_l;
-      dry_r = wet_r;
-    }
+    const float *dry_l, *dry_r;
+    dry_input(io_l, io_r, wet_l, wet_r, m, lanes, dry_l, dry_r);
     alignas(16) float curve[2 * RUN];
     float gains[RUN];  // db_to_linear(-reduction), its powers of ten in one call
     for (size_t j = 0; j < lanes; j += 4) store_lanes(gains + j, -load_lanes(reductions + j) / 20.0f);

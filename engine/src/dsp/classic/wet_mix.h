@@ -2,6 +2,7 @@
 // signal in place.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "dsp/level.h"
@@ -19,6 +20,18 @@ inline void mix_wet(const float* wet_l, const float* wet_r, const float* gain, c
   }
   if (peaks)
     for (size_t k = 0; k < frames; ++k) peaks[k] = peak_of(io_l[k], io_r[k]);
+}
+
+// A run's dry input for passes that read whole vectors of four: in place when the run (m frames)
+// fills them (lanes = m), else copied into the wet arrays, whose places after the run the caller
+// has zeroed, and read from there. Sets dry_l and dry_r to where it is to be read.
+inline void dry_input(const float* io_l, const float* io_r, float* wet_l, float* wet_r, size_t m, size_t lanes,
+                      const float*& dry_l, const float*& dry_r) {
+  dry_l = io_l, dry_r = io_r;
+  if (m == lanes) return;
+  std::copy_n(io_l, m, wet_l);
+  std::copy_n(io_r, m, wet_r);
+  dry_l = wet_l, dry_r = wet_r;
 }
 
 }  // namespace plenvor::dsp::classic
