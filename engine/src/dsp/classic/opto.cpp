@@ -105,17 +105,18 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
   float fast = fast_, slow = slow_, memory = memory_;
   const AffineFollow fast_follow(fast_attack_, fast_release_), slow_follow(slow_attack_, slow_release);
   const float memory_keep = 1.0f - memory_rise_;
-  const auto step_release = [&](float t, float worn) {
+  // The memory's step for each frame, chosen in the vector pass: while the cell works (reduction
+  // above 1 dB) it rises toward the wear and never falls, max(rise m + keep wear, m); else it falls,
+  // fall m, and below 0.000001 it becomes 0. Both are max(scale m + offset, hold m), so the frame's
+  // choice is a matter of its coefficients, not a branch that flips with the programme.
+  float mem_scale[RUN], mem_offset[RUN], mem_hold[RUN], mem_floor[RUN];
+  const auto step_release = [&](float t, size_t k) {
     fast = fast_follow.step_quick_rise(fast, t);
     if (fast < 0.000001f) fast = 0.0f;
     slow = slow_follow.step_quick_rise(slow, t);
     if (slow < 0.000001f) slow = 0.0f;
-    // The memory rises toward the wear while the cell works (reduction above 1 dB), else falls;
-    // both are formed and one is chosen, which costs less than a branch that flips with the
-    // programme.
-    const float risen = worn > memory ? memory_rise_ * memory + memory_keep * worn : memory;
-    const float fallen = memory * memory_fall_;
-    memory = t > 1.0f ? risen : (fallen < 0.000001f ? 0.0f : fallen);
+    memory = std::max(mem_scale[k] * memory + mem_offset[k], mem_hold[k] * memory);
+    if (memory < mem_floor[k]) memory = 0.0f;
     return std::max(fast, 0.5f * slow);
   };
   // Runs of frames in passes: the glides; the cell (a recursion) where it has not run ahead; the
@@ -147,7 +148,7 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     for (size_t k = 0; k < m; ++k) cells[k] = ahead[(at + k) % CELLS_AHEAD];
 
     // The cell's level in dB: linear_to_db over the run, its logarithms in one call.
-    float levels[RUN], targets[RUN], wear[RUN];
+    float levels[RUN], targets[RUN];
     for (size_t k = 0; k < lanes; k += 4) {
       const Lanes cell_k = load_lanes(cells + k);
       store_lanes(levels + k, cell_k > 1e-9f ? cell_k : splat(1e-9f));
@@ -158,8 +159,12 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
       const Lanes over = 6.0205999f * load_lanes(levels + k) - load_lanes(threshold + k);
       const Lanes target = soft_knee_db(over, 0.667f + 0.25f * lambda, 12.0f - 7.0f * lambda);
       store_lanes(targets + k, target);
-      const Lanes worn = target / 12.0f;
-      store_lanes(wear + k, 1.0f < worn ? splat(1.0f) : worn);
+      const Lanes worn = target / 12.0f, zero = {};
+      const LaneMask working = target > 1.0f;
+      store_lanes(mem_scale + k, working ? splat(memory_rise_) : splat(memory_fall_));
+      store_lanes(mem_offset + k, working ? memory_keep * (1.0f < worn ? splat(1.0f) : worn) : zero);
+      store_lanes(mem_hold + k, working ? splat(1.0f) : splat(memory_fall_));
+      store_lanes(mem_floor + k, working ? zero : splat(0.000001f));
     }
 
     // The release stages over this run, the cell over as much of the next (at most as many frames).
@@ -167,11 +172,11 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     const size_t beside = ahead_end > cell_done ? ahead_end - cell_done : 0;
     size_t k = 0;
     for (; k < beside; ++k) {
-      reductions[k] = step_release(targets[k], wear[k]);
+      reductions[k] = step_release(targets[k], k);
       step_cell(cell_done + k);
     }
     cell_done += beside;
-    for (; k < m; ++k) reductions[k] = step_release(targets[k], wear[k]);
+    for (; k < m; ++k) reductions[k] = step_release(targets[k], k);
     reduction_ = reductions[m - 1];
 
     // The tube curve's arguments, left at [0, lanes) and right at [lanes, 2 lanes), then all their
