@@ -28,8 +28,8 @@ void rig_run(benchmark::State& state, bool identical_sides) {
 void starting_rig(benchmark::State& s) { rig_run(s, false); }
 void starting_rig_identical_sides(benchmark::State& s) { rig_run(s, true); }
 
-// The guitar cabinet's 1024-tap FIR on both sides: a channel of the linear voicing whose filters
-// pass the signal unchanged, so only the FIR costs.
+// The guitar cabinet's 1024-tap FIR on both sides: a channel of the linear voicing at its default
+// knobs, whose filters but the tight high-pass pass the signal unchanged.
 void cabinet_fir(benchmark::State& state) {
   const Rig r = starter(Instrument::guitar, "crunch");
   const auto taps = cab::min_phase(r.cab_db, 1024, RATE);
@@ -37,8 +37,7 @@ void cabinet_fir(benchmark::State& state) {
   rig::Chan chans[2] = {rig::Chan(RATE), rig::Chan(RATE)};
   rig::Knobs k;
   for (rig::Chan& c : chans) {
-    c.fir().reserve(taps.size());
-    c.fir().load(taps);
+    c.fir() = rig::Cabinet::make(taps);
     c.configure(k, linear, Instrument::guitar);
   }
   const auto in_l = noise(1, RATE), in_r = noise(2, RATE);
@@ -57,6 +56,23 @@ void cabinet_fir(benchmark::State& state) {
   state.counters["s/frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The guitar cabinet's FIR by itself on one channel, partitioned in blocks of range(0) taps (0: the
+// direct form).
+void cabinet_alone(benchmark::State& state) {
+  const auto taps = cab::min_phase(cab::prior(Instrument::guitar), 1024, RATE);
+  rig::Cabinet c = rig::Cabinet::make(taps, static_cast<size_t>(state.range(0)));
+  const auto in = noise(1, RATE);
+  std::vector<float> out(BLOCK);
+  size_t i = 0;
+  for (auto _ : state) {
+    c.run(in.data() + i * BLOCK, out.data(), BLOCK);
+    benchmark::DoNotOptimize(out.data());
+    i = (i + 1) % BLOCKS;
+  }
+  const double frames = double(state.iterations()) * double(BLOCK);
+  state.counters["s/frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The cabinet design a new rig costs on the main thread, guitar (1024 taps) and bass (2048).
 void cabinet_design(benchmark::State& state) {
   const auto instrument = state.range(0) ? Instrument::bass : Instrument::guitar;
@@ -68,6 +84,7 @@ void cabinet_design(benchmark::State& state) {
 BENCHMARK(starting_rig)->DenseRange(0, 7);
 BENCHMARK(starting_rig_identical_sides)->DenseRange(0, 7);
 BENCHMARK(cabinet_fir);
+BENCHMARK(cabinet_alone)->Arg(0)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 BENCHMARK(cabinet_design)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -801,8 +801,9 @@ std::string cab_wav_path() {
   return path;
 }
 
-// The guitar cabinet's 1,024-tap FIR alone (ours: the "linear" voicing, whose filters pass the
-// signal, at full cabinet blend) beside a convolver given the same taps as a float WAV.
+// The guitar cabinet's 1,024-tap FIR (ours: the "linear" voicing at full cabinet blend, which also
+// runs the rig's input gain, tight high-pass and push, the tone stack being flat) beside a convolver
+// given the same taps as a float WAV, one instance per side.
 Row cab_row() {
   const plenvor::tovrin::Rig linear = plenvor::tovrin::starter(plenvor::tovrin::Instrument::guitar, "linear");
   const std::string path = cab_wav_path();

@@ -11,6 +11,7 @@
 #include "dsp/tovrin/rig/chan.h"
 #include "dsp/tovrin/rig/fir_run.h"
 #include "support/golden.h"
+#include "support/signal.h"
 
 namespace {
 
@@ -180,6 +181,77 @@ TEST(TovrinFir, AHistoryWrittenWithoutOutputContinuesTheSameRun) {
   plenvor::tovrin::rig::fir_run(split.view(), x.data() + 500, b.data() + 500, 700);
   for (size_t i = 500; i < 1200; ++i) {
     ASSERT_NEAR(b[i], a[i], 1e-6) << i;
+  }
+}
+
+// The partitioned cabinet gives the direct form's output, whatever the blocks the host plays: on
+// noise with a silent stretch longer than the FIR in the middle, and on an impulse, which must
+// bring back the taps themselves. Partitions of 32, 64 and 128, a last partition cut short, and
+// a FIR too short to partition.
+TEST(TovrinFir, PartitionedCabinetGivesTheDirectFormInEveryBlockSize) {
+  using plenvor::tovrin::rig::Cabinet;
+  using plenvor::tovrin::rig::Fir;
+  struct Case {
+    size_t taps;
+    size_t partition;
+  };
+  const auto guitar = cab::min_phase(cab::prior(Instrument::guitar), 1024, 48000.0f);
+  const auto bass = cab::min_phase(cab::prior(Instrument::bass), 2048, 48000.0f);
+  constexpr size_t LENGTH = 9000;
+  std::vector<float> noise = plenvor::test::pink_noise(7, LENGTH, 0.5);
+  std::fill(noise.begin() + 3000, noise.begin() + 5500, 0.0f);
+  std::vector<float> impulse(LENGTH, 0.0f);
+  impulse[333] = 1.0f;
+  for (const Case c : {Case{1024, 64}, Case{2048, 64}, Case{1000, 64}, Case{1024, 32}, Case{2048, 128}, Case{100, 64}}) {
+    const auto& source = c.taps > 1024 ? bass : guitar;
+    const std::vector<float> taps(source.begin(), source.begin() + std::ptrdiff_t(c.taps));
+    for (const std::vector<float>* x : {&noise, &impulse}) {
+      Fir direct;
+      direct.reserve(taps.size());
+      direct.load(taps);
+      std::vector<float> want(LENGTH);
+      plenvor::tovrin::rig::fir_run(direct.view(), x->data(), want.data(), LENGTH);
+      float peak = 0.0f;
+      for (float v : want) peak = std::max(peak, std::fabs(v));
+      for (const size_t block : {size_t{1}, size_t{16}, size_t{256}, size_t{1024}}) {
+        Cabinet cabinet = Cabinet::make(taps, c.partition);
+        ASSERT_EQ(cabinet.n, c.taps);
+        std::vector<float> got(LENGTH);
+        for (size_t at = 0; at < LENGTH; at += block)
+          cabinet.run(x->data() + at, got.data() + at, std::min(block, LENGTH - at));
+        float worst = 0.0f;
+        for (size_t i = 0; i < LENGTH; ++i) worst = std::max(worst, std::fabs(got[i] - want[i]));
+        EXPECT_LT(worst, 2e-6f * peak) << c.taps << " taps in partitions of " << c.partition << ", blocks of "
+                                       << block << (x == &impulse ? ", impulse" : ", noise");
+        if (x == &impulse) {
+          EXPECT_EQ(got[332], 0.0f);  // silence before the impulse stays exactly silent
+        }
+      }
+    }
+  }
+}
+
+// Against scipy's fftconvolve, and through runs that only keep the history (a cabinet blended
+// out) ending inside a partition, between partitions and across several.
+TEST(TovrinFir, PartitionedCabinetMatchesFftconvolveThroughRunsWithoutOutput) {
+  using plenvor::tovrin::rig::Cabinet;
+  const auto rows = golden_rows("tovrin_convolve.csv");
+  ASSERT_GT(rows.size(), 1400u);
+  const auto x = formula_x();
+  const auto h = formula_h();
+  for (const size_t silent_to : {size_t{0}, size_t{500}, size_t{640}, size_t{3000}}) {
+    Cabinet cabinet = Cabinet::make(h, 64);
+    std::vector<float> y(x.size());
+    for (size_t at = 0; at < x.size(); at += 37) {
+      const size_t m = std::min<size_t>(37, x.size() - at);
+      cabinet.run(x.data() + at, at < silent_to ? nullptr : y.data() + at, m);
+    }
+    for (const auto& row : rows) {
+      const auto i = size_t(row[0]);
+      if (i >= silent_to + 37) {
+        ASSERT_NEAR(y[i], row[1], 1e-6) << "sample " << i << ", output from " << silent_to;
+      }
+    }
   }
 }
 

@@ -209,6 +209,38 @@ TEST(TovrinProcessor, ProcessAllocatesNothingThroughAnInstall) {
   EXPECT_EQ(p->rig().voicing, "driven");
 }
 
+// A new cabinet curve on the same amp is made off the audio thread and swapped in whole: nothing
+// is allocated or freed while it plays, and afterwards the processor sounds as one that started
+// with the new curve, not as the old one.
+TEST(TovrinProcessor, NewCabinetMidStreamIsHandedOverWithoutAllocation) {
+  const Rig before = starter(Instrument::guitar, "crunch");
+  Rig after = before;
+  for (size_t i = 0; i < after.cab_db.size(); ++i) after.cab_db[i] += i < 30 ? -6.0f : 4.0f;
+  auto p = playing(before);
+  auto l = plenvor::test::sine(110.0, RATE, 4800, 0.3), r = plenvor::test::sine(111.0, RATE, 4800, 0.3);
+  play(*p, l, r);
+  p->set_state(rig_text(after));
+  ASSERT_TRUE(p->pending());
+  l = plenvor::test::sine(110.0, RATE, 4800, 0.3), r = plenvor::test::sine(111.0, RATE, 4800, 0.3);
+  EXPECT_NO_ALLOC(play(*p, l, r, 16));
+  ASSERT_FALSE(p->pending());
+  ASSERT_EQ(p->rig().cab_db, after.cab_db);
+  auto fresh = playing(after), old = playing(before);
+  const auto x = plenvor::test::pink_noise(3, 4096, 0.3);
+  float worst_fresh = 0.0f, worst_old = 0.0f;
+  std::vector<float> got = x, got_r = x, want = x, want_r = x, stale = x, stale_r = x;
+  p->reset();
+  play(*p, got, got_r);
+  play(*fresh, want, want_r);
+  play(*old, stale, stale_r);
+  for (size_t i = 0; i < x.size(); ++i) {
+    worst_fresh = std::max(worst_fresh, std::fabs(got[i] - want[i]));
+    worst_old = std::max(worst_old, std::fabs(got[i] - stale[i]));
+  }
+  EXPECT_LT(worst_fresh, 1e-6f);
+  EXPECT_GT(worst_old, 0.01f);
+}
+
 TEST(TovrinProcessor, SameStateTextTwiceRebuildsNothing) {
   auto p = playing(starter(Instrument::guitar, "crunch"));
   const std::string edge = rig_text(starter(Instrument::guitar, "edge"));

@@ -45,35 +45,17 @@ void soft_limit(float* sub, size_t count, float power) {
   for (size_t k = 0; k < count; k += 4) dsp::store_lanes(sub + k, dsp::load_lanes(t + k) / power);
 }
 
+// Whether a section gives its input back exactly as it stands: unit coefficients (a peak or shelf
+// at 0 dB) and no state left, which then stays zero.
+bool passes(const dsp::Biquad& b) {
+  return b.b0 == 1.0f && b.b1 == b.a1 && b.b2 == b.a2 && b.s1 == 0.0f && b.s2 == 0.0f;
+}
+
 void flush(dsp::Biquad& b) {
   if (std::fabs(b.s1) < 1e-20f && std::fabs(b.s2) < 1e-20f) b.s1 = b.s2 = 0.0f;
 }
 
 }  // namespace
-
-void Fir::reserve(size_t taps_count) {
-  if (hist.size() < 2 * taps_count) hist.assign(2 * taps_count, 0.0f);
-  taps.reserve(taps_count);
-  shifted.reserve(shifted_size(taps_count));
-}
-
-void Fir::load(std::span<const float> new_taps) {
-  if (new_taps.empty()) {
-    taps.assign(1, 1.0f);
-  } else {
-    taps.assign(new_taps.begin(), new_taps.end());
-  }
-  n = taps.size();
-  if (hist.size() < 2 * n) hist.resize(2 * n);
-  shifted.resize(n >= GROUP ? shifted_size(n) : 0);
-  if (!shifted.empty()) shift_taps(taps, shifted.data());
-  clear();
-}
-
-void Fir::clear() {
-  std::fill(hist.begin(), hist.end(), 0.0f);
-  pos = 0;
-}
 
 Chan::Chan(float rate) : rate_(rate) { os_.set(FACTOR, rate); }
 
@@ -269,17 +251,19 @@ void Chan::network(Frames& f) {
 // The network, tone stack, cabinet blend and level, written back into x.
 void Chan::back(Frames& f) {
   if (runtime_ || net_) network(f);
-  for (size_t i = 0; i < f.m; ++i) f.e[i] = tone_tick(f.e[i]);
+  if (!tone_flat())
+    for (size_t i = 0; i < f.m; ++i) f.e[i] = tone_tick(f.e[i]);
   cab_level(f);
 }
 
 void Chan::back_pair(Chan& l, Chan& r, Frames& fl, Frames& fr) {
   if (l.runtime_ || l.net_) l.network(fl);
   if (r.runtime_ || r.net_) r.network(fr);
-  for (size_t i = 0; i < fl.m; ++i) {
-    fl.e[i] = l.tone_tick(fl.e[i]);
-    fr.e[i] = r.tone_tick(fr.e[i]);
-  }
+  if (!l.tone_flat() || !r.tone_flat())
+    for (size_t i = 0; i < fl.m; ++i) {
+      fl.e[i] = l.tone_tick(fl.e[i]);
+      fr.e[i] = r.tone_tick(fr.e[i]);
+    }
   l.cab_level(fl);
   r.cab_level(fr);
 }
@@ -288,7 +272,7 @@ void Chan::back_pair(Chan& l, Chan& r, Frames& fl, Frames& fr) {
 void Chan::cab_level(Frames& f) {
   // The history is written even while the blend is off, so raising it continues without a gap.
   const bool dry = f.before.cab <= 0.0005f && f.knobs.cab <= 0.0005f;
-  fir_run(fir_.view(), f.e, dry ? nullptr : f.d, f.m);
+  fir_.run(f.e, dry ? nullptr : f.d, f.m);
   for (size_t i = 0; i < f.m; ++i) {
     const float cab = f.ramp(f.before.cab, f.knobs.cab, i);
     const float g = !dry && cab > 0.0005f ? cab * f.d[i] + (1.0f - cab) * f.e[i] : f.e[i];
@@ -449,11 +433,7 @@ void Chan::copy_state(const Chan& from) {
   t1_ = from.t1_, t2_ = from.t2_, q1_ = from.q1_, q2_ = from.q2_;
   sag_env_ = from.sag_env_;
   dc_x_ = from.dc_x_, dc_y_ = from.dc_y_;
-  const Fir& other = from.fir_;
-  if (fir_.n == other.n && fir_.hist.size() >= 2 * fir_.n && other.hist.size() >= 2 * other.n) {
-    std::copy_n(other.hist.begin(), 2 * other.n, fir_.hist.begin());
-    fir_.pos = other.pos;
-  }
+  fir_.copy_state(from.fir_);
 }
 
 void Chan::clear(bool forget) {
@@ -466,6 +446,8 @@ void Chan::clear(bool forget) {
   if (net_) net_->reset();
   if (forget) cached_instrument_ = EMPTY;
 }
+
+bool Chan::tone_flat() const { return passes(bass_) && passes(mid_) && passes(treble_) && passes(presence_); }
 
 void Chan::flush_tiny() {
   for (dsp::Biquad* b : {&tight_, &push_, &lows_, &bass_, &mid_, &treble_, &presence_}) flush(*b);

@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "dsp/biquad.h"
 #include "dsp/color/oversampler.h"
-#include "dsp/tovrin/rig/fir_run.h"
+#include "dsp/tovrin/rig/cabinet.h"
 #include "dsp/tovrin/voicing.h"
 #include "tovrin/instrument.h"
 #include "tovrin/nam/net.h"
@@ -37,38 +36,6 @@ struct Knobs {
   float* begin() { return &input; }
   const float* begin() const { return &input; }
   bool operator==(const Knobs&) const = default;
-};
-
-// Storage whose first value sits on a 32-byte boundary, as the FIR's aligned vector loads need.
-template <class T>
-struct Aligned32 {
-  using value_type = T;
-  Aligned32() = default;
-  template <class U>
-  Aligned32(const Aligned32<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{32})); }
-  void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{32}); }
-  template <class U>
-  bool operator==(const Aligned32<U>&) const { return true; }
-};
-
-// The cabinet FIR. The history holds each sample twice (at pos and pos + n) so the n newest
-// samples always lie side by side from pos.
-struct Fir {
-  std::vector<float> taps{1.0f};  // newest sample's coefficient first
-  std::vector<float, Aligned32<float>> hist = std::vector<float, Aligned32<float>>(2, 0.0f);
-  size_t n = 1;
-  size_t pos = 0;
-  // The taps once per output of a group (shift_taps), when n >= GROUP; empty otherwise.
-  std::vector<float, Aligned32<float>> shifted;
-
-  FirRun view() { return {taps.data(), hist.data(), n, &pos, shifted.empty() ? nullptr : shifted.data()}; }
-
-  // [main-thread] Room for n taps and their history, so a later load allocates nothing.
-  void reserve(size_t taps_count);
-  // Loads taps within the reserved room (at least one tap) and clears the history.
-  void load(std::span<const float> new_taps);
-  void clear();
 };
 
 class Chan {
@@ -103,8 +70,8 @@ class Chan {
   void set_network(std::optional<neural::infer::Runtime> runtime, std::optional<nam::Net> net);
   bool has_network() const { return runtime_ || net_; }
 
-  Fir& fir() { return fir_; }
-  const Fir& fir() const { return fir_; }
+  Cabinet& fir() { return fir_; }
+  const Cabinet& fir() const { return fir_; }
   float drive_peak() const { return drive_peak_; }
   void reset_drive_peak() { drive_peak_ = 0.0f; }
   float sag_gain() const { return sag_gain_; }
@@ -158,13 +125,15 @@ class Chan {
     return f.e[i] = push_.tick(tight_.tick(f.a[i]));
   }
   float tone_tick(float x) { return presence_.tick(treble_.tick(mid_.tick(bass_.tick(x)))); }
+  // A tone stack at 0 dB with no state left passes every sample unchanged: it is skipped.
+  bool tone_flat() const;
   void note_drive(const Frames& f);
   void cab_level(Frames& f);
   void network(Frames& f);
   void stage(float* sub, size_t count, int i, const Voicing& voicing) const;
   static void sag_pass_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count);
 
-  Fir fir_;
+  Cabinet fir_;
   Knobs cached_;
   uint8_t cached_instrument_ = EMPTY;
   dsp::color::Oversampler os_;

@@ -1,5 +1,5 @@
 // The cabinet FIR over a run of samples: each input is written twice into the history (at pos and
-// pos + n, pos counting down) and the dot product of the n taps with the n newest values is
+// pos + n, pos counting down from n) and the dot product of the n taps with the n newest values is
 // answered. Two bodies, chosen at run time: four-lane vectors, or AVX2 with FMA where available.
 //
 // Both run groups of GROUP samples at once from a table of the taps shifted once per output of
@@ -48,6 +48,9 @@ inline void fir_loop(const FirRun& fir, const float* in, float* out, size_t coun
   const size_t rows = shifted_rows(fir.n);
   const bool grouped = out && fir.shifted && fir.n >= GROUP;
   for (size_t i = 0; i < count;) {
+    // At the wrap the upper copies hold the n newest samples too: reading them from pos = n
+    // keeps the group on the vector grid where the lower ones would start a run alone.
+    if (grouped && pos == 0) pos = fir.n;
     if (grouped && count - i >= GROUP && pos >= GROUP) {
       const size_t p = pos - GROUP;
       if ((reinterpret_cast<uintptr_t>(fir.hist + p) & 31) == 0 && p + rows * GROUP <= 2 * fir.n) {

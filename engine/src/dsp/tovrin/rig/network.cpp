@@ -7,10 +7,7 @@
 namespace plenvor::tovrin::rig {
 namespace {
 
-void load_fir(Chan& c, std::span<const float> taps) {
-  c.fir().reserve(std::max<size_t>(taps.size(), 1));
-  c.fir().load(taps);
-}
+void load_fir(Chan& c, std::span<const float> taps) { c.fir() = Cabinet::make(taps); }
 
 std::unique_ptr<LearnedRt> capture_rt(const Rig& rig) {
   auto net = nam::Net::build(*rig.nam);

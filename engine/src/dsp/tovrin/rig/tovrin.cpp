@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
@@ -41,13 +42,12 @@ bool same_sound_path(const Rig& a, const Rig& b) {
          a.learned == b.learned && a.nam == b.nam;
 }
 
-size_t longest_fir(float rate) { return cab::fir_taps(Instrument::bass, rate); }
-
 }  // namespace
 
 std::unique_ptr<Prepared> prepared(Rig rig, float rate) {
   auto p = std::make_unique<Prepared>();
-  p->fir = cab::min_phase(rig.cab_db, cab::fir_taps(rig.instrument, rate), rate);
+  const auto taps = cab::min_phase(rig.cab_db, cab::fir_taps(rig.instrument, rate), rate);
+  for (Cabinet& c : p->cabs) c = Cabinet::make(taps);
   p->learned = LearnedRt::make(rig, rate);
   if (rig.target) p->target = target_get(*rig.target);
   p->rig = std::make_unique<Rig>(std::move(rig));
@@ -97,7 +97,6 @@ void Tovrin::prepare(float sample_rate, uint32_t) {
     chans_[0] = Chan(sample_rate);
     chans_[1] = Chan(sample_rate);
   }
-  for (Chan& c : chans_) c.fir().reserve(longest_fir(sample_rate));
   // A rig still waiting is rebuilt for this rate and installed at once.
   Rig rig = pending_ ? std::move(*pending_->rig) : *rig_;
   pending_.reset();
@@ -159,14 +158,14 @@ void Tovrin::install_at_once(Prepared& p) {
   snap_ = true;
 }
 
-// [audio-thread] Swaps the prepared rig in; the record leaves holding the old rig and target.
-// Loading the taps stays within the room prepare reserved.
+// [audio-thread] Swaps the prepared rig in; the record leaves holding the old rig, cabinets and
+// target.
 void Tovrin::install(Prepared& p) {
   rig_.swap(p.rig);
   voicing_ = &voicing_of(*rig_);
-  for (Chan& c : chans_) {
-    c.fir().load(p.fir);
-    c.clear(true);
+  for (size_t side = 0; side < 2; ++side) {
+    std::swap(chans_[side].fir(), p.cabs[side]);
+    chans_[side].clear(true);
   }
   target_.swap(p.target);
   // The old runtime leaves with the record, to be released off the audio thread.

@@ -24,7 +24,7 @@ namespace plenvor::tovrin::rig {
 // A rig made ready off the audio thread; it owns its contents.
 struct Prepared {
   std::unique_ptr<Rig> rig;
-  std::vector<float> fir;  // the cabinet at the processor's rate
+  Cabinet cabs[2];  // the cabinet at the processor's rate, one per channel
   std::shared_ptr<const TargetAudio> target;
   std::unique_ptr<LearnedRt> learned;  // the network runtime, none for a parametric rig
 };
