@@ -112,6 +112,24 @@ TEST(Fft, RealTransformsMatchTheDefinitionBothWays) {
   check_real<double>(1e-14);
 }
 
+// An inverse free to spend its spectrum gives the same signal back.
+TEST(Fft, RealTransformsThatSpendTheSpectrumInvertAlike) {
+  for (size_t n : SIZES) {
+    auto kept = made_or_bad_alloc(RealTransform<float>::make(n));
+    auto spent = made_or_bad_alloc(RealTransform<float>::make(n, plenvor::fft::AfterInverse::SpendSpectrum));
+    const auto x = random_values(n, static_cast<unsigned>(n) + 3, true);
+    for (auto* t : {&kept, &spent}) {
+      for (size_t i = 0; i < n; ++i) t->signal()[i] = static_cast<float>(x[i].real());
+      t->forward();
+      t->inverse();
+    }
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(spent.signal()[i], static_cast<float>(n) * static_cast<float>(x[i].real()), 2e-6 * double(n)) << n;
+      EXPECT_NEAR(spent.signal()[i], kept.signal()[i], 2e-6 * double(n)) << n;
+    }
+  }
+}
+
 // A size out of range is answered, not thrown; 1 point is the smallest transform.
 TEST(Fft, SizesOutsideTheRangeAreRefusedWithoutAThrow) {
   const std::string refusal = "an FFT needs from 1 to 2^26 points";

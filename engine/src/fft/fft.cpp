@@ -48,9 +48,8 @@ struct Library<float> {
   static void* real_forward_plan(size_t n, float* in, std::complex<float>* out) {
     return fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, reinterpret_cast<Complex*>(out), FFTW_ESTIMATE);
   }
-  static void* real_inverse_plan(size_t n, std::complex<float>* in, float* out) {
-    return fftwf_plan_dft_c2r_1d(static_cast<int>(n), reinterpret_cast<Complex*>(in), out,
-                                 FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+  static void* real_inverse_plan(size_t n, std::complex<float>* in, float* out, unsigned keep) {
+    return fftwf_plan_dft_c2r_1d(static_cast<int>(n), reinterpret_cast<Complex*>(in), out, FFTW_ESTIMATE | keep);
   }
   static void execute(void* plan) { fftwf_execute(static_cast<fftwf_plan>(plan)); }
   static void destroy(void* plan) { fftwf_destroy_plan(static_cast<fftwf_plan>(plan)); }
@@ -69,9 +68,8 @@ struct Library<double> {
   static void* real_forward_plan(size_t n, double* in, std::complex<double>* out) {
     return fftw_plan_dft_r2c_1d(static_cast<int>(n), in, reinterpret_cast<Complex*>(out), FFTW_ESTIMATE);
   }
-  static void* real_inverse_plan(size_t n, std::complex<double>* in, double* out) {
-    return fftw_plan_dft_c2r_1d(static_cast<int>(n), reinterpret_cast<Complex*>(in), out,
-                                FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+  static void* real_inverse_plan(size_t n, std::complex<double>* in, double* out, unsigned keep) {
+    return fftw_plan_dft_c2r_1d(static_cast<int>(n), reinterpret_cast<Complex*>(in), out, FFTW_ESTIMATE | keep);
   }
   static void execute(void* plan) { fftw_execute(static_cast<fftw_plan>(plan)); }
   static void destroy(void* plan) { fftw_destroy_plan(static_cast<fftw_plan>(plan)); }
@@ -166,7 +164,7 @@ void ComplexTransform<Real>::run() {
 }
 
 template <class Real>
-Result<RealTransform<Real>> RealTransform<Real>::make(size_t n) {
+Result<RealTransform<Real>> RealTransform<Real>::make(size_t n, AfterInverse after) {
   if (n < 1 || n > MAX_POINTS) return OUT_OF_RANGE;
   RealTransform t;
   if (!t.signal_.allocate(n) || !t.spectrum_.allocate(n / 2 + 1)) return no_memory(n);
@@ -175,7 +173,8 @@ Result<RealTransform<Real>> RealTransform<Real>::make(size_t n) {
   // A plan made before a later one fails is destroyed with t.
   t.forward_ = locked_plan([&] { return Library<Real>::real_forward_plan(n, time, bins); });
   if (!t.forward_) return no_memory(n);
-  t.inverse_ = locked_plan([&] { return Library<Real>::real_inverse_plan(n, bins, time); });
+  const unsigned keep = after == AfterInverse::KeepSpectrum ? FFTW_PRESERVE_INPUT : FFTW_DESTROY_INPUT;
+  t.inverse_ = locked_plan([&] { return Library<Real>::real_inverse_plan(n, bins, time, keep); });
   if (!t.inverse_) return no_memory(n);
   std::fill(t.signal_.span().begin(), t.signal_.span().end(), Real{});
   std::fill(t.spectrum_.span().begin(), t.spectrum_.span().end(), Value{});

@@ -65,6 +65,10 @@ class ComplexTransform {
   void* plan_ = nullptr;
 };
 
+// What a real transform's inverse leaves in spectrum(): the bins as they were, or whatever the
+// library left there (a faster inverse, for callers that write every bin before each one).
+enum class AfterInverse { KeepSpectrum, SpendSpectrum };
+
 // A real transform of n points: n samples to the n/2 + 1 bins of the non-negative frequencies,
 // and back.
 template <class Real>
@@ -73,7 +77,7 @@ class RealTransform {
   using Value = std::complex<Real>;
 
   // As ComplexTransform's `make`; both buffers start zeroed.
-  static Result<RealTransform> make(size_t n);
+  static Result<RealTransform> make(size_t n, AfterInverse after = AfterInverse::KeepSpectrum);
   ~RealTransform();
   RealTransform(RealTransform&& other) noexcept;
   RealTransform& operator=(RealTransform&& other) noexcept;
@@ -83,8 +87,8 @@ class RealTransform {
   std::span<Value> spectrum() const { return spectrum_.span(); }
   // signal() -> spectrum().
   void forward();
-  // spectrum() -> signal(), unnormalised; spectrum() is left as it was. The imaginary parts of
-  // bin 0 (and of bin n/2 for even n) are ignored.
+  // spectrum() -> signal(), unnormalised; spectrum() is left as it was unless the transform was
+  // made to spend it. The imaginary parts of bin 0 (and of bin n/2 for even n) are ignored.
   void inverse();
 
  private:

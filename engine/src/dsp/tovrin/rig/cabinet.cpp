@@ -80,7 +80,7 @@ Cabinet Cabinet::make(std::span<const float> taps, size_t block) {
   c.sums_.assign(2 * block, 0.0f);
   c.frame_.assign(2 * block, 0.0f);
   c.tail_.assign(block, 0.0f);
-  c.fft_ = fft::made_or_bad_alloc(fft::RealTransform<float>::make(2 * block));
+  c.fft_ = fft::made_or_bad_alloc(fft::RealTransform<float>::make(2 * block, fft::AfterInverse::SpendSpectrum));
   c.clear();
   return c;
 }
