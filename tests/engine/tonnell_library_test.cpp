@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "dsp/tonnell/library/generation.h"
 #include "dsp/tonnell/library/index.h"
@@ -228,21 +231,31 @@ TEST(TonnellLibrary, PlacesFromTheEnvironment) {
 
 TEST(TonnellLibrary, InstalledNowRaisesTheCounterAndTellsListeners) {
   const uint64_t before = lib::generation();
-  std::vector<std::string> heard;
-  lib::add_listener([&](const std::string& id) {
-    heard.push_back("once:" + id);
-    lib::add_listener([&](const std::string& id2) {  // registered while announcing: kept
-      heard.push_back("late:" + id2);
+  // The listeners outlive the test in the library's list: they share what they write to and leave
+  // the list at the next announcement once the test is over.
+  struct Heard {
+    std::vector<std::string> ids;
+    bool over = false;
+  };
+  auto heard = std::make_shared<Heard>();
+  lib::add_listener([heard](const std::string& id) {
+    if (heard->over) return false;
+    heard->ids.push_back("once:" + id);
+    lib::add_listener([heard](const std::string& id2) {  // registered while announcing: kept
+      if (heard->over) return false;
+      heard->ids.push_back("late:" + id2);
       return true;
     });
     return false;
   });
-  lib::add_listener([&](const std::string& id) {
-    heard.push_back("always:" + id);
+  lib::add_listener([heard](const std::string& id) {
+    if (heard->over) return false;
+    heard->ids.push_back("always:" + id);
     return true;
   });
   lib::installed_now("oak");
   lib::installed_now("elm");
   EXPECT_EQ(lib::generation(), before + 2);
-  EXPECT_EQ(heard, (std::vector<std::string>{"once:oak", "always:oak", "late:elm", "always:elm"}));
+  EXPECT_EQ(heard->ids, (std::vector<std::string>{"once:oak", "always:oak", "late:elm", "always:elm"}));
+  heard->over = true;
 }
