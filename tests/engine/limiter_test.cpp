@@ -193,19 +193,17 @@ TEST(Limiter, AttackIsOnePointTwoMilliseconds) {
 
 // The window's minimum is found in constant time; the output is the one a full rescan of the
 // window gives, to the bit, for any split into blocks.
-TEST(Limiter, OutputMatchesAFullRescanOfTheWindow) {
-  const size_t frames = 30000;
-  Stereo in{pink_noise(21, frames, 2.0), pink_noise(22, frames, 1.0)};
-  for (size_t i = 0; i < frames; ++i) in.left[i] *= (i / 3000) % 2 ? 1.0f : 0.2f;
-  const float ceiling = ceiling_of(-3.0), input_gain = plenvor::dsp::db_to_linear(3.0f);
-  const float release = std::exp(-1.0f / (0.05f * SR)), attack = std::exp(-1.0f / (SR * 0.0012f));
+// The straightforward form at 48 kHz: the window of needs scanned whole every frame.
+Stereo limited_by_full_rescan(const Stereo& in, float gain_db, float ceiling_db, float release_ms) {
+  const float ceiling = ceiling_of(ceiling_db), input_gain = plenvor::dsp::db_to_linear(gain_db);
+  const float release = std::exp(-1.0f / (release_ms * 0.001f * SR)),
+              attack = std::exp(-1.0f / (SR * 0.0012f));
   const size_t latency = 240;
-  // The straightforward form: the window of needs scanned whole every frame.
   Stereo want = in;
   std::vector<float> dl(latency, 0.0f), dr(latency, 0.0f), window(latency, 1.0f);
   float gain = 1.0f;
   size_t pos = 0;
-  for (size_t i = 0; i < frames; ++i) {
+  for (size_t i = 0; i < in.size(); ++i) {
     const float xl = in.left[i] * input_gain, xr = in.right[i] * input_gain;
     const float p = std::max(std::fabs(xl), std::fabs(xr));
     window[pos] = p > ceiling ? ceiling / p : 1.0f;
@@ -220,17 +218,50 @@ TEST(Limiter, OutputMatchesAFullRescanOfTheWindow) {
     want.left[i] = std::clamp(d_l * applied, -ceiling, ceiling);
     want.right[i] = std::clamp(d_r * applied, -ceiling, ceiling);
   }
-  for (size_t block : {1, 64, 239, 240, 1000}) {
+  return want;
+}
+
+// Output frames further than `tolerance` from the straightforward form's, for each block size.
+void expect_full_rescan(const Stereo& in, float gain_db, float ceiling_db, float release_ms, float tolerance,
+                        const char* what) {
+  const Stereo want = limited_by_full_rescan(in, gain_db, ceiling_db, release_ms);
+  for (size_t block : {1, 17, 64, 239, 240, 256, 1000}) {
     Limiter l;
     l.prepare(SR, 1024);
-    l.set_params({{"gain_db", 3.0}, {"ceiling_db", -3.0}, {"release_ms", 50.0}});
+    l.set_params({{"gain_db", gain_db}, {"ceiling_db", ceiling_db}, {"release_ms", release_ms}});
     Stereo got = in;
     run(l, got, SR, block);
     size_t mismatches = 0;
-    for (size_t i = 0; i < frames; ++i)
-      mismatches += got.left[i] != want.left[i] || got.right[i] != want.right[i];
-    EXPECT_EQ(mismatches, 0u) << "blocks of " << block;
+    for (size_t i = 0; i < in.size(); ++i)
+      mismatches += !(std::fabs(got.left[i] - want.left[i]) <= tolerance) ||
+                    !(std::fabs(got.right[i] - want.right[i]) <= tolerance);
+    EXPECT_EQ(mismatches, 0u) << what << ", blocks of " << block;
   }
+}
+
+TEST(Limiter, OutputMatchesAFullRescanOfTheWindow) {
+  const size_t frames = 30000;
+  Stereo in{pink_noise(21, frames, 2.0), pink_noise(22, frames, 1.0)};
+  for (size_t i = 0; i < frames; ++i) in.left[i] *= (i / 3000) % 2 ? 1.0f : 0.2f;
+  expect_full_rescan(in, 3.0f, -3.0f, 50.0f, 0.0f, "pink noise");
+}
+
+// Stretches under the ceiling shorter than, as long as and longer than the look-ahead between
+// single peaks and loud bursts: the window empties and fills again, the gain recovers part way or
+// to rest, and a new peak arrives just as the window holds only ones. The follower may take its
+// steps in pairs with fused multiply-adds and 1 - c rounded, which moves a recovering gain by up to
+// about 1e-5 of itself, far less than a wrong target would.
+TEST(Limiter, QuietStretchesMatchAFullRescanOfTheWindow) {
+  Stereo in{pink_noise(31, 40000, 0.3), pink_noise(32, 40000, 0.3)};
+  size_t at = 1000;
+  for (size_t gap : {100, 239, 240, 241, 500, 3000, 6000, 1, 240}) {
+    in.left[at] = 1.5f;  // a single peak
+    at += gap;
+    for (size_t i = 0; i < 700 && at + i < in.size(); ++i) in.right[at + i] *= 4.0f;  // a burst
+    at += 700 + gap;
+  }
+  for (float release : {10.0f, 120.0f})
+    expect_full_rescan(in, 0.0f, -1.0f, release, 2e-5f, "peaks between quiet stretches");
 }
 
 // The tap: input, output and gain-reduction traces, and the five meters from the loudness meter.

@@ -57,6 +57,7 @@ void Limiter::prepare(float sample_rate, uint32_t /*max_block*/) {
   delay_r_.assign(latency_, 0.0f);
   window_.assign(latency_ + 1, 1.0f);
   attack_coef_ = time_coef(ATTACK_S, sample_rate);
+  note_steady();
   input_gain_.prepare(sample_rate);
   traces_.prepare(sample_rate);
   meter_.prepare(sample_rate);
@@ -68,6 +69,16 @@ void Limiter::apply_values() {
   input_gain_.set(db_to_linear(v[LIMITER_GAIN]));
   ceiling_ = db_to_linear(v[LIMITER_CEILING]);
   release_coef_ = ms_coef(v[LIMITER_RELEASE], sample_rate_);
+  note_steady();
+}
+
+// The follower's own arithmetic decides whether 1 is a fixed point (a fused pair of steps may
+// round away from it): both its single steps and its pairs are tried.
+void Limiter::note_steady() {
+  const float ones[3] = {1.0f, 1.0f, 1.0f};
+  float gains[3];
+  follow_run(1.0f, ones, gains, 3, release_coef_, attack_coef_);
+  steady_at_one_ = gains[0] == 1.0f && gains[1] == 1.0f && gains[2] == 1.0f;
 }
 
 void Limiter::reset() {
@@ -75,16 +86,19 @@ void Limiter::reset() {
   std::fill(delay_r_.begin(), delay_r_.end(), 0.0f);
   std::fill(window_.begin(), window_.end(), 1.0f);
   cycle_min_ = 1.0f;
+  clear_for_ = latency_;
   gain_ = 1.0f;
   position_ = 0;
   meter_.reset();
 }
 
-// The block in runs of RUN frames, each in passes: the input gain, needed gains and window minimum;
-// the gain's recursion; the delay, gains and clamp. The runs and the passes are the same whether or
-// not a reader holds the tap, so the audio is too; the traces and the loudness meter, which only the
-// display sees, take the limited runs only while it is read, and the meter starts afresh when a
-// reader arrives.
+// The block in runs of RUN frames, each in passes: the input gain and peaks; the needed gains and
+// window minimum; the gain's recursion; the delay, gains and clamp. While the window holds only
+// ones and the run stays under the ceiling every target is 1, so the window passes are skipped,
+// and at a steady gain of 1 so is the recursion: the run is only delayed and clamped, the same
+// numbers either way. The audio does not depend on whether a reader holds the tap; the traces and
+// the loudness meter, which only the display sees, take the limited runs only while it is read,
+// and the meter starts afresh when a reader arrives.
 void Limiter::process(std::span<float> left, std::span<float> right, const ProcessCtx& /*ctx*/) {
   if (latency_ == 0 || delay_l_.size() != latency_) return;  // under 200 Hz, or never prepared
   const size_t n = std::min(left.size(), right.size());
@@ -97,11 +111,21 @@ void Limiter::process(std::span<float> left, std::span<float> right, const Proce
     const size_t m = std::min(RUN, n - done);
     float* l = left.data() + done;
     float* r = right.data() + done;
-    prepare_run(l, r, targets, m, reading);
-    // The gain falls toward a lower target with the attack and rises with the release.
-    gain = follow_run(gain, targets, applied, m, release_coef_, attack_coef_);
-    for (size_t k = 0; k < m; ++k) applied[k] = smaller(applied[k], targets[k]);
-    delay_and_apply(l, r, applied, m);
+    const bool under = !(gain_input(l, r, m, reading) > ceiling_);
+    if (under && clear_for_ >= latency_) {
+      if (gain == 1.0f && steady_at_one_) {
+        delay_and_apply<false>(l, r, nullptr, m);
+        if (reading) std::fill_n(applied, m, 1.0f);
+      } else {
+        std::fill_n(targets, m, 1.0f);
+        gain = limit_run(l, r, gain, targets, applied, m);
+      }
+    } else {
+      find_needs(l, r, needs_, m);
+      window_targets(needs_, targets, m);
+      note_clear(needs_, m);
+      gain = limit_run(l, r, gain, targets, applied, m);
+    }
     if (reading) {
       meter_.measure({l, m}, {r, m});
       finish_run(l, r, applied, m);
@@ -110,6 +134,23 @@ void Limiter::process(std::span<float> left, std::span<float> right, const Proce
   }
   gain_ = gain;
   if (reading) publish(n);
+}
+
+// The gain's recursion over a run and the gains applied to the delayed frames; answers the gain
+// after the run. The gain falls toward a lower target with the attack and rises with the release.
+float Limiter::limit_run(float* left, float* right, float gain, const float* targets, float* applied,
+                         size_t m) {
+  gain = follow_run(gain, targets, applied, m, release_coef_, attack_coef_);
+  for (size_t k = 0; k < m; ++k) applied[k] = smaller(applied[k], targets[k]);
+  delay_and_apply<true>(left, right, applied, m);
+  return gain;
+}
+
+// Counts the frames since the last need below 1, the run's needs just written.
+void Limiter::note_clear(const float* needs, size_t m) {
+  size_t last = m;  // one past the last need below 1
+  while (last > 0 && needs[last - 1] == 1.0f) --last;
+  clear_for_ = std::min(last == 0 ? clear_for_ + m : m - last, latency_);
 }
 
 // The meters after a block of `frames` frames.
@@ -122,29 +163,29 @@ void Limiter::publish(size_t frames) {
   traces_.set_meter(METER_TRUE_PEAK_MAX, readings.max_db);
 }
 
-// The passes that need only the input: the input gain, the needed gains (and, while read, the input
-// trace, one summary per stretch within a trace period), and the smallest need of the window for
-// each frame.
-void Limiter::prepare_run(float* left, float* right, float* targets, size_t m, bool reading) {
-  {
+// The input gain (a gain of 1 leaves the samples as they are) and the run's input peak; while
+// read, the input trace too, one summary per stretch within a trace period.
+float Limiter::gain_input(float* left, float* right, size_t m, bool reading) {
+  if (input_gain_.gliding() || input_gain_.value != 1.0f) {
     float gains[RUN];
     input_gain_.fill(gains, m);
     for (size_t k = 0; k < m; ++k) {
       left[k] *= gains[k];
       right[k] *= gains[k];
     }
-  }
-  if (!reading) {
-    find_needs(left, right, needs_, m);
   } else {
-    for (size_t k = 0; k < m;) {
-      const size_t span = std::min(m - k, size_t{traces_.period_left(TRACE_INPUT)});
-      const float peak = find_needs(left + k, right + k, needs_ + k, span);
-      traces_.push_summary(TRACE_INPUT, static_cast<uint32_t>(span), peak);
-      k += span;
-    }
+    input_gain_.running = true;  // as a fill would: from now on a new gain glides
   }
-  window_targets(needs_, targets, m);
+  if (!reading) return finite_peak(left, right, m);
+  float peak = 0.0f;
+  for (size_t k = 0; k < m;) {
+    const size_t span = std::min(m - k, size_t{traces_.period_left(TRACE_INPUT)});
+    const float stretch = finite_peak(left + k, right + k, span);
+    traces_.push_summary(TRACE_INPUT, static_cast<uint32_t>(span), stretch);
+    peak = larger(peak, stretch);
+    k += span;
+  }
+  return peak;
 }
 
 // The output and gain-reduction traces of a limited run, one summary per stretch within a trace
@@ -153,7 +194,7 @@ void Limiter::finish_run(const float* left, const float* right, const float* app
   for (size_t k = 0; k < m;) {
     const size_t span = std::min(m - k, size_t{traces_.period_left(TRACE_OUTPUT)});
     const auto frames = static_cast<uint32_t>(span);
-    traces_.push_summary(TRACE_OUTPUT, frames, output_peak(left + k, right + k, span));
+    traces_.push_summary(TRACE_OUTPUT, frames, finite_peak(left + k, right + k, span));
     traces_.push_summary(TRACE_REDUCTION, frames, -linear_to_db(least_of(applied + k, span)));
     k += span;
   }
@@ -173,8 +214,9 @@ float Limiter::least_of(const float* applied, size_t m) {
 }
 
 // Swaps the run into the delay lines (the samples of `latency` frames ago come out), applies the
-// gains and clamps to the ceiling, four frames at a time. A NaN that comes out of the delay leaves
-// as 0.
+// gains (unless Scaled is false: gains of 1) and clamps to the ceiling, four frames at a time. A
+// NaN that comes out of the delay leaves as 0.
+template <bool Scaled>
 void Limiter::delay_and_apply(float* left, float* right, const float* applied, size_t m) {
   const size_t length = latency_;
   const float hi = ceiling_, lo = -ceiling_;
@@ -190,18 +232,21 @@ void Limiter::delay_and_apply(float* left, float* right, const float* applied, s
     float* dr = delay_r_.data() + pos;
     float* l = left + k;
     float* r = right + k;
-    const float* g = applied + k;
+    const float* g = Scaled ? applied + k : nullptr;
     size_t j = 0;
     for (; j + 4 <= span; j += 4) {
-      const Lanes gains = load_lanes(g + j);
-      const Lanes out_l = load_lanes(dl + j) * gains, out_r = load_lanes(dr + j) * gains;
+      Lanes out_l = load_lanes(dl + j), out_r = load_lanes(dr + j);
+      if constexpr (Scaled) {
+        const Lanes gains = load_lanes(g + j);
+        out_l *= gains, out_r *= gains;
+      }
       store_lanes(dl + j, load_lanes(l + j));
       store_lanes(dr + j, load_lanes(r + j));
       store_lanes(l + j, limit(out_l));
       store_lanes(r + j, limit(out_r));
     }
     for (; j < span; ++j) {
-      const float out_l = dl[j] * g[j], out_r = dr[j] * g[j];
+      const float out_l = Scaled ? dl[j] * g[j] : dl[j], out_r = Scaled ? dr[j] * g[j] : dr[j];
       dl[j] = l[j];
       dr[j] = r[j];
       l[j] = out_l == out_l ? std::clamp(out_l, lo, hi) : 0.0f;
@@ -213,40 +258,37 @@ void Limiter::delay_and_apply(float* left, float* right, const float* applied, s
   position_ = pos;
 }
 
-// needs[k] = the gain frame k needs to stay under the ceiling (1 when it is under already);
-// answers the run's largest input peak. The detector ignores a NaN channel in favour of the
-// other and a sample that is not finite altogether: such a sample only costs its own moment at
-// the output.
-float Limiter::find_needs(const float* left, const float* right, float* needs, size_t m) const {
+// needs[k] = the gain frame k needs to stay under the ceiling (1 when it is under already). The
+// detector ignores a NaN channel in favour of the other and a sample that is not finite
+// altogether: such a sample only costs its own moment at the output.
+void Limiter::find_needs(const float* left, const float* right, float* needs, size_t m) const {
   const float ceiling = ceiling_;
-  Lanes most = {};
   size_t k = 0;
   for (; k + 4 <= m; k += 4) {
     const Lanes p = peak_lanes(load_lanes(left + k), load_lanes(right + k));
     const LaneMask finite = p <= 3.4028235e38f;
     store_lanes(needs + k, finite & (p > ceiling) ? ceiling / p : splat(1.0f));
-    most = finite & (p > most) ? p : most;
   }
-  float input_peak = larger(larger(most[0], most[1]), larger(most[2], most[3]));
   for (; k < m; ++k) {
     const float p = peak_of(left[k], right[k]);
-    const bool finite = p <= 3.4028235e38f;
-    needs[k] = finite && p > ceiling ? ceiling / p : 1.0f;
-    input_peak = finite ? larger(input_peak, p) : input_peak;
+    needs[k] = p <= 3.4028235e38f && p > ceiling ? ceiling / p : 1.0f;
   }
-  return input_peak;
 }
 
-// The largest output magnitude of the run (the output is clamped, never NaN).
-float Limiter::output_peak(const float* left, const float* right, size_t m) {
+// The largest finite peak of a run's frames (a NaN channel gives way to the other); the limited
+// output is always finite.
+float Limiter::finite_peak(const float* left, const float* right, size_t m) {
   Lanes most = {};
   size_t k = 0;
   for (; k + 4 <= m; k += 4) {
     const Lanes p = peak_lanes(load_lanes(left + k), load_lanes(right + k));
-    most = p > most ? p : most;
+    most = (p <= 3.4028235e38f) & (p > most) ? p : most;
   }
   float peak = larger(larger(most[0], most[1]), larger(most[2], most[3]));
-  for (; k < m; ++k) peak = larger(peak, peak_of(left[k], right[k]));
+  for (; k < m; ++k) {
+    const float p = peak_of(left[k], right[k]);
+    peak = p <= 3.4028235e38f ? larger(peak, p) : peak;
+  }
   return peak;
 }
 

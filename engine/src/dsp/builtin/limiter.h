@@ -37,13 +37,17 @@ class Limiter final : public ListedProcessor<Limiter, LIMITER_PARAMS> {
   friend ListedProcessor<Limiter, LIMITER_PARAMS>;
   void apply_values();
 
-  void prepare_run(float* left, float* right, float* targets, size_t frames, bool reading);
-  float find_needs(const float* left, const float* right, float* needs, size_t frames) const;
+  void note_steady();
+  float gain_input(float* left, float* right, size_t frames, bool reading);
+  void find_needs(const float* left, const float* right, float* needs, size_t frames) const;
   void window_targets(const float* needs, float* targets, size_t frames);
+  void note_clear(const float* needs, size_t frames);
+  float limit_run(float* left, float* right, float gain, const float* targets, float* applied, size_t frames);
+  template <bool Scaled>
   void delay_and_apply(float* left, float* right, const float* applied, size_t frames);
   void finish_run(const float* left, const float* right, const float* applied, size_t frames);
   void publish(size_t frames);
-  static float output_peak(const float* left, const float* right, size_t frames);
+  static float finite_peak(const float* left, const float* right, size_t frames);
   static float least_of(const float* applied, size_t frames);
 
   // Frames processed pass by pass.
@@ -65,6 +69,12 @@ class Limiter final : public ListedProcessor<Limiter, LIMITER_PARAMS> {
   float attack_coef_ = 0.0f;
   float gain_ = 1.0f;
   float cycle_min_ = 1.0f;  // the smallest need since the position last passed 0
+  // Frames since the last need below 1, up to the latency: at the latency the window holds only
+  // ones and the targets are 1 until a peak passes the ceiling, so the window is left alone.
+  uint64_t clear_for_ = 0;
+  // Whether a gain of 1 stays exactly 1 under targets of 1 with these coefficients; then a clear
+  // run at a gain of 1 only delays and clamps.
+  bool steady_at_one_ = false;
   // Scratch of the passes: the needs, targets and applied gains of one run.
   float needs_[RUN], targets_[RUN], applied_[RUN];
 };
