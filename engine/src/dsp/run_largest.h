@@ -25,15 +25,17 @@ inline float largest_of(std::span<const float> values) {
   return largest;
 }
 
-// The largest magnitude of two runs of n values each (0 when n is 0), NaN ignored, four at a time.
+// The largest magnitude of two runs of n values each (0 when n is 0), NaN ignored, four at a time
+// (one running maximum per run, so the two chains overlap).
 inline float largest_magnitude(const float* a, const float* b, size_t n) {
-  Lanes most = splat(0.0f);
+  Lanes most = splat(0.0f), most_b = splat(0.0f);
   size_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const Lanes v = abs_lanes(load_lanes(a + k)), w = abs_lanes(load_lanes(b + k));
     most = v > most ? v : most;
-    most = w > most ? w : most;
+    most_b = w > most_b ? w : most_b;
   }
+  most = most_b > most ? most_b : most;
   float largest = 0.0f;
   for (int i = 0; i < 4; ++i) largest = most[i] > largest ? most[i] : largest;
   for (; k < n; ++k) {

@@ -7,6 +7,7 @@
 #include "dsp/color/saturator/shape.h"
 #include "dsp/lanes.h"
 #include "dsp/level.h"
+#include "dsp/run_largest.h"
 
 namespace plenvor::dsp::color::saturator {
 
@@ -208,32 +209,27 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
     update_filters(false);
     const bool tilted = std::fabs(tilt_.present) > TILT_FLAT_DB;
     const bool toned = tone_.present < TONE_OFF_LOG2;
-    bool fading = false;
-    for (size_t k = 0; k < m; ++k) {
-      drive[k] = drive_.step();
-      makeup[k] = makeup_.step();
-      mix[k] = mix_.step();
-      out_gain[k] = output_.step();
-      xfade[k] = crossfade_;
-      fading |= crossfade_ > 0.0f;
-      if (crossfade_ > 0.0f) crossfade_ = std::max(crossfade_ - crossfade_step_, 0.0f);
-    }
+    const bool fading = step_glides(m, drive, makeup, mix, out_gain, xfade);
     // The oversampled input and the pre-emphasis.
-    for (size_t k = 0; k < m; ++k)
-      input_peak = std::max({input_peak, std::fabs(left[at + k]), std::fabs(right[at + k])});
+    input_peak = std::max(input_peak, largest_magnitude(left.data() + at, right.data() + at, m));
     upsample_run(r.up, f, left.data() + at, right.data() + at, m, u[0], u[1]);
-    for (size_t k = 0, i = 0; k < m; ++k) {
-      for (size_t j = 0; j < f; ++j, ++i) {
-        const Lanes driven = drive[k] * Lanes{u[0][i], u[1][i], 0.0f, 0.0f};
-        const Lanes pv = emphasised_ ? r.pre_emphasis.tick(driven) : driven;
-        p[0][i] = pv[0];
-        p[1][i] = pv[1];
+    if (emphasised_) {
+      for (size_t k = 0, i = 0; k < m; ++k) {
+        for (size_t j = 0; j < f; ++j, ++i) {
+          const Lanes pv = r.pre_emphasis.tick(drive[k] * Lanes{u[0][i], u[1][i], 0.0f, 0.0f});
+          p[0][i] = pv[0];
+          p[1][i] = pv[1];
+        }
       }
+    } else {
+      for (int c = 0; c < 2; ++c)
+        for (size_t k = 0, i = 0; k < m; ++k)
+          for (size_t j = 0; j < f; ++j, ++i) p[c][i] = drive[k] * u[c][i];
     }
     // The curve, with the previous one while a mode change fades.
+    curve_peak = std::max(curve_peak, largest_magnitude(p[0], p[1], subs));
     for (int c = 0; c < 2; ++c) {
       shape_run(mode_, {p[c], subs}, shaped[c]);
-      for (size_t i = 0; i < subs; ++i) curve_peak = std::max(curve_peak, std::fabs(p[c][i]));
       if (fading) {
         for (size_t i = 0; i < subs; ++i) {
           const float xf = xfade[i / f];
@@ -243,27 +239,33 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
     }
     // The filters after the curve and the mix, then the anti-alias filter keeping one sample of
     // every f.
-    for (size_t k = 0, i = 0; k < m; ++k) {
-      for (size_t j = 0; j < f; ++j, ++i) {
-        Lanes s = {shaped[0][i], shaped[1][i], 0.0f, 0.0f};
-        if (emphasised_) s = r.head_bump.tick(r.de_emphasis.tick(s));
-        if (low_cut_on_) s = r.low_cut.tick(s);
-        if (tilted) s = r.tilt_high.tick(r.tilt_low.tick(s));
-        if (toned) s = r.tone.tick(s);
-        const Lanes w = (1.0f - mix[k]) * Lanes{u[0][i], u[1][i], 0.0f, 0.0f} + mix[k] * (makeup[k] * s);
-        shaped[0][i] = w[0];
-        shaped[1][i] = w[1];
+    if (!emphasised_ && !low_cut_on_ && !tilted && !toned) {
+      for (int c = 0; c < 2; ++c) mix_run(u[c], shaped[c], mix, makeup, m);
+    } else {
+      for (size_t k = 0, i = 0; k < m; ++k) {
+        for (size_t j = 0; j < f; ++j, ++i) {
+          Lanes s = {shaped[0][i], shaped[1][i], 0.0f, 0.0f};
+          if (emphasised_) s = r.head_bump.tick(r.de_emphasis.tick(s));
+          if (low_cut_on_) s = r.low_cut.tick(s);
+          if (tilted) s = r.tilt_high.tick(r.tilt_low.tick(s));
+          if (toned) s = r.tone.tick(s);
+          const Lanes w = (1.0f - mix[k]) * Lanes{u[0][i], u[1][i], 0.0f, 0.0f} + mix[k] * (makeup[k] * s);
+          shaped[0][i] = w[0];
+          shaped[1][i] = w[1];
+        }
       }
     }
     float kept[2][CONTROL_RUN];
     downsample_run(r.down, f, shaped[0], shaped[1], subs, kept[0], kept[1]);
+    BiquadLanes dc = r.dc_blocker;  // in registers: the output it writes cannot touch it
     for (size_t k = 0; k < m; ++k) {
-      const Lanes o = r.dc_blocker.tick(Lanes{kept[0][k], kept[1][k], 0.0f, 0.0f}) * out_gain[k];
+      const Lanes o = dc.tick(Lanes{kept[0][k], kept[1][k], 0.0f, 0.0f}) * out_gain[k];
       left[at + k] = o[0];
       right[at + k] = o[1];
-      output_peak = std::max({output_peak, std::fabs(o[0]), std::fabs(o[1])});
       mono[k] = (o[0] + o[1]) * 0.5f;
     }
+    r.dc_blocker = dc;
+    output_peak = std::max(output_peak, largest_magnitude(left.data() + at, right.data() + at, m));
     traces_.push_audio_block(0, {mono, m});
     recover_filters();
   }
@@ -271,6 +273,42 @@ void Saturator::process(std::span<float> left, std::span<float> right, const Pro
   traces_.set_meter(METER_OUTPUT, output_peak);
   traces_.set_meter(METER_CURVE_INPUT, curve_peak);
   traces_.set_meter(METER_MAKEUP_DB, 20.0f * std::log10(std::max(makeup_.present, 1e-6f)));
+}
+
+// The drive, make-up, mix and output glides and the crossfade over a run of frames, one step per
+// frame; answers whether the crossfade runs. Settled glides are filled, not stepped.
+bool Saturator::step_glides(size_t m, float* drive, float* makeup, float* mix, float* out_gain,
+                            float* xfade) {
+  if (drive_.settled() && makeup_.settled() && mix_.settled() && output_.settled()) {
+    std::fill_n(drive, m, drive_.present);
+    std::fill_n(makeup, m, makeup_.present);
+    std::fill_n(mix, m, mix_.present);
+    std::fill_n(out_gain, m, output_.present);
+  } else {
+    for (size_t k = 0; k < m; ++k) {
+      drive[k] = drive_.step();
+      makeup[k] = makeup_.step();
+      mix[k] = mix_.step();
+      out_gain[k] = output_.step();
+    }
+  }
+  if (!(crossfade_ > 0.0f)) return false;
+  for (size_t k = 0; k < m; ++k) {
+    xfade[k] = crossfade_;
+    if (crossfade_ > 0.0f) crossfade_ = std::max(crossfade_ - crossfade_step_, 0.0f);
+  }
+  return true;
+}
+
+// w = (1 - mix) u + mix (make-up s) over the sub-samples of a run of frames of one channel, the
+// sub-samples of a frame with its mix and make-up; the shaped values give way to w.
+void Saturator::mix_run(const float* u, float* shaped, const float* mix, const float* makeup,
+                        size_t m) const {
+  const size_t f = factor_;
+  for (size_t k = 0, i = 0; k < m; ++k) {
+    const float dry = 1.0f - mix[k], wet = mix[k], gain = makeup[k];
+    for (size_t j = 0; j < f; ++j, ++i) shaped[i] = dry * u[i] + wet * (gain * shaped[i]);
+  }
 }
 
 // A section whose state stopped being finite (a NaN or infinite input) starts again from silence,

@@ -29,6 +29,8 @@ struct Smoother {
     }
   }
   float step() { return present += (target - present) * coef; }
+  // A glide at its target takes no step: one would leave it there.
+  bool settled() const { return present == target; }
 };
 
 class Saturator final : public Processor {
@@ -68,6 +70,8 @@ class Saturator final : public Processor {
     BiquadLanes tilt_low, tilt_high, pre_emphasis, de_emphasis, head_bump, low_cut, tone, dc_blocker;
   };
   void sync_running();
+  bool step_glides(size_t frames, float* drive, float* makeup, float* mix, float* out_gain, float* xfade);
+  void mix_run(const float* u, float* shaped, const float* mix, const float* makeup, size_t frames) const;
   void clear_oversampling();
   void recover_filters();
 
