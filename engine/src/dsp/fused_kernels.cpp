@@ -278,8 +278,8 @@ struct Pipeline {
         __builtin_shufflevector(in, in, 0, 1, 2, 3, 0, 1, 2, 3);  // clang shuffles equal types only
     const Wide x = __builtin_shufflevector(y, wide_in, 8, 9, 0, 1, 2, 3, 4, 5);
     const Lanes w = __builtin_shufflevector(upper_half(y), z, 2, 3, 4, 5);
-    const Wide ny = b0 * x + s1, ns1 = b1 * x - a1 * ny + s2, ns2 = b2 * x - a2 * ny;
-    const Lanes nz = c0 * w + r1, nr1 = c1 * w - d1 * nz + r2, nr2 = c2 * w - d2 * nz;
+    const Wide ny = b0 * x + s1, ns1 = (b1 * x + s2) - a1 * ny, ns2 = b2 * x - a2 * ny;
+    const Lanes nz = c0 * w + r1, nr1 = (c1 * w + r2) - d1 * nz, nr2 = c2 * w - d2 * nz;
     if constexpr (Whole) {
       y = ny, s1 = ns1, s2 = ns2, z = nz, r1 = nr1, r2 = nr2;
     } else {
