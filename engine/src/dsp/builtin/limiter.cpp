@@ -111,8 +111,8 @@ void Limiter::process(std::span<float> left, std::span<float> right, const Proce
     const size_t m = std::min(RUN, n - done);
     float* l = left.data() + done;
     float* r = right.data() + done;
-    const bool under = !(gain_input(l, r, m, reading) > ceiling_);
-    if (under && clear_for_ >= latency_) {
+    const bool watching = clear_for_ >= latency_;  // only a window of ones can stay so
+    if (!(gain_input(l, r, m, reading, watching) > ceiling_) && watching) {
       if (gain == 1.0f && steady_at_one_) {
         delay_and_apply<false>(l, r, nullptr, m);
         if (reading) std::fill_n(applied, m, 1.0f);
@@ -163,9 +163,10 @@ void Limiter::publish(size_t frames) {
   traces_.set_meter(METER_TRUE_PEAK_MAX, readings.max_db);
 }
 
-// The input gain (a gain of 1 leaves the samples as they are) and the run's input peak; while
-// read, the input trace too, one summary per stretch within a trace period.
-float Limiter::gain_input(float* left, float* right, size_t m, bool reading) {
+// The input gain (a gain of 1 leaves the samples as they are) and the run's input peak, while
+// watching or read (else 0); while read, the input trace too, one summary per stretch within a
+// trace period.
+float Limiter::gain_input(float* left, float* right, size_t m, bool reading, bool watching) {
   if (input_gain_.gliding() || input_gain_.value != 1.0f) {
     float gains[RUN];
     input_gain_.fill(gains, m);
@@ -176,7 +177,7 @@ float Limiter::gain_input(float* left, float* right, size_t m, bool reading) {
   } else {
     input_gain_.running = true;  // as a fill would: from now on a new gain glides
   }
-  if (!reading) return finite_peak(left, right, m);
+  if (!reading) return watching ? finite_peak(left, right, m) : 0.0f;
   float peak = 0.0f;
   for (size_t k = 0; k < m;) {
     const size_t span = std::min(m - k, size_t{traces_.period_left(TRACE_INPUT)});

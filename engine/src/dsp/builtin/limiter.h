@@ -38,7 +38,7 @@ class Limiter final : public ListedProcessor<Limiter, LIMITER_PARAMS> {
   void apply_values();
 
   void note_steady();
-  float gain_input(float* left, float* right, size_t frames, bool reading);
+  float gain_input(float* left, float* right, size_t frames, bool reading, bool watching);
   void find_needs(const float* left, const float* right, float* needs, size_t frames) const;
   void window_targets(const float* needs, float* targets, size_t frames);
   void note_clear(const float* needs, size_t frames);
