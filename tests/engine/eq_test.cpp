@@ -170,6 +170,69 @@ TEST(Eq, SteadyBandsSettleAsTheSteppedOnesDo) {
   }
 }
 
+// Bands at rest run a block through the pipeline, vectors of four bands each band a step behind
+// the one before it; cut into steps of 16 frames, the same blocks go through the bands one frame
+// and one band at a time. Both must give the same bits for every count of bands (full vectors and
+// part-filled ones), through settings that change mid-stream (glides, a band turned off and on, a
+// type change fading out and in, a new placement), blocks of 1 frame and odd sizes, and a silence
+// long enough for the memories to fall under the flush threshold.
+TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
+  std::vector<float> left = pink_noise(11, 40000, 0.4), right = pink_noise(12, 40000, 0.4);
+  left.resize(40000 + 48000), right.resize(40000 + 48000);
+  const std::vector<float> tail = pink_noise(13, 6000, 0.2);
+  left.insert(left.end(), tail.begin(), tail.end());
+  right.insert(right.end(), tail.rbegin(), tail.rend());
+  // Blocks in order (cycled), and settings changed before some of them.
+  const size_t blocks[] = {256, 1, 255, 37, 4096, 1, 1, 300, 512, 2048, 129};
+  struct Change {
+    size_t before_block;
+    int band;
+    const char* field;
+    double value;
+  };
+  const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+  for (int count : {4, 5, 8, 11, 16, 24}) {
+    ParamMap params;
+    for (int b = 1; b <= count; ++b)
+      params = with_band(params, b,
+                         {{"freq", 30.0 * std::pow(2.0, 9.5 * (b - 1) / count)},
+                          {"gain", (b % 3 == 0 ? -7.5 : 4.0) + 0.25 * b},
+                          {"q", 0.4 + 0.37 * (b % 5)}});
+    const Change changes[] = {{3, 2, "freq", 2500.0}, {5, count, "on", 0.0},    {8, count, "on", 1.0},
+                              {12, 1, "type", 1.0},   {15, 3, "gain", -12.0},   {18, 2, "place", 3.0},
+                              {22, 2, "place", 0.0},  {25, count, "q", 6.0},    {30, 1, "scale", 0.0}};
+    Eq fast = prepared<Eq>(params), ticked = prepared<Eq>(params);
+    Stereo out{left, right};
+    size_t at = 0, index = 0;
+    for (; at < left.size(); ++index) {
+      for (const Change& c : changes)
+        if (c.before_block == index) {
+          const std::string name = std::string(c.field) == "scale" ? "scale" : key(c.band, c.field);
+          params[name] = c.value;
+          fast.set_params(params);
+          ticked.set_params(params);
+        }
+      const size_t n = std::min(blocks[index % std::size(blocks)], left.size() - at);
+      std::vector<float> l2(out.left.begin() + at, out.left.begin() + at + n), r2(l2.size());
+      std::copy(out.right.begin() + at, out.right.begin() + at + n, r2.begin());
+      fast.process(std::span(out.left).subspan(at, n), std::span(out.right).subspan(at, n), ProcessCtx{});
+      for (size_t k = 0; k < n; k += 16) {
+        const size_t m = std::min<size_t>(16, n - k);
+        ticked.process(std::span(l2).subspan(k, m), std::span(r2).subspan(k, m), ProcessCtx{});
+      }
+      for (size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(bits(out.left[at + k]), bits(l2[k])) << count << " bands, block " << index << ", frame " << at + k;
+        ASSERT_EQ(bits(out.right[at + k]), bits(r2[k])) << count << " bands, block " << index << ", frame " << at + k;
+      }
+      at += n;
+    }
+    // The fixture reaches what it is for: sound, then exact silence once the memories are flushed.
+    ASSERT_GT(std::fabs(out.left[20000]), 0.0f);
+    ASSERT_EQ(out.left[40000 + 47000], 0.0f);
+    ASSERT_EQ(out.right[40000 + 47000], 0.0f);
+  }
+}
+
 TEST(Eq, BandsFadeInAndOutOverSixMilliseconds) {
   Eq eq = prepared<Eq>({});
   eq.set_params(with_band({}, 4, {{"gain", 6}}));

@@ -187,9 +187,13 @@ void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::sp
 // reached.
 double Eq::write_out(const Pair* work, float* left, float* right, size_t m, double target, double coef) const {
   double gain = output_gain_;
-  for (size_t k = 0; k < m; ++k) {
-    if (gain != target)
-      gain = std::fabs(gain - target) < 0.000001 ? target : target + coef * (gain - target);
+  size_t k = 0;
+  for (; k < m && gain != target; ++k) {
+    gain = std::fabs(gain - target) < 0.000001 ? target : target + coef * (gain - target);
+    left[k] = static_cast<float>(gain * work[k][0]);
+    right[k] = static_cast<float>(gain * work[k][1]);
+  }
+  for (; k < m; ++k) {  // settled: one gain for the rest
     left[k] = static_cast<float>(gain * work[k][0]);
     right[k] = static_cast<float>(gain * work[k][1]);
   }

@@ -1,9 +1,11 @@
 #include "dsp/eq/live_band.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "dsp/avx2_clones.h"
@@ -172,12 +174,20 @@ constexpr size_t MAX_VECTORS = (BANDS + SLOTS - 1) / SLOTS;
 [[gnu::always_inline]] inline Oct spread(const Pair* p) {
   return Oct{p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1], p[3][0], p[3][1]};
 }
+[[gnu::always_inline]] inline Oct splat8(double v) { return Oct{v, v, v, v, v, v, v, v}; }
+[[gnu::always_inline]] inline OctMask splat8(long long v) { return OctMask{v, v, v, v, v, v, v, v}; }
+
+// Whether band j closes one of its steps in step i of a run: it works on frame i - 2j there, and
+// its steps end on frames STEP - 1, 2 STEP - 1 ... of the run.
+constexpr bool closes(size_t band, size_t step) { return (2 * band + STEP - 1) % STEP == step % STEP; }
+
 // The filters of the bands in series, each vector's section coefficients and memories.
 template <size_t V>
 struct Series {
   // y: each band's output in the last step, before: in the one before it.
   Oct f0[V], f1[V], f2[V], c1[V], c2[V], c3[V], s1[V], s2[V], y[V], before[V];
-  uint32_t cleared = 0;  // the bands whose memories stopped being finite
+  OctMask band_of[V];  // each place's band
+  OctMask lost[V];     // the places of the bands whose memories stopped being finite in the run
 
   [[gnu::always_inline]] Series(Band* const* bands, size_t n) {
     const Tick none = {};  // the places past the last band: all zero, their outputs unused
@@ -194,6 +204,9 @@ struct Series {
       c1[v] = spread(t[3]), c2[v] = spread(t[4]), c3[v] = spread(t[5]);
       s1[v] = spread(m[0]), s2[v] = spread(m[1]);
       y[v] = before[v] = Oct{};
+      // Whole vectors only (no lane written alone), so that every vector stays in registers.
+      band_of[v] = OctMask{0, 0, 1, 1, 2, 2, 3, 3} * static_cast<long long>(V) + static_cast<long long>(v);
+      lost[v] = OctMask{};
     }
   }
 
@@ -203,7 +216,9 @@ struct Series {
   [[gnu::always_inline]] void step(Pair in, const OctMask* moves) {
     const Oct last = before[V - 1];
     for (size_t v = V; v-- > 0;) {
-      const Oct x = v > 0 ? before[v - 1] : __builtin_shufflevector(Oct{in[0], in[1]}, last, 0, 1, 8, 9, 10, 11, 12, 13);
+      const Oct x = v > 0 ? before[v - 1]
+                         : __builtin_shufflevector(__builtin_shufflevector(in, in, 0, 1, 0, 1, 0, 1, 0, 1), last, 0, 1, 8,
+                                                   9, 10, 11, 12, 13);
       const Oct d = x - s2[v];
       before[v] = y[v];
       y[v] = f0[v] * d + f1[v] * s1[v] + f2[v] * s2[v];
@@ -213,75 +228,123 @@ struct Series {
     }
   }
 
-  // The memories of the bands in `due` at the end of their steps, as Band::end_step settles them.
-  template <size_t... K>
-  [[gnu::always_inline]] void settle(uint32_t due, std::index_sequence<K...>) {
-    ((due >> K & 1 ? settle_band<K>() : void()), ...);
+  // The memories in places `due` of vector v at the end of their bands' steps, as Band::end_step
+  // settles them: values under 1e-30 become 0, and a band with one that is not finite starts over
+  // from silence on both channels. The tests are on the magnitudes' bits, whose order is that of
+  // the values (infinities and NaN above the largest double), and read sign bits of differences
+  // rather than comparisons, which some compilers build lane by lane for vectors of this size.
+  [[gnu::always_inline]] void settle(size_t v, OctMask due) {
+    const OctMask magnitude = splat8(static_cast<long long>(INT64_MAX));
+    const OctMask tiny = splat8(std::bit_cast<long long>(1e-30)), largest = splat8(std::bit_cast<long long>(DBL_MAX));
+    const OctMask b1 = reinterpret_cast<OctMask>(s1[v]), b2 = reinterpret_cast<OctMask>(s2[v]);
+    const OctMask m1 = b1 & magnitude, m2 = b2 & magnitude;
+    OctMask bad = due & (((largest - m1) | (largest - m2)) >> 63);
+    bad |= __builtin_shufflevector(bad, bad, 1, 0, 3, 2, 5, 4, 7, 6);  // both channels of the band
+    lost[v] |= bad;
+    s1[v] = reinterpret_cast<Oct>(b1 & ~((((m1 - tiny) >> 63) & due) | bad));
+    s2[v] = reinterpret_cast<Oct>(b2 & ~((((m2 - tiny) >> 63) & due) | bad));
   }
 
-  template <size_t K>
-  [[gnu::always_inline]] void settle_band() {
-    constexpr size_t v = K % V, at = 2 * (K / V);
-    Pair m[2] = {Pair{s1[v][at], s1[v][at + 1]}, Pair{s2[v][at], s2[v][at + 1]}};
-    if (!eq::settle(m)) {
-      m[0] = m[1] = Pair{};
-      cleared |= 1u << K;
-    }
-    s1[v][at] = m[0][0], s1[v][at + 1] = m[0][1];
-    s2[v][at] = m[1][0], s2[v][at + 1] = m[1][1];
+  // Band j's output in the last step, j being at place `at` of vector `v`.
+  [[gnu::always_inline]] Pair output(size_t v, size_t at) const {
+    Oct t = y[0];
+    for (size_t u = 1; u < V; ++u)
+      if (u == v) t = y[u];
+    double lanes[8];
+    std::memcpy(lanes, &t, sizeof lanes);
+    return Pair{lanes[at], lanes[at + 1]};
   }
-
-  Pair output(size_t j) const { return Pair{y[j % V][2 * (j / V)], y[j % V][2 * (j / V) + 1]}; }
 
   void store(Band* const* bands, size_t n) const {
+    // Lanes are read from copies: an index into the vectors themselves would keep them in memory.
+    double m1[V][2 * SLOTS], m2[V][2 * SLOTS];
+    long long gone[V][2 * SLOTS];
+    for (size_t v = 0; v < V; ++v) {
+      std::memcpy(m1[v], &s1[v], sizeof m1[v]);
+      std::memcpy(m2[v], &s2[v], sizeof m2[v]);
+      std::memcpy(gone[v], &lost[v], sizeof gone[v]);
+    }
     for (size_t j = 0; j < n; ++j) {
       const size_t v = j % V, at = 2 * (j / V);
-      bands[j]->keep_memories(Pair{s1[v][at], s1[v][at + 1]}, Pair{s2[v][at], s2[v][at + 1]}, cleared >> j & 1);
+      bands[j]->keep_memories(Pair{m1[v][at], m1[v][at + 1]}, Pair{m2[v][at], m2[v][at + 1]}, gone[v][at] != 0);
     }
   }
 };
 
-// The steps of plain bands in series over a run of frames (see series_pipeline).
+// Whether a place of vector v may close its band's step in step K of every STEP steps (places past
+// the last band included: settling their zeros leaves them as they are).
 template <size_t V>
+constexpr bool may_close(size_t v, size_t step) {
+  for (size_t s = 0; s < SLOTS; ++s)
+    if (closes(v + s * V, step)) return true;
+  return false;
+}
+
+// The steps of plain bands in series over a run of frames (see series_pipeline). FULL: the bands
+// fill every place, so the last one is in the last place of the last vector.
+template <size_t V, bool FULL>
 struct Pipeline {
   Series<V> f;
   Pair* work;
-  size_t frames, last, lag;
-  OctMask frame_lag[V];      // each place's lag behind the step: twice its band
-  uint32_t ends[STEP] = {};  // step i: the bands whose frame i - 2j closes one of their steps
+  size_t frames, lag, out_v, out_at;  // out: the last band's vector and place
+  OctMask frame_lag[V];               // each place's lag behind the step: twice its band
+  // Step i: the places whose frame i - 2j closes one of their band's steps, and the vectors with one.
+  OctMask closing[STEP][V];
+  uint32_t closing_vectors[STEP] = {};
 
   [[gnu::always_inline]] Pipeline(Band* const* bands, size_t n, Pair* work_, size_t frames_)
-      : f(bands, n), work(work_), frames(frames_), last(n - 1), lag(2 * (n - 1)) {
-    for (size_t v = 0; v < V; ++v)
-      for (size_t s = 0; s < SLOTS; ++s)
-        frame_lag[v][2 * s] = frame_lag[v][2 * s + 1] = 2 * static_cast<long long>(v + s * V);
-    for (size_t j = 0; j < n; ++j) ends[(2 * j + STEP - 1) % STEP] |= 1u << j;
+      : f(bands, n), work(work_), frames(frames_), lag(2 * (n - 1)), out_v((n - 1) % V), out_at(2 * ((n - 1) / V)) {
+    for (size_t v = 0; v < V; ++v) frame_lag[v] = 2 * f.band_of[v];
+    const auto bands_in = static_cast<long long>(n);
+    for (size_t k = 0; k < STEP; ++k)
+      for (size_t v = 0; v < V; ++v) {
+        const OctMask phase = ((frame_lag[v] + static_cast<long long>(STEP - 1)) & static_cast<long long>(STEP - 1)) -
+                              static_cast<long long>(k);
+        closing[k][v] = ~((phase | -phase) >> 63) & ((f.band_of[v] - bands_in) >> 63);  // phase 0, band < n
+      }
+    for (size_t j = 0; j < n; ++j) closing_vectors[(2 * j + STEP - 1) % STEP] |= 1u << (j % V);
   }
 
-  [[gnu::always_inline]] void settle(uint32_t due) {
-    if (due) f.settle(due, std::make_index_sequence<V * SLOTS>());
+  [[gnu::always_inline]] Pair output() const {
+    if constexpr (FULL) return Pair{f.y[V - 1][2 * SLOTS - 2], f.y[V - 1][2 * SLOTS - 1]};
+    return f.output(out_v, out_at);
   }
 
   // A step in which every band has a frame and none its last.
   [[gnu::always_inline]] void whole(size_t i) {
     f.template step<true>(work[i], nullptr);
-    settle(ends[i % STEP]);
-    work[i - lag] = f.output(last);
+    const size_t k = i % STEP;
+    for (size_t v = 0; v < V; ++v)
+      if (closing_vectors[k] >> v & 1) f.settle(v, closing[k][v]);
+    work[i - lag] = output();
   }
 
-  // A step where some bands have no frame: the first and last ones.
+  // STEP whole steps from step i, a multiple of STEP: which vectors may settle in each is known
+  // when compiling.
+  template <size_t K, size_t... v>
+  [[gnu::always_inline]] void whole_at(size_t i, std::index_sequence<v...>) {
+    f.template step<true>(work[i + K], nullptr);
+    ((may_close<V>(v, K) ? f.settle(v, closing[K][v]) : void()), ...);
+    work[i + K - lag] = output();
+  }
+  template <size_t... K>
+  [[gnu::always_inline]] void whole_steps(size_t i, std::index_sequence<K...>) {
+    (whole_at<K>(i, std::make_index_sequence<V>()), ...);
+  }
+
+  // A step where some bands have no frame: the first and last ones. A band settles after the last
+  // frame of each of its steps and after the run's last frame.
   [[gnu::always_inline]] void edge(size_t i) {
     const auto at = static_cast<long long>(i), to = at - static_cast<long long>(frames);
     OctMask moves[V];
-    for (size_t v = 0; v < V; ++v) moves[v] = (frame_lag[v] <= at) & (frame_lag[v] > to);
+    // Sign bits of differences, as in Series::settle: lag <= at, lag > to and lag == to + 1.
+    for (size_t v = 0; v < V; ++v) moves[v] = ~((at - frame_lag[v]) >> 63) & ((to - frame_lag[v]) >> 63);
     f.template step<false>(i < frames ? work[i] : Pair{}, moves);
-    const size_t first = i >= frames ? (i - frames) / 2 + 1 : 0, top = std::min(i / 2, last);
-    uint32_t live = 0;
-    for (size_t j = first; j <= top; ++j) live |= 1u << j;
-    uint32_t due = ends[i % STEP] & live;
-    if (i + 1 >= frames && (i + 1 - frames) % 2 == 0) due |= 1u << ((i + 1 - frames) / 2);  // its last frame
-    settle(due);
-    if (i >= lag) work[i - lag] = f.output(last);
+    for (size_t v = 0; v < V; ++v) {
+      const OctMask ends_run = ~(((frame_lag[v] - (to + 1)) | ((to + 1) - frame_lag[v])) >> 63);
+      f.settle(v, (closing[i % STEP][v] & moves[v]) | ends_run);
+    }
+    if (i >= lag) work[i - lag] = output();
   }
 };
 
@@ -290,26 +353,29 @@ struct Pipeline {
 // output), and settles its memories after the last frame of each of its steps of STEP frames and
 // after the last frame. Each place runs Tick's operations in the same order, so every band gives
 // what its own tick gives.
-template <size_t V>
+template <size_t V, bool FULL>
 [[gnu::always_inline]] inline void series_pipeline(Band* const* bands, size_t n, Pair* work, size_t frames) {
-  Pipeline<V> p(bands, n, work, frames);
-  const size_t steps = frames + p.lag;
+  Pipeline<V, FULL> p(bands, n, work, frames);
+  const size_t steps = frames + p.lag, whole_end = frames - 1;
   size_t i = 0;
   for (; i < std::min(p.lag, steps); ++i) p.edge(i);
-  for (; i + 1 < frames; ++i) p.whole(i);
+  for (; i < whole_end && i % STEP != 0; ++i) p.whole(i);
+  for (; i + STEP <= whole_end; i += STEP) p.whole_steps(i, std::make_index_sequence<STEP>());
+  for (; i < whole_end; ++i) p.whole(i);
   for (; i < steps; ++i) p.edge(i);
   p.f.store(bands, n);
 }
 
 PLENVOR_WIDE_CLONES void run_plain_in_series(Band* const* bands, size_t n, Pair* work, size_t frames) {
-  static_assert(MAX_VECTORS == 6 && BANDS < 32);
+  static_assert(MAX_VECTORS == 6 && BANDS < 32 && (STEP & (STEP - 1)) == 0);
+  const bool full = n % SLOTS == 0;
   switch ((n + SLOTS - 1) / SLOTS) {
-    case 1: return series_pipeline<1>(bands, n, work, frames);
-    case 2: return series_pipeline<2>(bands, n, work, frames);
-    case 3: return series_pipeline<3>(bands, n, work, frames);
-    case 4: return series_pipeline<4>(bands, n, work, frames);
-    case 5: return series_pipeline<5>(bands, n, work, frames);
-    default: return series_pipeline<6>(bands, n, work, frames);
+    case 1: return full ? series_pipeline<1, true>(bands, n, work, frames) : series_pipeline<1, false>(bands, n, work, frames);
+    case 2: return full ? series_pipeline<2, true>(bands, n, work, frames) : series_pipeline<2, false>(bands, n, work, frames);
+    case 3: return full ? series_pipeline<3, true>(bands, n, work, frames) : series_pipeline<3, false>(bands, n, work, frames);
+    case 4: return full ? series_pipeline<4, true>(bands, n, work, frames) : series_pipeline<4, false>(bands, n, work, frames);
+    case 5: return full ? series_pipeline<5, true>(bands, n, work, frames) : series_pipeline<5, false>(bands, n, work, frames);
+    default: return full ? series_pipeline<6, true>(bands, n, work, frames) : series_pipeline<6, false>(bands, n, work, frames);
   }
 }
 
