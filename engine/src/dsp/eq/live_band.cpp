@@ -216,9 +216,7 @@ struct Series {
   [[gnu::always_inline]] void step(Pair in, const OctMask* moves) {
     const Oct last = before[V - 1];
     for (size_t v = V; v-- > 0;) {
-      const Oct x = v > 0 ? before[v - 1]
-                         : __builtin_shufflevector(__builtin_shufflevector(in, in, 0, 1, 0, 1, 0, 1, 0, 1), last, 0, 1, 8,
-                                                   9, 10, 11, 12, 13);
+      const Oct x = v > 0 ? before[v - 1] : __builtin_shufflevector(Oct{in[0], in[1]}, last, 0, 1, 8, 9, 10, 11, 12, 13);
       const Oct d = x - s2[v];
       before[v] = y[v];
       y[v] = f0[v] * d + f1[v] * s1[v] + f2[v] * s2[v];
