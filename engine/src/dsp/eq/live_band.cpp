@@ -357,8 +357,11 @@ template <size_t V, bool FULL>
   const size_t steps = frames + p.lag, whole_end = frames - 1;
   size_t i = 0;
   for (; i < std::min(p.lag, steps); ++i) p.edge(i);
-  for (; i < whole_end && i % STEP != 0; ++i) p.whole(i);
-  for (; i + STEP <= whole_end; i += STEP) p.whole_steps(i, std::make_index_sequence<STEP>());
+  // Up to three vectors, runs of STEP steps unrolled; more would outgrow the instruction cache.
+  if constexpr (V <= 3) {
+    for (; i < whole_end && i % STEP != 0; ++i) p.whole(i);
+    for (; i + STEP <= whole_end; i += STEP) p.whole_steps(i, std::make_index_sequence<STEP>());
+  }
   for (; i < whole_end; ++i) p.whole(i);
   for (; i < steps; ++i) p.edge(i);
   p.f.store(bands, n);
