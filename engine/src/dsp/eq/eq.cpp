@@ -161,7 +161,7 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
 // so the block goes through them in runs of whole steps, each run in one pipeline.
 void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::span<float> right, double out_target,
                     double out_coef) {
-  constexpr size_t RUN = 16 * STEP;
+  constexpr size_t RUN = LONGEST_RUN;
   const size_t n = left.size();
   for (size_t at = 0; at < n; at += RUN) {
     const size_t m = std::min(RUN, n - at);

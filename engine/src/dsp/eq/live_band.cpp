@@ -187,7 +187,6 @@ struct Series {
   // y: each band's output in the last step, before: in the one before it.
   Oct f0[V], f1[V], f2[V], c1[V], c2[V], c3[V], s1[V], s2[V], y[V], before[V];
   OctMask band_of[V];  // each place's band
-  OctMask lost[V];     // the places of the bands whose memories stopped being finite in the run
 
   [[gnu::always_inline]] Series(Band* const* bands, size_t n) {
     const Tick none = {};  // the places past the last band: all zero, their outputs unused
@@ -206,7 +205,6 @@ struct Series {
       y[v] = before[v] = Oct{};
       // Whole vectors only (no lane written alone), so that every vector stays in registers.
       band_of[v] = OctMask{0, 0, 1, 1, 2, 2, 3, 3} * static_cast<long long>(V) + static_cast<long long>(v);
-      lost[v] = OctMask{};
     }
   }
 
@@ -226,21 +224,17 @@ struct Series {
     }
   }
 
-  // The memories in places `due` of vector v at the end of their bands' steps, as Band::end_step
-  // settles them: values under 1e-30 become 0, and a band with one that is not finite starts over
-  // from silence on both channels. The tests are on the magnitudes' bits, whose order is that of
-  // the values (infinities and NaN above the largest double), and read sign bits of differences
-  // rather than comparisons, which some compilers build lane by lane for vectors of this size.
+  // The memories in places `due` of vector v at the end of their bands' steps: values under 1e-30
+  // become 0, as Band::end_step settles them (one that is not finite stays so; see run_in_series).
+  // The test is on the magnitudes' bits, whose order is that of the values, and reads the sign bit
+  // of a difference rather than a comparison, which some compilers build lane by lane for vectors of
+  // this size.
   [[gnu::always_inline]] void settle(size_t v, OctMask due) {
     const OctMask magnitude = splat8(static_cast<long long>(INT64_MAX));
-    const OctMask tiny = splat8(std::bit_cast<long long>(1e-30)), largest = splat8(std::bit_cast<long long>(DBL_MAX));
+    const OctMask tiny = splat8(std::bit_cast<long long>(1e-30));
     const OctMask b1 = reinterpret_cast<OctMask>(s1[v]), b2 = reinterpret_cast<OctMask>(s2[v]);
-    const OctMask m1 = b1 & magnitude, m2 = b2 & magnitude;
-    OctMask bad = due & (((largest - m1) | (largest - m2)) >> 63);
-    bad |= __builtin_shufflevector(bad, bad, 1, 0, 3, 2, 5, 4, 7, 6);  // both channels of the band
-    lost[v] |= bad;
-    s1[v] = reinterpret_cast<Oct>(b1 & ~((((m1 - tiny) >> 63) & due) | bad));
-    s2[v] = reinterpret_cast<Oct>(b2 & ~((((m2 - tiny) >> 63) & due) | bad));
+    s1[v] = reinterpret_cast<Oct>(b1 & ~(((b1 & magnitude) - tiny) >> 63 & due));
+    s2[v] = reinterpret_cast<Oct>(b2 & ~(((b2 & magnitude) - tiny) >> 63 & due));
   }
 
   // Band j's output in the last step, j being at place `at` of vector `v`.
@@ -256,15 +250,14 @@ struct Series {
   void store(Band* const* bands, size_t n) const {
     // Lanes are read from copies: an index into the vectors themselves would keep them in memory.
     double m1[V][2 * SLOTS], m2[V][2 * SLOTS];
-    long long gone[V][2 * SLOTS];
     for (size_t v = 0; v < V; ++v) {
       std::memcpy(m1[v], &s1[v], sizeof m1[v]);
       std::memcpy(m2[v], &s2[v], sizeof m2[v]);
-      std::memcpy(gone[v], &lost[v], sizeof gone[v]);
     }
     for (size_t j = 0; j < n; ++j) {
       const size_t v = j % V, at = 2 * (j / V);
-      bands[j]->keep_memories(Pair{m1[v][at], m1[v][at + 1]}, Pair{m2[v][at], m2[v][at + 1]}, gone[v][at] != 0);
+      bands[j]->memory[0][0] = Pair{m1[v][at], m1[v][at + 1]};
+      bands[j]->memory[0][1] = Pair{m2[v][at], m2[v][at + 1]};
     }
   }
 };
@@ -382,21 +375,51 @@ PLENVOR_WIDE_CLONES void run_plain_in_series(Band* const* bands, size_t n, Pair*
 
 }  // namespace
 
-void run_in_series(std::span<Band* const> bands, Pair* work, size_t frames) {
+namespace {
+
+// Band j works on frame i - j in step i, so the bands' recursions run side by side.
+void tick_in_series(std::span<Band* const> bands, Pair* work, size_t frames) {
   const size_t n = bands.size();
-  if (n == 0 || frames == 0) return;
-  // The pipeline fills and drains over 2 (n - 1) steps: worth it on runs of more frames than that.
-  if (frames > 4 * n && std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); }))
-    return run_plain_in_series(bands.data(), n, work, frames);
   for (size_t i = 0; i + 1 < frames + n; ++i) {
     const size_t first = i >= frames ? i - frames + 1 : 0, last = i < n ? i : n - 1;
     for (size_t j = first; j <= last; ++j) bands[j]->tick(work[i - j], i - j);
   }
 }
 
-void Band::keep_memories(Pair s1, Pair s2, bool cleared) {
-  if (cleared) clear_memories();
-  memory[0][0] = s1, memory[0][1] = s2;
+bool first_memories_finite(std::span<Band* const> bands) {
+  for (const Band* b : bands)
+    for (const Pair& p : b->memory[0])
+      if (!(p[0] - p[0] == 0.0 && p[1] - p[1] == 0.0)) return false;
+  return true;
+}
+
+}  // namespace
+
+void run_in_series(std::span<Band* const> bands, Pair* work, size_t frames) {
+  const size_t n = bands.size();
+  if (n == 0 || frames == 0) return;
+  // The pipeline fills and drains over 2 (n - 1) steps: worth it on runs of more frames than that.
+  if (frames > 4 * n && frames <= LONGEST_RUN &&
+      std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); })) {
+    // The pipeline leaves a memory that stopped being finite as it is: it stays so to the end of
+    // the run (a NaN or an infinity reaches every later value of its channel's memories). The run
+    // is then taken again step by step, each band clearing its memories at the end of the step
+    // where that happened.
+    Pair input[LONGEST_RUN], first[BANDS][2];
+    std::copy_n(work, frames, input);
+    for (size_t j = 0; j < n; ++j) first[j][0] = bands[j]->memory[0][0], first[j][1] = bands[j]->memory[0][1];
+    run_plain_in_series(bands.data(), n, work, frames);
+    if (first_memories_finite(bands)) return;
+    std::copy_n(input, frames, work);
+    for (size_t j = 0; j < n; ++j) bands[j]->memory[0][0] = first[j][0], bands[j]->memory[0][1] = first[j][1];
+    for (size_t k = 0; k < frames; k += STEP) {
+      const size_t m = std::min(STEP, frames - k);
+      tick_in_series(bands, work + k, m);
+      end_steps(bands, m);
+    }
+    return;
+  }
+  tick_in_series(bands, work, frames);
 }
 
 void Band::rebuild(const StepCoefs& c) {

@@ -32,6 +32,8 @@ bool settle(std::span<Pair> memories);
 
 // Frames in one step: glides, dynamics and designs move once a step.
 inline constexpr size_t STEP = 16;
+// The most frames run_in_series takes at once.
+inline constexpr size_t LONGEST_RUN = 16 * STEP;
 
 // What every band shares in one step.
 struct StepCoefs {
@@ -128,9 +130,6 @@ struct Band {
   // Plain and at rest at this gain scale: its steps change nothing but the memories, so it can run
   // through a whole block without stepping.
   bool steady(double scale) const { return settled_ && plain_ && settled_scale_ == scale; }
-  // Takes back the first section's memories from a run of plain bands; `cleared` when they stopped
-  // being finite in it and every other memory starts from silence too.
-  void keep_memories(Pair s1, Pair s2, bool cleared);
 
   // What the band's meter shows: its dynamic gain in dB while dynamic, else 0.
   double meter() const { return live.dynamic() ? dynamic_gain : 0.0; }
