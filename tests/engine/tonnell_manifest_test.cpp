@@ -358,21 +358,35 @@ TEST(TonnellManifest, MemoFollowsTheModificationTime) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->get(), second->get()) << "a failed read leaves the memoised manifest in place";
 
-  // 64 more folders fill the memo to 65; the 66th empties it, so the first is read anew.
+  // Earlier reads in this process may have left entries in the memo. Folders are added until `kit`
+  // is read anew: the memo emptied then, and now holds that folder and `kit`.
   std::vector<std::unique_ptr<test::KitFolder>> others;
-  for (int i = 0; i < 65; ++i) {
-    others.push_back(std::make_unique<test::KitFolder>("memo" + std::to_string(i)));
+  const auto add_folder = [&] {
+    others.push_back(std::make_unique<test::KitFolder>("memo" + std::to_string(others.size())));
     others.back()->manifest("{}");
-    ASSERT_TRUE(manifest(others.back()->path()));
-    if (i == 63) {
-      auto still = manifest(kit.path());
-      ASSERT_TRUE(still);
-      EXPECT_EQ(still->get(), second->get()) << "65 entries are kept";
-    }
+    return bool(manifest(others.back()->path()));
+  };
+  std::shared_ptr<const Manifest> memoised = *second;
+  bool emptied = false;
+  for (size_t i = 0; i <= MEMO_LIMIT && !emptied; ++i) {
+    ASSERT_TRUE(add_folder());
+    auto now = manifest(kit.path());
+    ASSERT_TRUE(now);
+    emptied = now->get() != memoised.get();
+    memoised = *now;
   }
+  ASSERT_TRUE(emptied) << "the memo never emptied";
+  EXPECT_EQ(*memoised, **second);
+
+  // 63 more folders fill the memo to 65 entries, which it keeps; the next empties it again.
+  for (int i = 0; i < 63; ++i) ASSERT_TRUE(add_folder());
+  auto still = manifest(kit.path());
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->get(), memoised.get()) << "65 entries are kept";
+  ASSERT_TRUE(add_folder());
   auto fresh = manifest(kit.path());
   ASSERT_TRUE(fresh);
-  EXPECT_NE(fresh->get(), second->get());
+  EXPECT_NE(fresh->get(), memoised.get());
   EXPECT_EQ(**fresh, **second);
 }
 

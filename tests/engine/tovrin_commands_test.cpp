@@ -2,7 +2,6 @@
 // alone on failure, capture files (bounded reading, "~/"), user rigs and their file names.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -196,11 +195,16 @@ TEST(TovrinCommands, SavedRigsComeBackFirstAndKeepTheirFileInTheFolder) {
   EXPECT_EQ(all["folder"].get<std::string>(), dir.string());
 }
 
+// The process's resident peak ("VmHWM"), in KiB.
 long peak_rss_kib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
 }
+
+// Lowers the resident peak to what is resident now, so that earlier tests' peaks do not count.
+bool reset_peak_rss() { return bool(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
 
 long rss_kib() {
   long pages = 0, resident = 0;
@@ -243,6 +247,7 @@ TEST(TovrinCommands, HugeCaptureFilesAreRefusedUnread) {
   plenvor::test::SettingsFolder settings;
   Plugin p = tovrin();
   const Plugin before = p;
+  const bool peak_reset = reset_peak_rss();
   const long start = rss_kib();
   for (uint64_t size : {(uint64_t{64} << 20) + 1, uint64_t{2} << 30}) {
     const fs::path big = settings.path() / "big.nam";
@@ -255,7 +260,9 @@ TEST(TovrinCommands, HugeCaptureFilesAreRefusedUnread) {
   }
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // Neither file was read: the peak stays within 32 MiB of where the test began.
-  EXPECT_LT(peak_rss_kib() - start, 32 * 1024);
+  if (peak_reset) {
+    EXPECT_LT(peak_rss_kib() - start, 32 * 1024);
+  }
 #endif
 }
 
