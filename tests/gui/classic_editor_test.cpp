@@ -12,6 +12,7 @@
 #include "fx/fx_panel.h"
 #include "gui/editor/plug_host.h"
 #include "gui/fake_instance.h"
+#include "gui/panel_editor.h"
 #include "gui/gui.h"
 #include "harness/gui_session.h"
 
@@ -22,25 +23,9 @@ using test::FakeInstance;
 
 const ImRect PANEL(0, 0, 1040, 618);  // the default editor less its footer
 
-// A classic panel on a real instance; each frame gets a fresh host, as in the editor.
-struct ClassicEditor {
-  explicit ClassicEditor(const char* kind) : f(kind) { snapshot = PlugHost::fresh(f.inst()); }
-  FakeInstance f;
-  EditorServices ed;
-  panels::fx::FxView view;
-  panels::fx::FxUi state;
-  model::Plugin snapshot;
-  double now = 0;
-
-  void operator()(panels::ui::Ui& ui) {
-    PlugHost host(f.inst(), ed, now += 1.0 / 60);
-    view.tap = host.tap();
-    panels::fx::fx_panel(host, ui.cx, PANEL, "plugin", snapshot, view, state, 0, true, nullptr, now);
-  }
-  void set(std::string_view name, double v) {
-    PlugHost host(f.inst(), ed, now);
-    host.send(name, v, std::nullopt);
-  }
+// A classic panel on a real instance, with the value the host reads back.
+struct ClassicEditor : test::PanelEditor {
+  explicit ClassicEditor(const char* kind) : PanelEditor(kind, PANEL) {}
   // The value the host reads through the plug-in's params extension, as the parameter's own value
   // (a few-value parameter's host value is its position among them).
   double read(std::string_view name) {

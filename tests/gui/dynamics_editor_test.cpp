@@ -11,6 +11,7 @@
 #include "fx/fx_panel.h"
 #include "gui/editor/plug_host.h"
 #include "gui/fake_instance.h"
+#include "gui/panel_editor.h"
 #include "gui/gui.h"
 #include "harness/gl_target.h"
 #include "harness/gui_session.h"
@@ -19,32 +20,10 @@ namespace plenvor::clap::gui {
 namespace {
 
 using test::FakeInstance;
+using test::PanelEditor;
 
 const ImRect PANEL(0, 0, 1040, 618);  // the default editor less its footer
 
-// A compressor editor on a real instance; each frame gets a fresh host, as in the editor.
-struct CompEditor {
-  explicit CompEditor(const char* id) : f("compressor") {
-    snapshot = PlugHost::fresh(f.inst());
-    snapshot.id = id;
-  }
-  FakeInstance f;
-  EditorServices ed;
-  panels::fx::FxView view;
-  panels::fx::FxUi state;
-  model::Plugin snapshot;
-  double now = 0;
-
-  void operator()(panels::ui::Ui& ui) {
-    PlugHost host(f.inst(), ed, now += 1.0 / 60);
-    view.tap = host.tap();
-    panels::fx::fx_panel(host, ui.cx, PANEL, "plugin", snapshot, view, state, 0, true, nullptr, now);
-  }
-  void set(std::string_view name, double v) {
-    PlugHost host(f.inst(), ed, now);
-    host.send(name, v, std::nullopt);
-  }
-};
 
 TEST(DynamicsEditor, TheEightBundlesOfferAnEditor) {
   install_editor(&EDITOR_HOOKS);
@@ -61,7 +40,7 @@ TEST(DynamicsEditor, TwoCompressorEditorsDrawTheirOwnCurveAndLine) {
   if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
   panels::harness::GlTarget& gl = **opened;
   gl.attach(s.cx());
-  CompEditor a("first"), b("second");
+  PanelEditor a("compressor", PANEL, "first"), b("compressor", PANEL, "second");
   a.set("threshold_db", -30);
   b.set("threshold_db", -10);
   const panels::fx::dynamics::CompLayout l = panels::fx::dynamics::comp_layout(PANEL);
@@ -85,7 +64,7 @@ TEST(DynamicsEditor, TwoCompressorEditorsDrawTheirOwnCurveAndLine) {
     return static_cast<double>(n) / total;
   };
   for (int round = 0; round < 3; ++round) {
-    for (CompEditor* e : {&a, &b}) {
+    for (PanelEditor* e : {&a, &b}) {
       const double thr = e == &a ? -30 : -10, other = e == &a ? -10 : -30;
       s.move(ImVec2(1039, 1));
       s.frame([&](panels::ui::Ui& ui) { (*e)(ui); });

@@ -7,6 +7,7 @@
 #include "fx/gate_panel.h"
 #include "gui/editor/plug_host.h"
 #include "gui/fake_instance.h"
+#include "gui/panel_editor.h"
 #include "harness/gui_session.h"
 
 namespace plenvor::clap::gui {
@@ -16,24 +17,9 @@ using test::describe;
 using test::FakeInstance;
 using Strings = std::vector<std::string>;
 
-// The gate's panel on a real instance: each frame gets a fresh host, as in the editor.
-struct GateEditor {
-  FakeInstance f{"gate"};
-  EditorServices ed;
-  panels::fx::FxView view;
-  panels::fx::FxUi state;
-  model::Plugin snapshot;
-  ImRect rect{0, 0, 600, 315};  // the history area is 168 points high
-  double now = 0;
-
-  GateEditor() { snapshot = PlugHost::fresh(f.inst()); }
-  void operator()(panels::ui::Ui& ui) {
-    PlugHost host(f.inst(), ed, now += 1.0 / 60);
-    view.tap = host.tap();
-    panels::fx::fx_panel(host, ui.cx, rect, "plugin", snapshot, view, state, 0, true, nullptr, now);
-  }
-  double value(std::string_view name) { return f.inst().shared->value(*f.inst().table.index_by_name(name)); }
-  uint32_t index(std::string_view name) { return *f.inst().table.index_by_name(name); }
+// The gate's panel on a real instance; the history area is 168 points high.
+struct GateEditor : test::PanelEditor {
+  GateEditor() : PanelEditor("gate", ImRect(0, 0, 600, 315)) {}
 };
 
 TEST(GateEditor, ThresholdDragReachesTheInstanceAsOneGesture) {

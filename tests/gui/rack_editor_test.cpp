@@ -10,6 +10,7 @@
 #include "fx/rack/rack.h"
 #include "gui/editor/plug_host.h"
 #include "gui/fake_instance.h"
+#include "gui/panel_editor.h"
 #include "gui/gui.h"
 #include "harness/gl_target.h"
 #include "harness/gui_session.h"
@@ -18,33 +19,10 @@ namespace plenvor::clap::gui {
 namespace {
 
 using test::FakeInstance;
+using test::PanelEditor;
 
 const ImRect PANEL(0, 0, 1040, 618);
 
-// A gater editor on a real instance; each frame gets a fresh host, as in the editor.
-struct GaterEditor {
-  explicit GaterEditor(const char* id) : f("gater") {
-    snapshot = PlugHost::fresh(f.inst());
-    snapshot.id = id;
-  }
-  FakeInstance f;
-  EditorServices ed;
-  panels::fx::FxView view;
-  panels::fx::FxUi state;
-  model::Plugin snapshot;
-  double now = 0;
-
-  void operator()(panels::ui::Ui& ui) {
-    PlugHost host(f.inst(), ed, now += 1.0 / 60);
-    view.tap = host.tap();
-    // Not live, so that no playhead crosses the pattern.
-    panels::fx::fx_panel(host, ui.cx, PANEL, "plugin", snapshot, view, state, 0, false, nullptr, now);
-  }
-  void set(std::string_view name, double v) {
-    PlugHost host(f.inst(), ed, now);
-    host.send(name, v, std::nullopt);
-  }
-};
 
 TEST(RackEditor, TheNineBundlesOfferAnEditor) {
   install_editor(&EDITOR_HOOKS);
@@ -61,8 +39,9 @@ TEST(RackEditor, TwoGaterEditorsDrawTheirOwnPattern) {
   if (!opened) GTEST_SKIP() << "no headless OpenGL here: " << opened.error().message;
   panels::harness::GlTarget& gl = **opened;
   gl.attach(s.cx());
-  GaterEditor a("first"), b("second");
-  for (GaterEditor* e : {&a, &b}) e->set("pattern", 1);  // sixteenths: every step open
+  // Not live, so that no playhead crosses the pattern.
+  PanelEditor a("gater", PANEL, "first", false), b("gater", PANEL, "second", false);
+  for (PanelEditor* e : {&a, &b}) e->set("pattern", 1);  // sixteenths: every step open
   a.set("rate", 3);
   b.set("rate", 13);
   const panels::fx::rack::RackLayout l = panels::fx::rack::rack_layout(*dsp::builtin_info("gater"), PANEL);
