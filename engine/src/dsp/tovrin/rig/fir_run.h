@@ -55,10 +55,16 @@ inline void fir_loop(const FirRun& fir, const float* in, float* out, size_t coun
       const size_t p = pos - GROUP;
       if ((reinterpret_cast<uintptr_t>(fir.hist + p) & 31) == 0 && p + rows * GROUP <= 2 * fir.n) {
         // The lower copies first; the upper ones after the sums, since the windows of the
-        // group's older samples still read the values those replace.
-        for (size_t j = 0; j < GROUP; ++j) fir.hist[pos - 1 - j] = in[i + j];
+        // group's older samples still read the values those replace. Written as one vector, so
+        // the group's load of it is forwarded from the store instead of waiting for it.
+        static_assert(GROUP == 8);
+        using Eight = float __attribute__((vector_size(GROUP * sizeof(float))));
+        Eight v;
+        __builtin_memcpy(&v, in + i, sizeof v);
+        v = __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);  // newest sample first
+        __builtin_memcpy(fir.hist + p, &v, sizeof v);
         group(fir, p, out + i);
-        for (size_t j = 0; j < GROUP; ++j) fir.hist[pos - 1 - j + fir.n] = in[i + j];
+        __builtin_memcpy(fir.hist + p + fir.n, &v, sizeof v);
         pos = p;
         i += GROUP;
         continue;
