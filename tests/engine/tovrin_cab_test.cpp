@@ -10,6 +10,7 @@
 #include "dsp/crossover.h"
 #include "dsp/tovrin/rig/chan.h"
 #include "dsp/tovrin/rig/fir_run.h"
+#include "dsp/tovrin/rig/split_fft.h"
 #include "support/golden.h"
 #include "support/signal.h"
 
@@ -160,6 +161,50 @@ TEST(TovrinFir, BothBodiesGiveTheConvolutionInGroupsAndAlone) {
       float worst = 0.0f;
       for (size_t i = 0; i < 3000; ++i) worst = std::max(worst, std::fabs(out[i] - reference[i]));
       EXPECT_LT(worst, 1e-6f) << c.taps << " taps, blocks of " << c.block << ", body " << body;
+    }
+  }
+}
+
+// Both bodies of the split 64-point transform give the DFT (summed in double) in natural order,
+// and with the parts swapped its inverse: on noise, an impulse off zero, and a tone between bins.
+TEST(TovrinFir, SplitTransformIsTheDftBothWays) {
+  namespace rig = plenvor::tovrin::rig;
+  constexpr size_t N = rig::SPLIT_POINTS;
+  alignas(32) float twiddles[2 * N];
+  rig::split_twiddles(twiddles);
+  const std::vector<float> noise = plenvor::test::pink_noise(3, 2 * N, 0.8);
+  std::vector<std::vector<std::complex<double>>> signals(3, std::vector<std::complex<double>>(N));
+  for (size_t n = 0; n < N; ++n) {
+    signals[0][n] = {noise[n], noise[N + n]};
+    signals[2][n] = std::polar(0.5, 2.0 * std::numbers::pi * 5.3 * double(n) / double(N));
+  }
+  signals[1][5] = 1.0;
+  for (int body = 0; body < 2; ++body) {
+    if (body == 1 && !plenvor::dsp::kernels::fused_available) continue;
+    auto* run = body == 0 ? rig::kernels::split_transform64_plain : rig::kernels::split_transform64_fused;
+    for (const auto& x : signals) {
+      double bound = 0.0;
+      for (const auto& v : x) bound += std::abs(v);
+      for (const double direction : {-1.0, 1.0}) {
+        alignas(32) float re[N], im[N];
+        for (size_t n = 0; n < N; ++n) {
+          re[n] = float(x[n].real());
+          im[n] = float(x[n].imag());
+        }
+        if (direction < 0)
+          run(re, im, twiddles);
+        else
+          run(im, re, twiddles);
+        double worst = 0.0;
+        for (size_t k = 0; k < N; ++k) {
+          std::complex<double> want;
+          for (size_t n = 0; n < N; ++n)
+            want += std::complex<double>(float(x[n].real()), float(x[n].imag())) *
+                    std::polar(1.0, direction * 2.0 * std::numbers::pi * double(n * k) / double(N));
+          worst = std::max(worst, std::abs(want - std::complex<double>(re[k], im[k])));
+        }
+        EXPECT_LT(worst, 1e-6 * bound) << "body " << body << ", direction " << direction;
+      }
     }
   }
 }

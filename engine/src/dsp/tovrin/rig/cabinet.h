@@ -5,6 +5,13 @@
 // outputs need no input newer than the finished block, so nothing is delayed: the output is the
 // direct form's within rounding. A short FIR runs direct alone.
 //
+// The transforms are complex ones of `block` points: a frame of two blocks (a, b) is folded into
+// a + i b and twisted by w^n, w = e^(i pi / (2 block)), which turns the product of spectra into
+// the frame's convolution wrapped with a change of sign (modulo z^(2 block) + 1). Overlap-save
+// keeps only the second half of each result, which no wrapped term reaches, and there the result
+// is the imaginary part once the twist is undone. Partitions of 64 run the split transform of
+// split_fft.h; other sizes the library's.
+//
 // A cabinet is made whole off the audio thread (its partitions' spectra and its transform planned
 // there) and handed over by swapping; running, clearing and copying state allocate nothing.
 #pragma once
@@ -16,6 +23,7 @@
 #include <vector>
 
 #include "dsp/tovrin/rig/fir_run.h"
+#include "dsp/tovrin/rig/split_fft.h"
 #include "fft/fft.h"
 
 namespace plenvor::tovrin::rig {
@@ -81,26 +89,28 @@ class Cabinet {
  private:
   void finish_block();
   void sum_tail();
+  // The forward transform of the block's split arrays, in place; swapped, the inverse.
+  void transform(float* re, float* im);
 
   Fir head_;
   size_t block_ = 0;  // 0: the head is the whole FIR
   size_t parts_ = 0;
-  // Partition p's spectrum (bins 0 .. block - 1), real parts then imaginary ones, at 2 block p;
-  // scaled by the inverse transform's 1 / (2 block). The top bin's values apart.
+  // Partition p's spectrum, real parts then imaginary ones, at 2 block p; scaled by the inverse
+  // transform's 1 / block.
   AlignedFloats part_bins_;
-  std::vector<float> part_top_;
   // The spectra of the finished blocks, newest first from `newest_`, each written twice (at slot
   // s and s + parts) so any parts in a row lie side by side.
   AlignedFloats block_bins_;
-  std::vector<float> block_top_;
   size_t newest_ = 0;
-  AlignedFloats sums_;   // the summed spectrum: real parts, then imaginary ones
-  AlignedFloats frame_;  // the previous block, then the current one
-  AlignedFloats tail_;   // the partitions' share of the current block's outputs
-  size_t fill_ = 0;      // samples of the current block so far
-  size_t quiet_ = 0;     // finished blocks in a row that were silent
-  bool tail_due_ = false;  // tail_ is not summed for the current block yet
-  std::optional<fft::RealTransform<float>> fft_;
+  AlignedFloats twist_;     // w^n: the real parts, then the imaginary ones
+  AlignedFloats twiddles_;  // the split transform's (split_twiddles), for partitions of 64
+  AlignedFloats sums_;      // the summed spectrum: real parts, then imaginary ones
+  AlignedFloats frame_;     // the previous block, then the current one
+  AlignedFloats tail_;      // the partitions' share of the current block's outputs
+  size_t fill_ = 0;         // samples of the current block so far
+  size_t quiet_ = 0;        // finished blocks in a row that were silent
+  bool tail_due_ = false;   // tail_ is not summed for the current block yet
+  std::optional<fft::ComplexTransform<float>> fft_;  // partitions of other sizes than 64
 };
 
 namespace kernels {
