@@ -258,7 +258,7 @@ TEST(TovrinFir, PartitionedCabinetGivesTheDirectFormInEveryBlockSize) {
       plenvor::tovrin::rig::fir_run(direct.view(), x->data(), want.data(), LENGTH);
       float peak = 0.0f;
       for (float v : want) peak = std::max(peak, std::fabs(v));
-      for (const size_t block : {size_t{1}, size_t{16}, size_t{256}, size_t{1024}}) {
+      for (const size_t block : {size_t{1}, size_t{16}, size_t{37}, size_t{256}, size_t{1024}}) {
         Cabinet cabinet = Cabinet::make(taps, c.partition);
         ASSERT_EQ(cabinet.n, c.taps);
         std::vector<float> got(LENGTH);
