@@ -273,10 +273,24 @@ void Chan::cab_level(Frames& f) {
   // The history is written even while the blend is off, so raising it continues without a gap.
   const bool dry = f.before.cab <= 0.0005f && f.knobs.cab <= 0.0005f;
   fir_.run(f.e, dry ? nullptr : f.d, f.m);
-  for (size_t i = 0; i < f.m; ++i) {
-    const float cab = f.ramp(f.before.cab, f.knobs.cab, i);
-    const float g = !dry && cab > 0.0005f ? cab * f.d[i] + (1.0f - cab) * f.e[i] : f.e[i];
-    f.x[i] = g * f.ramp(f.before.level, f.knobs.level, i);
+  // The ramps (as Frames::ramp has them) from locals, which the writes to x cannot reach, so the
+  // loops run in vectors.
+  const float cab_from = f.before.cab, cab_by = f.knobs.cab - cab_from;
+  const float level_from = f.before.level, level_by = f.knobs.level - level_from, inv_n = f.inv_n;
+  const int first = static_cast<int>(f.at) + 1;
+  const float* e = f.e;
+  const float* d = f.d;
+  float* x = f.x;
+  const int m = static_cast<int>(f.m);
+  if (dry) {
+    for (int i = 0; i < m; ++i) x[i] = e[i] * (level_from + level_by * (static_cast<float>(first + i) * inv_n));
+    return;
+  }
+  for (int i = 0; i < m; ++i) {
+    const float t = static_cast<float>(first + i) * inv_n;
+    const float cab = cab_from + cab_by * t;
+    const float g = cab > 0.0005f ? cab * d[i] + (1.0f - cab) * e[i] : e[i];
+    x[i] = g * (level_from + level_by * t);
   }
 }
 
