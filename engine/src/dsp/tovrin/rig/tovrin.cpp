@@ -4,12 +4,29 @@
 #include <cmath>
 #include <utility>
 
+#include "dsp/lanes.h"
 #include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
 #include "dsp/value_range.h"
 
 namespace plenvor::tovrin::rig {
 namespace {
+
+// The larger magnitude of both sides, four frames at a time: a maximum is exact, so taking it in
+// lanes gives what one running maximum gives (a NaN is passed over either way).
+float input_peak(std::span<const float> left, std::span<const float> right) {
+  const size_t n = left.size();
+  dsp::Lanes lanes{};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const dsp::Lanes l = dsp::abs_lanes(dsp::load_lanes(&left[i])), r = dsp::abs_lanes(dsp::load_lanes(&right[i]));
+    lanes = lanes < l ? l : lanes;
+    lanes = lanes < r ? r : lanes;
+  }
+  float peak = std::max({lanes[0], lanes[1], lanes[2], lanes[3]});
+  for (; i < n; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+  return peak;
+}
 
 // The ranges a rig's amp values play within (the record keeps them as written). The gain and the
 // tight corner reach as far as the amp's own knobs can take them (whatever lies beyond plays the
@@ -244,8 +261,16 @@ void Tovrin::apply_fade(std::span<float> left, std::span<float> right, bool mono
 
 void Tovrin::follow_loudness(std::span<const float> left, std::span<const float> right) {
   const size_t n = left.size();
-  double sum = 0.0;
-  for (size_t i = 0; i < n; ++i) {
+  // Four sums in turn, so each addition need not wait for the one before.
+  double sums[4] = {};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (size_t j = 0; j < 4; ++j) {
+      const float mid = (left[i + j] + right[i + j]) * 0.5f;
+      sums[j] += static_cast<double>(mid) * mid;
+    }
+  double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  for (; i < n; ++i) {
     const float mid = (left[i] + right[i]) * 0.5f;
     sum += static_cast<double>(mid) * mid;
   }
@@ -324,8 +349,7 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
   // never heard.
   const Knobs before = snap_ ? goal_.knobs : smoothed_;
   smooth(n);
-  float input_peak = 0.0f;
-  for (size_t i = 0; i < n; ++i) input_peak = std::max({input_peak, std::fabs(left[i]), std::fabs(right[i])});
+  const float peak = input_peak(left, right);
   play_sides(left, right, mono, before);
   apply_fade(left, right, mono);
   if (mono) std::copy(left.begin(), left.end(), right.begin());
@@ -340,7 +364,7 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
   was_playing_ = ctx.playing;
   follow_loudness(left, right);
   mix_target(left, right);
-  publish(left, right, input_peak);
+  publish(left, right, peak);
 }
 
 void Tovrin::reset() {
