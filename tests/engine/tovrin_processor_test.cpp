@@ -312,6 +312,32 @@ TEST(TovrinProcessor, UnreadableStatePlaysTheCrunchRig) {
   EXPECT_EQ(p->goal().tight_hz, 95.0f);
 }
 
+// The input meter shows the largest magnitude on either side in the block, wherever it falls
+// (in the run of fours or the frames after it, on either side, negative) and passing over a NaN,
+// as one running maximum over the frames has it.
+TEST(TovrinProcessor, InputMeterIsTheLargestMagnitudeOfEitherSide) {
+  struct Case {
+    size_t frames, at;
+    bool right;
+    float value;
+  };
+  for (const Case c : {Case{1, 0, false, -0.7f}, Case{7, 5, true, 0.9f}, Case{37, 36, false, -0.8f},
+                       Case{37, 13, true, -0.95f}, Case{256, 255, true, 0.6f}, Case{256, 2, false, 0.75f}}) {
+    auto p = playing(starter(Instrument::guitar, "crunch"));
+    const auto tap = p->tap();
+    tap->add_reader();
+    std::vector<float> l = plenvor::test::pink_noise(5, c.frames, 0.2), r = plenvor::test::pink_noise(6, c.frames, 0.2);
+    (c.right ? r : l)[c.at] = c.value;
+    if (c.frames > 4) (c.right ? l : r)[c.frames / 2] = std::nanf("");
+    float want = 0.0f;
+    for (size_t i = 0; i < c.frames; ++i) want = std::max({want, std::fabs(l[i]), std::fabs(r[i])});
+    play(*p, l, r, c.frames);
+    EXPECT_EQ(tap->meter(Tovrin::METER_INPUT), want) << c.frames << " frames, peak at " << c.at;
+    ASSERT_EQ(want, std::fabs(c.value));  // the planted value is the peak
+    tap->drop_reader();
+  }
+}
+
 TEST(TovrinProcessor, AbSwitchHasNoSectionToPlay) {
   Rig r = starter(Instrument::guitar, "crunch");
   r.target = "verse";
