@@ -162,7 +162,7 @@ void Retro::reset() {
   pitch_cents_ = digital_phase_ = 0.0f;
   dropout_gain_ = dropout_target_ = 1.0f;
   dropout_countdown_ = 0;
-  random_ = Xorshift{};
+  random_.restart();
   for (Smoothed& g : glides_) g.jump();
   glides_[GATE].unstart();
   tone_.jump();
@@ -180,9 +180,10 @@ inline float line_value(float v) {
 void Retro::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {
   const size_t n = std::min(left.size(), right.size());
   float peaks[3] = {};  // noise, input, output
+  const bool reading = traces_.reading();  // what is only shown is worked out only while it is read
   if (!lines_[0].empty())
     for (size_t at = 0; at < n; at += RUN)
-      run(left.data() + at, right.data() + at, std::min(RUN, n - at), ctx.playing, peaks);
+      run(left.data() + at, right.data() + at, std::min(RUN, n - at), ctx.playing, reading, peaks);
   traces_.set_meter(METER_PITCH, pitch_cents_);
   traces_.set_meter(METER_DROPOUT, dropout_gain_);
   traces_.set_meter(METER_NOISE, peaks[0]);
@@ -308,7 +309,6 @@ void Retro::draw(Scratch& s, size_t n) {
   auto& drift_targets = s.drift_targets;
   auto& targets = s.targets;
   auto& noise = s.noise;
-  auto& noise_level = s.noise_level;
   // The random draws, in the order the source serves them frame by frame: the noise (for the vinyl
   // whether a crackle starts and its shape, then the words of every frame), a new drift target when
   // the last one has run its time, whether a dropout starts and how deep. Only what decides the
@@ -318,61 +318,76 @@ void Retro::draw(Scratch& s, size_t n) {
   Crackle crackles[RUN] = {};  // set only where the vinyl draws them
   const bool noisy = any_on(g[NOISE], n) && any_on(g[GATE], n);
   const uint8_t type = noise_type_;
-  Xorshift random = random_;
+  // At most 15 words a frame: a crackle's 5 and the noise's 5, a drift's 2, a dropout's 3.
+  random_.ensure(15 * n);
+  const uint32_t* word = random_.words + random_.read;
+  const auto unit = [&word] { return Xorshift::unit_of(*word++); };
+  float crackle = crackle_, amp0 = crackle_amp_[0], amp1 = crackle_amp_[1];
+  float drift_target = drift_target_, dropout_target = dropout_target_;
+  uint32_t drift_countdown = drift_countdown_, dropout_countdown = dropout_countdown_;
+  const float per_frame = per_frame_;
   for (size_t k = 0; k < n; ++k) {
     noise_levels[k] = 0.0f;
     const float amount = g[NOISE][k], gate = g[GATE][k];
     if (noisy && amount > OFF && gate > OFF) {
       noise_levels[k] = amount * gate;
       if (type == 0) {
-        float height = crackle_;
-        if (Xorshift::unit_of(random.next()) < (14.0f * amount + 1.5f) * per_frame_) {
-          const float u = random.unit();
+        float height = crackle;
+        if (unit() < (14.0f * amount + 1.5f) * per_frame) {
+          const float u = unit();
           const float h = 0.5f * u * u * u + 0.08f;
-          height = random.uniform() > 0.0f ? h : -h;
-          crackle_amp_[0] = 0.6f + 0.4f * random.unit();
-          crackle_amp_[1] = 0.6f + 0.4f * random.unit();
+          height = Xorshift::uniform_of(*word++) > 0.0f ? h : -h;
+          amp0 = 0.6f + 0.4f * unit();
+          amp1 = 0.6f + 0.4f * unit();
         }
-        crackle_ = height * 0.86f;
-        crackles[k] = Crackle{height, {crackle_amp_[0], crackle_amp_[1]}};
-        for (size_t w = 0; w < NOISE_WORDS; ++w) words[k][w] = random.next();
+        crackle = height * 0.86f;
+        crackles[k] = Crackle{height, {amp0, amp1}};
+        std::memcpy(words[k], word, sizeof words[k]);
+        word += NOISE_WORDS;
       } else if (type == 1) {
-        words[k][0] = random.next();
-        words[k][1] = random.next();
+        words[k][0] = word[0];
+        words[k][1] = word[1];
+        word += 2;
       }
     }
-    if (drift_countdown_ == 0) {
-      drift_target_ = random.uniform();
-      const float seconds = (0.8f * random.unit() + 0.4f) / std::max(wobble_rate_, 0.2f);
-      drift_countdown_ = static_cast<uint32_t>(sample_rate_ * seconds);
+    if (drift_countdown == 0) {
+      drift_target = Xorshift::uniform_of(*word++);
+      const float seconds = (0.8f * unit() + 0.4f) / std::max(wobble_rate_, 0.2f);
+      drift_countdown = static_cast<uint32_t>(sample_rate_ * seconds);
     }
-    if (drift_countdown_ > 0) --drift_countdown_;
-    drift_targets[k] = drift_target_;
+    if (drift_countdown > 0) --drift_countdown;
+    drift_targets[k] = drift_target;
     const float m = g[MAGNETIC][k];
     if (m > OFF) {
-      if (dropout_countdown_ > 0) {
-        --dropout_countdown_;
+      if (dropout_countdown > 0) {
+        --dropout_countdown;
       } else {
-        dropout_target_ = 1.0f;
-        if (random.unit() < 0.7f * m * per_frame_) {
-          dropout_countdown_ = static_cast<uint32_t>(sample_rate_ * (0.12f * random.unit() + 0.03f));
-          dropout_target_ = 1.0f - m * (0.6f * random.unit() + 0.3f);
+        dropout_target = 1.0f;
+        if (unit() < 0.7f * m * per_frame) {
+          dropout_countdown = static_cast<uint32_t>(sample_rate_ * (0.12f * unit() + 0.03f));
+          dropout_target = 1.0f - m * (0.6f * unit() + 0.3f);
         }
       }
     } else {
-      dropout_target_ = 1.0f;
+      dropout_target = 1.0f;
     }
-    targets[k] = dropout_target_;
+    targets[k] = dropout_target;
   }
-  random_ = random;
+  random_.read = static_cast<uint32_t>(word - random_.words);
+  crackle_ = crackle;
+  crackle_amp_[0] = amp0;
+  crackle_amp_[1] = amp1;
+  drift_target_ = drift_target;
+  drift_countdown_ = drift_countdown;
+  dropout_target_ = dropout_target;
+  dropout_countdown_ = dropout_countdown;
   for (size_t k = 0; k < n; ++k) noise[0][k] = noise[1][k] = 0.0f;
   if (noisy) noise_run(noise_levels, words, crackles, n, noise);
-  for (size_t k = 0; k < n; ++k) noise_level[k] = std::fabs(noise[0][k]);
 }
 
 // Wow and flutter: the phases and the drift's two one-pole stages, then the delays four frames at
 // a time and the pitch deviation they make.
-void Retro::wobble(Scratch& s, size_t n) {
+void Retro::wobble(Scratch& s, size_t n, bool reading) {
   auto& g = s.g;
   const auto& drift_targets = s.drift_targets;
   auto& delay = s.delay;
@@ -402,11 +417,14 @@ void Retro::wobble(Scratch& s, size_t n) {
                       0.1f * sin_turns(load_lanes(flutter + k));
     store_lanes(delay + k, per_ms * load_lanes(g[WOBBLE] + k) * mod + latency);
   }
-  for (size_t k = 0; k < n; ++k) {
-    pitch[k] = (delay[k] - previous_delay_) * CENTS_PER_SAMPLE_STEP;
-    previous_delay_ = delay[k];
+  // The pitch deviation is shown only: per frame while the tap is read, else the last frame's.
+  const float before = previous_delay_;
+  if (reading) {
+    pitch[0] = (delay[0] - before) * CENTS_PER_SAMPLE_STEP;
+    for (size_t k = 1; k < n; ++k) pitch[k] = (delay[k] - delay[k - 1]) * CENTS_PER_SAMPLE_STEP;
   }
-  pitch_cents_ = pitch[n - 1];
+  pitch_cents_ = (delay[n - 1] - (n > 1 ? delay[n - 2] : before)) * CENTS_PER_SAMPLE_STEP;
+  previous_delay_ = delay[n - 1];
 }
 
 // The delay lines: written with the input (and the noise on the wet side), read back at the
@@ -633,7 +651,7 @@ void Retro::finish(Scratch& s, size_t n, float* left, float* right, float* dropo
 // One run in passes: the serial part (noise, wow and flutter, the delay lines and the dropouts' random
 // draws, in the order the random source serves them), then each module that is on over the whole run,
 // then the dropout gain, the tone, the mix and the output.
-void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]) {
+void Retro::run(float* left, float* right, size_t n, bool playing, bool reading, float (&peaks)[3]) {
   const float tone = tone_.tick();
   if (!(std::fabs(tone - designed_tone_) <= 0.0001f)) set_tone(tone);
   if (!(std::fabs(glides_[MAGNETIC].value - designed_magnetic_) <= 0.0001f))
@@ -643,11 +661,13 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
   auto& g = s.g;
   for (size_t i = 0; i < GLIDES; ++i) glides_[i].ramp(g[i], n);
   draw(s, n);
-  wobble(s, n);
+  wobble(s, n, reading);
+  if (reading) {
+    for (size_t k = 0; k < n; ++k) s.noise_level[k] = std::fabs(s.noise[0][k]);
+    for (size_t k = 0; k < n; ++k) peaks[1] = std::max(peaks[1], peak_of(left[k], right[k]));
+    for (size_t k = 0; k < n; ++k) peaks[0] = std::max(peaks[0], s.noise_level[k]);
+  }
   read_lines(left, right, s, n);
-  const auto& noise_level = s.noise_level;
-  for (size_t k = 0; k < n; ++k) peaks[1] = std::max(peaks[1], peak_of(left[k], right[k]));
-  for (size_t k = 0; k < n; ++k) peaks[0] = std::max(peaks[0], noise_level[k]);
   drive(s, n);
   digital(s, n);
   room(s, n);
@@ -661,12 +681,13 @@ void Retro::run(float* left, float* right, size_t n, bool playing, float (&peaks
       {{&Retro::finish<true, false, false>, &Retro::finish<true, false, true>},
        {&Retro::finish<true, true, false>, &Retro::finish<true, true, true>}}};
   (this->*FINISH[tape][tone_lowpass_on_][tone_highpass_on_])(s, n, left, right, dropout, mono);
-  const auto& pitch = s.pitch;
-  for (size_t k = 0; k < n; ++k) peaks[2] = std::max(peaks[2], peak_of(left[k], right[k]));
-  traces_.push_block(TRACE_PITCH, {pitch, n});
-  traces_.push_block(TRACE_NOISE, {noise_level, n});
-  traces_.push_block(TRACE_DROPOUT, {dropout, n});
-  traces_.push_audio_block(0, {mono, n});
+  if (reading) {
+    for (size_t k = 0; k < n; ++k) peaks[2] = std::max(peaks[2], peak_of(left[k], right[k]));
+    traces_.push_block(TRACE_PITCH, {s.pitch, n});
+    traces_.push_block(TRACE_NOISE, {s.noise_level, n});
+    traces_.push_block(TRACE_DROPOUT, {dropout, n});
+    traces_.push_audio_block(0, {mono, n});
+  }
 
   // Whatever stopped being finite starts again from silence.
   for (BiquadLanes* b : {&vinyl_, &hiss_highpass_, &hiss_shelf_}) b->recover();

@@ -12,6 +12,7 @@
 #include "dsp/biquad.h"
 #include "dsp/biquad_lanes.h"
 #include "dsp/color/oversampler.h"
+#include "dsp/color/retro/random_words.h"
 #include "dsp/color/retro/retro_params.h"
 #include "dsp/listed_processor.h"
 #include "dsp/smoothed.h"
@@ -21,7 +22,7 @@ namespace plenvor::dsp::color::retro {
 
 // The one random source of every module: a 32-bit xorshift.
 struct Xorshift {
-  uint32_t state = 625341585u;
+  uint32_t state = RandomWords::SEED;
 
   uint32_t next() {
     state ^= state << 13;
@@ -91,11 +92,11 @@ class Retro final : public ListedProcessor<Retro, RETRO_PARAMS> {
     float held = 0.0f;        // the digital module's sample
   };
 
-  void run(float* left, float* right, size_t n, bool playing, float (&peaks)[3]);
+  void run(float* left, float* right, size_t n, bool playing, bool reading, float (&peaks)[3]);
   // The stages of a run, in order, on its per-frame values.
   struct Scratch;
   void draw(Scratch& s, size_t n);
-  void wobble(Scratch& s, size_t n);
+  void wobble(Scratch& s, size_t n, bool reading);
   void read_lines(const float* left, const float* right, Scratch& s, size_t n);
   void drive(Scratch& s, size_t n);
   void digital(Scratch& s, size_t n);
@@ -142,7 +143,7 @@ class Retro final : public ListedProcessor<Retro, RETRO_PARAMS> {
 
   float sample_rate_ = 48000.0f;
   float per_frame_ = 1.0f / 48000.0f;  // seconds per frame: the chances of a crackle or a dropout per frame
-  Xorshift random_;
+  RandomWords random_;  // the words of the one random source, made ahead
   float wobble_rate_ = 0.6f;
   uint32_t latency_ = 0;
   float designed_tone_ = NAN, designed_magnetic_ = NAN;
