@@ -76,6 +76,12 @@ void Retro::prepare(float sample_rate, uint32_t /*max_block*/) {
   mask_ = static_cast<uint32_t>(length - 1);
   position_ = 0;
   latency_ = static_cast<uint32_t>(std::lround(0.006f * sample_rate));
+  // The wobble moves the read at most 3.7 ms (depth 1, drift 1, wow 2.6, flutter 0.1) from the
+  // latency; with a margin, the frames of a chunk can write before any of them reads while no read
+  // comes within two places of its own write and the oldest stays clear of the chunk's writes.
+  const float reach = 0.004f * sample_rate + 4.0f, nearest = static_cast<float>(latency_) - reach;
+  const float room = static_cast<float>(length) - static_cast<float>(latency_) - reach;
+  line_chunk_ = nearest >= 2.0f && room >= 1.0f ? static_cast<uint32_t>(std::min(room, static_cast<float>(RUN))) : 1u;
   previous_delay_ = static_cast<float>(latency_);
   for (int i = 0; i < 4; ++i) {
     room_[i].assign(std::max<size_t>(static_cast<size_t>(ROOM_SECONDS[i] * sample_rate), 1), 0.0f);
@@ -174,6 +180,10 @@ namespace {
 // overflow the filters it is read into later).
 inline float line_value(float v) {
   return is_finite(v) ? (v > INPUT_LIMIT ? INPUT_LIMIT : (v < -INPUT_LIMIT ? -INPUT_LIMIT : v)) : 0.0f;
+}
+inline Lanes line_value(Lanes v) {
+  const Lanes held = v > INPUT_LIMIT ? splat(INPUT_LIMIT) : (v < -INPUT_LIMIT ? splat(-INPUT_LIMIT) : v);
+  return v - v == 0.0f ? held : splat(0.0f);
 }
 }  // namespace
 
@@ -434,47 +444,77 @@ void Retro::read_lines(const float* left, const float* right, Scratch& s, size_t
   const auto& delay = s.delay;
   auto& y = s.y;
   auto& dry = s.dry;
-  {
-    float *wl = lines_[0].data(), *wr = lines_[1].data(), *dl = lines_[2].data(), *dr = lines_[3].data();
-    const uint32_t mask = mask_, back = mask_ + 1 - latency_;
-    const float length = static_cast<float>(mask_ + 1);
-    uint32_t position = position_;
-    // The four points around each read and its fraction, gathered frame by frame beside the writes;
-    // the interpolation then runs four frames at a time.
-    float p[4][2][RUN], frac[RUN];
-    for (size_t k = 0; k < n; ++k) {
-      const float xl = left[k], xr = right[k];
-      const float in_l = xl + noise[0][k], in_r = xr + noise[1][k];
-      wl[position] = line_value(in_l);
-      wr[position] = line_value(in_r);
-      dl[position] = line_value(xl);
-      dr[position] = line_value(xr);
+  float *wl = lines_[0].data(), *wr = lines_[1].data(), *dl = lines_[2].data(), *dr = lines_[3].data();
+  const uint32_t mask = mask_, back = mask_ + 1 - latency_;
+  const float length = static_cast<float>(mask_ + 1);
+  // The four points around each frame's read (one vector a channel) and its fraction, gathered
+  // beside the writes; the interpolation then runs four frames at a time on the points turned
+  // into columns.
+  Lanes points[2][RUN];
+  float frac[RUN];
+  for (size_t from = 0; from < n;) {
+    // A chunk's writes go first, up to the wrap in one stretch each: its reads reach no place that a
+    // later frame of the chunk writes (see prepare), so they find what frame by frame they would.
+    const size_t to = std::min<size_t>(n, from + line_chunk_);
+    const uint32_t start = (position_ + static_cast<uint32_t>(from)) & mask;
+    const size_t stretch = std::min<size_t>(to - from, mask_ + 1 - start);
+    write_lines(left + from, right + from, noise[0] + from, noise[1] + from, start, stretch);
+    write_lines(left + from + stretch, right + from + stretch, noise[0] + from + stretch,
+                noise[1] + from + stretch, 0, to - from - stretch);
+    for (size_t k = from; k < to; ++k) {
+      const uint32_t position = (position_ + static_cast<uint32_t>(k)) & mask;
       const float at = length + static_cast<float>(position) - delay[k];
       const float whole = static_cast<float>(static_cast<int32_t>(at));  // at is positive
       frac[k] = at - whole;
-      const uint32_t i = static_cast<uint32_t>(whole);
-      for (uint32_t j = 0; j < 4; ++j) {
-        const uint32_t at_j = (i + j - 1) & mask;
-        p[j][0][k] = wl[at_j];
-        p[j][1][k] = wr[at_j];
+      const uint32_t first = (static_cast<uint32_t>(whole) - 1) & mask;
+      if (first <= mask - 3) {
+        points[0][k] = load_lanes(wl + first);
+        points[1][k] = load_lanes(wr + first);
+      } else {
+        const uint32_t i[4] = {first, (first + 1) & mask, (first + 2) & mask, (first + 3) & mask};
+        points[0][k] = Lanes{wl[i[0]], wl[i[1]], wl[i[2]], wl[i[3]]};
+        points[1][k] = Lanes{wr[i[0]], wr[i[1]], wr[i[2]], wr[i[3]]};
       }
       const uint32_t dry_at = (position + back) & mask;
       dry[0][k] = dl[dry_at];
       dry[1][k] = dr[dry_at];
-      position = (position + 1) & mask;
     }
-    for (size_t k = n; k < whole_lanes(n); ++k) {
-      frac[k] = 0.0f;
-      for (auto& point : p) point[0][k] = point[1][k] = 0.0f;
+    from = to;
+  }
+  position_ = (position_ + static_cast<uint32_t>(n)) & mask;
+  for (size_t k = n; k < whole_lanes(n); ++k) {
+    frac[k] = 0.0f;
+    points[0][k] = points[1][k] = splat(0.0f);
+  }
+  for (size_t k = 0; k < n; k += 4) {
+    Lanes side[2];
+    for (int c = 0; c < 2; ++c) {
+      Lanes a = points[c][k], b = points[c][k + 1], p = points[c][k + 2], d = points[c][k + 3];
+      transpose_lanes(a, b, p, d);  // a: the first point of frames k to k + 3, b the second, ...
+      side[c] = catmull_rom(a, b, p, d, load_lanes(frac + k));
     }
-    for (size_t k = 0; k < n; k += 4) {
-      Lanes side[2];
-      for (int c = 0; c < 2; ++c)
-        side[c] = catmull_rom(load_lanes(p[0][c] + k), load_lanes(p[1][c] + k), load_lanes(p[2][c] + k),
-                              load_lanes(p[3][c] + k), load_lanes(frac + k));
-      for (size_t j = 0; j < 4 && k + j < n; ++j) y[k + j] = Lanes{side[0][j], side[1][j], 0.0f, 0.0f};
-    }
-    position_ = position;
+    for (size_t j = 0; j < 4 && k + j < n; ++j) y[k + j] = Lanes{side[0][j], side[1][j], 0.0f, 0.0f};
+  }
+}
+
+// Frames' inputs into the lines at `start` on: the wet lines take the noise too.
+void Retro::write_lines(const float* left, const float* right, const float* noise_left, const float* noise_right,
+                        uint32_t start, size_t count) {
+  float *wl = lines_[0].data() + start, *wr = lines_[1].data() + start;
+  float *dl = lines_[2].data() + start, *dr = lines_[3].data() + start;
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const Lanes l = load_lanes(left + k), r = load_lanes(right + k);
+    store_lanes(wl + k, line_value(l + load_lanes(noise_left + k)));
+    store_lanes(wr + k, line_value(r + load_lanes(noise_right + k)));
+    store_lanes(dl + k, line_value(l));
+    store_lanes(dr + k, line_value(r));
+  }
+  for (; k < count; ++k) {
+    wl[k] = line_value(left[k] + noise_left[k]);
+    wr[k] = line_value(right[k] + noise_right[k]);
+    dl[k] = line_value(left[k]);
+    dr[k] = line_value(right[k]);
   }
 }
 

@@ -98,6 +98,8 @@ class Retro final : public ListedProcessor<Retro, RETRO_PARAMS> {
   void draw(Scratch& s, size_t n);
   void wobble(Scratch& s, size_t n, bool reading);
   void read_lines(const float* left, const float* right, Scratch& s, size_t n);
+  void write_lines(const float* left, const float* right, const float* noise_left, const float* noise_right,
+                   uint32_t start, size_t count);
   void drive(Scratch& s, size_t n);
   void digital(Scratch& s, size_t n);
   void room(Scratch& s, size_t n);
@@ -117,6 +119,7 @@ class Retro final : public ListedProcessor<Retro, RETRO_PARAMS> {
 
   std::vector<float> lines_[4];  // wobble left, wobble right, dry left, dry right
   uint32_t position_ = 0, mask_ = 0;
+  uint32_t line_chunk_ = 1;  // frames whose writes may go before their reads (see prepare)
   std::vector<float> room_[4];
   uint32_t room_position_[4] = {};
   float room_damping_[4] = {};
