@@ -639,12 +639,18 @@ bool Retro::magnetic(Scratch& s, size_t n) {
   // with the frame's values, padded to whole vectors; blended into the frames where the tape is on.
   const size_t values = 2 * n, whole = whole_wide(values);
   float x[2 * RUN], steep[2 * RUN], gain[2 * RUN], blend[2 * RUN];
-  for (size_t i = 0; i < whole; ++i) {
-    const size_t k = i < values ? i / 2 : n - 1;
-    x[i] = i < values ? y[k][i % 2] : 0.0f;
-    steep[i] = drive[k];
-    gain[i] = scale(k);
-    blend[i] = std::min(m[k], 1.0f);
+  for (size_t k = 0; k < n; ++k) std::memcpy(x + 2 * k, &y[k], 2 * sizeof(float));
+  for (size_t i = values; i < whole; ++i) x[i] = 0.0f;
+  if (m[0] == m[n - 1]) {  // settled: the same values on every frame
+    const float d = drive[0], power = scale(0), b = std::min(m[0], 1.0f);
+    for (size_t i = 0; i < whole; ++i) steep[i] = d, gain[i] = power, blend[i] = b;
+  } else {
+    for (size_t i = 0; i < whole; ++i) {
+      const size_t k = i < values ? i / 2 : n - 1;
+      steep[i] = drive[k];
+      gain[i] = scale(k);
+      blend[i] = std::min(m[k], 1.0f);
+    }
   }
   tape_curve(x, steep, gain, blend, whole);
   for (size_t k = 0; k < n; ++k)
