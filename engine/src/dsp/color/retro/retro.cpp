@@ -603,25 +603,27 @@ void Retro::room(Scratch& s, size_t n) {
     const uint32_t size[4] = {uint32_t(room_[0].size()), uint32_t(room_[1].size()), uint32_t(room_[2].size()),
                               uint32_t(room_[3].size())};
     Lanes damping = {room_damping_[0], room_damping_[1], room_damping_[2], room_damping_[3]};
+    // The places in locals: the stores to the lines could otherwise reach them, so that each frame
+    // would wait on the last one's stores.
+    uint32_t at[4] = {room_position_[0], room_position_[1], room_position_[2], room_position_[3]};
     const float a = room_pole_;
     for (size_t k = 0; k < n; ++k) {
       const float s = g[SPACE][k];
       if (!(s > OFF)) continue;
-      const Lanes tap = {line[0][room_position_[0]], line[1][room_position_[1]], line[2][room_position_[2]],
-                         line[3][room_position_[3]]};
+      const Lanes tap = {line[0][at[0]], line[1][at[1]], line[2][at[2]], line[3][at[3]]};
       const float in = 0.25f * (y[k][0] + y[k][1]);
       const Lanes h = 0.5f * Lanes{tap[0] + tap[1] + tap[2] + tap[3], tap[0] - tap[1] + tap[2] - tap[3],
                                    tap[0] + tap[1] - tap[2] - tap[3], tap[0] - tap[1] - tap[2] + tap[3]};
       damping = (1.0f - a) * h + a * damping + TINY;
       const Lanes feed = in + 0.62f * damping;
       for (int r = 0; r < 4; ++r) {
-        line[r][room_position_[r]] = feed[r];
-        if (++room_position_[r] == size[r]) room_position_[r] = 0;
+        line[r][at[r]] = feed[r];
+        if (++at[r] == size[r]) at[r] = 0;
       }
       y[k][0] = y[k][0] * (1.0f - 0.3f * s) + s * (tap[0] + 0.7f * tap[2]);
       y[k][1] = y[k][1] * (1.0f - 0.3f * s) + s * (tap[1] + 0.7f * tap[3]);
     }
-    for (int r = 0; r < 4; ++r) room_damping_[r] = damping[r];
+    for (int r = 0; r < 4; ++r) room_damping_[r] = damping[r], room_position_[r] = at[r];
   }
 }
 
