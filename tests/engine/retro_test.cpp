@@ -208,6 +208,37 @@ TEST(Retro, SoftDriveIsTheSameWhateverTheBlockSize) {
   EXPECT_NE(outs[1].left, in.left);
 }
 
+// The lines are written a stretch at a time ahead of a run's reads, in chunks that shrink at low
+// rates where the wobble's reads come close to the writes, and the random words are made ahead in
+// batches: with every module on, the noise playing and out-of-range samples in the input, the
+// output is the same sample for sample whatever the block size, down to rates whose chunks are
+// single frames.
+TEST(Retro, EveryModuleIsTheSameWhateverTheBlockSizeAndRate) {
+  const ParamMap busy = {{"noise", 1}, {"wobble", 1},   {"distort", 1}, {"digital", 1},
+                         {"space", 1}, {"magnetic", 1}, {"tone", -0.8}, {"mix", 0.5}};
+  for (float rate : {1000.0f, 3000.0f, 8000.0f, 48000.0f}) {
+    Stereo in = noise(12000, 11);
+    in.left[5000] = INFINITY;
+    in.right[5001] = 1e30f;
+    std::vector<Stereo> outs;
+    for (size_t block : {size_t{1}, size_t{7}, size_t{256}}) {
+      Retro p = prepared(busy, rate);
+      Stereo s = in;
+      ProcessCtx ctx;
+      ctx.playing = true;
+      for (size_t at = 0; at < s.size(); at += block) {
+        const size_t n = std::min(block, s.size() - at);
+        p.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n), ctx);
+      }
+      outs.push_back(s);
+    }
+    for (size_t i = 1; i < outs.size(); ++i) {
+      EXPECT_EQ(outs[0].left, outs[i].left) << rate << " block case " << i;
+      EXPECT_EQ(outs[0].right, outs[i].right) << rate << " block case " << i;
+    }
+  }
+}
+
 // The tape's small-signal gain is 1 + m ((1 + 3m)^0.2 - 1) (the curve's slope at 0 times
 // (1 + 3m)^-0.8), here at 1 kHz where the head bump and the top loss are within 0.2 dB of flat; and
 // over ten seconds at least one dropout pulls the level down.

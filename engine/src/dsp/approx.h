@@ -18,22 +18,24 @@ inline Lanes wrap_turns(Lanes x) {
 }
 
 // sin(2 pi x) for |x| < 2^31: the phase is folded into a quarter wave and a degree-11 odd
-// polynomial does the rest (error below 2e-7).
-inline Lanes sin_turns(Lanes x) {
-  using Ints = LaneMask;
-  Lanes r = x - __builtin_convertvector(__builtin_convertvector(x, Ints), Lanes);  // (-1, 1)
+// polynomial does the rest (error below 2e-7). On any float vector type, always inlined.
+template <class V>
+[[gnu::always_inline]] inline V sin_any(V x) {
+  using Ints = decltype(x < x);
+  V r = x - __builtin_convertvector(__builtin_convertvector(x, Ints), V);  // (-1, 1)
   r = r > 0.5f ? r - 1.0f : r;
   r = r < -0.5f ? r + 1.0f : r;  // [-0.5, 0.5]
   r = r > 0.25f ? 0.5f - r : r;
   r = r < -0.25f ? -0.5f - r : r;  // [-0.25, 0.25]: sin is symmetric about the quarter points
-  const Lanes t = r * 6.2831853f, t2 = t * t;
-  Lanes p = splat(-2.5052108e-8f);
+  const V t = r * 6.2831853f, t2 = t * t;
+  V p = V{} - 2.5052108e-8f;
   p = p * t2 + 2.7557319e-6f;
   p = p * t2 - 1.9841270e-4f;
   p = p * t2 + 8.3333333e-3f;
   p = p * t2 - 1.6666667e-1f;
   return t + t * t2 * p;
 }
+inline Lanes sin_turns(Lanes x) { return sin_any(x); }
 inline float sin_turns(float x) { return sin_turns(splat(x))[0]; }
 
 // 2^x and log2(x) below work on any float vector type: Lanes, and Wide. They are always inlined, so a function built for AVX2 runs them at its own width.

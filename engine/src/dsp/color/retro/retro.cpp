@@ -304,6 +304,18 @@ PLENVOR_AVX2_CLONES void tape_curve(float* x, const float* drive, const float* g
 }
 }  // namespace
 
+namespace {
+// The wobble's delays, in samples, from the drift, the wow's and the flutter's phases and the
+// depth: eight frames at a time.
+PLENVOR_AVX2_CLONES void wobble_delays(const float* drift, const float* wow, const float* flutter, const float* depth,
+                                       float per_ms, float latency, float* delay, size_t count) {
+  for (size_t k = 0; k < count; k += 8) {
+    const Wide mod = load_wide(drift + k) + 2.6f * sin_any(load_wide(wow + k)) + 0.1f * sin_any(load_wide(flutter + k));
+    store_wide(delay + k, per_ms * load_wide(depth + k) * mod + latency);
+  }
+}
+}  // namespace
+
 // One run's per-frame values, handed from stage to stage.
 struct Retro::Scratch {
   float g[GLIDES][RUN];
@@ -420,13 +432,10 @@ void Retro::wobble(Scratch& s, size_t n, bool reading) {
     drift_[0] = d0;
     drift_[1] = d1;
   }
-  for (float* v : {wow, flutter, drift, g[WOBBLE]}) pad_lanes(v, n);
-  const float latency = static_cast<float>(latency_), per_ms = sample_rate_ * 0.001f;
-  for (size_t k = 0; k < whole_lanes(n); k += 4) {
-    const Lanes mod = load_lanes(drift + k) + 2.6f * sin_turns(load_lanes(wow + k)) +
-                      0.1f * sin_turns(load_lanes(flutter + k));
-    store_lanes(delay + k, per_ms * load_lanes(g[WOBBLE] + k) * mod + latency);
-  }
+  for (float* v : {wow, flutter, drift, g[WOBBLE]})
+    for (size_t k = n; k < whole_wide(n); ++k) v[k] = v[n - 1];
+  wobble_delays(drift, wow, flutter, g[WOBBLE], sample_rate_ * 0.001f, static_cast<float>(latency_), delay,
+                whole_wide(n));
   // The pitch deviation is shown only: per frame while the tap is read, else the last frame's.
   const float before = previous_delay_;
   if (reading) {
