@@ -212,45 +212,13 @@ Lanes uniform_lanes(const uint32_t* words) {
 }
 }  // namespace
 
-// The noise of the frames whose level is above 0 (the others stay 0 and leave the filters and the
-// hum's phase alone), from their words; the filters run in locals.
-void Retro::noise_run(const float* level, const uint32_t (*words)[NOISE_WORDS], const Crackle* crackles,
-                      size_t n, float (*noise)[RUN]) {
-  if (noise_type_ == 0) {
-    BiquadLanes vinyl = vinyl_;
-    const Lanes scale = {0.03f, 0.25f, 0.03f, 0.25f};  // surface left, rumble left, surface right, ...
-    for (size_t k = 0; k < n; ++k) {
-      if (!(level[k] > 0.0f)) continue;
-      const Lanes v = vinyl.tick(scale * uniform_lanes(words[k] + 1));
-      const float factor = 0.7f + 0.3f * Xorshift::uniform_of(words[k][0]);
-      const Crackle& c = crackles[k];
-      noise[0][k] = level[k] * (v[1] + v[0] + c.amp[0] * c.height * factor);
-      noise[1][k] = level[k] * (v[3] + v[2] + c.amp[1] * c.height * factor);
-    }
-    vinyl_ = vinyl;
-  } else if (noise_type_ == 1) {
-    BiquadLanes highpass = hiss_highpass_, shelf = hiss_shelf_;
-    for (size_t k = 0; k < n; ++k) {
-      if (!(level[k] > 0.0f)) continue;
-      const Lanes draws = {Xorshift::uniform_of(words[k][0]), Xorshift::uniform_of(words[k][1]), 0.0f, 0.0f};
-      const Lanes v = shelf.tick(highpass.tick(draws));
-      noise[0][k] = 0.035f * level[k] * v[0];
-      noise[1][k] = 0.035f * level[k] * v[1];
-    }
-    hiss_highpass_ = highpass;
-    hiss_shelf_ = shelf;
-  } else {
-    const float step = (noise_type_ == 2 ? 50.0f : 60.0f) / sample_rate_;
-    for (size_t k = 0; k < n; ++k) {
-      if (!(level[k] > 0.0f)) continue;
-      hum_phase_ = wrapped(hum_phase_ + step);
-      const float p = hum_phase_;
-      const Lanes s = sin_turns(Lanes{p, 2.0f * p, 3.0f * p, 5.0f * p});
-      const float hum = 0.6f * s[0] + 0.3f * s[1] + 0.18f * s[2] + 0.08f * s[3] + 0.04f * sin_turns(7.0f * p);
-      noise[0][k] = noise[1][k] = 0.04f * level[k] * hum;
-    }
-  }
+namespace {
+// The hum's waveform at phase p (in turns): the mains frequency and four harmonics.
+float hum_of(float p) {
+  const Lanes s = sin_turns(Lanes{p, 2.0f * p, 3.0f * p, 5.0f * p});
+  return 0.6f * s[0] + 0.3f * s[1] + 0.18f * s[2] + 0.08f * s[3] + 0.04f * sin_turns(7.0f * p);
 }
+}  // namespace
 
 namespace {
 // Whether a module runs on any frame of a run: its amount glides one way within a run, so the ends
@@ -333,11 +301,9 @@ void Retro::draw(Scratch& s, size_t n) {
   auto& noise = s.noise;
   // The random draws, in the order the source serves them frame by frame: the noise (for the vinyl
   // whether a crackle starts and its shape, then the words of every frame), a new drift target when
-  // the last one has run its time, whether a dropout starts and how deep. Only what decides the
-  // next draws is worked out here, with the source in a local; the noise's words become filter
-  // inputs in a pass of their own.
-  uint32_t words[RUN][NOISE_WORDS];
-  Crackle crackles[RUN] = {};  // set only where the vinyl draws them
+  // the last one has run its time, whether a dropout starts and how deep. The words are made ahead,
+  // so the noise's filters run here too (frames whose level is 0 leave them and the hum's phase
+  // alone), in locals.
   const bool noisy = any_on(g[NOISE], n) && any_on(g[GATE], n);
   const uint8_t type = noise_type_;
   // At most 15 words a frame: a crackle's 5 and the noise's 5, a drift's 2, a dropout's 3.
@@ -348,11 +314,16 @@ void Retro::draw(Scratch& s, size_t n) {
   float drift_target = drift_target_, dropout_target = dropout_target_;
   uint32_t drift_countdown = drift_countdown_, dropout_countdown = dropout_countdown_;
   const float per_frame = per_frame_;
+  BiquadLanes vinyl = vinyl_, highpass = hiss_highpass_, shelf = hiss_shelf_;
+  const Lanes vinyl_scale = {0.03f, 0.25f, 0.03f, 0.25f};  // surface left, rumble left, surface right, ...
+  float hum_phase = hum_phase_;
+  const float hum_step = (type == 2 ? 50.0f : 60.0f) / sample_rate_;
   for (size_t k = 0; k < n; ++k) {
-    noise_levels[k] = 0.0f;
+    noise_levels[k] = noise[0][k] = noise[1][k] = 0.0f;
     const float amount = g[NOISE][k], gate = g[GATE][k];
     if (noisy && amount > OFF && gate > OFF) {
-      noise_levels[k] = amount * gate;
+      const float level = amount * gate;
+      noise_levels[k] = level;
       if (type == 0) {
         float height = crackle;
         if (unit() < (14.0f * amount + 1.5f) * per_frame) {
@@ -363,13 +334,20 @@ void Retro::draw(Scratch& s, size_t n) {
           amp1 = 0.6f + 0.4f * unit();
         }
         crackle = height * 0.86f;
-        crackles[k] = Crackle{height, {amp0, amp1}};
-        std::memcpy(words[k], word, sizeof words[k]);
+        const Lanes v = vinyl.tick(vinyl_scale * uniform_lanes(word + 1));
+        const float factor = 0.7f + 0.3f * Xorshift::uniform_of(word[0]);
+        noise[0][k] = level * (v[1] + v[0] + amp0 * height * factor);
+        noise[1][k] = level * (v[3] + v[2] + amp1 * height * factor);
         word += NOISE_WORDS;
       } else if (type == 1) {
-        words[k][0] = word[0];
-        words[k][1] = word[1];
+        const Lanes draws = {Xorshift::uniform_of(word[0]), Xorshift::uniform_of(word[1]), 0.0f, 0.0f};
+        const Lanes v = shelf.tick(highpass.tick(draws));
+        noise[0][k] = 0.035f * level * v[0];
+        noise[1][k] = 0.035f * level * v[1];
         word += 2;
+      } else {
+        hum_phase = wrapped(hum_phase + hum_step);
+        noise[0][k] = noise[1][k] = 0.04f * level * hum_of(hum_phase);
       }
     }
     if (drift_countdown == 0) {
@@ -403,8 +381,10 @@ void Retro::draw(Scratch& s, size_t n) {
   drift_countdown_ = drift_countdown;
   dropout_target_ = dropout_target;
   dropout_countdown_ = dropout_countdown;
-  for (size_t k = 0; k < n; ++k) noise[0][k] = noise[1][k] = 0.0f;
-  if (noisy) noise_run(noise_levels, words, crackles, n, noise);
+  vinyl_ = vinyl;
+  hiss_highpass_ = highpass;
+  hiss_shelf_ = shelf;
+  hum_phase_ = hum_phase;
 }
 
 // Wow and flutter: the phases and the drift's two one-pole stages, then the delays four frames at

@@ -106,14 +106,9 @@ class Retro final : public ListedProcessor<Retro, RETRO_PARAMS> {
   bool magnetic(Scratch& s, size_t n);
   template <bool Tape, bool Low, bool High>
   void finish(Scratch& s, size_t n, float* left, float* right, float* dropout, float* mono);
-  // A noise frame's random words, drawn ahead of the filters: the vinyl's click factor and its four
-  // filter inputs (surface and rumble of each channel), or the hiss's left and right inputs.
+  // A vinyl frame's random words: the click factor and its four filter inputs (surface and rumble of
+  // each channel).
   static constexpr size_t NOISE_WORDS = 5;
-  struct Crackle {
-    float height, amp[2];  // the click before its factor, and each channel's amplitude
-  };
-  void noise_run(const float* level, const uint32_t (*words)[NOISE_WORDS], const Crackle* crackles, size_t n,
-                 float (*noise)[RUN]);
   void design_magnetic(float amount);
   void clear_lines();
 
