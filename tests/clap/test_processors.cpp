@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <gtest/gtest.h>
+
 #include "dsp/factory.h"
 
 namespace plenvor::test {
@@ -70,5 +72,20 @@ void use_test_processors() {
   dsp::set_test_maker(make_test_processor);
   next_build = {};
 }
+
+namespace {
+// The seams are process-wide: a test that installs one would otherwise hand its stand-ins to every
+// later test in the same process (ctest runs each test alone, a whole test binary does not).
+class SeamsEndWithTheTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    dsp::set_test_maker(nullptr);
+    dsp::set_test_prebuilder(nullptr);
+  }
+};
+const bool seams_end_with_the_test = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SeamsEndWithTheTest);
+  return true;
+}();
+}  // namespace
 
 }  // namespace plenvor::test
