@@ -41,15 +41,27 @@ inline float sin_turns(float x) { return sin_turns(splat(x))[0]; }
 // 2^x and log2(x) below work on any float vector type: Lanes, and Wide. They are always inlined, so a function built for AVX2 runs them at its own width.
 
 // 2^x, rounded to the nearest power of two and a degree-6 series on [-0.5, 0.5] (relative error
-// below 1e-7); x is held to [-126, 126].
+// below 1e-7); x is held to [-126, 126]. In two halves for callers that spread one evaluation over
+// time (a long chain of dependent steps otherwise holds up everything behind it): the power of two
+// k and the rest f, then the series and the scaling.
 template <class V>
-[[gnu::always_inline]] inline V exp2_any(V x) {
+struct Exp2Split {
+  V f;
+  decltype(V{} < V{}) k;
+};
+template <class V>
+[[gnu::always_inline]] inline Exp2Split<V> exp2_split(V x) {
   using Ints = decltype(x < x);
   const V none = {};
   x = x < -126.0f ? none - 126.0f : x;
   x = x > 126.0f ? none + 126.0f : x;
   const Ints k = __builtin_convertvector(x + (x >= 0.0f ? none + 0.5f : none - 0.5f), Ints);
-  const V f = (x - __builtin_convertvector(k, V)) * 0.69314718f;
+  return {(x - __builtin_convertvector(k, V)) * 0.69314718f, k};
+}
+template <class V>
+[[gnu::always_inline]] inline V exp2_joined(const Exp2Split<V>& s) {
+  using Ints = decltype(V{} < V{});
+  const V none = {}, f = s.f;
   V p = none + 1.3888889e-3f;
   p = p * f + 8.3333333e-3f;
   p = p * f + 4.1666667e-2f;
@@ -57,8 +69,12 @@ template <class V>
   p = p * f + 0.5f;
   p = p * f + 1.0f;
   p = p * f + 1.0f;
-  const Ints scale = (k + 127) << 23;
+  const Ints scale = (s.k + 127) << 23;
   return p * reinterpret_cast<V>(scale);
+}
+template <class V>
+[[gnu::always_inline]] inline V exp2_any(V x) {
+  return exp2_joined(exp2_split(x));
 }
 inline Lanes exp2_lanes(Lanes x) { return exp2_any(x); }
 inline float exp2_fast(float x) { return exp2_lanes(splat(x))[0]; }
@@ -82,12 +98,16 @@ template <class V>
 inline Lanes log2_lanes(Lanes x) { return log2_any(x); }
 inline float log2_fast(float x) { return log2_lanes(splat(x))[0]; }
 
-// tanh(x): a series near zero, where 1 - e^(-2|x|) would lose precision, else from 2^x.
+// tanh(x): a series near zero, where 1 - e^(-2|x|) would lose precision, else from 2^x. In parts
+// as exp2 above: the power's exponent, then tanh from x and e = 2^exponent.
 template <class V>
-[[gnu::always_inline]] inline V tanh_any(V x) {
+[[gnu::always_inline]] inline V tanh_exponent(V x) {
+  return (x < 0.0f ? -x : x) * -2.8853901f;
+}
+template <class V>
+[[gnu::always_inline]] inline V tanh_from(V x, V e) {
   const V none = {};
   const V a = x < 0.0f ? -x : x;
-  const V e = exp2_any(a * -2.8853901f);
   const V far = (1.0f - e) / (1.0f + e);
   const V x2 = x * x;
   V p = none + 62.0f / 2835.0f;
@@ -96,6 +116,10 @@ template <class V>
   p = p * x2 - 1.0f / 3.0f;
   const V near = x + x * x2 * p;
   return a < 0.25f ? near : (x < 0.0f ? -far : far);
+}
+template <class V>
+[[gnu::always_inline]] inline V tanh_any(V x) {
+  return tanh_from(x, exp2_any(tanh_exponent(x)));
 }
 inline Lanes tanh_lanes(Lanes x) { return tanh_any(x); }
 

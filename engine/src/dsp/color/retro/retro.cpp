@@ -8,6 +8,7 @@
 #include "dsp/approx.h"
 #include "dsp/avx2_clones.h"
 #include "dsp/choice.h"
+#include "dsp/color/retro/drive_cascade.h"
 #include "dsp/color/retro/retro_params.h"
 #include "dsp/denormals.h"  // INPUT_LIMIT
 #include "dsp/envelope.h"
@@ -224,27 +225,6 @@ namespace {
 // Whether a module runs on any frame of a run: its amount glides one way within a run, so the ends
 // tell.
 bool any_on(const float* amount, size_t n) { return amount[0] > OFF || amount[n - 1] > OFF; }
-
-// One section whose lanes 0 and 1 are a's and lanes 2 and 3 are lanes 0 and 1 of b, state included;
-// split hands the lanes back.
-BiquadLanes joined(const BiquadLanes& a, const BiquadLanes& b) {
-  const auto join = [](Lanes x, Lanes y) { return Lanes{x[0], x[1], y[0], y[1]}; };
-  BiquadLanes s;
-  s.b0 = join(a.b0, b.b0);
-  s.b1 = join(a.b1, b.b1);
-  s.b2 = join(a.b2, b.b2);
-  s.a1 = join(a.a1, b.a1);
-  s.a2 = join(a.a2, b.a2);
-  s.s1 = join(a.s1, b.s1);
-  s.s2 = join(a.s2, b.s2);
-  return s;
-}
-void split(const BiquadLanes& s, BiquadLanes& a, BiquadLanes& b) {
-  a.s1 = Lanes{s.s1[0], s.s1[1], a.s1[2], a.s1[3]};
-  a.s2 = Lanes{s.s2[0], s.s2[1], a.s2[2], a.s2[3]};
-  b.s1 = Lanes{s.s1[2], s.s1[3], b.s1[2], b.s1[3]};
-  b.s2 = Lanes{s.s2[2], s.s2[3], b.s2[2], b.s2[3]};
-}
 
 // x^p for x >= 1 where a glide keeps it constant over the run: worked out once, else per frame. The
 // caller's memo holds the last base and its power, so that a settled amount costs nothing per run.
@@ -510,57 +490,19 @@ void Retro::write_lines(const float* left, const float* right, const float* nois
 // Soft drive at twice the rate, both channels side by side: the anti-image filter, the curve on a
 // frame's two sub-samples at once, the anti-alias filter.
 void Retro::drive(Scratch& s, size_t n) {
-  const auto& g = s.g;
-  auto& y = s.y;
-  if (any_on(g[DISTORT], n)) {
-    const float* d = g[DISTORT];
-    float k12[RUN];
-    for (size_t k = 0; k < n; ++k) k12[k] = 1.0f + 12.0f * d[k] * d[k];
-    const PowerOfRun scale(k12, n, -0.75f, drive_power_);
-    // Frame k's two sub-samples (left, right of the first, left, right of the second) after the
-    // curve.
-    const auto curve = [&](size_t k, Lanes sub) {
-      return (1.0f - d[k]) * sub + d[k] * scale(k) * tanh_lanes(k12[k] * sub);
-    };
-    const auto up = [&](size_t k) {
-      Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
-      for (BiquadLanes& s : up_) u0 = s.tick(u0);
-      for (BiquadLanes& s : up_) u1 = s.tick(u1);
-      return curve(k, Lanes{u0[0], u0[1], u1[0], u1[1]});
-    };
-    const auto down = [&](size_t k, Lanes sub) {
-      Lanes w0 = Lanes{sub[0], sub[1], 0.0f, 0.0f} + TINY, w1 = Lanes{sub[2], sub[3], 0.0f, 0.0f} + TINY;
-      for (BiquadLanes& s : down_) w0 = s.tick(w0);
-      for (BiquadLanes& s : down_) w1 = s.tick(w1);
-      y[k] = w0;
-    };
-    // Frames between a frame's anti-image filter and its anti-alias filter in the shared lanes, so
-    // that the curve between them is not on the path from one frame to the next.
-    constexpr size_t SKEW = 2;
-    if (n > SKEW && d[0] > OFF && d[n - 1] > OFF) {
-      // On over the whole run: the anti-image filter of frame k and the anti-alias filter of frame
-      // k - SKEW share one section's four lanes (up left, up right, down left, down right), which
-      // halves the sections run; the first frames' up and the last frames' down run alone.
-      Lanes sub[RUN];  // frame k's two sub-samples after the curve: left, right of each
-      for (size_t k = 0; k < SKEW; ++k) sub[k] = up(k);
-      BiquadLanes both[Oversampler::SECTIONS];
-      for (int j = 0; j < Oversampler::SECTIONS; ++j) both[j] = joined(up_[j], down_[j]);
-      for (size_t k = SKEW; k < n; ++k) {
-        const Lanes late = sub[k - SKEW];
-        Lanes first = Lanes{y[k][0], y[k][1], 0.0f, 0.0f} * 2.0f + Lanes{0.0f, 0.0f, late[0], late[1]} + TINY;
-        Lanes second = Lanes{0.0f, 0.0f, late[2], late[3]} + TINY;
-        for (BiquadLanes& s : both) first = s.tick(first);
-        for (BiquadLanes& s : both) second = s.tick(second);
-        y[k - SKEW] = Lanes{first[2], first[3], 0.0f, 0.0f};
-        sub[k] = curve(k, Lanes{first[0], first[1], second[0], second[1]});
-      }
-      for (int j = 0; j < Oversampler::SECTIONS; ++j) split(both[j], up_[j], down_[j]);
-      for (size_t k = n - SKEW; k < n; ++k) down(k, sub[k]);
-    } else {
-      for (size_t k = 0; k < n; ++k)
-        if (d[k] > OFF) down(k, up(k));
-    }
+  const float* d = s.g[DISTORT];
+  if (!any_on(d, n)) return;
+  float keep[RUN], bend[RUN], steep[RUN];
+  for (size_t k = 0; k < n; ++k) steep[k] = 1.0f + 12.0f * d[k] * d[k];
+  const PowerOfRun scale(steep, n, -0.75f, drive_power_);
+  for (size_t k = 0; k < n; ++k) keep[k] = 1.0f - d[k], bend[k] = d[k] * scale(k);
+  static_assert(RUN <= DRIVE_MAX_FRAMES);
+  if (n >= 4 && d[0] > OFF && d[n - 1] > OFF) {
+    drive_cascade(up_, down_, {keep, bend, steep}, s.y, n);  // on over the whole run
+    return;
   }
+  for (size_t k = 0; k < n; ++k)
+    if (d[k] > OFF) drive_frames(up_, down_, {keep + k, bend + k, steep + k}, s.y + k, 1);
 }
 
 // Bit and rate reduction.

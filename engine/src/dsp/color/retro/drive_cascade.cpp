@@ -1,0 +1,188 @@
+#include "dsp/color/retro/drive_cascade.h"
+
+#include "dsp/approx.h"
+#include "dsp/avx2_clones.h"
+#include "dsp/wide.h"
+
+namespace plenvor::dsp::color::retro {
+
+namespace {
+constexpr float TINY = 1e-20f;  // keeps the recursions out of subnormal numbers in silence
+constexpr int SECTIONS = Oversampler::SECTIONS;
+
+// Frame k's two sub-samples (left, right of the first, left, right of the second) after the curve.
+[[gnu::always_inline]] inline Lanes shaped(const DriveCurve& c, size_t k, Lanes sub) {
+  return c.keep[k] * sub + c.bend[k] * tanh_lanes(c.steep[k] * sub);
+}
+
+[[gnu::always_inline]] inline Lanes low_half(const Wide& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+[[gnu::always_inline]] inline Lanes high_half(const Wide& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+[[gnu::always_inline]] inline Wide halves(Lanes low, Lanes high) {
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Sections j and j + 3 side by side, each with the up section's lanes 0 and 1 and the down
+// section's lanes 0 and 1 (up left, up right, down left, down right): the arithmetic of
+// BiquadLanes::tick lane by lane.
+struct SectionPair {
+  Wide b0, b1, b2, a1, a2, s1, s2;
+
+  [[gnu::always_inline]] Wide tick(const Wide& x) {
+    const Wide y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+
+[[gnu::always_inline]] inline SectionPair paired(const BiquadLanes* up, const BiquadLanes* down, int j) {
+  const auto lanes = [&](Lanes BiquadLanes::*m) {
+    return halves(__builtin_shufflevector(up[j].*m, down[j].*m, 0, 1, 4, 5),
+                  __builtin_shufflevector(up[j + 3].*m, down[j + 3].*m, 0, 1, 4, 5));
+  };
+  return {lanes(&BiquadLanes::b0), lanes(&BiquadLanes::b1), lanes(&BiquadLanes::b2), lanes(&BiquadLanes::a1),
+          lanes(&BiquadLanes::a2), lanes(&BiquadLanes::s1), lanes(&BiquadLanes::s2)};
+}
+
+[[gnu::always_inline]] inline void unpaired(const SectionPair& p, BiquadLanes* up, BiquadLanes* down, int j) {
+  const auto give = [&](Lanes both, Lanes BiquadLanes::*m, int at) {
+    up[at].*m = __builtin_shufflevector(both, up[at].*m, 0, 1, 6, 7);
+    down[at].*m = __builtin_shufflevector(both, down[at].*m, 2, 3, 6, 7);
+  };
+  give(low_half(p.s1), &BiquadLanes::s1, j);
+  give(low_half(p.s2), &BiquadLanes::s2, j);
+  give(high_half(p.s1), &BiquadLanes::s1, j + 3);
+  give(high_half(p.s2), &BiquadLanes::s2, j + 3);
+}
+
+// Steps from a sub-sample entering section 0's up lanes to entering its down lanes: the five
+// sections after it, the wait for a second frame and the curve's latency fit between, so no step
+// waits for the curve.
+constexpr size_t LAG = 16;
+constexpr size_t DEPTH = LAG + SECTIONS - 1;  // steps from entering section 0 to leaving section 5's down lanes
+constexpr size_t STEPS = 2 * DRIVE_MAX_FRAMES + DEPTH + 4;
+constexpr size_t CURVE_AT = SECTIONS + 2;  // step at which frames 0 and 1 have left the up lanes
+// The curve of a pair of frames ends four steps after it starts, before their down lanes read it.
+static_assert(LAG > CURVE_AT + 4);
+// The lanes of one section's up or down side in a pair: low half up, low down, high up, high down.
+constexpr WideInt GROUP_LANES[4] = {{-1, -1, 0, 0, 0, 0, 0, 0},
+                                    {0, 0, -1, -1, 0, 0, 0, 0},
+                                    {0, 0, 0, 0, -1, -1, 0, 0},
+                                    {0, 0, 0, 0, 0, 0, -1, -1}};
+}  // namespace
+
+// A wavefront through the twelve cascaded sections: at step t, section j's up lanes take
+// sub-sample t - j and its down lanes sub-sample t - j - LAG, so every section's input is what the
+// one before it gave on the step before, and a step waits on one section's recursion, not on the
+// whole cascade. Pairs hold sections (0, 3), (1, 4), (2, 5): only the hand-over from section 2 to
+// 3 moves between halves. The curve runs on two frames at a time, in parts, off the steps' path.
+// Where the wavefront fills and drains, lanes without a sub-sample tick on whatever reaches them:
+// each lane group takes back its state from before the run on its first step and leaves its state
+// in `done` after its last.
+PLENVOR_AVX2_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS],
+                                       const DriveCurve& curve, Lanes* y, size_t n) {
+  const size_t subs = 2 * n, steps = subs + DEPTH;
+  // Inputs of section 0 (up lanes; down lanes two floats a step, left and right) and outputs of
+  // section 5; the curve's values of frame k in places 4k to 4k + 3, over whole pairs of frames.
+  Lanes feed_up[STEPS], tail[STEPS];
+  float feed_down[2 * STEPS];
+  float keep[4 * DRIVE_MAX_FRAMES + 4], bend[4 * DRIVE_MAX_FRAMES + 4], steep[4 * DRIVE_MAX_FRAMES + 4];
+  for (size_t t = 0; t < steps; ++t) feed_up[t] = splat(TINY);
+  for (size_t k = 0; k < n; ++k) feed_up[2 * k] = y[k] * 2.0f + TINY;
+  for (size_t i = 0; i < 2 * LAG; ++i) feed_down[i] = TINY;
+  for (size_t i = 2 * (subs + LAG); i < 2 * steps; ++i) feed_down[i] = TINY;
+  for (size_t k = 0; k < n; ++k) {
+    store_lanes(keep + 4 * k, splat(curve.keep[k]));
+    store_lanes(bend + 4 * k, splat(curve.bend[k]));
+    store_lanes(steep + 4 * k, splat(curve.steep[k]));
+  }
+  if (n & 1) {  // a last frame without a partner: the curve gives TINY on its padding
+    store_lanes(keep + 4 * n, Lanes{});
+    store_lanes(bend + 4 * n, Lanes{});
+    store_lanes(steep + 4 * n, Lanes{});
+  }
+
+  SectionPair p0 = paired(up, down, 0), p1 = paired(up, down, 1), p2 = paired(up, down, 2);
+  const SectionPair start[3] = {p0, p1, p2};
+  SectionPair done[3] = {p0, p1, p2};
+  Wide y0 = {}, y1 = {}, y2 = {};
+  // The lane group whose sub-samples start (or end) `delay` steps after the run's: the up (down)
+  // lanes of section delay (delay - LAG).
+  const auto at_group = [&](size_t delay, auto act) {
+    const bool is_down = delay >= LAG;
+    const size_t j = is_down ? delay - LAG : delay;
+    if (j >= SECTIONS) return;
+    const WideInt lanes = GROUP_LANES[2 * (j / 3) + is_down];
+    if (j % 3 == 0) act(p0, start[0], done[0], lanes);
+    if (j % 3 == 1) act(p1, start[1], done[1], lanes);
+    if (j % 3 == 2) act(p2, start[2], done[2], lanes);
+  };
+  const auto restore = [](SectionPair& p, const SectionPair& from, SectionPair&, WideInt lanes) {
+    p.s1 = lanes ? from.s1 : p.s1;
+    p.s2 = lanes ? from.s2 : p.s2;
+  };
+  const auto keep_done = [](SectionPair& p, const SectionPair&, SectionPair& to, WideInt lanes) {
+    to.s1 = lanes ? p.s1 : to.s1;
+    to.s2 = lanes ? p.s2 : to.s2;
+  };
+  // The curve of frames 2b and 2b + 1 in parts: x = steep sub and keep sub with the split of the
+  // power's exponent, the power, then tanh and the sum.
+  const size_t pairs = (n + 1) / 2;
+  Wide shaped_x[DRIVE_MAX_FRAMES / 2 + 1], kept[DRIVE_MAX_FRAMES / 2 + 1], power[DRIVE_MAX_FRAMES / 2 + 1];
+  Exp2Split<Wide> exponent[DRIVE_MAX_FRAMES / 2 + 1];
+  const auto curve_start = [&](size_t b) {
+    const size_t from = 4 * b + SECTIONS - 1;
+    const Wide sub = halves(__builtin_shufflevector(tail[from], tail[from + 1], 0, 1, 4, 5),
+                            __builtin_shufflevector(tail[from + 2], tail[from + 3], 0, 1, 4, 5));
+    const Wide x = load_wide(steep + 8 * b) * sub;
+    shaped_x[b] = x;
+    kept[b] = load_wide(keep + 8 * b) * sub;
+    exponent[b] = exp2_split(tanh_exponent(x));
+  };
+  const auto curve_exp2 = [&](size_t b) { power[b] = exp2_joined(exponent[b]); };
+  const auto curve_end = [&](size_t b) {
+    const Wide v = kept[b] + load_wide(bend + 8 * b) * tanh_from(shaped_x[b], power[b]);
+    store_wide(feed_down + 2 * (4 * b + LAG), v + TINY);
+  };
+  for (size_t t = 0; t < steps; ++t) {
+    if (t > 0 && t <= DEPTH) at_group(t, restore);
+    Lanes feed = feed_up[t];
+    feed[2] = feed_down[2 * t];
+    feed[3] = feed_down[2 * t + 1];
+    const Wide x0 = halves(feed, low_half(y2));
+    const Wide next0 = p0.tick(x0), next1 = p1.tick(y0), next2 = p2.tick(y1);
+    tail[t] = high_half(next2);
+    y0 = next0, y1 = next1, y2 = next2;
+    if (t + 1 >= subs) at_group(t + 1 - subs, keep_done);
+    // Frames k and k + 1 have left the up lanes (their sub-samples 2k to 2k + 3, one a step): the
+    // curve in three parts two steps apart, then into the down lanes.
+    if (t >= CURVE_AT && (t - CURVE_AT) % 2 == 0) {
+      const size_t phase = (t - CURVE_AT) / 2, b = phase / 2;
+      if (phase % 2 == 1) {
+        if (b < pairs) curve_exp2(b);
+        continue;
+      }
+      if (b >= 1 && b - 1 < pairs) curve_end(b - 1);
+      if (b < pairs) curve_start(b);
+    }
+  }
+
+  for (size_t k = 0; k < n; ++k) y[k] = __builtin_shufflevector(tail[2 * k + DEPTH], Lanes{}, 2, 3, 4, 5);
+  for (int i = 0; i < 3; ++i) unpaired(done[i], up, down, i);
+}
+
+void drive_frames(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS], const DriveCurve& curve, Lanes* y,
+                  size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
+    for (BiquadLanes& s : up) u0 = s.tick(u0);
+    for (BiquadLanes& s : up) u1 = s.tick(u1);
+    const Lanes sub = shaped(curve, k, Lanes{u0[0], u0[1], u1[0], u1[1]});
+    Lanes w0 = Lanes{sub[0], sub[1], 0.0f, 0.0f} + TINY, w1 = Lanes{sub[2], sub[3], 0.0f, 0.0f} + TINY;
+    for (BiquadLanes& s : down) w0 = s.tick(w0);
+    for (BiquadLanes& s : down) w1 = s.tick(w1);
+    y[k] = w0;
+  }
+}
+
+}  // namespace plenvor::dsp::color::retro
