@@ -58,12 +58,13 @@ struct SectionPair {
 // Steps from a sub-sample entering section 0's up lanes to entering its down lanes: the five
 // sections after it, the wait for a second frame and the curve's latency fit between, so no step
 // waits for the curve.
+constexpr size_t PART_STEPS = 2;  // steps between the curve's parts
 constexpr size_t LAG = 16;
 constexpr size_t DEPTH = LAG + SECTIONS - 1;  // steps from entering section 0 to leaving section 5's down lanes
 constexpr size_t STEPS = 2 * DRIVE_MAX_FRAMES + DEPTH + 4;
 constexpr size_t CURVE_AT = SECTIONS + 2;  // step at which frames 0 and 1 have left the up lanes
 // The curve of a pair of frames ends four steps after it starts, before their down lanes read it.
-static_assert(LAG > CURVE_AT + 4);
+static_assert(LAG > CURVE_AT + 2 * PART_STEPS);
 // The lanes of one section's up or down side in a pair: low half up, low down, high up, high down.
 constexpr WideInt GROUP_LANES[4] = {{-1, -1, 0, 0, 0, 0, 0, 0},
                                     {0, 0, -1, -1, 0, 0, 0, 0},
@@ -79,7 +80,7 @@ constexpr WideInt GROUP_LANES[4] = {{-1, -1, 0, 0, 0, 0, 0, 0},
 // Where the wavefront fills and drains, lanes without a sub-sample tick on whatever reaches them:
 // each lane group takes back its state from before the run on its first step and leaves its state
 // in `done` after its last.
-PLENVOR_AVX2_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS],
+PLENVOR_WIDE_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS],
                                        const DriveCurve& curve, Lanes* y, size_t n) {
   const size_t subs = 2 * n, steps = subs + DEPTH;
   // Inputs of section 0 (up lanes; down lanes two floats a step, left and right) and outputs of
@@ -87,8 +88,8 @@ PLENVOR_AVX2_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes 
   Lanes feed_up[STEPS], tail[STEPS];
   float feed_down[2 * STEPS];
   float keep[4 * DRIVE_MAX_FRAMES + 4], bend[4 * DRIVE_MAX_FRAMES + 4], steep[4 * DRIVE_MAX_FRAMES + 4];
-  for (size_t t = 0; t < steps; ++t) feed_up[t] = splat(TINY);
-  for (size_t k = 0; k < n; ++k) feed_up[2 * k] = y[k] * 2.0f + TINY;
+  for (size_t k = 0; k < n; ++k) feed_up[2 * k] = y[k] * 2.0f + TINY, feed_up[2 * k + 1] = splat(TINY);
+  for (size_t t = subs; t < steps; ++t) feed_up[t] = splat(TINY);
   for (size_t i = 0; i < 2 * LAG; ++i) feed_down[i] = TINY;
   for (size_t i = 2 * (subs + LAG); i < 2 * steps; ++i) feed_down[i] = TINY;
   for (size_t k = 0; k < n; ++k) {
@@ -154,17 +155,14 @@ PLENVOR_AVX2_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes 
     tail[t] = high_half(next2);
     y0 = next0, y1 = next1, y2 = next2;
     if (t + 1 >= subs) at_group(t + 1 - subs, keep_done);
-    // Frames k and k + 1 have left the up lanes (their sub-samples 2k to 2k + 3, one a step): the
-    // curve in three parts two steps apart, then into the down lanes.
-    if (t >= CURVE_AT && (t - CURVE_AT) % 2 == 0) {
-      const size_t phase = (t - CURVE_AT) / 2, b = phase / 2;
-      if (phase % 2 == 1) {
-        if (b < pairs) curve_exp2(b);
-        continue;
-      }
-      if (b >= 1 && b - 1 < pairs) curve_end(b - 1);
-      if (b < pairs) curve_start(b);
-    }
+    // Frames 2b and 2b + 1 have left the up lanes (their sub-samples 4b to 4b + 3, one a step): the
+    // curve in three parts PART_STEPS apart, then into the down lanes.
+    if (t < CURVE_AT) continue;
+    const size_t u = t - CURVE_AT;
+    if (u % 4 == 0 && u / 4 < pairs) curve_start(u / 4);
+    if (u >= PART_STEPS && (u - PART_STEPS) % 4 == 0 && (u - PART_STEPS) / 4 < pairs) curve_exp2((u - PART_STEPS) / 4);
+    if (u >= 2 * PART_STEPS && (u - 2 * PART_STEPS) % 4 == 0 && (u - 2 * PART_STEPS) / 4 < pairs)
+      curve_end((u - 2 * PART_STEPS) / 4);
   }
 
   for (size_t k = 0; k < n; ++k) y[k] = __builtin_shufflevector(tail[2 * k + DEPTH], Lanes{}, 2, 3, 4, 5);
