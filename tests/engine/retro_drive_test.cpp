@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <span>
@@ -25,55 +26,75 @@ struct Cascades {
 
 bool same_bits(Lanes a, Lanes b, int lanes) { return std::memcmp(&a, &b, sizeof(float) * lanes) == 0; }
 
-// The wavefront through both cascades against the sections run frame by frame: runs of every length
-// from 1 to 32 (shorter than the wavefront's depth, longer, and the whole run), the state carried
-// from run to run, noise from silence to far past full scale, and the curve gliding within runs.
-// Every value the cascade gives and every state it leaves must be bit for bit the same; lanes 2
-// and 3 of the sections are not its own and stay as they were.
-TEST(RetroDrive, CascadeGivesTheFrameByFrameFormBitForBit) {
+// The wavefront through both cascades, and the joined form for short runs, against the sections run
+// frame by frame: runs of every length from 1 to 32 (shorter than the wavefront's depth, longer, and
+// the whole run), the state carried from run to run, noise from silence to far past full scale, and
+// the curve gliding within runs. Every value each gives and every state it leaves must be bit for
+// bit the same; the wavefront leaves lanes 2 and 3 of the sections as they were.
+TEST(RetroDrive, CascadesGiveTheFrameByFrameFormBitForBit) {
   Oversampler left, right;
   left.set(2, 48000.0f);
   right.set(2, 44100.0f);  // the channels' lanes differ, so a lane mixed up shows
-  Cascades wave, frames;
+  struct Form {
+    const char* name;
+    void (*run)(BiquadLanes (&)[Oversampler::SECTIONS], BiquadLanes (&)[Oversampler::SECTIONS], const DriveCurve&,
+                Lanes*, size_t);
+    size_t shortest;
+    bool leaves_lanes_2_and_3;  // the joined form runs them in its first and last frames, as frames do
+    Cascades sections;
+  };
+  Form forms[] = {{"wavefront", drive_cascade, 1, true, {}}, {"joined", drive_joined, JOINED_SKEW + 1, false, {}}};
+  Cascades frames;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
   for (int j = 0; j < Oversampler::SECTIONS; ++j) {
-    for (Cascades* c : {&wave, &frames}) {
-      c->up[j].set_lane(0, left.up_sections[j]);
-      c->up[j].set_lane(1, right.up_sections[j]);
-      c->down[j].set_lane(0, left.down_sections[j]);
-      c->down[j].set_lane(1, right.down_sections[j]);
-    }
-    for (BiquadLanes* b : {&wave.up[j], &wave.down[j]}) b->s1[2] = u(rng), b->s2[3] = u(rng);
+    frames.up[j].set_lane(0, left.up_sections[j]);
+    frames.up[j].set_lane(1, right.up_sections[j]);
+    frames.down[j].set_lane(0, left.down_sections[j]);
+    frames.down[j].set_lane(1, right.down_sections[j]);
   }
-  const Cascades untouched = wave;
+  for (Form& f : forms) {
+    f.sections = frames;
+    for (int j = 0; j < Oversampler::SECTIONS; ++j)
+      for (BiquadLanes* b : {&f.sections.up[j], &f.sections.down[j]}) b->s1[2] = u(rng), b->s2[3] = u(rng);
+  }
   for (size_t n = 1; n <= DRIVE_MAX_FRAMES; ++n) {
     for (int pass = 0; pass < 3; ++pass) {
       const float loud = pass == 0 ? 0.0f : (pass == 1 ? 0.05f : 4.0f);
       float keep[DRIVE_MAX_FRAMES], bend[DRIVE_MAX_FRAMES], steep[DRIVE_MAX_FRAMES];
-      Lanes a[DRIVE_MAX_FRAMES], b[DRIVE_MAX_FRAMES];
+      Lanes in[DRIVE_MAX_FRAMES], want[DRIVE_MAX_FRAMES];
       const float from = 0.05f + 0.9f * (u(rng) + 1.0f) / 2, to = 0.05f + 0.9f * (u(rng) + 1.0f) / 2;
       for (size_t k = 0; k < n; ++k) {
         const float d = from + (to - from) * static_cast<float>(k) / static_cast<float>(n);
         keep[k] = 1.0f - d, steep[k] = 1.0f + 12.0f * d * d, bend[k] = d * 0.5f;
-        a[k] = b[k] = Lanes{loud * u(rng), loud * u(rng), u(rng), u(rng)};
+        in[k] = want[k] = Lanes{loud * u(rng), loud * u(rng), u(rng), u(rng)};
       }
-      drive_cascade(wave.up, wave.down, {keep, bend, steep}, a, n);
-      drive_frames(frames.up, frames.down, {keep, bend, steep}, b, n);
-      for (size_t k = 0; k < n; ++k) {
-        ASSERT_TRUE(same_bits(a[k], b[k], 2)) << "run of " << n << ", frame " << k << ": " << a[k][0] << " "
-                                              << b[k][0];
-        ASSERT_EQ(a[k][2], 0.0f);
-        ASSERT_EQ(a[k][3], 0.0f);
-      }
-      for (int j = 0; j < Oversampler::SECTIONS; ++j) {
-        for (auto [w, f, o] : {std::tuple{&wave.up[j], &frames.up[j], &untouched.up[j]},
-                               std::tuple{&wave.down[j], &frames.down[j], &untouched.down[j]}}) {
-          ASSERT_TRUE(same_bits(w->s1, f->s1, 2) && same_bits(w->s2, f->s2, 2)) << "run of " << n << ", section " << j;
-          ASSERT_EQ(w->s1[2], o->s1[2]);
-          ASSERT_EQ(w->s2[3], o->s2[3]);
+      drive_frames(frames.up, frames.down, {keep, bend, steep}, want, n);
+      for (Form& f : forms) {
+        if (n < f.shortest) continue;
+        const Cascades before = f.sections;
+        Lanes got[DRIVE_MAX_FRAMES];
+        std::copy(in, in + n, got);
+        f.run(f.sections.up, f.sections.down, {keep, bend, steep}, got, n);
+        for (size_t k = 0; k < n; ++k) {
+          ASSERT_TRUE(same_bits(got[k], want[k], 2)) << f.name << ", run of " << n << ", frame " << k;
+          if (f.leaves_lanes_2_and_3) {
+            ASSERT_TRUE(got[k][2] == 0.0f && got[k][3] == 0.0f) << f.name;
+          }
+        }
+        for (int j = 0; j < Oversampler::SECTIONS; ++j) {
+          for (auto [mine, theirs, old] : {std::tuple{&f.sections.up[j], &frames.up[j], &before.up[j]},
+                                           std::tuple{&f.sections.down[j], &frames.down[j], &before.down[j]}}) {
+            ASSERT_TRUE(same_bits(mine->s1, theirs->s1, 2) && same_bits(mine->s2, theirs->s2, 2))
+                << f.name << ", run of " << n << ", section " << j;
+            if (f.leaves_lanes_2_and_3) {
+              ASSERT_TRUE(std::memcmp(&mine->s1[2], &old->s1[2], 8) == 0 && std::memcmp(&mine->s2[2], &old->s2[2], 8) == 0)
+                  << f.name << ": lanes 2 and 3 changed";
+            }
+          }
         }
       }
+      if (n < JOINED_SKEW + 1) forms[1].sections = frames;  // the joined form starts where it can run
     }
   }
 }

@@ -169,18 +169,67 @@ PLENVOR_WIDE_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes 
   for (int i = 0; i < 3; ++i) unpaired(done[i], up, down, i);
 }
 
+namespace {
+// Frame k through the up cascade and the curve: its two sub-samples (left, right of each).
+Lanes up_frame(BiquadLanes (&up)[SECTIONS], const DriveCurve& curve, const Lanes* y, size_t k) {
+  Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
+  for (BiquadLanes& s : up) u0 = s.tick(u0);
+  for (BiquadLanes& s : up) u1 = s.tick(u1);
+  return shaped(curve, k, Lanes{u0[0], u0[1], u1[0], u1[1]});
+}
+
+// Frame k's curved sub-samples through the down cascade, the first kept.
+void down_frame(BiquadLanes (&down)[SECTIONS], Lanes* y, size_t k, Lanes sub) {
+  Lanes w0 = Lanes{sub[0], sub[1], 0.0f, 0.0f} + TINY, w1 = Lanes{sub[2], sub[3], 0.0f, 0.0f} + TINY;
+  for (BiquadLanes& s : down) w0 = s.tick(w0);
+  for (BiquadLanes& s : down) w1 = s.tick(w1);
+  y[k] = w0;
+}
+
+// One section whose lanes 0 and 1 are a's and lanes 2 and 3 are lanes 0 and 1 of b, state included;
+// split hands the lanes back.
+BiquadLanes joined(const BiquadLanes& a, const BiquadLanes& b) {
+  const auto join = [](Lanes x, Lanes y) { return __builtin_shufflevector(x, y, 0, 1, 4, 5); };
+  BiquadLanes s;
+  s.b0 = join(a.b0, b.b0);
+  s.b1 = join(a.b1, b.b1);
+  s.b2 = join(a.b2, b.b2);
+  s.a1 = join(a.a1, b.a1);
+  s.a2 = join(a.a2, b.a2);
+  s.s1 = join(a.s1, b.s1);
+  s.s2 = join(a.s2, b.s2);
+  return s;
+}
+void split(const BiquadLanes& s, BiquadLanes& a, BiquadLanes& b) {
+  a.s1 = __builtin_shufflevector(s.s1, a.s1, 0, 1, 6, 7);
+  a.s2 = __builtin_shufflevector(s.s2, a.s2, 0, 1, 6, 7);
+  b.s1 = __builtin_shufflevector(s.s1, b.s1, 2, 3, 6, 7);
+  b.s2 = __builtin_shufflevector(s.s2, b.s2, 2, 3, 6, 7);
+}
+}  // namespace
+
+void drive_joined(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS], const DriveCurve& curve, Lanes* y,
+                  size_t n) {
+  Lanes sub[DRIVE_MAX_FRAMES];  // frame k's two sub-samples after the curve: left, right of each
+  for (size_t k = 0; k < JOINED_SKEW; ++k) sub[k] = up_frame(up, curve, y, k);
+  BiquadLanes both[SECTIONS];
+  for (int j = 0; j < SECTIONS; ++j) both[j] = joined(up[j], down[j]);
+  for (size_t k = JOINED_SKEW; k < n; ++k) {
+    const Lanes late = sub[k - JOINED_SKEW];
+    Lanes first = Lanes{y[k][0], y[k][1], 0.0f, 0.0f} * 2.0f + Lanes{0.0f, 0.0f, late[0], late[1]} + TINY;
+    Lanes second = Lanes{0.0f, 0.0f, late[2], late[3]} + TINY;
+    for (BiquadLanes& s : both) first = s.tick(first);
+    for (BiquadLanes& s : both) second = s.tick(second);
+    y[k - JOINED_SKEW] = Lanes{first[2], first[3], 0.0f, 0.0f};
+    sub[k] = shaped(curve, k, Lanes{first[0], first[1], second[0], second[1]});
+  }
+  for (int j = 0; j < SECTIONS; ++j) split(both[j], up[j], down[j]);
+  for (size_t k = n - JOINED_SKEW; k < n; ++k) down_frame(down, y, k, sub[k]);
+}
+
 void drive_frames(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS], const DriveCurve& curve, Lanes* y,
                   size_t n) {
-  for (size_t k = 0; k < n; ++k) {
-    Lanes u0 = y[k] * 2.0f + TINY, u1 = splat(TINY);
-    for (BiquadLanes& s : up) u0 = s.tick(u0);
-    for (BiquadLanes& s : up) u1 = s.tick(u1);
-    const Lanes sub = shaped(curve, k, Lanes{u0[0], u0[1], u1[0], u1[1]});
-    Lanes w0 = Lanes{sub[0], sub[1], 0.0f, 0.0f} + TINY, w1 = Lanes{sub[2], sub[3], 0.0f, 0.0f} + TINY;
-    for (BiquadLanes& s : down) w0 = s.tick(w0);
-    for (BiquadLanes& s : down) w1 = s.tick(w1);
-    y[k] = w0;
-  }
+  for (size_t k = 0; k < n; ++k) down_frame(down, y, k, up_frame(up, curve, y, k));
 }
 
 }  // namespace plenvor::dsp::color::retro

@@ -25,6 +25,12 @@ struct DriveCurve {
 void drive_cascade(BiquadLanes (&up)[Oversampler::SECTIONS], BiquadLanes (&down)[Oversampler::SECTIONS],
                    const DriveCurve& curve, Lanes* y, size_t n);
 
+// The same for runs too short for the wavefront to pay (n > JOINED_SKEW): the up cascade of frame
+// k and the down cascade of frame k - JOINED_SKEW share one section's four lanes.
+constexpr size_t JOINED_SKEW = 2;
+void drive_joined(BiquadLanes (&up)[Oversampler::SECTIONS], BiquadLanes (&down)[Oversampler::SECTIONS],
+                  const DriveCurve& curve, Lanes* y, size_t n);
+
 // The same frame by frame, one section after another (lanes 2 and 3 run too, y takes all four):
 // the form the cascade is held to, and the path of frames where the drive glides on or off.
 void drive_frames(BiquadLanes (&up)[Oversampler::SECTIONS], BiquadLanes (&down)[Oversampler::SECTIONS],

@@ -497,8 +497,11 @@ void Retro::drive(Scratch& s, size_t n) {
   const PowerOfRun scale(steep, n, -0.75f, drive_power_);
   for (size_t k = 0; k < n; ++k) keep[k] = 1.0f - d[k], bend[k] = d[k] * scale(k);
   static_assert(RUN <= DRIVE_MAX_FRAMES);
-  if (n >= 4 && d[0] > OFF && d[n - 1] > OFF) {
-    drive_cascade(up_, down_, {keep, bend, steep}, s.y, n);  // on over the whole run
+  if (n > JOINED_SKEW && d[0] > OFF && d[n - 1] > OFF) {  // on over the whole run
+    if (n >= 6)
+      drive_cascade(up_, down_, {keep, bend, steep}, s.y, n);
+    else
+      drive_joined(up_, down_, {keep, bend, steep}, s.y, n);
     return;
   }
   for (size_t k = 0; k < n; ++k)
