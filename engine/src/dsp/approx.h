@@ -98,16 +98,33 @@ template <class V>
 inline Lanes log2_lanes(Lanes x) { return log2_any(x); }
 inline float log2_fast(float x) { return log2_lanes(splat(x))[0]; }
 
+// exp2_split for x <= 0 (or NaN), as tanh's exponent is: the same values without the upper bound and
+// the sign test (x + 0.5 at x = 0 and x - 0.5 round to the same k).
+template <class V>
+[[gnu::always_inline]] inline Exp2Split<V> exp2_split_nonpositive(V x) {
+  using Ints = decltype(x < x);
+  x = x < -126.0f ? V{} - 126.0f : x;
+  const Ints k = __builtin_convertvector(x - 0.5f, Ints);
+  return {(x - __builtin_convertvector(k, V)) * 0.69314718f, k};
+}
+
+// |x| lane by lane: the sign bit cleared (what tanh below compares and scales, where -0 and +0
+// give the same).
+template <class V>
+[[gnu::always_inline]] inline V magnitude_any(V x) {
+  using Ints = decltype(x < x);
+  return reinterpret_cast<V>(reinterpret_cast<Ints>(x) & 0x7fffffff);
+}
+
 // tanh(x): a series near zero, where 1 - e^(-2|x|) would lose precision, else from 2^x. In parts
-// as exp2 above: the power's exponent, then tanh from x and e = 2^exponent.
+// as exp2 above: the power's exponent (never positive), then tanh from x and e = 2^exponent.
 template <class V>
 [[gnu::always_inline]] inline V tanh_exponent(V x) {
-  return (x < 0.0f ? -x : x) * -2.8853901f;
+  return magnitude_any(x) * -2.8853901f;
 }
 template <class V>
 [[gnu::always_inline]] inline V tanh_from(V x, V e) {
   const V none = {};
-  const V a = x < 0.0f ? -x : x;
   const V far = (1.0f - e) / (1.0f + e);
   const V x2 = x * x;
   V p = none + 62.0f / 2835.0f;
@@ -115,11 +132,11 @@ template <class V>
   p = p * x2 + 2.0f / 15.0f;
   p = p * x2 - 1.0f / 3.0f;
   const V near = x + x * x2 * p;
-  return a < 0.25f ? near : (x < 0.0f ? -far : far);
+  return magnitude_any(x) < 0.25f ? near : (x < 0.0f ? -far : far);
 }
 template <class V>
 [[gnu::always_inline]] inline V tanh_any(V x) {
-  return tanh_from(x, exp2_any(tanh_exponent(x)));
+  return tanh_from(x, exp2_joined(exp2_split_nonpositive(tanh_exponent(x))));
 }
 inline Lanes tanh_lanes(Lanes x) { return tanh_any(x); }
 

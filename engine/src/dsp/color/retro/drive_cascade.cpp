@@ -138,7 +138,7 @@ PLENVOR_WIDE_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes 
     const Wide x = load_wide(steep + 8 * b) * sub;
     shaped_x[b] = x;
     kept[b] = load_wide(keep + 8 * b) * sub;
-    exponent[b] = exp2_split(tanh_exponent(x));
+    exponent[b] = exp2_split_nonpositive(tanh_exponent(x));
   };
   const auto curve_exp2 = [&](size_t b) { power[b] = exp2_joined(exponent[b]); };
   const auto curve_end = [&](size_t b) {
