@@ -37,13 +37,14 @@ TEST(RetroDrive, CascadesGiveTheFrameByFrameFormBitForBit) {
   right.set(2, 44100.0f);  // the channels' lanes differ, so a lane mixed up shows
   struct Form {
     const char* name;
-    void (*run)(BiquadLanes (&)[Oversampler::SECTIONS], BiquadLanes (&)[Oversampler::SECTIONS], const DriveCurve&,
-                Lanes*, size_t);
+    void (*run)(BiquadLanes (&)[Oversampler::SECTIONS], BiquadLanes (&)[Oversampler::SECTIONS],
+                const DriveCurve&, Lanes*, size_t);
     size_t shortest;
     bool leaves_lanes_2_and_3;  // the joined form runs them in its first and last frames, as frames do
     Cascades sections;
   };
-  Form forms[] = {{"wavefront", drive_cascade, 1, true, {}}, {"joined", drive_joined, JOINED_SKEW + 1, false, {}}};
+  Form forms[] = {{"wavefront", drive_cascade, 1, true, {}},
+                  {"joined", drive_joined, JOINED_SKEW + 1, false, {}}};
   Cascades frames;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -83,12 +84,14 @@ TEST(RetroDrive, CascadesGiveTheFrameByFrameFormBitForBit) {
           }
         }
         for (int j = 0; j < Oversampler::SECTIONS; ++j) {
-          for (auto [mine, theirs, old] : {std::tuple{&f.sections.up[j], &frames.up[j], &before.up[j]},
-                                           std::tuple{&f.sections.down[j], &frames.down[j], &before.down[j]}}) {
+          for (auto [mine, theirs, old] :
+               {std::tuple{&f.sections.up[j], &frames.up[j], &before.up[j]},
+                std::tuple{&f.sections.down[j], &frames.down[j], &before.down[j]}}) {
             ASSERT_TRUE(same_bits(mine->s1, theirs->s1, 2) && same_bits(mine->s2, theirs->s2, 2))
                 << f.name << ", run of " << n << ", section " << j;
             if (f.leaves_lanes_2_and_3) {
-              ASSERT_TRUE(std::memcmp(&mine->s1[2], &old->s1[2], 8) == 0 && std::memcmp(&mine->s2[2], &old->s2[2], 8) == 0)
+              ASSERT_TRUE(std::memcmp(&mine->s1[2], &old->s1[2], 8) == 0 &&
+                          std::memcmp(&mine->s2[2], &old->s2[2], 8) == 0)
                   << f.name << ": lanes 2 and 3 changed";
             }
           }
@@ -112,8 +115,8 @@ TEST(RetroDrive, EveryBlockSizeGivesWhatFramesOneByOneGive) {
     in_left[i] = level * u(rng), in_right[i] = level * u(rng);
   }
   const auto with = [](double distort) {
-    return ParamMap{{"noise", 0},    {"wobble", 0},   {"distort", distort}, {"digital", 0}, {"space", 0},
-                    {"magnetic", 0}, {"tone", 0},     {"mix", 1},           {"output_db", 0}};
+    return ParamMap{{"noise", 0},    {"wobble", 0}, {"distort", distort}, {"digital", 0},  {"space", 0},
+                    {"magnetic", 0}, {"tone", 0},   {"mix", 1},           {"output_db", 0}};
   };
   const std::pair<size_t, double> changes[] = {{0, 0.7}, {1203, 0.2}, {2411, 0.0}, {3717, 1.0}, {5003, 0.4}};
   std::vector<float> want_left, want_right;

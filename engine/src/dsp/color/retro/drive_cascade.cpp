@@ -15,8 +15,12 @@ constexpr int SECTIONS = Oversampler::SECTIONS;
   return c.keep[k] * sub + c.bend[k] * tanh_lanes(c.steep[k] * sub);
 }
 
-[[gnu::always_inline]] inline Lanes low_half(const Wide& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
-[[gnu::always_inline]] inline Lanes high_half(const Wide& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+[[gnu::always_inline]] inline Lanes low_half(const Wide& v) {
+  return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+}
+[[gnu::always_inline]] inline Lanes high_half(const Wide& v) {
+  return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
 [[gnu::always_inline]] inline Wide halves(Lanes low, Lanes high) {
   return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
@@ -60,10 +64,12 @@ struct SectionPair {
 // waits for the curve.
 constexpr size_t PART_STEPS = 2;  // steps between the curve's parts
 constexpr size_t LAG = 16;
-constexpr size_t DEPTH = LAG + SECTIONS - 1;  // steps from entering section 0 to leaving section 5's down lanes
+// Steps from a sub-sample entering section 0's up lanes to leaving section 5's down lanes.
+constexpr size_t DEPTH = LAG + SECTIONS - 1;
 constexpr size_t STEPS = 2 * DRIVE_MAX_FRAMES + DEPTH + 4;
 constexpr size_t CURVE_AT = SECTIONS + 2;  // step at which frames 0 and 1 have left the up lanes
-// The curve of a pair of frames ends four steps after it starts, before their down lanes read it.
+// The curve of a pair of frames ends 2 PART_STEPS steps after it starts, before their down lanes
+// read it.
 static_assert(LAG > CURVE_AT + 2 * PART_STEPS);
 // The lanes of one section's up or down side in a pair: low half up, low down, high up, high down.
 constexpr WideInt GROUP_LANES[4] = {{-1, -1, 0, 0, 0, 0, 0, 0},
@@ -84,7 +90,7 @@ PLENVOR_WIDE_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes 
                                        const DriveCurve& curve, Lanes* y, size_t n) {
   const size_t subs = 2 * n, steps = subs + DEPTH;
   // Inputs of section 0 (up lanes; down lanes two floats a step, left and right) and outputs of
-  // section 5; the curve's values of frame k in places 4k to 4k + 3, over whole pairs of frames.
+  // section 5; the curve's factors of frame k in places 4k to 4k + 3, over whole pairs of frames.
   Lanes feed_up[STEPS], tail[STEPS];
   float feed_down[2 * STEPS];
   float keep[4 * DRIVE_MAX_FRAMES + 4], bend[4 * DRIVE_MAX_FRAMES + 4], steep[4 * DRIVE_MAX_FRAMES + 4];
@@ -160,7 +166,8 @@ PLENVOR_WIDE_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes 
     if (t < CURVE_AT) continue;
     const size_t u = t - CURVE_AT;
     if (u % 4 == 0 && u / 4 < pairs) curve_start(u / 4);
-    if (u >= PART_STEPS && (u - PART_STEPS) % 4 == 0 && (u - PART_STEPS) / 4 < pairs) curve_exp2((u - PART_STEPS) / 4);
+    if (u >= PART_STEPS && (u - PART_STEPS) % 4 == 0 && (u - PART_STEPS) / 4 < pairs)
+      curve_exp2((u - PART_STEPS) / 4);
     if (u >= 2 * PART_STEPS && (u - 2 * PART_STEPS) % 4 == 0 && (u - 2 * PART_STEPS) / 4 < pairs)
       curve_end((u - 2 * PART_STEPS) / 4);
   }
@@ -208,8 +215,8 @@ void split(const BiquadLanes& s, BiquadLanes& a, BiquadLanes& b) {
 }
 }  // namespace
 
-void drive_joined(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS], const DriveCurve& curve, Lanes* y,
-                  size_t n) {
+void drive_joined(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS], const DriveCurve& curve,
+                  Lanes* y, size_t n) {
   Lanes sub[DRIVE_MAX_FRAMES];  // frame k's two sub-samples after the curve: left, right of each
   for (size_t k = 0; k < JOINED_SKEW; ++k) sub[k] = up_frame(up, curve, y, k);
   BiquadLanes both[SECTIONS];
@@ -227,8 +234,8 @@ void drive_joined(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS], co
   for (size_t k = n - JOINED_SKEW; k < n; ++k) down_frame(down, y, k, sub[k]);
 }
 
-void drive_frames(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS], const DriveCurve& curve, Lanes* y,
-                  size_t n) {
+void drive_frames(BiquadLanes (&up)[SECTIONS], BiquadLanes (&down)[SECTIONS], const DriveCurve& curve,
+                  Lanes* y, size_t n) {
   for (size_t k = 0; k < n; ++k) down_frame(down, y, k, up_frame(up, curve, y, k));
 }
 
