@@ -48,7 +48,12 @@ struct SectionPair {
           lanes(&BiquadLanes::a2), lanes(&BiquadLanes::s1), lanes(&BiquadLanes::s2)};
 }
 
-[[gnu::always_inline]] inline void unpaired(const SectionPair& p, BiquadLanes* up, BiquadLanes* down, int j) {
+// The running state of a pair alone.
+struct PairState {
+  Wide s1, s2;
+};
+
+[[gnu::always_inline]] inline void unpaired(const PairState& p, BiquadLanes* up, BiquadLanes* down, int j) {
   const auto give = [&](Lanes both, Lanes BiquadLanes::*m, int at) {
     up[at].*m = __builtin_shufflevector(both, up[at].*m, 0, 1, 6, 7);
     down[at].*m = __builtin_shufflevector(both, down[at].*m, 2, 3, 6, 7);
@@ -110,8 +115,8 @@ PLENVOR_WIDE_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes 
   }
 
   SectionPair p0 = paired(up, down, 0), p1 = paired(up, down, 1), p2 = paired(up, down, 2);
-  const SectionPair start[3] = {p0, p1, p2};
-  SectionPair done[3] = {p0, p1, p2};
+  const PairState start[3] = {{p0.s1, p0.s2}, {p1.s1, p1.s2}, {p2.s1, p2.s2}};
+  PairState done[3] = {start[0], start[1], start[2]};
   Wide y0 = {}, y1 = {}, y2 = {};
   // The lane group whose sub-samples start (or end) `delay` steps after the run's: the up (down)
   // lanes of section delay (delay - LAG).
@@ -124,11 +129,11 @@ PLENVOR_WIDE_CLONES void drive_cascade(BiquadLanes (&up)[SECTIONS], BiquadLanes 
     if (j % 3 == 1) act(p1, start[1], done[1], lanes);
     if (j % 3 == 2) act(p2, start[2], done[2], lanes);
   };
-  const auto restore = [](SectionPair& p, const SectionPair& from, SectionPair&, WideInt lanes) {
+  const auto restore = [](SectionPair& p, const PairState& from, PairState&, WideInt lanes) {
     p.s1 = lanes ? from.s1 : p.s1;
     p.s2 = lanes ? from.s2 : p.s2;
   };
-  const auto keep_done = [](SectionPair& p, const SectionPair&, SectionPair& to, WideInt lanes) {
+  const auto keep_done = [](SectionPair& p, const PairState&, PairState& to, WideInt lanes) {
     to.s1 = lanes ? p.s1 : to.s1;
     to.s2 = lanes ? p.s2 : to.s2;
   };
