@@ -44,9 +44,15 @@ const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 using WideFn = __m256 (*)(__m256);
 
+// Each eight is read as two fours: callers fill these arrays four values at a time, and a load
+// spanning two recent stores cannot take its value from them, so it would wait for both to reach
+// the cache.
 template <WideFn f>
 __attribute__((target("avx2"))) void apply_eights(float* x, size_t n) {
-  for (size_t i = 0; i + 8 <= n; i += 8) _mm256_storeu_ps(x + i, f(_mm256_loadu_ps(x + i)));
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    const __m256 v = _mm256_set_m128(_mm_loadu_ps(x + i + 4), _mm_loadu_ps(x + i));
+    _mm256_storeu_ps(x + i, f(v));
+  }
 }
 
 template <LaneFn narrow, WideFn wide>
