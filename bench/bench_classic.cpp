@@ -17,14 +17,17 @@ void opto_default(benchmark::State& s) { run(s, "opto", {}, false); }
 void opto_worst(benchmark::State& s) {
   run(s, "opto", {{"peak_reduction", 1}, {"limit", 1}, {"warmth", 1}, {"gain_db", 30}, {"mix", 0.5}}, false);
 }
-// Host blocks of 16 frames of the noise the side-by-side runs use: what each call costs beyond its
+// Host blocks of FRAMES frames of the noise the side-by-side runs use. Beside blocks of 256, the
+// time per call against the frames per call (close to a line) shows what a call costs beyond its
 // frames.
-void opto_block16(benchmark::State& s) {
+template <size_t FRAMES>
+void opto_blocks(benchmark::State& s) {
   auto p = plenvor::dsp::create("opto");
   p->prepare(48000.0f, 1024);
   p->set_params({});
-  plenvor::bench::run_blocks(s, *p, plenvor::bench::noise(1, 48000.0f), plenvor::bench::noise(2, 48000.0f), 16);
+  plenvor::bench::run_blocks(s, *p, plenvor::bench::noise(1, 48000.0f), plenvor::bench::noise(2, 48000.0f), FRAMES);
 }
+void opto_block16(benchmark::State& s) { opto_blocks<16>(s); }
 void buscomp_default(benchmark::State& s) { run(s, "buscomp", {}, false); }
 // A sidechain key through the detector high-pass, the deepest threshold, parallel mix.
 void buscomp_worst(benchmark::State& s) {
@@ -42,6 +45,11 @@ BENCHMARK(fet_worst);
 BENCHMARK(opto_default);
 BENCHMARK(opto_worst);
 BENCHMARK(opto_block16);
+BENCHMARK_TEMPLATE(opto_blocks, 4);
+BENCHMARK_TEMPLATE(opto_blocks, 8);
+BENCHMARK_TEMPLATE(opto_blocks, 32);
+BENCHMARK_TEMPLATE(opto_blocks, 64);
+BENCHMARK_TEMPLATE(opto_blocks, 256);
 BENCHMARK(buscomp_default);
 BENCHMARK(buscomp_worst);
 BENCHMARK(clipper_default);
