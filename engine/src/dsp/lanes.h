@@ -19,6 +19,15 @@ inline Lanes load_lanes(const float* p) {
 
 inline void store_lanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
+// Four values as a vector, put together in registers. For values just stored one at a time (a
+// recursion's outputs): one wide load over four fresh narrow stores cannot take its value from
+// them and waits for them to reach the cache; each narrow load can. The empty asm keeps the
+// compiler from turning the four loads back into one.
+inline Lanes lanes_of(float a, float b, float c, float d) {
+  __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+  return Lanes{a, b, c, d};
+}
+
 // |v| lane by lane (the sign bit cleared, so NaN stays NaN).
 inline Lanes abs_lanes(Lanes v) {
   return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & 0x7fffffff);

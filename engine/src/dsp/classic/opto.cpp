@@ -133,10 +133,10 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     const float* mix = glides_.mix;
     const float* warmth = glides_.warmth;
     const float* limit = glides_.limit;
-    float cells[RUN], reductions[RUN], wet_l[RUN], wet_r[RUN];
+    float reductions[RUN], wet_l[RUN], wet_r[RUN];
     fill_glides(m, lanes);
     // The places after the run up to whole lanes hold zeros.
-    for (size_t k = m; k < lanes; ++k) cells[k] = reductions[k] = wet_l[k] = wet_r[k] = 0.0f;
+    for (size_t k = m; k < lanes; ++k) reductions[k] = wet_l[k] = wet_r[k] = 0.0f;
     float input_peak = 0.0f;
     if (reading) {
       float peaks[RUN];
@@ -145,12 +145,13 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     }
 
     while (cell_done < at + m) step_cell(cell_done++);
-    for (size_t k = 0; k < m; ++k) cells[k] = ahead[(at + k) % CELLS_AHEAD];
 
-    // The cell's level in dB: linear_to_db over the run, its logarithms in one call.
+    // The cell's level in dB: linear_to_db over the run, its logarithms in one call. The cells
+    // were just stored one by one, so they are read one by one (zeros after the run).
+    const auto cell_at = [&](size_t k) { return k < m ? ahead[(at + k) % CELLS_AHEAD] : 0.0f; };
     float levels[RUN], targets[RUN];
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes cell_k = load_lanes(cells + k);
+      const Lanes cell_k = lanes_of(cell_at(k), cell_at(k + 1), cell_at(k + 2), cell_at(k + 3));
       store_lanes(levels + k, cell_k > 1e-9f ? cell_k : splat(1e-9f));
     }
     log2_run({levels, lanes});
@@ -185,7 +186,10 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     dry_input(io_l, io_r, wet_l, wet_r, m, lanes, dry_l, dry_r);
     alignas(16) float curve[2 * RUN];
     float gains[RUN];  // db_to_linear(-reduction), its powers of ten in one call
-    for (size_t j = 0; j < lanes; j += 4) store_lanes(gains + j, -load_lanes(reductions + j) / 20.0f);
+    for (size_t j = 0; j < lanes; j += 4) {
+      const float* r = reductions + j;  // stored one by one: read so
+      store_lanes(gains + j, -lanes_of(r[0], r[1], r[2], r[3]) / 20.0f);
+    }
     exp10_run({gains, lanes});
     for (size_t j = 0; j < lanes; j += 4) {
       const Lanes g = load_lanes(makeup + j) * load_lanes(gains + j);
