@@ -1,6 +1,7 @@
 // Cost per frame of the FET, opto and bus compressors and the clipper at 48 kHz, stereo blocks of
 // 256 frames, at default and at worst-case settings (see processor_run.h for the counters).
 #include "bench/processor_bench.h"
+#include "dsp/tap.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void opto_blocks(benchmark::State& s) {
   auto p = plenvor::dsp::create("opto");
   p->prepare(48000.0f, 1024);
   p->set_params({});
+  p->tap()->drop_reader();  // as in the plug-in while no editor is open
   plenvor::bench::run_blocks(s, *p, plenvor::bench::noise(1, 48000.0f), plenvor::bench::noise(2, 48000.0f), FRAMES);
 }
 void opto_block16(benchmark::State& s) { opto_blocks<16>(s); }
