@@ -73,6 +73,14 @@ void Opto::fill_glides(size_t m, size_t lanes) {
   const size_t count = settled ? RUN : m;
   for (size_t k = 0; k < count; ++k) g.limit[k] = std::clamp(g.limit[k], 0.0f, 1.0f);
   for (size_t k = count; k < lanes; ++k) g.threshold[k] = g.makeup[k] = g.warmth[k] = g.limit[k] = 0.0f;
+  for (size_t k = 0; k < std::max(count, lanes); k += 4) {
+    const Lanes lambda = load_lanes(g.limit + k);
+    store_lanes(g.slope + k, 0.667f + 0.25f * lambda);
+    store_lanes(g.knee + k, 12.0f - 7.0f * lambda);
+    const Lanes drive = 0.05f + 0.9f * load_lanes(g.warmth + k);
+    store_lanes(g.drive + k, drive);
+    store_lanes(g.scale + k, (0.5f / drive) * UNIT_SLOPE);
+  }
   glides_steady_ = settled;
 }
 
@@ -131,8 +139,10 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     const float* threshold = glides_.threshold;
     const float* makeup = glides_.makeup;
     const float* mix = glides_.mix;
-    const float* warmth = glides_.warmth;
-    const float* limit = glides_.limit;
+    const float* slope = glides_.slope;
+    const float* knee = glides_.knee;
+    const float* drive = glides_.drive;
+    const float* scale = glides_.scale;
     float reductions[RUN], wet_l[RUN], wet_r[RUN];
     fill_glides(m, lanes);
     // The places after the run up to whole lanes hold zeros.
@@ -156,9 +166,8 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     }
     log2_run({levels, lanes});
     for (size_t k = 0; k < lanes; k += 4) {
-      const Lanes lambda = load_lanes(limit + k);
       const Lanes over = 6.0205999f * load_lanes(levels + k) - load_lanes(threshold + k);
-      const Lanes target = soft_knee_db(over, 0.667f + 0.25f * lambda, 12.0f - 7.0f * lambda);
+      const Lanes target = soft_knee_db(over, load_lanes(slope + k), load_lanes(knee + k));
       store_lanes(targets + k, target);
       const Lanes worn = target / 12.0f, zero = {};
       const LaneMask working = target > 1.0f;
@@ -193,16 +202,15 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     exp10_run({gains, lanes});
     for (size_t j = 0; j < lanes; j += 4) {
       const Lanes g = load_lanes(makeup + j) * load_lanes(gains + j);
-      const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + j);
-      store_lanes(curve + j, TUBE_BIAS + 2.0f * drive * (load_lanes(dry_l + j) * g));
-      store_lanes(curve + lanes + j, TUBE_BIAS + 2.0f * drive * (load_lanes(dry_r + j) * g));
+      const Lanes twice_drive = 2.0f * load_lanes(drive + j);
+      store_lanes(curve + j, TUBE_BIAS + twice_drive * (load_lanes(dry_l + j) * g));
+      store_lanes(curve + lanes + j, TUBE_BIAS + twice_drive * (load_lanes(dry_r + j) * g));
     }
     tanh_run({curve, 2 * lanes});
     for (size_t j = 0; j < lanes; j += 4) {
-      const Lanes drive = 0.05f + 0.9f * load_lanes(warmth + j);
-      const Lanes scale = (0.5f / drive) * UNIT_SLOPE;
-      store_lanes(wet_l + j, (load_lanes(curve + j) - TANH_BIAS) * scale);
-      store_lanes(wet_r + j, (load_lanes(curve + lanes + j) - TANH_BIAS) * scale);
+      const Lanes s = load_lanes(scale + j);
+      store_lanes(wet_l + j, (load_lanes(curve + j) - TANH_BIAS) * s);
+      store_lanes(wet_r + j, (load_lanes(curve + lanes + j) - TANH_BIAS) * s);
     }
 
     dc_run_pair(dc_[0], dc_[1], wet_l, wet_r, m, dc_pole_);

@@ -55,10 +55,12 @@ class Opto final : public ListedProcessor<Opto, OPTO_PARAMS> {
   float cell_attack_ = 0.0f, cell_release_ = 0.0f, fast_attack_ = 0.0f, fast_release_ = 0.0f;
   float slow_attack_ = 0.0f, memory_rise_ = 0.0f, memory_fall_ = 0.0f;
   void fill_glides(size_t m, size_t lanes);
-  // The glides over a run (threshold dB, make-up, wet share, warmth, limit blend); while
+  // The glides over a run (threshold dB, make-up, wet share, warmth, limit blend) and what follows
+  // from them alone: the knee's slope and width, the tube stage's drive and output scale. While
   // `glides_steady_` every place holds the settled value.
   struct Glides {
     float threshold[RUN], makeup[RUN], mix[RUN], warmth[RUN], limit[RUN];
+    float slope[RUN], knee[RUN], drive[RUN], scale[RUN];
   };
   Glides glides_;
   bool glides_steady_ = false;
