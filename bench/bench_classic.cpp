@@ -27,7 +27,8 @@ void opto_blocks(benchmark::State& s) {
   p->prepare(48000.0f, 1024);
   p->set_params({});
   p->tap()->drop_reader();  // as in the plug-in while no editor is open
-  plenvor::bench::run_blocks(s, *p, plenvor::bench::noise(1, 48000.0f), plenvor::bench::noise(2, 48000.0f), FRAMES);
+  plenvor::bench::run_blocks(s, *p, plenvor::bench::noise(1, 48000.0f), plenvor::bench::noise(2, 48000.0f),
+                             FRAMES);
 }
 void opto_block16(benchmark::State& s) { opto_blocks<16>(s); }
 void buscomp_default(benchmark::State& s) { run(s, "buscomp", {}, false); }

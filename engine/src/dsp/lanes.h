@@ -27,6 +27,8 @@ inline Lanes lanes_of(float a, float b, float c, float d) {
   __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
   return Lanes{a, b, c, d};
 }
+// The four values at p, read so.
+inline Lanes gather_lanes(const float* p) { return lanes_of(p[0], p[1], p[2], p[3]); }
 
 // |v| lane by lane (the sign bit cleared, so NaN stays NaN).
 inline Lanes abs_lanes(Lanes v) {

@@ -195,10 +195,8 @@ void Opto::process(std::span<float> left, std::span<float> right, const ProcessC
     dry_input(io_l, io_r, wet_l, wet_r, m, lanes, dry_l, dry_r);
     alignas(16) float curve[2 * RUN];
     float gains[RUN];  // db_to_linear(-reduction), its powers of ten in one call
-    for (size_t j = 0; j < lanes; j += 4) {
-      const float* r = reductions + j;  // stored one by one: read so
-      store_lanes(gains + j, -lanes_of(r[0], r[1], r[2], r[3]) / 20.0f);
-    }
+    // The reductions were stored one by one, and are read so.
+    for (size_t j = 0; j < lanes; j += 4) store_lanes(gains + j, -gather_lanes(reductions + j) / 20.0f);
     exp10_run({gains, lanes});
     for (size_t j = 0; j < lanes; j += 4) {
       const Lanes g = load_lanes(makeup + j) * load_lanes(gains + j);
