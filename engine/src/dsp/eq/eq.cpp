@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/eq/eq_params.h"
+#include "dsp/eq/frames.h"
 
 namespace plenvor::dsp::eq {
 namespace {
@@ -131,7 +132,7 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
       continue;
     }
     Pair work[STEP], dry[STEP];
-    for (size_t k = 0; k < m; ++k) dry[k] = work[k] = Pair{left[at + k], right[at + k]};
+    to_pairs(left.data() + at, right.data() + at, dry, m);
 
     StepCoefs c = m == STEP ? full_step_ : StepCoefs::of(m, sample_rate_, scale_);
     if (scale_ != scale_target_)
@@ -144,7 +145,7 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
     size_t count = 0;
     for (size_t i = 0; i < candidates; ++i)
       if (sounding[i]->begin_step(c)) active[count++] = sounding[i];
-    run_in_series({active, count}, work, m);
+    run_in_series({active, count}, dry, work, m);
     end_steps({active, count}, m);
     for (size_t i = 0; i < count; ++i) {
       traces_.set_meter(static_cast<size_t>(active[i] - bands.data()),
@@ -165,14 +166,14 @@ void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::sp
   const size_t n = left.size();
   for (size_t at = 0; at < n; at += RUN) {
     const size_t m = std::min(RUN, n - at);
-    Pair work[RUN];
-    for (size_t k = 0; k < m; ++k) work[k] = Pair{left[at + k], right[at + k]};
+    Pair in[RUN], work[RUN];
+    to_pairs(left.data() + at, right.data() + at, in, m);
     if (m > 4 * bands.size()) {
-      run_in_series(bands, work, m);  // settles each band at the end of each of its steps
+      run_in_series(bands, in, work, m);  // settles each band at the end of each of its steps
     } else {
       for (size_t k = 0; k < m; k += STEP) {
         const size_t step = std::min(STEP, m - k);
-        run_in_series(bands, work + k, step);
+        run_in_series(bands, in + k, work + k, step);
         end_steps(bands, step);
       }
     }
@@ -193,10 +194,7 @@ double Eq::write_out(const Pair* work, float* left, float* right, size_t m, doub
     left[k] = static_cast<float>(gain * work[k][0]);
     right[k] = static_cast<float>(gain * work[k][1]);
   }
-  for (; k < m; ++k) {  // settled: one gain for the rest
-    left[k] = static_cast<float>(gain * work[k][0]);
-    right[k] = static_cast<float>(gain * work[k][1]);
-  }
+  from_pairs(work + k, gain, left + k, right + k, m - k);  // settled: one gain for the rest
   return gain;
 }
 
@@ -210,7 +208,9 @@ double Eq::apply_gain(float* left, float* right, size_t m, double target, double
     left[k] = static_cast<float>(gain * left[k]);
     right[k] = static_cast<float>(gain * right[k]);
   }
-  for (; k < m; ++k) {  // settled: one gain for the rest
+  // Settled: one gain for the rest. A gain of 1 leaves every sample the host can hand in as it is
+  // (its input is finite and normal).
+  for (; k < m && gain != 1.0; ++k) {
     left[k] = static_cast<float>(gain * left[k]);
     right[k] = static_cast<float>(gain * right[k]);
   }

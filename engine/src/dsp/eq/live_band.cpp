@@ -181,8 +181,9 @@ constexpr size_t MAX_VECTORS = (BANDS + SLOTS - 1) / SLOTS;
 // its steps end on frames STEP - 1, 2 STEP - 1 ... of the run.
 constexpr bool closes(size_t band, size_t step) { return (2 * band + STEP - 1) % STEP == step % STEP; }
 
-// The filters of the bands in series, each vector's section coefficients and memories.
-template <size_t V>
+// The filters of the bands in series, each vector's section coefficients and memories. UNIT: every
+// band's f2 is exactly 1 (bells, notches), so its product is s2 itself, bit for bit.
+template <size_t V, bool UNIT>
 struct Series {
   // y: each band's output in the last step, before: in the one before it.
   Oct f0[V], f1[V], f2[V], c1[V], c2[V], c3[V], s1[V], s2[V], y[V], before[V];
@@ -217,7 +218,7 @@ struct Series {
       const Oct x = v > 0 ? before[v - 1] : __builtin_shufflevector(Oct{in[0], in[1]}, last, 0, 1, 8, 9, 10, 11, 12, 13);
       const Oct d = x - s2[v];
       before[v] = y[v];
-      y[v] = f0[v] * d + f1[v] * s1[v] + f2[v] * s2[v];
+      y[v] = f0[v] * d + f1[v] * s1[v] + (UNIT ? s2[v] : f2[v] * s2[v]);
       const Oct n1 = c1[v] * s1[v] + c2[v] * d, n2 = s2[v] + c2[v] * s1[v] + c3[v] * d;
       s1[v] = WHOLE ? n1 : pick(moves[v], n1, s1[v]);
       s2[v] = WHOLE ? n2 : pick(moves[v], n2, s2[v]);
@@ -273,18 +274,19 @@ constexpr bool may_close(size_t v, size_t step) {
 
 // The steps of plain bands in series over a run of frames (see series_pipeline). FULL: the bands
 // fill every place, so the last one is in the last place of the last vector.
-template <size_t V, bool FULL>
+template <size_t V, bool FULL, bool UNIT>
 struct Pipeline {
-  Series<V> f;
-  Pair* work;
+  Series<V, UNIT> f;
+  const Pair* in;
+  Pair* out;
   size_t frames, lag, out_v, out_at;  // out: the last band's vector and place
   OctMask frame_lag[V];               // each place's lag behind the step: twice its band
   // Step i: the places whose frame i - 2j closes one of their band's steps, and the vectors with one.
   OctMask closing[STEP][V];
   uint32_t closing_vectors[STEP] = {};
 
-  [[gnu::always_inline]] Pipeline(Band* const* bands, size_t n, Pair* work_, size_t frames_)
-      : f(bands, n), work(work_), frames(frames_), lag(2 * (n - 1)), out_v((n - 1) % V), out_at(2 * ((n - 1) / V)) {
+  [[gnu::always_inline]] Pipeline(Band* const* bands, size_t n, const Pair* in_, Pair* out_, size_t frames_)
+      : f(bands, n), in(in_), out(out_), frames(frames_), lag(2 * (n - 1)), out_v((n - 1) % V), out_at(2 * ((n - 1) / V)) {
     for (size_t v = 0; v < V; ++v) frame_lag[v] = 2 * f.band_of[v];
     const auto bands_in = static_cast<long long>(n);
     for (size_t k = 0; k < STEP; ++k)
@@ -303,20 +305,20 @@ struct Pipeline {
 
   // A step in which every band has a frame and none its last.
   [[gnu::always_inline]] void whole(size_t i) {
-    f.template step<true>(work[i], nullptr);
+    f.template step<true>(in[i], nullptr);
     const size_t k = i % STEP;
     for (size_t v = 0; v < V; ++v)
       if (closing_vectors[k] >> v & 1) f.settle(v, closing[k][v]);
-    work[i - lag] = output();
+    out[i - lag] = output();
   }
 
   // STEP whole steps from step i, a multiple of STEP: which vectors may settle in each is known
   // when compiling.
   template <size_t K, size_t... v>
   [[gnu::always_inline]] void whole_at(size_t i, std::index_sequence<v...>) {
-    f.template step<true>(work[i + K], nullptr);
+    f.template step<true>(in[i + K], nullptr);
     ((may_close<V>(v, K) ? f.settle(v, closing[K][v]) : void()), ...);
-    work[i + K - lag] = output();
+    out[i + K - lag] = output();
   }
   template <size_t... K>
   [[gnu::always_inline]] void whole_steps(size_t i, std::index_sequence<K...>) {
@@ -330,12 +332,12 @@ struct Pipeline {
     OctMask moves[V];
     // Sign bits of differences, as in Series::settle: lag <= at, lag > to and lag == to + 1.
     for (size_t v = 0; v < V; ++v) moves[v] = ~((at - frame_lag[v]) >> 63) & ((to - frame_lag[v]) >> 63);
-    f.template step<false>(i < frames ? work[i] : Pair{}, moves);
+    f.template step<false>(i < frames ? in[i] : Pair{}, moves);
     for (size_t v = 0; v < V; ++v) {
       const OctMask ends_run = ~(((frame_lag[v] - (to + 1)) | ((to + 1) - frame_lag[v])) >> 63);
       f.settle(v, (closing[i % STEP][v] & moves[v]) | ends_run);
     }
-    if (i >= lag) work[i - lag] = output();
+    if (i >= lag) out[i - lag] = output();
   }
 };
 
@@ -344,9 +346,10 @@ struct Pipeline {
 // output), and settles its memories after the last frame of each of its steps of STEP frames and
 // after the last frame. Each place runs Tick's operations in the same order, so every band gives
 // what its own tick gives.
-template <size_t V, bool FULL>
-[[gnu::always_inline]] inline void series_pipeline(Band* const* bands, size_t n, Pair* work, size_t frames) {
-  Pipeline<V, FULL> p(bands, n, work, frames);
+template <size_t V, bool FULL, bool UNIT = false>
+[[gnu::always_inline]] inline void series_pipeline(Band* const* bands, size_t n, const Pair* in, Pair* out,
+                                                   size_t frames) {
+  Pipeline<V, FULL, UNIT> p(bands, n, in, out, frames);
   const size_t steps = frames + p.lag, whole_end = frames - 1;
   size_t i = 0;
   for (; i < std::min(p.lag, steps); ++i) p.edge(i);
@@ -360,16 +363,28 @@ template <size_t V, bool FULL>
   p.f.store(bands, n);
 }
 
-PLENVOR_WIDE_CLONES void run_plain_in_series(Band* const* bands, size_t n, Pair* work, size_t frames) {
+// The pipeline for V vectors, full or not.
+template <size_t V, bool UNIT>
+[[gnu::always_inline]] inline void pipeline_of(Band* const* bands, size_t n, const Pair* in, Pair* out, size_t frames) {
+  if (n % SLOTS == 0) return series_pipeline<V, true, UNIT>(bands, n, in, out, frames);
+  series_pipeline<V, false, UNIT>(bands, n, in, out, frames);
+}
+
+// Bands whose f2 is 1 take the pipeline without that product where runs are unrolled (up to three
+// vectors); more bands keep one form, to keep the code small.
+PLENVOR_WIDE_CLONES void run_plain_in_series(Band* const* bands, size_t n, const Pair* in, Pair* out, size_t frames) {
   static_assert(MAX_VECTORS == 6 && BANDS < 32 && (STEP & (STEP - 1)) == 0);
-  const bool full = n % SLOTS == 0;
+  const bool unit = std::all_of(bands, bands + n, [](const Band* b) {
+    const Pair f2 = b->plain_tick().f2;
+    return f2[0] == 1.0 && f2[1] == 1.0;
+  });
   switch ((n + SLOTS - 1) / SLOTS) {
-    case 1: return full ? series_pipeline<1, true>(bands, n, work, frames) : series_pipeline<1, false>(bands, n, work, frames);
-    case 2: return full ? series_pipeline<2, true>(bands, n, work, frames) : series_pipeline<2, false>(bands, n, work, frames);
-    case 3: return full ? series_pipeline<3, true>(bands, n, work, frames) : series_pipeline<3, false>(bands, n, work, frames);
-    case 4: return full ? series_pipeline<4, true>(bands, n, work, frames) : series_pipeline<4, false>(bands, n, work, frames);
-    case 5: return full ? series_pipeline<5, true>(bands, n, work, frames) : series_pipeline<5, false>(bands, n, work, frames);
-    default: return full ? series_pipeline<6, true>(bands, n, work, frames) : series_pipeline<6, false>(bands, n, work, frames);
+    case 1: return unit ? pipeline_of<1, true>(bands, n, in, out, frames) : pipeline_of<1, false>(bands, n, in, out, frames);
+    case 2: return unit ? pipeline_of<2, true>(bands, n, in, out, frames) : pipeline_of<2, false>(bands, n, in, out, frames);
+    case 3: return unit ? pipeline_of<3, true>(bands, n, in, out, frames) : pipeline_of<3, false>(bands, n, in, out, frames);
+    case 4: return pipeline_of<4, false>(bands, n, in, out, frames);
+    case 5: return pipeline_of<5, false>(bands, n, in, out, frames);
+    default: return pipeline_of<6, false>(bands, n, in, out, frames);
   }
 }
 
@@ -395,31 +410,30 @@ bool first_memories_finite(std::span<Band* const> bands) {
 
 }  // namespace
 
-void run_in_series(std::span<Band* const> bands, Pair* work, size_t frames) {
+void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames) {
   const size_t n = bands.size();
-  if (n == 0 || frames == 0) return;
   // The pipeline fills and drains over 2 (n - 1) steps: worth it on runs of more frames than that.
-  if (frames > 4 * n && frames <= LONGEST_RUN &&
+  if (n > 0 && frames > 4 * n && frames <= LONGEST_RUN &&
       std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); })) {
     // The pipeline leaves a memory that stopped being finite as it is: it stays so to the end of
     // the run (a NaN or an infinity reaches every later value of its channel's memories). The run
-    // is then taken again step by step, each band clearing its memories at the end of the step
-    // where that happened.
-    Pair input[LONGEST_RUN], first[BANDS][2];
-    std::copy_n(work, frames, input);
+    // is then taken again step by step from the input, each band clearing its memories at the end
+    // of the step where that happened.
+    Pair first[BANDS][2];
     for (size_t j = 0; j < n; ++j) first[j][0] = bands[j]->memory[0][0], first[j][1] = bands[j]->memory[0][1];
-    run_plain_in_series(bands.data(), n, work, frames);
+    run_plain_in_series(bands.data(), n, in, out, frames);
     if (first_memories_finite(bands)) return;
-    std::copy_n(input, frames, work);
+    std::copy_n(in, frames, out);
     for (size_t j = 0; j < n; ++j) bands[j]->memory[0][0] = first[j][0], bands[j]->memory[0][1] = first[j][1];
     for (size_t k = 0; k < frames; k += STEP) {
       const size_t m = std::min(STEP, frames - k);
-      tick_in_series(bands, work + k, m);
+      tick_in_series(bands, out + k, m);
       end_steps(bands, m);
     }
     return;
   }
-  tick_in_series(bands, work, frames);
+  std::copy_n(in, frames, out);
+  if (n > 0) tick_in_series(bands, out, frames);
 }
 
 void Band::rebuild(const StepCoefs& c) {
