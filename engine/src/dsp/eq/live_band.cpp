@@ -225,17 +225,16 @@ struct Series {
     }
   }
 
-  // The memories in places `due` of vector v at the end of their bands' steps: values under 1e-30
-  // become 0, as Band::end_step settles them (one that is not finite stays so; see run_in_series).
-  // The test is on the magnitudes' bits, whose order is that of the values, and reads the sign bit
-  // of a difference rather than a comparison, which some compilers build lane by lane for vectors of
-  // this size.
-  [[gnu::always_inline]] void settle(size_t v, OctMask due) {
+  // The memories of vector v at the end of their bands' steps: values under 1e-30 become 0, as
+  // Band::end_step settles them (one that is not finite stays so; see run_in_series). `below` holds
+  // the bits of 1e-30 in the places due and 0 elsewhere, where no magnitude is lower. The test is on
+  // the magnitudes' bits, whose order is that of the values, and reads the sign bit of a difference
+  // rather than a comparison, which some compilers build lane by lane for vectors of this size.
+  [[gnu::always_inline]] void settle(size_t v, OctMask below) {
     const OctMask magnitude = splat8(static_cast<long long>(INT64_MAX));
-    const OctMask tiny = splat8(std::bit_cast<long long>(1e-30));
     const OctMask b1 = reinterpret_cast<OctMask>(s1[v]), b2 = reinterpret_cast<OctMask>(s2[v]);
-    s1[v] = reinterpret_cast<Oct>(b1 & ~(((b1 & magnitude) - tiny) >> 63 & due));
-    s2[v] = reinterpret_cast<Oct>(b2 & ~(((b2 & magnitude) - tiny) >> 63 & due));
+    s1[v] = reinterpret_cast<Oct>(b1 & ~(((b1 & magnitude) - below) >> 63));
+    s2[v] = reinterpret_cast<Oct>(b2 & ~(((b2 & magnitude) - below) >> 63));
   }
 
   // Band j's output in the last step, j being at place `at` of vector `v`.
@@ -276,12 +275,15 @@ constexpr bool may_close(size_t v, size_t step) {
 // fill every place, so the last one is in the last place of the last vector.
 template <size_t V, bool FULL, bool UNIT>
 struct Pipeline {
+  static constexpr long long TINY = std::bit_cast<long long>(1e-30);  // the bits of the settling bound
+
   Series<V, UNIT> f;
   const Pair* in;
   Pair* out;
   size_t frames, lag, out_v, out_at;  // out: the last band's vector and place
   OctMask frame_lag[V];               // each place's lag behind the step: twice its band
-  // Step i: the places whose frame i - 2j closes one of their band's steps, and the vectors with one.
+  // Step i: the places whose frame i - 2j closes one of their band's steps (holding the bits of the
+  // magnitude they settle below, the others 0), and the vectors with one.
   OctMask closing[STEP][V];
   uint32_t closing_vectors[STEP] = {};
 
@@ -293,7 +295,7 @@ struct Pipeline {
       for (size_t v = 0; v < V; ++v) {
         const OctMask phase = ((frame_lag[v] + static_cast<long long>(STEP - 1)) & static_cast<long long>(STEP - 1)) -
                               static_cast<long long>(k);
-        closing[k][v] = ~((phase | -phase) >> 63) & ((f.band_of[v] - bands_in) >> 63);  // phase 0, band < n
+        closing[k][v] = ~((phase | -phase) >> 63) & ((f.band_of[v] - bands_in) >> 63) & TINY;  // phase 0, band < n
       }
     for (size_t j = 0; j < n; ++j) closing_vectors[(2 * j + STEP - 1) % STEP] |= 1u << (j % V);
   }
@@ -335,7 +337,7 @@ struct Pipeline {
     f.template step<false>(i < frames ? in[i] : Pair{}, moves);
     for (size_t v = 0; v < V; ++v) {
       const OctMask ends_run = ~(((frame_lag[v] - (to + 1)) | ((to + 1) - frame_lag[v])) >> 63);
-      f.settle(v, (closing[i % STEP][v] & moves[v]) | ends_run);
+      f.settle(v, (closing[i % STEP][v] & moves[v]) | (ends_run & TINY));
     }
     if (i >= lag) out[i - lag] = output();
   }
