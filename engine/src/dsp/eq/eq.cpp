@@ -131,7 +131,7 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
       output_gain_ = apply_gain(left.data() + at, right.data() + at, m, out_target, out_coef);
       continue;
     }
-    Pair work[STEP], dry[STEP];
+    Pair work[STEP], dry[STEP + INPUT_SLACK] = {};
     to_pairs(left.data() + at, right.data() + at, dry, m);
 
     StepCoefs c = m == STEP ? full_step_ : StepCoefs::of(m, sample_rate_, scale_);
@@ -166,8 +166,9 @@ void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::sp
   const size_t n = left.size();
   for (size_t at = 0; at < n; at += RUN) {
     const size_t m = std::min(RUN, n - at);
-    Pair in[RUN], work[RUN];
+    Pair in[RUN + INPUT_SLACK], work[RUN];
     to_pairs(left.data() + at, right.data() + at, in, m);
+    std::fill_n(in + m, INPUT_SLACK, Pair{});
     if (m > 4 * bands.size()) {
       run_in_series(bands, in, work, m);  // settles each band at the end of each of its steps
     } else {

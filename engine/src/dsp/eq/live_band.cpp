@@ -209,13 +209,14 @@ struct Series {
     }
   }
 
-  // One step of every band: band j takes what band j - 1 gave two steps before. Places whose band
-  // has no frame in this step (masked off) keep their memories.
+  // One step of every band: band j takes what band j - 1 gave two steps before, band 0 the pair in
+  // places 0 and 1 of `in` (the rest unused). Places whose band has no frame in this step (masked
+  // off) keep their memories.
   template <bool WHOLE>
-  [[gnu::always_inline]] void step(Pair in, const OctMask* moves) {
+  [[gnu::always_inline]] void step(Oct in, const OctMask* moves) {
     const Oct last = before[V - 1];
     for (size_t v = V; v-- > 0;) {
-      const Oct x = v > 0 ? before[v - 1] : __builtin_shufflevector(Oct{in[0], in[1]}, last, 0, 1, 8, 9, 10, 11, 12, 13);
+      const Oct x = v > 0 ? before[v - 1] : __builtin_shufflevector(in, last, 0, 1, 8, 9, 10, 11, 12, 13);
       const Oct d = x - s2[v];
       before[v] = y[v];
       y[v] = f0[v] * d + f1[v] * s1[v] + (UNIT ? s2[v] : f2[v] * s2[v]);
@@ -300,6 +301,14 @@ struct Pipeline {
     for (size_t j = 0; j < n; ++j) closing_vectors[(2 * j + STEP - 1) % STEP] |= 1u << (j % V);
   }
 
+  // Frame i in the first two places of a vector: one load of four pairs from there, so that no lane
+  // is inserted alone (the input array has INPUT_SLACK pairs past its last frame).
+  [[gnu::always_inline]] Oct input(size_t i) const {
+    Oct x;
+    std::memcpy(&x, in + i, sizeof x);
+    return x;
+  }
+
   [[gnu::always_inline]] Pair output() const {
     if constexpr (FULL) return Pair{f.y[V - 1][2 * SLOTS - 2], f.y[V - 1][2 * SLOTS - 1]};
     return f.output(out_v, out_at);
@@ -307,7 +316,7 @@ struct Pipeline {
 
   // A step in which every band has a frame and none its last.
   [[gnu::always_inline]] void whole(size_t i) {
-    f.template step<true>(in[i], nullptr);
+    f.template step<true>(input(i), nullptr);
     const size_t k = i % STEP;
     for (size_t v = 0; v < V; ++v)
       if (closing_vectors[k] >> v & 1) f.settle(v, closing[k][v]);
@@ -318,7 +327,7 @@ struct Pipeline {
   // when compiling.
   template <size_t K, size_t... v>
   [[gnu::always_inline]] void whole_at(size_t i, std::index_sequence<v...>) {
-    f.template step<true>(in[i + K], nullptr);
+    f.template step<true>(input(i + K), nullptr);
     ((may_close<V>(v, K) ? f.settle(v, closing[K][v]) : void()), ...);
     out[i + K - lag] = output();
   }
@@ -334,7 +343,7 @@ struct Pipeline {
     OctMask moves[V];
     // Sign bits of differences, as in Series::settle: lag <= at, lag > to and lag == to + 1.
     for (size_t v = 0; v < V; ++v) moves[v] = ~((at - frame_lag[v]) >> 63) & ((to - frame_lag[v]) >> 63);
-    f.template step<false>(i < frames ? in[i] : Pair{}, moves);
+    f.template step<false>(i < frames ? input(i) : Oct{}, moves);
     for (size_t v = 0; v < V; ++v) {
       const OctMask ends_run = ~(((frame_lag[v] - (to + 1)) | ((to + 1) - frame_lag[v])) >> 63);
       f.settle(v, (closing[i % STEP][v] & moves[v]) | (ends_run & TINY));
