@@ -233,6 +233,34 @@ TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
   }
 }
 
+// Bells that stay as they are take whole blocks through the pipeline; their memories still settle at
+// the end of each step of 16 frames, as when the blocks come 16 frames at a time, so a tail fades
+// through the same values to the same exact silence.
+TEST(Eq, PipelinedBandsSettleVanishingMemoriesAsTickedBandsDo) {
+  std::vector<float> left = pink_noise(21, 4000, 0.5), right = pink_noise(22, 4000, 0.5);
+  left.resize(4000 + 60000), right.resize(4000 + 60000);
+  const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+  for (int count : {1, 4, 7, 8, 12}) {
+    ParamMap params;
+    for (int b = 1; b <= count; ++b)
+      params = with_band(params, b, {{"freq", 250.0 * std::pow(2.0, 6.0 * (b - 1) / count)},
+                                     {"gain", b % 2 ? 9.0 : -6.0},
+                                     {"q", 2.0 + 0.5 * b}});
+    Eq whole = prepared<Eq>(params), ticked = prepared<Eq>(params);
+    Stereo a{left, right}, b{left, right};
+    process(whole, a, 256);
+    process(ticked, b, 16);
+    bool vanishing = false;  // the tail passes through values the settling changes
+    for (size_t k = 0; k < left.size(); ++k) {
+      ASSERT_EQ(bits(a.left[k]), bits(b.left[k])) << count << " bands, frame " << k;
+      ASSERT_EQ(bits(a.right[k]), bits(b.right[k])) << count << " bands, frame " << k;
+      vanishing |= a.left[k] != 0.0f && std::fabs(a.left[k]) < 1e-28f;
+    }
+    EXPECT_TRUE(vanishing) << count << " bands";
+    EXPECT_EQ(a.left.back(), 0.0f) << count << " bands";
+  }
+}
+
 TEST(Eq, BandsFadeInAndOutOverSixMilliseconds) {
   Eq eq = prepared<Eq>({});
   eq.set_params(with_band({}, 4, {{"gain", 6}}));

@@ -175,6 +175,13 @@ constexpr size_t MAX_VECTORS = (BANDS + SLOTS - 1) / SLOTS;
   return Oct{p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1], p[3][0], p[3][1]};
 }
 [[gnu::always_inline]] inline Oct splat8(double v) { return Oct{v, v, v, v, v, v, v, v}; }
+// Whether any place has its sign bit set.
+[[gnu::always_inline]] inline bool any_sign(OctMask m) {
+  const OctMask a = m | __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+  const OctMask b = a | __builtin_shufflevector(a, a, 2, 3, 0, 1, 6, 7, 4, 5);
+  const OctMask c = b | __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+  return c[0] < 0;
+}
 [[gnu::always_inline]] inline OctMask splat8(long long v) { return OctMask{v, v, v, v, v, v, v, v}; }
 
 // Whether band j closes one of its steps in step i of a run: it works on frame i - 2j there, and
@@ -236,6 +243,27 @@ struct Series {
     const OctMask b1 = reinterpret_cast<OctMask>(s1[v]), b2 = reinterpret_cast<OctMask>(s2[v]);
     s1[v] = reinterpret_cast<Oct>(b1 & ~(((b1 & magnitude) - below) >> 63));
     s2[v] = reinterpret_cast<Oct>(b2 & ~(((b2 & magnitude) - below) >> 63));
+  }
+
+  // Sign bits where settle(v, below) would change a memory: a magnitude under the bound in a place
+  // due, the memory not +0 (-0 settles to +0).
+  [[gnu::always_inline]] OctMask unsettled(size_t v, OctMask below) const {
+    const OctMask magnitude = splat8(static_cast<long long>(INT64_MAX));
+    const OctMask b1 = reinterpret_cast<OctMask>(s1[v]), b2 = reinterpret_cast<OctMask>(s2[v]);
+    return (((b1 & magnitude) - below) & (b1 | -b1)) | (((b2 & magnitude) - below) & (b2 | -b2));
+  }
+
+  // What the steps change: the memories and the outputs.
+  struct State {
+    Oct s1[V], s2[V], y[V], before[V];
+  };
+  [[gnu::always_inline]] State state() const {
+    State t;
+    for (size_t v = 0; v < V; ++v) t.s1[v] = s1[v], t.s2[v] = s2[v], t.y[v] = y[v], t.before[v] = before[v];
+    return t;
+  }
+  [[gnu::always_inline]] void restore(const State& t) {
+    for (size_t v = 0; v < V; ++v) s1[v] = t.s1[v], s2[v] = t.s2[v], y[v] = t.y[v], before[v] = t.before[v];
   }
 
   // Band j's output in the last step, j being at place `at` of vector `v`.
@@ -323,17 +351,26 @@ struct Pipeline {
     out[i - lag] = output();
   }
 
-  // STEP whole steps from step i, a multiple of STEP: which vectors may settle in each is known
-  // when compiling.
+  // STEP whole steps from step i, a multiple of STEP, without settling: each notes in `seen` the
+  // places where settling would have changed a memory. Which vectors may settle in each step is
+  // known when compiling.
   template <size_t K, size_t... v>
-  [[gnu::always_inline]] void whole_at(size_t i, std::index_sequence<v...>) {
+  [[gnu::always_inline]] void whole_at(size_t i, OctMask& seen, std::index_sequence<v...>) {
     f.template step<true>(input(i + K), nullptr);
-    ((may_close<V>(v, K) ? f.settle(v, closing[K][v]) : void()), ...);
+    ((may_close<V>(v, K) ? void(seen |= f.unsettled(v, closing[K][v])) : void()), ...);
     out[i + K - lag] = output();
   }
+  // Settling is thus kept off the chain of operations each step waits on; in the rare run of steps
+  // where it would have changed a memory (a value under 1e-30 but not +0), the steps are taken
+  // again from where they started, settling as they go.
   template <size_t... K>
   [[gnu::always_inline]] void whole_steps(size_t i, std::index_sequence<K...>) {
-    (whole_at<K>(i, std::make_index_sequence<V>()), ...);
+    const typename Series<V, UNIT>::State start = f.state();
+    OctMask seen = {};
+    (whole_at<K>(i, seen, std::make_index_sequence<V>()), ...);
+    if (!any_sign(seen)) return;
+    f.restore(start);
+    for (size_t k = 0; k < STEP; ++k) whole(i + k);
   }
 
   // A step where some bands have no frame: the first and last ones. A band settles after the last
