@@ -167,14 +167,15 @@ void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::sp
   for (size_t at = 0; at < n; at += RUN) {
     const size_t m = std::min(RUN, n - at);
     Pair in[RUN + INPUT_SLACK], work[RUN];
-    to_pairs(left.data() + at, right.data() + at, in, m);
-    std::fill_n(in + m, INPUT_SLACK, Pair{});
     if (m > 4 * bands.size()) {
+      to_pairs(left.data() + at, right.data() + at, in, m);
+      std::fill_n(in + m, INPUT_SLACK, Pair{});
       run_in_series(bands, in, work, m);  // settles each band at the end of each of its steps
     } else {
+      to_pairs(left.data() + at, right.data() + at, work, m);
       for (size_t k = 0; k < m; k += STEP) {
         const size_t step = std::min(STEP, m - k);
-        run_in_series(bands, in + k, work + k, step);
+        run_in_series(bands, work + k, work + k, step);  // in place: no pipeline on runs this short
         end_steps(bands, step);
       }
     }

@@ -463,6 +463,11 @@ void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size
   // The pipeline fills and drains over 2 (n - 1) steps: worth it on runs of more frames than that.
   if (n > 0 && frames > 4 * n && frames <= LONGEST_RUN &&
       std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); })) {
+    if (in == out) {  // the pipeline keeps its input
+      Pair kept[LONGEST_RUN + INPUT_SLACK] = {};
+      std::copy_n(in, frames, kept);
+      return run_in_series(bands, kept, out, frames);
+    }
     // The pipeline leaves a memory that stopped being finite as it is: it stays so to the end of
     // the run (a NaN or an infinity reaches every later value of its channel's memories). The run
     // is then taken again step by step from the input, each band clearing its memories at the end
@@ -480,7 +485,7 @@ void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size
     }
     return;
   }
-  std::copy_n(in, frames, out);
+  if (in != out) std::copy_n(in, frames, out);
   if (n > 0) tick_in_series(bands, out, frames);
 }
 

@@ -164,8 +164,8 @@ struct Band {
 // every band still sees exactly the output of the band before it. Plain bands on runs of more than
 // four frames a band go through one pipeline that also settles each band's memories at the end of
 // each of its steps (every STEP frames from the run's start, and at its end), as end_step does.
-// `in` and `out` are separate arrays of `frames` pairs; `in` has INPUT_SLACK more pairs that can be
-// read (their values are not used).
+// `in` and `out` hold `frames` pairs and may be the same array; a separate `in` has INPUT_SLACK more
+// pairs that can be read (their values are not used).
 inline constexpr size_t INPUT_SLACK = 3;
 void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames);
 // Runs the detectors of the dynamic bands among `bands` over the step, side by side, then ends the
