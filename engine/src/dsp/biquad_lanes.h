@@ -39,4 +39,18 @@ struct BiquadLanes {
   }
 };
 
+// Two sections side by side in lanes 0 and 1 (coefficients and states); and their states back.
+inline BiquadLanes paired(const Biquad& left, const Biquad& right) {
+  BiquadLanes pair;
+  pair.set_lane(0, left);
+  pair.set_lane(1, right);
+  pair.s1 = Lanes{left.s1, right.s1, 0.0f, 0.0f};
+  pair.s2 = Lanes{left.s2, right.s2, 0.0f, 0.0f};
+  return pair;
+}
+inline void unpair(const BiquadLanes& pair, Biquad& left, Biquad& right) {
+  left.s1 = pair.s1[0], left.s2 = pair.s2[0];
+  right.s1 = pair.s1[1], right.s2 = pair.s2[1];
+}
+
 }  // namespace plenvor::dsp

@@ -10,20 +10,6 @@
 
 namespace plenvor::dsp::space {
 
-// Two sections side by side in lanes 0 and 1 (coefficients and states); and their states back.
-inline BiquadLanes paired(const Biquad& left, const Biquad& right) {
-  BiquadLanes pair;
-  pair.set_lane(0, left);
-  pair.set_lane(1, right);
-  pair.s1 = Lanes{left.s1, right.s1, 0.0f, 0.0f};
-  pair.s2 = Lanes{left.s2, right.s2, 0.0f, 0.0f};
-  return pair;
-}
-inline void unpair(const BiquadLanes& pair, Biquad& left, Biquad& right) {
-  left.s1 = pair.s1[0], left.s2 = pair.s2[0];
-  right.s1 = pair.s1[1], right.s2 = pair.s2[1];
-}
-
 // Two sections over their channels in place, side by side in one vector.
 void filter_pair(Biquad& left_section, Biquad& right_section, float* left, float* right, size_t n);
 

@@ -103,21 +103,21 @@ void Chan::stage(float* sub, size_t count, int i, const Voicing& v) const {
   }
 }
 
-// The sag of both sides in one pass: two independent envelopes, so their steps overlap.
+// The sag of both sides in one pass: two independent envelopes, so their steps overlap. The
+// envelopes run in locals, out of reach of the stores into the sub-samples.
 void Chan::sag_pass_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count) {
   const float depth_l = 1.6f * l.cached_.sag, depth_r = 1.6f * r.cached_.sag;
+  float env_l = l.sag_env_, env_r = r.sag_env_, gain_l = l.sag_gain_, gain_r = r.sag_gain_;
   for (size_t k = 0; k < count; ++k) {
     const float al = std::fabs(sub_l[k]), ar = std::fabs(sub_r[k]);
-    l.sag_env_ = l.sag_step(l.sag_env_, al);
-    r.sag_env_ = r.sag_step(r.sag_env_, ar);
-    const float gl = 1.0f / (1.0f + depth_l * l.sag_env_), gr = 1.0f / (1.0f + depth_r * r.sag_env_);
+    env_l = l.sag_step(env_l, al);
+    env_r = r.sag_step(env_r, ar);
+    const float gl = 1.0f / (1.0f + depth_l * env_l), gr = 1.0f / (1.0f + depth_r * env_r);
     sub_l[k] *= gl;
     sub_r[k] *= gr;
-    if (k % FACTOR == 0) {
-      l.sag_gain_ = gl;
-      r.sag_gain_ = gr;
-    }
+    if (k % FACTOR == 0) gain_l = gl, gain_r = gr;
   }
+  l.sag_env_ = env_l, r.sag_env_ = env_r, l.sag_gain_ = gain_l, r.sag_gain_ = gain_r;
 }
 
 // The oversampled gain stages over `count` sub-samples in place: the stages with their couplings,
@@ -132,14 +132,17 @@ void Chan::shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t 
     float& ql = s == 1 ? l.q1_ : l.q2_;
     float& tr = s == 1 ? r.t1_ : r.t2_;
     float& qr = s == 1 ? r.q1_ : r.q2_;
+    // In locals, so the stores into the sub-samples cannot send the recursions through memory.
+    float t_l = tl, q_l = ql, t_r = tr, q_r = qr;
     for (size_t k = 0; k < count; ++k) {
-      tl = l.couple_step(tl, sub_l[k]);
-      tr = r.couple_step(tr, sub_r[k]);
-      ql = l.top_step(ql, sub_l[k], tl);
-      qr = r.top_step(qr, sub_r[k], tr);
-      sub_l[k] = ql;
-      sub_r[k] = qr;
+      t_l = l.couple_step(t_l, sub_l[k]);
+      t_r = r.couple_step(t_r, sub_r[k]);
+      q_l = l.top_step(q_l, sub_l[k], t_l);
+      q_r = r.top_step(q_r, sub_r[k], t_r);
+      sub_l[k] = q_l;
+      sub_r[k] = q_r;
     }
+    tl = t_l, ql = q_l, tr = t_r, qr = q_r;
     l.stage(sub_l, count, s, v);
     r.stage(sub_r, count, s, v);
   }
@@ -156,49 +159,69 @@ void Chan::shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t 
 void Chan::serial_pass(float* c1, size_t n1, float* c2, size_t n2, float* sag, size_t n3) {
   const float depth = 1.6f * cached_.sag;
   const size_t n = std::max({n1, n2, n3});
+  // The states in locals, out of reach of the stores into the runs.
+  float t1 = t1_, q1 = q1_, t2 = t2_, q2 = q2_, env = sag_env_, sag_gain = sag_gain_;
   for (size_t k = 0; k < n; ++k) {
     if (k < n1) {
-      t1_ = couple_step(t1_, c1[k]);
-      q1_ = top_step(q1_, c1[k], t1_);
-      c1[k] = q1_;
+      t1 = couple_step(t1, c1[k]);
+      q1 = top_step(q1, c1[k], t1);
+      c1[k] = q1;
     }
     if (k < n2) {
-      t2_ = couple_step(t2_, c2[k]);
-      q2_ = top_step(q2_, c2[k], t2_);
-      c2[k] = q2_;
+      t2 = couple_step(t2, c2[k]);
+      q2 = top_step(q2, c2[k], t2);
+      c2[k] = q2;
     }
     if (k < n3) {
       // The supply sag: an envelope of |y| divides y.
-      sag_env_ = sag_step(sag_env_, std::fabs(sag[k]));
-      const float gain = 1.0f / (1.0f + depth * sag_env_);
+      env = sag_step(env, std::fabs(sag[k]));
+      const float gain = 1.0f / (1.0f + depth * env);
       sag[k] *= gain;
-      if (k % FACTOR == 0) sag_gain_ = gain;
+      if (k % FACTOR == 0) sag_gain = gain;
     }
   }
+  t1_ = t1, q1_ = q1, t2_ = t2, q2_ = q2, sag_env_ = env, sag_gain_ = sag_gain;
 }
 
 // Input gain, tight and push into e; with stages, the clean lows into `lows` and the drive peak.
+// The sections run on local copies: the stores into the runs could otherwise reach their states,
+// which would then go through memory on every frame.
 void Chan::front(Frames& f, const Voicing& v) {
-  if (v.stages < 1) {
-    for (size_t i = 0; i < f.m; ++i) front_tick(f, i);
-    return;
+  dsp::Biquad tight = tight_, push = push_, lows = lows_;
+  const float from = f.before.input, by = f.knobs.input - from, inv_n = f.inv_n;
+  const size_t first = f.at + 1;
+  for (size_t i = 0; i < f.m; ++i) {
+    f.a[i] = f.x[i] * (from + by * (static_cast<float>(first + i) * inv_n));
+    f.e[i] = push.tick(tight.tick(f.a[i]));
   }
-  for (size_t i = 0; i < f.m; ++i) f.lows[i] = lows_.tick(front_tick(f, i));
+  tight_ = tight, push_ = push;
+  if (v.stages < 1) return;
+  for (size_t i = 0; i < f.m; ++i) f.lows[i] = lows.tick(f.e[i]);
+  lows_ = lows;
   note_drive(f);
 }
 
+// Both sides' sections in lanes 0 and 1 of one vector each: the same arithmetic per side.
 void Chan::front_pair(Chan& l, Chan& r, Frames& fl, Frames& fr, const Voicing& v) {
-  if (v.stages < 1) {
-    for (size_t i = 0; i < fl.m; ++i) {
-      l.front_tick(fl, i);
-      r.front_tick(fr, i);
-    }
-    return;
-  }
+  dsp::BiquadLanes tight = dsp::paired(l.tight_, r.tight_), push = dsp::paired(l.push_, r.push_);
+  const float from = fl.before.input, by = fl.knobs.input - from, inv_n = fl.inv_n;
+  const size_t first = fl.at + 1;
   for (size_t i = 0; i < fl.m; ++i) {
-    fl.lows[i] = l.lows_.tick(l.front_tick(fl, i));
-    fr.lows[i] = r.lows_.tick(r.front_tick(fr, i));
+    const float g = from + by * (static_cast<float>(first + i) * inv_n);
+    const Lanes a{fl.x[i] * g, fr.x[i] * g, 0.0f, 0.0f};
+    const Lanes e = push.tick(tight.tick(a));
+    fl.a[i] = a[0], fr.a[i] = a[1];
+    fl.e[i] = e[0], fr.e[i] = e[1];
   }
+  dsp::unpair(tight, l.tight_, r.tight_);
+  dsp::unpair(push, l.push_, r.push_);
+  if (v.stages < 1) return;
+  dsp::BiquadLanes lows = dsp::paired(l.lows_, r.lows_);
+  for (size_t i = 0; i < fl.m; ++i) {
+    const Lanes o = lows.tick(Lanes{fl.e[i], fr.e[i], 0.0f, 0.0f});
+    fl.lows[i] = o[0], fr.lows[i] = o[1];
+  }
+  dsp::unpair(lows, l.lows_, r.lows_);
   l.note_drive(fl);
   r.note_drive(fr);
 }
@@ -209,13 +232,16 @@ void Chan::note_drive(const Frames& f) {
 
 // The DC blocker on the down-sampled stage output, and the clean lows mixed back.
 void Chan::dc_mix(Frames& f) {
+  float dc_x = dc_x_, dc_y = dc_y_;
+  const float clean = 3.0f * f.knobs.low_clean;
   for (size_t i = 0; i < f.m; ++i) {
     const float o = f.d[i];
-    const float y = o - dc_x_ + 0.9975f * dc_y_;
-    dc_x_ = o;
-    dc_y_ = y + 1e-20f;
-    f.e[i] = 0.5f * y + 3.0f * f.knobs.low_clean * f.lows[i];
+    const float y = o - dc_x + 0.9975f * dc_y;
+    dc_x = o;
+    dc_y = y + 1e-20f;
+    f.e[i] = 0.5f * y + clean * f.lows[i];
   }
+  dc_x_ = dc_x, dc_y_ = dc_y;
 }
 
 namespace {
@@ -229,11 +255,14 @@ float audible(float x) { return x < 1e-18f && x > -1e-18f ? 0.0f : x; }
 void Chan::network(Frames& f) {
   const float drive = f.knobs.drive;
   if (net_) {
+    // The peak in a local, out of reach of the stores into e.
+    float peak = drive_peak_;
     for (size_t i = 0; i < f.m; ++i) {
       const float h = f.e[i] * drive;
-      drive_peak_ = std::max(drive_peak_, std::fabs(h));
+      peak = std::max(peak, std::fabs(h));
       f.e[i] = audible(h);
     }
+    drive_peak_ = peak;
     net_->run(std::span(f.e, f.m));
   } else if (runtime_->solo()) {
     for (size_t i = 0; i < f.m; ++i) {
@@ -251,19 +280,27 @@ void Chan::network(Frames& f) {
 // The network, tone stack, cabinet blend and level, written back into x.
 void Chan::back(Frames& f) {
   if (runtime_ || net_) network(f);
-  if (!tone_flat())
-    for (size_t i = 0; i < f.m; ++i) f.e[i] = tone_tick(f.e[i]);
+  if (!tone_flat()) {
+    dsp::Biquad bass = bass_, mid = mid_, treble = treble_, presence = presence_;
+    for (size_t i = 0; i < f.m; ++i) f.e[i] = presence.tick(treble.tick(mid.tick(bass.tick(f.e[i]))));
+    bass_ = bass, mid_ = mid, treble_ = treble, presence_ = presence;
+  }
   cab_level(f);
 }
 
 void Chan::back_pair(Chan& l, Chan& r, Frames& fl, Frames& fr) {
   if (l.runtime_ || l.net_) l.network(fl);
   if (r.runtime_ || r.net_) r.network(fr);
-  if (!l.tone_flat() || !r.tone_flat())
+  if (!l.tone_flat() || !r.tone_flat()) {
+    dsp::BiquadLanes bass = dsp::paired(l.bass_, r.bass_), mid = dsp::paired(l.mid_, r.mid_);
+    dsp::BiquadLanes treble = dsp::paired(l.treble_, r.treble_), presence = dsp::paired(l.presence_, r.presence_);
     for (size_t i = 0; i < fl.m; ++i) {
-      fl.e[i] = l.tone_tick(fl.e[i]);
-      fr.e[i] = r.tone_tick(fr.e[i]);
+      const Lanes o = presence.tick(treble.tick(mid.tick(bass.tick(Lanes{fl.e[i], fr.e[i], 0.0f, 0.0f}))));
+      fl.e[i] = o[0], fr.e[i] = o[1];
     }
+    dsp::unpair(bass, l.bass_, r.bass_), dsp::unpair(mid, l.mid_, r.mid_);
+    dsp::unpair(treble, l.treble_, r.treble_), dsp::unpair(presence, l.presence_, r.presence_);
+  }
   l.cab_level(fl);
   r.cab_level(fr);
 }
@@ -273,7 +310,7 @@ void Chan::cab_level(Frames& f) {
   // The history is written even while the blend is off, so raising it continues without a gap.
   const bool dry = f.before.cab <= 0.0005f && f.knobs.cab <= 0.0005f;
   fir_.run(f.e, dry ? nullptr : f.d, f.m);
-  // The ramps (as Frames::ramp has them) from locals, which the writes to x cannot reach, so the
+  // The ramps (frame i of the run at (at + i + 1) / n of the way) from locals, which the writes to x cannot reach, so the
   // loops run in vectors.
   const float cab_from = f.before.cab, cab_by = f.knobs.cab - cab_from;
   const float level_from = f.before.level, level_by = f.knobs.level - level_from, inv_n = f.inv_n;

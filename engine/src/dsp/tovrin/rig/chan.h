@@ -102,14 +102,11 @@ class Chan {
       m = std::min(RUN, n - start);
       x = io + start;
     }
-    float ramp(float from, float to, size_t i) const {
-      return from + (to - from) * (static_cast<float>(at + i + 1) * inv_n);
-    }
   };
 
   void front(Frames& f, const Voicing& voicing);
-  // The two sides' fronts and tone stacks in one loop each (the same arithmetic per side): their
-  // section recursions overlap instead of running one after the other.
+  // The two sides' fronts and tone stacks with each section of both sides in one vector (the same
+  // arithmetic per side).
   static void front_pair(Chan& l, Chan& r, Frames& fl, Frames& fr, const Voicing& voicing);
   static void back_pair(Chan& l, Chan& r, Frames& fl, Frames& fr);
   void serial_pass(float* c1, size_t n1, float* c2, size_t n2, float* sag, size_t n3);
@@ -120,11 +117,6 @@ class Chan {
   static void shape_subs_pair(Chan& l, Chan& r, float* sub_l, float* sub_r, size_t count, const Voicing& voicing);
   void dc_mix(Frames& f);
   void back(Frames& f);
-  float front_tick(Frames& f, size_t i) {
-    f.a[i] = f.x[i] * f.ramp(f.before.input, f.knobs.input, i);
-    return f.e[i] = push_.tick(tight_.tick(f.a[i]));
-  }
-  float tone_tick(float x) { return presence_.tick(treble_.tick(mid_.tick(bass_.tick(x)))); }
   // A tone stack at 0 dB with no state left passes every sample unchanged: it is skipped.
   bool tone_flat() const;
   void note_drive(const Frames& f);

@@ -213,6 +213,16 @@ void Tovrin::play_network(std::span<float> left, std::span<float> right, bool mo
   const Instrument instrument = rig_->instrument;
   LearnedRt& rt = *learned_;
   const Voicing& voicing = *voicing_;
+  if (!mono && rt.bridges.empty()) {
+    // Both sides at the host rate: side by side, as the parametric channels play.
+    for (Chan& ch : rt.chans) {
+      ch.configure(smoothed_, voicing, instrument);
+      ch.reset_drive_peak();
+    }
+    Chan::run_pair(rt.chans[0], rt.chans[1], left, right, before, smoothed_, voicing);
+    for (Chan& ch : rt.chans) ch.flush_tiny();
+    return;
+  }
   for (int side = 0; side < (mono ? 1 : 2); ++side) {
     Chan& ch = rt.chans[side];
     ch.configure(smoothed_, voicing, instrument);
