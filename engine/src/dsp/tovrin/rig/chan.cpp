@@ -255,9 +255,18 @@ float audible(float x) { return x < 1e-18f && x > -1e-18f ? 0.0f : x; }
 void Chan::network(Frames& f) {
   const float drive = f.knobs.drive;
   if (net_) {
-    // The peak in a local, out of reach of the stores into e.
-    float peak = drive_peak_;
-    for (size_t i = 0; i < f.m; ++i) {
+    // Four frames at a time: the peak is a maximum, exact in any order (a NaN is passed over
+    // either way), and in locals, out of reach of the stores into e.
+    Lanes peaks = splat(drive_peak_);
+    size_t i = 0;
+    for (; i + 4 <= f.m; i += 4) {
+      const Lanes h = dsp::load_lanes(f.e + i) * drive;
+      const Lanes a = dsp::abs_lanes(h);
+      peaks = peaks < a ? a : peaks;
+      dsp::store_lanes(f.e + i, (h < 1e-18f) & (h > -1e-18f) ? splat(0.0f) : h);
+    }
+    float peak = std::max({peaks[0], peaks[1], peaks[2], peaks[3]});
+    for (; i < f.m; ++i) {
       const float h = f.e[i] * drive;
       peak = std::max(peak, std::fabs(h));
       f.e[i] = audible(h);
