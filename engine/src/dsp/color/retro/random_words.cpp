@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/avx2_clones.h"
+#include "dsp/transpose8.h"
 
 namespace plenvor::dsp::color::retro {
 
@@ -44,27 +45,6 @@ uint32_t jump(uint32_t x) {
   return JUMP[0][x & 0xffu] ^ JUMP[1][x >> 8 & 0xffu] ^ JUMP[2][x >> 16 & 0xffu] ^ JUMP[3][x >> 24];
 }
 
-// The eight words of each of eight rows as the eight columns, so that each stream's words lie in a
-// row of their own.
-[[gnu::always_inline]] inline void transpose(Words8 (&m)[8]) {
-  Words8 t[8], u[8];
-  for (int i = 0; i < 8; i += 2) {
-    t[i] = __builtin_shufflevector(m[i], m[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-    t[i + 1] = __builtin_shufflevector(m[i], m[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-  }
-  for (int i = 0; i < 8; i += 4)
-    for (int h = 0; h < 2; ++h) {
-      u[i + h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-      u[i + h + 2] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-  // u[0..3] hold columns 0, 2, 1, 3 of rows 0-3 (and 4, 6, 5, 7 in their upper halves).
-  constexpr int COLUMN[4] = {0, 2, 1, 3};
-  for (int c = 0; c < 4; ++c) {
-    m[COLUMN[c]] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-    m[COLUMN[c] + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-  }
-}
-
 // A batch after `state` into out in order: stream j starts STRIDE * j words past `state` (jumped
 // to through the tables) and makes the batch's words STRIDE * j to STRIDE * (j + 1) - 1.
 PLENVOR_AVX2_CLONES void make_batch(uint32_t state, uint32_t* out) {
@@ -83,7 +63,7 @@ PLENVOR_AVX2_CLONES void make_batch(uint32_t state, uint32_t* out) {
         made[h][r] = x[h];
       }
     for (size_t h = 0; h < LANES / 8; ++h) {
-      transpose(made[h]);  // made[h][c]: steps s to s + 7 of stream 8h + c
+      transpose8(made[h]);  // made[h][c]: steps s to s + 7 of stream 8h + c
       for (size_t c = 0; c < 8; ++c) std::memcpy(out + (8 * h + c) * STRIDE + s, &made[h][c], sizeof(Words8));
     }
   }

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "dsp/transpose8.h"
+
 namespace plenvor::tovrin::rig {
 
 constexpr size_t SPLIT_POINTS = 64;
@@ -81,24 +83,6 @@ constexpr size_t BIN_AT[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   sum_difference(x[6], x[7]);
 }
 
-// Rows r[0..7] become the columns.
-[[gnu::always_inline]] inline void transpose8(Eight* r) {
-  Eight t[8], u[8];
-  for (size_t i = 0; i < 8; i += 2) {
-    t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-    t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-  }
-  for (size_t i = 0; i < 8; i += 4)
-    for (size_t j = 0; j < 2; ++j) {
-      u[i + 2 * j] = __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-      u[i + 2 * j + 1] = __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-  for (size_t i = 0; i < 4; ++i) {
-    r[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-    r[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-  }
-}
-
 template <class Tag>
 inline void split_transform64(float* re, float* im, const float* twiddles, Tag) {
   Complex8 x[8];
@@ -117,8 +101,8 @@ inline void split_transform64(float* re, float* im, const float* twiddles, Tag) 
     rows_re[k] = v.re * wr - v.im * wi;
     rows_im[k] = v.re * wi + v.im * wr;
   }
-  transpose8(rows_re);
-  transpose8(rows_im);
+  dsp::transpose8(rows_re);
+  dsp::transpose8(rows_im);
   for (size_t r = 0; r < 8; ++r) x[r] = {rows_re[r], rows_im[r]};
   transform8(x);
   for (size_t k = 0; k < 8; ++k) {
