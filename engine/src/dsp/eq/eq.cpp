@@ -186,13 +186,20 @@ void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::sp
       traces_.set_meter(static_cast<size_t>(band - bands_->data()), static_cast<float>(band->meter()));
 }
 
+namespace {
+// One frame's step of the output gain's glide toward `target`, landing on it once within 1e-6.
+double gain_step(double gain, double target, double coef) {
+  return std::fabs(gain - target) < 0.000001 ? target : target + coef * (gain - target);
+}
+}  // namespace
+
 // The working pair times the output gain, gliding toward `target`, into the block; answers the gain
 // reached.
 double Eq::write_out(const Pair* work, float* left, float* right, size_t m, double target, double coef) const {
   double gain = output_gain_;
   size_t k = 0;
   for (; k < m && gain != target; ++k) {
-    gain = std::fabs(gain - target) < 0.000001 ? target : target + coef * (gain - target);
+    gain = gain_step(gain, target, coef);
     left[k] = static_cast<float>(gain * work[k][0]);
     right[k] = static_cast<float>(gain * work[k][1]);
   }
@@ -206,7 +213,7 @@ double Eq::apply_gain(float* left, float* right, size_t m, double target, double
   double gain = output_gain_;
   size_t k = 0;
   for (; k < m && gain != target; ++k) {
-    gain = std::fabs(gain - target) < 0.000001 ? target : target + coef * (gain - target);
+    gain = gain_step(gain, target, coef);
     left[k] = static_cast<float>(gain * left[k]);
     right[k] = static_cast<float>(gain * right[k]);
   }
