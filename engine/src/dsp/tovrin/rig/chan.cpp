@@ -188,10 +188,9 @@ void Chan::serial_pass(float* c1, size_t n1, float* c2, size_t n2, float* sag, s
 // which would then go through memory on every frame.
 void Chan::front(Frames& f, const Voicing& v) {
   dsp::Biquad tight = tight_, push = push_, lows = lows_;
-  const float from = f.before.input, by = f.knobs.input - from, inv_n = f.inv_n;
-  const size_t first = f.at + 1;
+  const Frames::Ramp input = f.ramp(f.before.input, f.knobs.input);
   for (size_t i = 0; i < f.m; ++i) {
-    f.a[i] = f.x[i] * (from + by * (static_cast<float>(first + i) * inv_n));
+    f.a[i] = f.x[i] * input.at(static_cast<int>(i));
     f.e[i] = push.tick(tight.tick(f.a[i]));
   }
   tight_ = tight, push_ = push;
@@ -204,10 +203,9 @@ void Chan::front(Frames& f, const Voicing& v) {
 // Both sides' sections in lanes 0 and 1 of one vector each: the same arithmetic per side.
 void Chan::front_pair(Chan& l, Chan& r, Frames& fl, Frames& fr, const Voicing& v) {
   dsp::BiquadLanes tight = dsp::paired(l.tight_, r.tight_), push = dsp::paired(l.push_, r.push_);
-  const float from = fl.before.input, by = fl.knobs.input - from, inv_n = fl.inv_n;
-  const size_t first = fl.at + 1;
+  const Frames::Ramp input = fl.ramp(fl.before.input, fl.knobs.input);
   for (size_t i = 0; i < fl.m; ++i) {
-    const float g = from + by * (static_cast<float>(first + i) * inv_n);
+    const float g = input.at(static_cast<int>(i));
     const Lanes a{fl.x[i] * g, fr.x[i] * g, 0.0f, 0.0f};
     const Lanes e = push.tick(tight.tick(a));
     fl.a[i] = a[0], fr.a[i] = a[1];
@@ -319,24 +317,21 @@ void Chan::cab_level(Frames& f) {
   // The history is written even while the blend is off, so raising it continues without a gap.
   const bool dry = f.before.cab <= 0.0005f && f.knobs.cab <= 0.0005f;
   fir_.run(f.e, dry ? nullptr : f.d, f.m);
-  // The ramps (frame i of the run at (at + i + 1) / n of the way) from locals, which the writes to x cannot reach, so the
-  // loops run in vectors.
-  const float cab_from = f.before.cab, cab_by = f.knobs.cab - cab_from;
-  const float level_from = f.before.level, level_by = f.knobs.level - level_from, inv_n = f.inv_n;
-  const int first = static_cast<int>(f.at) + 1;
+  // The ramps and the run's places in locals, which the writes to x cannot reach, so the loops run
+  // in vectors.
+  const Frames::Ramp cab = f.ramp(f.before.cab, f.knobs.cab), level = f.ramp(f.before.level, f.knobs.level);
   const float* e = f.e;
   const float* d = f.d;
   float* x = f.x;
   const int m = static_cast<int>(f.m);
   if (dry) {
-    for (int i = 0; i < m; ++i) x[i] = e[i] * (level_from + level_by * (static_cast<float>(first + i) * inv_n));
+    for (int i = 0; i < m; ++i) x[i] = e[i] * level.at(i);
     return;
   }
   for (int i = 0; i < m; ++i) {
-    const float t = static_cast<float>(first + i) * inv_n;
-    const float cab = cab_from + cab_by * t;
-    const float g = cab > 0.0005f ? cab * d[i] + (1.0f - cab) * e[i] : e[i];
-    x[i] = g * (level_from + level_by * t);
+    const float blend = cab.at(i);
+    const float g = blend > 0.0005f ? blend * d[i] + (1.0f - blend) * e[i] : e[i];
+    x[i] = g * level.at(i);
   }
 }
 

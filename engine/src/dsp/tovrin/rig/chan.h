@@ -102,6 +102,15 @@ class Chan {
       m = std::min(RUN, n - start);
       x = io + start;
     }
+
+    // A knob's ramp over this run as a value of its own, which the stores into the run's buffers
+    // cannot reach, so loops that read it stay in registers.
+    struct Ramp {
+      float from, by, inv_n;
+      int first;
+      float at(int i) const { return from + by * (static_cast<float>(first + i) * inv_n); }
+    };
+    Ramp ramp(float from, float to) const { return {from, to - from, inv_n, static_cast<int>(at) + 1}; }
   };
 
   void front(Frames& f, const Voicing& voicing);
