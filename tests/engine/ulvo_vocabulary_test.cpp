@@ -1,5 +1,8 @@
-// The wavetable synthesizer's parameter vocabulary against its table fixture (made from the
-// parameter document by tools/oracles/ulvo_params_golden.py) and its exact messages.
+// The wavetable synthesizer's parameter vocabulary against its reference table and its exact
+// messages. tests/data/ulvo_params.json holds, for every parameter in engine order, its name, unit,
+// help, range, default, kind and curve, with the normalised position of a few values (points on
+// either side of the range and inside it), so the table and the knobs' mapping are held to
+// fixed values rather than to themselves.
 #include <gtest/gtest.h>
 
 #include <cmath>
