@@ -17,16 +17,33 @@ printf '0 1 48\n1 1 50\n2 1 52\n3 1 53\n' > "$demo/lindell-keys.txt"
 [ -f "$demo/noisy.wav" ] || "$host" burst --out "$demo/noisy.wav"
 
 failed=0
-# One rendering and its one line: NAME OUT then the render's arguments after the bundle.
+# A failed step prints its instrument's line with the reason (the last line the tool said) and
+# marks the run failed; the other instruments still play.
+step() {
+  local name=$1 said
+  shift
+  if said=$("$@" 2>&1 >/dev/null); then return 0; fi
+  echo "$name: failed: ${said##*$'\n'}"
+  failed=1
+  return 1
+}
+# One rendering and its one line: NAME OUT then the render's arguments after the bundle. A
+# rendering that peaks above 0 dBFS would clip on its way out of a DAW: it fails too.
 play() {
-  local name=$1 out=$2 bundle=$3
+  local name=$1 out=$2 bundle=$3 line peak
   shift 3
-  if "$host" render "$clap/plenvor-$bundle.clap" "$@" --out "$demo/$out" > /dev/null &&
-    line=$("$host" summary "$demo/$out"); then
-    echo "$name: $line"
-  else
-    echo "$name: ${line:-no rendering}"
+  step "$name" "$host" render "$clap/plenvor-$bundle.clap" "$@" --out "$demo/$out" || return 0
+  if ! line=$("$host" summary "$demo/$out"); then
+    echo "$name: failed: $line"
     failed=1
+    return 0
+  fi
+  peak=$(sed -n 's/.*peak \(-\{0,1\}[0-9.]*\) dBFS.*/\1/p' <<< "$line")
+  if awk -v p="$peak" 'BEGIN { exit !(p == "" || p > 0) }'; then
+    echo "$name: failed: $line, above 0 dBFS"
+    failed=1
+  else
+    echo "$name: $line"
   fi
 }
 
@@ -34,18 +51,18 @@ play "Basic Synth" synth.wav synth --notes "$demo/chord.txt"
 play "Drum Kit" drums.wav drums --notes "$demo/beat.txt"
 play "Tonnell (the starter kit)" tonnell.wav tonnell --notes "$demo/beat.txt"
 play "Kavra" kavra.wav kavra --notes "$demo/melody.txt"
-"$build/tools/ulvo_state/plenvor-ulvo-state" "reese wide" "$demo/ulvo-state.json" &&
+step "Ulvo (Reese Wide)" "$build/tools/ulvo_state/plenvor-ulvo-state" "reese wide" "$demo/ulvo-state.json" &&
   play "Ulvo (Reese Wide)" ulvo.wav ulvo --state "$demo/ulvo-state.json" --notes "$demo/chord.txt"
 play "Vorl (the starter keys)" vorl.wav sampled --notes "$demo/chord.txt"
 chops=${PLENVOR_CHOPS_DIR:-$HOME/Music/Plenvor/Chops}
-"$host" command "$clap/plenvor-chop.clap" chop "{\"source\": \"$chops/plenvor-starter-phrase.wav\"}" \
-  --state-out "$demo/chop-state.json" > /dev/null &&
+step "Chop (the starter phrase)" "$host" command "$clap/plenvor-chop.clap" chop \
+  "{\"source\": \"$chops/plenvor-starter-phrase.wav\"}" --state-out "$demo/chop-state.json" &&
   play "Chop (the starter phrase)" chop.wav chop --state "$demo/chop-state.json" --notes "$demo/pads.txt"
-"$host" command "$clap/plenvor-tovrin.clap" tovrin_load '{"rig": "clean bass"}' \
-  --state-out "$demo/tovrin-state.json" > /dev/null &&
+step "Tovrin (clean bass)" "$host" command "$clap/plenvor-tovrin.clap" tovrin_load '{"rig": "clean bass"}' \
+  --state-out "$demo/tovrin-state.json" &&
   play "Tovrin (clean bass)" tovrin.wav tovrin --state "$demo/tovrin-state.json" --in "$demo/noisy.wav"
-play "Keela (the vocoder's own synth)" keela.wav vocoder --in "$demo/noisy.wav"
-"$host" render "$clap/plenvor-lindell.clap" --notes "$demo/lindell-keys.txt" --notes-out "$demo/lindell.mid" \
-  --out "$demo/lindell-silent.wav" > /dev/null &&
+play "Keela (the vocoder's own synth)" keela.wav vocoder --in "$demo/noisy.wav" --param output_db=-3
+step "Lindell's chords on the Basic Synth" "$host" render "$clap/plenvor-lindell.clap" --notes "$demo/lindell-keys.txt" \
+  --notes-out "$demo/lindell.mid" --out "$demo/lindell-silent.wav" &&
   play "Lindell's chords on the Basic Synth" lindell.wav synth --notes "$demo/lindell.mid"
 exit $failed

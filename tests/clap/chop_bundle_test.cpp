@@ -23,6 +23,7 @@
 #include "support/process.h"
 #include "support/scratch_file.h"
 #include "support/signal.h"
+#include "support/starter_content.h"
 
 namespace {
 
@@ -57,7 +58,10 @@ std::string state_file(const std::string& source, const std::string& name) {
   return path;
 }
 
-std::vector<float> render(const std::string& state, const std::string& notes, const std::string& options) {
+// Renders the notes from the state; `status` is the host's exit status expected (1: it reports
+// a silent rendering).
+std::vector<float> render(const std::string& state, const std::string& notes, const std::string& options,
+                          int status = 0) {
   const std::string list = plenvor::test::scratch_file("chopb", "notes.txt");
   std::ofstream(list) << notes;
   const std::string out = plenvor::test::scratch_file("chopb", "out.wav");
@@ -66,7 +70,7 @@ std::vector<float> render(const std::string& state, const std::string& notes, co
                               " --notes " + list + " --out " + out +
                               " --param comp=0 --param width=0 --param level_db=0 --param velocity=0 --tail 0.1 " +
                               options;
-  EXPECT_EQ(run(command).status, 0) << command;
+  EXPECT_EQ(run(command).status, status) << command;
   auto read = plenvor::host::read_wav(out);
   std::filesystem::remove(out);
   if (!read) return {};
@@ -124,10 +128,31 @@ TEST(ChopBundle, AStateNamingNoRecordingPlaysNothing) {
   const std::string text = plenvor::test::scratch_file("chopb", "text.wav");
   std::ofstream(text) << "words";
   for (const std::string& source : {text, std::string("/dev/zero"), text + ".missing"}) {
-    const auto out = render(state_file(source, "none.json"), "0.1 0.5 36 127\n", "--param keymap=1");
+    const auto out = render(state_file(source, "none.json"), "0.1 0.5 36 127\n", "--param keymap=1", 1);
     ASSERT_FALSE(out.empty()) << source;
     EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f) << source;
   }
+}
+
+// Cut by transients, the starter phrase gives its eight notes, each where aubio hears it start
+// (tests/data/starter_phrase_onsets_aubio.csv, made by tools/oracles/starter_onsets_aubio.py) and
+// none where a note is released.
+TEST(ChopBundle, TransientsCutWhereTheStarterPhraseNotesStart) {
+  std::vector<double> reference;
+  std::ifstream csv(std::string(PLENVOR_TEST_DATA) + "/starter_phrase_onsets_aubio.csv");
+  for (std::string line; std::getline(csv, line);)
+    if (!line.empty() && line[0] != '#') reference.push_back(std::stod(line));
+  ASSERT_EQ(reference.size(), 8u);
+  const auto& starter = plenvor::test::starter_content();
+  const std::string state = plenvor::test::scratch_file("chopb", "transients.json");
+  const auto o = run(starter.env + PLENVOR_HOST_EXE + " command " + bundle_path("chop") + " chop '{\"source\": \"" +
+                     starter.recording().string() + "\", \"how\": \"transients\"}' --state-out " + state);
+  ASSERT_EQ(o.status, 0) << o.out;
+  std::ifstream saved(state);
+  const auto slices = nlohmann::json::parse(nlohmann::json::parse(saved)["state"].get<std::string>())["slices"];
+  ASSERT_EQ(slices.size(), reference.size()) << slices.dump();
+  for (size_t i = 0; i < reference.size(); ++i)
+    EXPECT_NEAR(slices[i]["s"].get<double>(), reference[i], 0.005) << "cut " << i;
 }
 
 TEST(ChopBundle, UnloadedAndReloadedWhileARecordingLoads) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "host/wav.h"
@@ -112,11 +114,33 @@ std::string midi_file(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+// A named pipe nobody writes into: reading it would wait for ever.
+std::string fifo() {
+  const std::string path = temp("pipe");
+  std::filesystem::remove(path);
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  return path;
+}
+
+// The gate's saved state, marked as written by a newer format than this build reads.
+std::string newer_state() {
+  const std::string path = temp("newer.json");
+  EXPECT_EQ(plenvor::test::run(host() + " state save " + bundle_path("gate") + " --out " + path).status, 0);
+  std::string text = read_file(path);
+  const size_t at = text.find("\"version\":1");
+  EXPECT_NE(at, std::string::npos) << text;
+  if (at != std::string::npos) text.replace(at, 11, "\"version\":2");
+  write_file(path, text);
+  return path;
+}
+
 TEST(HostMistakes, EachEndsInAMessageAndAnExitStatusWithinTheMemoryLimit) {
   const std::string gate = bundle_path("gate"), synth = bundle_path("synth"), reverb = bundle_path("reverb");
-  const std::string in = temp("in.wav"), out = temp("out.wav"), folder = temp("folder");
+  const std::string in = temp("in.wav"), out = temp("out.wav"), folder = temp("folder"), pipe = fifo();
   ASSERT_TRUE(write_wav(in, tone(48000, 2, 0.5)).ok());
   std::filesystem::create_directories(folder);
+  const std::string no_kits = temp("no-kits"), notes = midi_file("notes.txt", "0 0.3 36\n");
+  std::filesystem::create_directories(no_kits);
   const std::string render_gate = host() + " render " + gate + " --in " + in + " --out " + out;
   const std::string notes_into_synth = host() + " render " + synth + " --out " + out + " --notes ";
   struct Case {
@@ -172,6 +196,48 @@ TEST(HostMistakes, EachEndsInAMessageAndAnExitStatusWithinTheMemoryLimit) {
            midi_file("late.mid", smf(track(NOTE_ON + std::string("\xFF\xFF\xFF\x7F\x80\x3C\x00", 7) +
                                            std::string("\xFF\xFF\xFF\x7F\x80\x3C\x00", 7) + END_OF_TRACK))),
        1, "has a note later than an hour"},
+      // Settings and files that would play something other than asked for, in silence.
+      {"value outside its range", render_gate + " --param threshold_db=-300", 0,
+       "threshold_db=-300 is outside its range, -80 to 0: the plug-in takes -80"},
+      {"output named for another format", host() + " render " + gate + " --in " + in + " --out " + temp("x.mp3"), 1,
+       "--out writes WAV files only, and " + temp("x.mp3") + " names another format; give a name ending in .wav"},
+      {"screenshot named for another format", host() + " gui " + gate + " --screenshot " + temp("x.jpg"), 1,
+       "--screenshot writes PNG images only"},
+      {"input given twice", render_gate + " --in " + in, 2, "--in is given 2 times; render takes one"},
+      {"external sidechain without --sidechain", render_gate + " --param sc_external=1", 1,
+       "sc_external is on, so the plug-in listens to its sidechain input, and no --sidechain FILE is given"},
+      {"--sidechain with the external sidechain off", render_gate + " --sidechain " + in, 0,
+       "warning: --sidechain is not heard while sc_external is off (--param sc_external=1 turns it on)"},
+      {"--sidechain to a plug-in without one", host() + " render " + reverb + " --in " + in + " --out " + out +
+       " --sidechain " + in, 1, "has no sidechain input: --sidechain would change nothing"},
+      {"setting split by spaces", render_gate + " --param threshold_db = -30", 2,
+       "render takes one argument besides its options; left over: '=' (a setting is one word: --param "
+       "name=value) and '-30'"},
+      {"option with one dash", render_gate + " -tail 1", 2,
+       "left over: '-tail' (options start with two dashes: --tail) and '1'"},
+      {"state newer than this build", render_gate + " --state " + newer_state(), 1,
+       "state version 2 is newer than this plugin (1)"},
+      {"sample memory budget that is no number", "PLENVOR_SAMPLE_MEMORY_MB=abc " + render_gate, 0,
+       "PLENVOR_SAMPLE_MEMORY_MB=abc is not a whole number of megabytes above 0: the plug-ins keep the default "
+       "budget of 512 MB"},
+      {"instrument without its kit",
+       "env -u PLENVOR_PACKS_URL PLENVOR_KITS_DIR=" + no_kits + " " + host() + " render " + bundle_path("tonnell") +
+           " --notes " + notes + " --out " + out,
+       1, "1 notes went in and the output is digital silence"},
+      // Files that never end or never start: refused before a byte is read, for every file option.
+      {"tempo map that never ends", render_gate + " --tempo-map /dev/zero", 1,
+       "--tempo-map: /dev/zero is not a regular file (a pipe, device or socket)"},
+      {"tempo map from a pipe", "timeout 20 " + render_gate + " --tempo-map " + pipe, 1,
+       "--tempo-map: " + pipe + " is not a regular file"},
+      {"state from a pipe", "timeout 20 " + render_gate + " --state " + pipe, 1, pipe + " is not a regular file"},
+      {"notes from a pipe", "timeout 20 " + notes_into_synth + pipe, 1, "--notes: " + pipe + " is not a regular file"},
+      {"command state from a pipe",
+       "timeout 20 " + host() + " command " + gate + " describe '{}' --state " + pipe, 1,
+       pipe + " is not a regular file"},
+      {"state load from a pipe", "timeout 20 " + host() + " state load " + gate + " --in " + pipe, 1,
+       pipe + " is not a regular file"},
+      {"gui input script from a pipe", "timeout 20 " + host() + " gui " + gate + " --input " + pipe, 1,
+       "--input: " + pipe + " is not a regular file"},
   };
   for (const Case& c : cases) {
     const auto o = run_measured(c.command);

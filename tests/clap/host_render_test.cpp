@@ -108,7 +108,7 @@ TEST(HostRender, APipeOrDeviceIsRefusedInsteadOfWaitedFor) {
   for (const std::string& in : {fifo, std::string("/dev/zero")}) {
     auto o = render("--in " + in);
     EXPECT_EQ(o.status, 1) << in;
-    EXPECT_NE(o.out.find(in + " is not a regular file (a pipe, device or socket): only sound files are read"),
+    EXPECT_NE(o.out.find(in + " is not a regular file (a pipe, device or socket): only regular files are read"),
               std::string::npos)
         << o.out;
   }

@@ -93,15 +93,23 @@ TEST(Readme, EveryHostExampleRunsAsWritten) {
             fs::file_size(top / "build/default/demo/noisy.wav"));
   // Every instrument, and the chord instrument's notes on the basic synth, plays from the examples:
   // the starter content in the empty home folder gives the sampler, the player and the slicer theirs.
-  for (const char* file : {"chord.wav", "drums.wav", "tonnell.wav", "kavra.wav", "ulvo.wav", "vorl.wav", "chop.wav",
-                           "tovrin.wav", "keela.wav", "chords.wav"}) {
-    auto audio = plenvor::host::read_wav((top / "build/default/demo" / file).string());
-    ASSERT_TRUE(audio) << file;
+  const auto peak_of = [](const fs::path& file) {
+    auto audio = plenvor::host::read_wav(file.string());
+    EXPECT_TRUE(audio) << file;
     float peak = 0.0f;
-    for (const auto& ch : audio->channels)
-      for (float v : ch) peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 1e-3f) << file << " is silent";
-  }
+    if (audio)
+      for (const auto& ch : audio->channels)
+        for (float v : ch) peak = std::max(peak, std::fabs(v));
+    return peak;
+  };
+  for (const char* file : {"chord.wav", "drums.wav", "tonnell.wav", "kavra.wav", "ulvo.wav", "vorl.wav", "chop.wav",
+                           "tovrin.wav", "keela.wav", "chords.wav"})
+    EXPECT_GT(peak_of(top / "build/default/demo" / file), 1e-3f) << file << " is silent";
+  // No example clips: every file they write peaks at or below 0 dBFS.
+  for (const auto& entry : fs::directory_iterator(top / "build/default/demo"))
+    if (entry.path().extension() == ".wav")
+      EXPECT_LE(peak_of(entry.path()), 1.0f)
+          << entry.path().filename() << " peaks at " << 20.0 * std::log10(peak_of(entry.path())) << " dBFS";
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Kits/plenvor-starter-kit/kit.json"));
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Instruments/plenvor-starter-keys/instrument.json"));
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Chops/plenvor-starter-phrase.wav"));

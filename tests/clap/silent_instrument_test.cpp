@@ -1,6 +1,7 @@
 // The instruments that have nothing to play say why: every mistake a new user makes with the
 // drum-kit sampler, the multi-sampled player and the slicer renders silence, and the rendering ends
-// with the plug-in's reason in the host's log and the host's warning that the output is silent.
+// with the plug-in's reason in the host's log, the host saying that the output is silent, and exit
+// status 1.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -106,7 +107,7 @@ TEST(SilentInstrument, EveryMistakeEndsWithAMessageNamingItsCause) {
     std::ofstream(root / "notes.txt") << "0 0.3 36\n0.4 0.3 60\n";
     const auto o = run_measured(env + PLENVOR_HOST_EXE + " render " + bundle_path(c.bundle) + " --notes " +
                                 (root / "notes.txt").string() + extra + " --out " + (root / "out.wav").string());
-    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.status, 1) << o.out;  // written, and failed: nothing was heard
     for (const char* said : c.said) EXPECT_NE(o.out.find(said), std::string::npos) << "no '" << said << "' in:\n" << o.out;
     EXPECT_NE(o.out.find("output is digital silence"), std::string::npos) << o.out;
     fs::remove_all(root);

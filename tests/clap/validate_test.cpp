@@ -10,6 +10,7 @@
 
 #include "clap/desc.h"
 #include "support/process.h"
+#include "support/starter_content.h"
 
 namespace {
 
@@ -65,6 +66,20 @@ TEST_P(ValidateBundle, PassesEveryCheck) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidateBundle, ::testing::ValuesIn(table_rows()),
                          [](const auto& info) { return info.param; });
+
+// With the starter kit installed, the drum-kit sampler loads it in the background while the checks
+// play its notes: it is heard once loaded, however long loading takes on a busy machine, and never
+// found silent for want of waiting.
+TEST(Validate, TonnellWithTheStarterKitInstalled) {
+  const auto& starter = plenvor::test::starter_content();
+  ASSERT_TRUE(std::filesystem::exists(starter.root / "kits/plenvor-starter-kit/kit.json"));
+  for (const char* seed : {"1", "2"}) {
+    const auto o = run_measured(starter.env + PLENVOR_HOST_EXE + " validate " + plenvor::test::bundle_path("tonnell") +
+                                " --seed " + seed);
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out.find("FAIL"), std::string::npos) << o.out;
+  }
+}
 
 // A small test plug-in that commits one fault at a time: the validator fails it in the check
 // that covers the fault, and passes it without one.

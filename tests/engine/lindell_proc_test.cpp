@@ -191,21 +191,69 @@ TEST(LindellProc, SharedNotesEndWithTheirLastOwner) {
     const auto a = ons(rig.run({on(0, 48)}, 64));
     const auto b_events = rig.run({on(36, uint8_t(second))}, 64);
     std::vector<int> shared;
-    for (int n : ons(b_events))
-      if (std::count(a.begin(), a.end(), n)) shared.push_back(n);
+    for (int n : a)
+      if (rig.p.note_count(uint8_t(n)) == 2) shared.push_back(n);
     if (shared.empty()) continue;
     const int n = shared[0];
-    // The shared note restarts: a note-off right before its new note-on.
-    auto it = std::find_if(b_events.begin(), b_events.end(), [&](const Ev& e) { return e.off() && e.d1 == n; });
-    ASSERT_NE(it, b_events.end());
+    // The shared note sounds on: the second chord neither ends nor restarts it.
+    for (const Ev& e : b_events) EXPECT_NE(e.d1, n) << "key " << second;
     const auto first_up = rig.run({off(10, 48)}, 64);
     for (const Ev& e : first_up) EXPECT_FALSE(e.off() && e.d1 == n);
     const auto second_up = rig.run({off(10, uint8_t(second))}, 64);
     EXPECT_TRUE(std::any_of(second_up.begin(), second_up.end(), [&](const Ev& e) { return e.off() && e.d1 == n; }));
     EXPECT_TRUE(rig.silent());
+    expect_paired(rig.sent);
     return;
   }
   FAIL() << "no two trigger keys share a note";
+}
+
+// Chords pressed together in every set and voicing: a note they share sounds once, from the first
+// press to the last release. No note starts while it sounds, none ends and starts again at one
+// frame (a note of no length, which a host ordering note-ons first leaves hanging), none is left
+// sounding.
+TEST(LindellProc, ChordsPressedTogetherShareTheirNotesInEverySetAndVoicing) {
+  // Three neighbouring white keys, as a hand presses them, and every trigger key at once.
+  std::vector<std::vector<uint8_t>> hands;
+  for (uint8_t k : {48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67}) hands.push_back({k, uint8_t(k + 4), uint8_t(k + 7)});
+  hands.emplace_back();
+  for (uint8_t k = 48; k < 72; ++k) hands.back().push_back(k);
+  ASSERT_EQ(library::sets().size(), 31u);
+  size_t shared = 0;
+  for (const library::SetDef& set : library::sets())
+    for (int voicing = 0; voicing <= 7; ++voicing) {
+      Rig rig;
+      rig.p.set_state(std::string("{\"set\":\"") + set.id() + "\"}");
+      rig.p.set_params({{"voicing", voicing}});
+      for (const auto& hand : hands) {
+        std::vector<In> press, release;
+        for (uint8_t k : hand) {
+          press.push_back(on(7, k));
+          release.push_back(off(300, k));
+        }
+        rig.sent.clear();
+        rig.run(press, 256);
+        for (uint8_t k = 0; k < 128; ++k) shared += rig.p.note_count(k) > 1;
+        rig.run(release, 512);
+        const std::string where = set.id() + ", voicing " + std::to_string(voicing) + ", keys from " +
+                                  std::to_string(hand.front());
+        std::map<int, uint64_t> sounding, ended_at;
+        for (const Ev& e : rig.sent) {
+          if (e.on()) {
+            EXPECT_FALSE(sounding.count(e.d1)) << where << ": note " << int(e.d1) << " started while sounding";
+            EXPECT_FALSE(ended_at.count(e.d1) && ended_at[e.d1] == e.frame)
+                << where << ": note " << int(e.d1) << " restarted at the frame it ended";
+            sounding[e.d1] = e.frame;
+          } else if (e.off()) {
+            EXPECT_TRUE(sounding.erase(e.d1)) << where << ": note " << int(e.d1) << " ended without sounding";
+            ended_at[e.d1] = e.frame;
+          }
+        }
+        EXPECT_TRUE(sounding.empty()) << where << ": " << sounding.size() << " notes hang";
+        EXPECT_TRUE(rig.silent()) << where;
+      }
+    }
+  EXPECT_GT(shared, 0u) << "no chords pressed together shared a note: the test shows nothing";
 }
 
 TEST(LindellProc, Latch) {

@@ -60,6 +60,26 @@ TEST(HostGui, ScreenshotShowsTheEditorFrame) {
   EXPECT_EQ(at(p, 8, FOOTER_TOP), BACKGROUND) << "the separator stops 16 points from the edge";
 }
 
+// An editor larger than the screen (the largest size on a smaller screen): X keeps no pixels
+// beyond the screen's edge, so the screenshot holds what is on the screen, and says so.
+TEST(HostGui, AWindowLargerThanTheScreenIsTakenClipped) {
+  if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server("1280x1024x24");
+  ASSERT_TRUE(server.running()) << server.failure();
+  const std::string file = temp("clipped.png");
+  const Output o = gui("--size 2400x1500 --seconds 0.2 --screenshot " + file);
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("the window (2400x1500) does not fit on the screen (1280x1024): the screenshot holds the "
+                       "1280x1024 on the screen"),
+            std::string::npos)
+      << o.out;
+  auto p = png::read_rgba(file);
+  ASSERT_TRUE(p) << p.error().message;
+  EXPECT_EQ(p->width, 1280);
+  EXPECT_EQ(p->height, 1024);
+  EXPECT_EQ(at(*p, 8, 8), BACKGROUND) << "the editor's panel, drawn";
+}
+
 TEST(HostGui, FramesComeWithoutTheHostsTimers) {
   PLENVOR_NEED_XVFB(server);
   // The window's own background is black: only drawn frames make this pixel the panel's colour.

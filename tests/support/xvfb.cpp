@@ -21,7 +21,7 @@ constexpr const char* XVFB = "/usr/bin/Xvfb";
 
 bool Xvfb::installed() { return access(XVFB, X_OK) == 0; }
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) {
     failure_ = "no pipe for Xvfb";
@@ -30,7 +30,7 @@ Xvfb::Xvfb() {
   // -displayfd: the server takes the first free display number and writes it to the pipe.
   const std::string fd_text = std::to_string(fds[1]);
   std::vector<std::string> args = {XVFB, "-displayfd",   fd_text,     "-screen",
-                                   "0",  "2400x1600x24", "-nolisten", "tcp"};
+                                   "0",  screen,         "-nolisten", "tcp"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

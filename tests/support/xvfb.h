@@ -9,8 +9,9 @@ namespace plenvor::test {
 
 class Xvfb {
  public:
-  // Starts the server and points DISPLAY at it; `failure()` says why when it could not.
-  Xvfb();
+  // Starts the server with one screen of `screen` ("WIDTHxHEIGHTxDEPTH") and points DISPLAY at it;
+  // `failure()` says why when it could not.
+  explicit Xvfb(const std::string& screen = "2400x1600x24");
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

@@ -12,8 +12,8 @@ namespace {
 
 constexpr uint32_t BLOCK_SIZES[] = {1, 16, 256, 4096};
 constexpr double SIGNAL_SECONDS = 0.25;
-// How long a silent instrument is given to finish loading its sounds or log why it has none.
-constexpr auto SETTLE_WAIT = std::chrono::milliseconds(500);
+// How long a silent instrument without a render mode is played again while it may still be loading.
+constexpr auto SETTLE_WAIT = std::chrono::seconds(10);
 
 bool has_note_port(const Fresh& fresh, bool input) {
   auto* ports = static_cast<const clap_plugin_note_ports*>(fresh.session.extension(CLAP_EXT_NOTE_PORTS));
@@ -59,11 +59,18 @@ bool audible(const Rendered& out) {
 }
 
 // Whether an instrument's notes are heard; a silent one has logged a warning saying why, or is
-// heard when played again after a moment (its sounds were still loading). The replays are checked
-// as the first play is.
+// heard once its sounds have loaded. The instrument itself knows when that is: told that it renders
+// offline, as for a bounce, it waits for what it loads (within a bound of its own) or logs why it
+// cannot. A plug-in without that extension is played again for a while instead. The replays are
+// checked as the first play is.
 bool heard_or_excused(Fresh& fresh, const Target& t, const Signal& signal, const std::vector<Block>& plan,
                       const Rendered& first, Findings& f) {
-  if (audible(first)) return true;
+  if (audible(first) || fresh.host.warnings_logged.load() > 0) return true;
+  if (const auto* mode = static_cast<const clap_plugin_render*>(fresh.session.extension(CLAP_EXT_RENDER))) {
+    if (mode->set(fresh.plugin(), CLAP_RENDER_OFFLINE) && audible(render(fresh, t.layout, signal, plan, false, f)))
+      return true;
+    return fresh.host.warnings_logged.load() > 0;
+  }
   const auto until = std::chrono::steady_clock::now() + SETTLE_WAIT;
   while (fresh.host.warnings_logged.load() == 0 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -26,6 +26,11 @@ int missing(const std::string& what, const std::string& line);
 int fail(const std::string& message);
 inline int fail(const Error& error) { return fail(error.message); }
 
+// Whether the file an option writes is named for the format written: a name with another
+// extension (x.mp3 for a WAV) is refused with a message; a name without one is taken.
+Status written_format(const std::string& option, const std::string& path, const std::string& extension,
+                      const std::string& format);
+
 int cmd_list(const Args& args);
 int cmd_info(const Args& args);
 int cmd_render(const Args& args);

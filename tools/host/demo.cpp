@@ -26,6 +26,7 @@ double to_db(double x) { return 20.0 * std::log10(std::max(x, 1e-9)); }
 int cmd_burst(const Args& args) {
   if (!args.positional.empty()) return usage("burst --out FILE.wav [--rate R]");
   if (!args.has("out")) return missing("burst wants --out FILE.wav", "burst --out FILE.wav [--rate R]");
+  if (auto named = written_format("out", args.get("out"), "wav", "WAV files"); !named) return fail(named.error());
   long rate = std::strtol(args.get("rate", "48000").c_str(), nullptr, 10);
   if (rate < 8000 || rate > 384000) return fail("--rate wants a rate from 8000 to 384000");
   auto seg = static_cast<size_t>(SEGMENT_S * rate);

@@ -7,22 +7,22 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <numbers>
-#include <sstream>
 #include <thread>
 
 #include "harness/png_file.h"
 #include "host/block_io.h"
 #include "host/commands.h"
 #include "host/event_loop.h"
+#include "host/input_file.h"
 #include "host/input_script.h"
 #include "host/note_loop.h"
 #include "host/param_args.h"
@@ -413,10 +413,27 @@ Status play(Window& w, double scale, const InputStep& s) {
 // The drop that ends a `drop` step.
 void finish_drop(Window& w) { w.dnd("XdndDrop", 0, CurrentTime, 0, 0); }
 
+// The window's pixels that are on the screen: X keeps no pixels for the part of a window beyond
+// the screen's edge (reading them fails), so a window larger than the screen is taken clipped to
+// it, and the host says so.
 Status screenshot(Window& w, const std::string& path) {
   XWindowAttributes attrs{};
   if (!XGetWindowAttributes(w.display, w.id, &attrs)) return Error{"the window is gone"};
-  XImage* image = XGetImage(w.display, w.id, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+  int at_x = 0, at_y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(w.display, w.id, attrs.root, 0, 0, &at_x, &at_y, &child);
+  const int screen_w = WidthOfScreen(attrs.screen), screen_h = HeightOfScreen(attrs.screen);
+  const int x0 = std::max(0, -at_x), y0 = std::max(0, -at_y);
+  const int x1 = std::min(attrs.width, screen_w - at_x), y1 = std::min(attrs.height, screen_h - at_y);
+  if (x1 <= x0 || y1 <= y0) return Error{"the window is off the screen: no pixels to take"};
+  if (x1 - x0 < attrs.width || y1 - y0 < attrs.height)
+    std::fprintf(stderr,
+                 "plenvor-host: the window (%dx%d) does not fit on the screen (%dx%d): the screenshot holds the "
+                 "%dx%d on the screen\n",
+                 attrs.width, attrs.height, screen_w, screen_h, x1 - x0, y1 - y0);
+  attrs.width = x1 - x0;
+  attrs.height = y1 - y0;
+  XImage* image = XGetImage(w.display, w.id, x0, y0, attrs.width, attrs.height, AllPlanes, ZPixmap);
   if (!image) return Error{"the window's pixels could not be read"};
   std::vector<uint8_t> rgba(static_cast<size_t>(attrs.width) * attrs.height * 4);
   const auto channel = [](unsigned long pixel, unsigned long mask) {
@@ -439,11 +456,9 @@ Status screenshot(Window& w, const std::string& path) {
 }
 
 Result<std::vector<InputStep>> read_script(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot read " + path};
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto steps = parse_input_script(text.str());
+  auto text = read_regular(path, MAX_TEXT_FILE_BYTES);
+  if (!text) return Error{"--input: " + text.error().message};
+  auto steps = parse_input_script(*text);
   if (!steps) return Error{path + ": " + steps.error().message};
   return steps;
 }
@@ -582,6 +597,11 @@ Result<GuiOptions> read_options(const Args& args) {
     if (read.empty()) return Error{"'" + args.get("notes") + "' holds no notes"};
     o.notes = NoteLoop(std::move(read), RATE);
   }
+  if (args.has("screenshot"))
+    if (auto named = written_format("screenshot", args.get("screenshot"), "png", "PNG images"); !named)
+      return named.error();
+  if (args.has("record"))
+    if (auto named = written_format("record", args.get("record"), "wav", "WAV files"); !named) return named.error();
   o.timers = args.get("timer-support", "yes");
   if (o.timers != "yes" && o.timers != "no") return Error{"--timer-support takes yes or no"};
   return o;

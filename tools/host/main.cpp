@@ -1,4 +1,9 @@
 // plenvor-host: a small headless CLAP host for tests and users.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -37,6 +42,17 @@ int fail(const std::string& message) {
   return 1;
 }
 
+Status written_format(const std::string& option, const std::string& path, const std::string& extension,
+                      const std::string& format) {
+  const size_t name = path.find_last_of('/') + 1, dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= name) return {};
+  std::string given = path.substr(dot + 1);
+  for (char& c : given) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (given == extension) return {};
+  return Error{"--" + option + " writes " + format + " only, and " + path + " names another format; give a name ending in ." +
+               extension};
+}
+
 }  // namespace plenvor::host
 
 namespace {
@@ -49,7 +65,11 @@ struct Command {
   std::vector<std::string> options;  // options that take a value
   const char* summary;
   std::vector<std::string> flags = {};  // options that take none
+  int arguments = 1;                    // the most arguments besides options; -1 for any number
 };
+
+// The options that may be given more than once; any other given twice would lose one silently.
+const char* const REPEATABLE[] = {"param", "print-param"};
 
 const Command COMMANDS[] = {
     {"list", cmd_list, {}, "list BUNDLE                  the bundle's plug-in descriptors, as JSON"},
@@ -73,22 +93,29 @@ const Command COMMANDS[] = {
     {"burst",
      cmd_burst,
      {"out", "rate"},
-     "burst --out FILE.wav         writes the demo signal (tone bursts over noise)"},
+     "burst --out FILE.wav         writes the demo signal (tone bursts over noise)",
+     {},
+     0},
     {"levels",
      cmd_levels,
      {},
      "levels FILE.wav              the RMS of the demo signal's loud and quiet parts"},
-    {"summary", cmd_summary, {}, "summary FILE.wav ...         each file's length, peak and RMS, or that it is silent"},
+    {"summary", cmd_summary, {}, "summary FILE.wav ...         each file's length, peak and RMS, or that it is silent",
+     {}, -1},
     {"state",
      cmd_state,
      {"out", "in", "param", "chunk"},
-     "state save|load|roundtrip BUNDLE ...  the plug-in's saved state"},
+     "state save|load|roundtrip BUNDLE ...  the plug-in's saved state",
+     {},
+     2},
     {"validate", cmd_validate, {"seed"}, "validate BUNDLE [--seed N]   the checks a CLAP validator makes"},
     {"command",
      cmd_command,
      {"state", "state-out"},
      "command BUNDLE NAME JSON [--state IN] [--state-out OUT]\n"
-     "                               runs one of the plug-in's commands and saves the state it leaves"},
+     "                               runs one of the plug-in's commands and saves the state it leaves",
+     {},
+     3},
     {"gui",
      cmd_gui,
      {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot", "notes", "notes-out",
@@ -117,6 +144,61 @@ std::vector<std::string> all_options(const Command& c) {
 }
 
 bool is_option(const char* arg) { return std::strncmp(arg, "--", 2) == 0 && arg[2] != '\0'; }
+
+bool takes(const Command& c, const std::string& option) {
+  const auto all = all_options(c);
+  return std::find(all.begin(), all.end(), option) != all.end();
+}
+
+// An argument left over after the command's own, with what it most likely meant.
+std::string stray(const std::string& arg, const Command& c) {
+  std::string said = "'" + arg + "'";
+  if (arg.size() > 1 && arg[0] == '-' && takes(c, arg.substr(1)))
+    return said + " (options start with two dashes: -" + arg + ")";
+  if (arg.find('=') != std::string::npos && (arg[0] == '=' || arg.back() == '='))
+    return said + " (a setting is one word: --param name=value)";
+  return said;
+}
+
+// The plug-ins read the sample memory budget from the environment and take their default for a
+// value that is no number of megabytes; the host says so, since they cannot.
+void check_environment() {
+  const char* text = std::getenv("PLENVOR_SAMPLE_MEMORY_MB");
+  if (!text || !*text) return;
+  uint64_t mb = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, ec] = std::from_chars(text, end, mb);
+  if (ec == std::errc() && at == end && mb > 0) return;
+  std::fprintf(stderr,
+               "plenvor-host: warning: PLENVOR_SAMPLE_MEMORY_MB=%s is not a whole number of megabytes above 0: "
+               "the plug-ins keep the default budget of 512 MB\n",
+               text);
+}
+
+// Arguments beyond those the command takes are named, never dropped or taken for the bundle.
+bool too_many(const Command& c, const Args& args) {
+  if (c.arguments < 0 || args.positional.size() <= static_cast<size_t>(c.arguments)) return false;
+  std::string list;
+  for (size_t i = static_cast<size_t>(c.arguments); i < args.positional.size(); ++i)
+    list += (list.empty() ? "" : i + 1 == args.positional.size() ? " and " : ", ") + stray(args.positional[i], c);
+  const char* const counts[] = {"no arguments", "one argument", "two arguments", "three arguments"};
+  std::fprintf(stderr, "plenvor-host: %s takes %s besides its options; left over: %s\n", c.name,
+               counts[std::min(c.arguments, 3)], list.c_str());
+  return true;
+}
+
+// An option given twice, unless it adds to a list, is a mistake: one of the two would be lost.
+bool repeated(const Command& c, const Args& args) {
+  for (auto it = args.options.begin(); it != args.options.end(); it = args.options.upper_bound(it->first)) {
+    if (args.options.count(it->first) < 2 ||
+        std::find(std::begin(REPEATABLE), std::end(REPEATABLE), it->first) != std::end(REPEATABLE))
+      continue;
+    std::fprintf(stderr, "plenvor-host: --%s is given %zu times; %s takes one\n", it->first.c_str(),
+                 args.options.count(it->first), c.name);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -174,5 +256,7 @@ int main(int argc, char** argv) {
     }
     args.options.emplace(option, argv[++i]);
   }
+  if (too_many(*command, args) || repeated(*command, args)) return 2;
+  check_environment();
   return command->run(args);
 }

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
+
+#include "host/input_file.h"
 
 namespace plenvor::host {
 namespace {
 
-// Longest note list or MIDI file read, and the latest time a note may sound.
-constexpr uintmax_t MAX_FILE_BYTES = 16 << 20;
+// The latest time a note may sound.
 constexpr double MAX_SECONDS = 3600.0;
 
 // A Standard MIDI File read with bounds checked at every step: the header's chunk lengths, delta
@@ -205,13 +204,9 @@ Status read_list(const std::string& path, const std::string& text, std::vector<N
 
 Status read_notes(const std::string& path, std::vector<NoteEvent>& out) {
   out.clear();
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in) return Error{"cannot open '" + path + "'"};
-  if (size > MAX_FILE_BYTES) return Error{"'" + path + "' is larger than 16 MiB"};
-  std::string text(size, '\0');
-  if (!in.read(text.data(), static_cast<std::streamsize>(size))) return Error{"cannot read '" + path + "'"};
+  auto bytes = read_regular(path, MAX_TEXT_FILE_BYTES);
+  if (!bytes) return Error{"--notes: " + bytes.error().message};
+  const std::string& text = *bytes;
   Status read = text.rfind("MThd", 0) == 0 ? SmfReader(path, text).read(out) : read_list(path, text, out);
   if (!read) return read;
   std::stable_sort(out.begin(), out.end(), [](const NoteEvent& a, const NoteEvent& b) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "hash/fnv1a.h"
 #include "host/closest.h"
@@ -38,13 +39,36 @@ std::string name_of(const std::string& display, clap_id id) {
   return base;
 }
 
-bool is_choice(const clap_plugin_params& params, const clap_plugin* plugin, clap_id id) {
+std::optional<clap_param_info> info_of(const clap_plugin_params& params, const clap_plugin* plugin, clap_id id) {
   const uint32_t n = params.count(plugin);
   for (uint32_t i = 0; i < n; ++i) {
     clap_param_info info{};
-    if (params.get_info(plugin, i, &info) && info.id == id) return (info.flags & CLAP_PARAM_IS_ENUM) != 0;
+    if (params.get_info(plugin, i, &info) && info.id == id) return info;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool is_choice(const clap_plugin_params& params, const clap_plugin* plugin, clap_id id) {
+  const auto info = info_of(params, plugin, id);
+  return info && (info->flags & CLAP_PARAM_IS_ENUM) != 0;
+}
+
+std::string number_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// A value outside the parameter's range is held at its nearer end by the plug-in: said, not hidden.
+void note_range(const Session& s, clap_id id, const std::string& name, double value) {
+  auto* params = static_cast<const clap_plugin_params*>(s.extension(CLAP_EXT_PARAMS));
+  if (!params || !params->count || !params->get_info) return;
+  const auto info = info_of(*params, s.plugin(), id);
+  if (!info || (value >= info->min_value && value <= info->max_value)) return;
+  const double held = value < info->min_value ? info->min_value : info->max_value;
+  std::fprintf(stderr, "plenvor-host: %s=%s is outside its range, %s to %s: the plug-in takes %s\n", name.c_str(),
+               number_text(value).c_str(), number_text(info->min_value).c_str(),
+               number_text(info->max_value).c_str(), number_text(held).c_str());
 }
 
 // A choice's host value may be a position rather than the value itself (a ratio of a few allowed
@@ -99,6 +123,7 @@ Result<std::vector<ParamSetting>> read_params(const Args& args, const Session& s
     if (!id) return id.error();
     setting.id = *id;
     setting.value = host_value(session, *id, text.substr(text.find('=') + 1), setting.value);
+    note_range(session, *id, name, setting.value);
     out.push_back(setting);
   }
   return out;
@@ -136,11 +161,6 @@ namespace plenvor::host {
 Result<double> read_seconds(const Args& args, const std::string& name, double lo, double hi,
                             double fallback) {
   if (!args.has(name)) return fallback;
-  auto number_text = [](double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return std::string(text);
-  };
   const std::string text = args.get(name);
   char* end = nullptr;
   const double s = std::strtod(text.c_str(), &end);

@@ -1,6 +1,8 @@
 // `plenvor-host render`: runs a sound file or notes through the bundle's plug-in, block by block on
 // an audio thread of the host's own, and writes what comes out as it comes: neither the input nor
 // the output is held whole, so the length of a rendering costs disk, not memory.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "host/block_io.h"
 #include "host/bundle.h"
 #include "host/commands.h"
+#include "host/input_file.h"
 #include "host/note_flush.h"
 #include "host/note_loop.h"
 #include "host/notes.h"
@@ -46,6 +49,8 @@ constexpr const char* USAGE =
     "  --state loads a state saved by `state save` before the --param settings apply.\n"
     "  The plug-in is told it renders offline, as in a bounce.";
 
+// The switch of the suite's keyed effects between their own input and the sidechain input.
+constexpr const char* SIDECHAIN_SWITCH = "sc_external";
 // What follows the last note when the notes alone set the length.
 constexpr double NOTES_TAIL_SECONDS = 3.0;
 // How long --notes-out waits after the rendering for the plug-in to end the notes it still plays.
@@ -114,11 +119,11 @@ Result<std::vector<tempo::TempoPoint>> read_song_tempo(const Args& args) {
   }
   if (args.has("tempo")) return Error{"give --tempo or --tempo-map, not both"};
   std::string text = args.get("tempo-map");
-  if (std::FILE* f = std::fopen(text.c_str(), "rb")) {
-    text.clear();
-    char chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, got);
-    std::fclose(f);
+  // A name of anything that exists is a file, read only when it is a regular one.
+  if (struct stat st {}; ::stat(text.c_str(), &st) == 0) {
+    auto read = read_regular(text, MAX_TEXT_FILE_BYTES);
+    if (!read) return Error{"--tempo-map: " + read.error().message};
+    text = std::move(*read);
   }
   auto points = read_tempo_points(text);
   if (!points) return Error{"--tempo-map: " + points.error().message};
@@ -182,6 +187,30 @@ bool takes_notes(const Session& session) {
   return ext && ext->count(session.plugin(), true) > 0;
 }
 
+// The sidechain the plug-in listens to and the one given agree. Its external sidechain switched on
+// without --sidechain would key it from silence: refused. A --sidechain it does not listen to
+// changes nothing: refused where it has no such input, said where the switch is off.
+Status check_sidechain(const Session& session, const std::vector<ParamSetting>& settings, bool given,
+                       const std::string& bundle) {
+  auto* ports = static_cast<const clap_plugin_audio_ports*>(session.extension(CLAP_EXT_AUDIO_PORTS));
+  if (given && !(ports && ports->count(session.plugin(), true) > 1))
+    return Error{bundle + " has no sidechain input: --sidechain would change nothing"};
+  const clap_id id = param_id(SIDECHAIN_SWITCH);
+  auto* params = static_cast<const clap_plugin_params*>(session.extension(CLAP_EXT_PARAMS));
+  double value = 0.0;
+  // Without the switch, a plug-in with a sidechain input always listens to it.
+  if (!params || !params->get_value || !params->get_value(session.plugin(), id, &value)) return {};
+  for (const ParamSetting& s : settings)
+    if (s.id == id) value = s.value;
+  if (value >= 0.5 && !given)
+    return Error{std::string(SIDECHAIN_SWITCH) +
+                 " is on, so the plug-in listens to its sidechain input, and no --sidechain FILE is given"};
+  if (value < 0.5 && given)
+    std::fprintf(stderr, "plenvor-host: warning: --sidechain is not heard while %s is off (--param %s=1 turns it on)\n",
+                 SIDECHAIN_SWITCH, SIDECHAIN_SWITCH);
+  return {};
+}
+
 // Mistakes that render silence without failing are named. --in to a plug-in without an audio input:
 void warn_unheard_input(const Session& session, const std::string& bundle) {
   if (takes_audio(session)) return;
@@ -189,14 +218,14 @@ void warn_unheard_input(const Session& session, const std::string& bundle) {
                bundle.c_str());
 }
 
-// Notes in, digital silence out (an instrument without its kit, instrument or recording).
-void warn_silent(const Session& session, const std::vector<NoteEvent>& notes, bool heard) {
+// Notes in, digital silence out (an instrument without its kit, instrument or recording): the
+// rendering is written, and it failed, as `summary` fails on a silent file.
+Status check_heard(const Session& session, const std::vector<NoteEvent>& notes, bool heard) {
   const auto notes_on = std::count_if(notes.begin(), notes.end(), [](const NoteEvent& e) { return e.on && !e.bend; });
-  if (notes_on == 0 || heard || !has_audio_output(session)) return;
-  std::fprintf(stderr,
-               "plenvor-host: warning: %ld notes went in and the output is digital silence (the plug-in's log "
-               "lines above say why, when it knows)\n",
-               static_cast<long>(notes_on));
+  if (notes_on == 0 || heard || !has_audio_output(session)) return {};
+  return Error{std::to_string(notes_on) +
+               " notes went in and the output is digital silence (the plug-in's log lines above say why, when it "
+               "knows)"};
 }
 
 // The tail the plug-in reports in frames; none when it reports an endless one or none at all.
@@ -281,6 +310,7 @@ int cmd_render(const Args& args) {
   if (args.positional.size() != 1) return missing("render wants one BUNDLE", USAGE);
   if (!with_input && !with_notes) return missing("render wants --in FILE or --notes FILE", USAGE);
   if (!args.has("out")) return missing("render wants --out FILE.wav", USAGE);
+  if (auto named = written_format("out", args.get("out"), "wav", "WAV files"); !named) return fail(named.error());
   SoundReader input, sidechain;
   if (with_input)
     if (auto status = input.open(args.get("in")); !status) return fail(status.error());
@@ -335,6 +365,8 @@ int cmd_render(const Args& args) {
   auto read_settings = read_params(args, session);
   if (!read_settings) return fail(read_settings.error());
   const std::vector<ParamSetting>& settings = *read_settings;
+  if (auto status = check_sidechain(session, settings, with_sidechain, args.positional[0]); !status)
+    return fail(status.error());
   // A note effect builds its tables on the main thread from the values it holds: it gets the
   // settings before activation, as a host restoring a project gives them.
   if (!settings.empty() && !has_audio_output(session)) {
@@ -418,11 +450,11 @@ int cmd_render(const Args& args) {
   if (failed) return fail("the plug-in reported a processing error");
   if (!error) return fail(error.error());
   if (host.restarts_requested) std::fprintf(stderr, "plenvor-host: the plug-in asked for a restart\n");
-  warn_silent(session, notes, output.heard());
   if (auto closed = writer.close(); !closed) return fail(closed.error());
   if (notes_out)
     if (auto written = write_smf(args.get("notes-out"), sink.sent, static_cast<uint32_t>(rate)); !written)
       return fail(written.error());
+  if (auto heard = check_heard(session, notes, output.heard()); !heard) return fail(heard.error());
   return 0;
 }
 

@@ -74,12 +74,11 @@ int load(const Bundle& bundle, const Args& args, uint64_t chunk) {
   const std::string path = args.get("in");
   Loaded l;
   if (auto status = create(bundle, args, l, false); !status) return fail(status.error());
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
-      path == "-" ? stdin : std::fopen(path.c_str(), "rb"),
-      [](std::FILE* f) { return f == stdin ? 0 : std::fclose(f); });
-  if (!f) return fail("cannot open " + path);
+  // Standard input is read as it comes, as a pipe is meant to be; a named file must be a regular one.
+  auto f = path == "-" ? Result<OpenFile>(OpenFile(stdin, [](std::FILE*) { return 0; })) : open_state_file(path);
+  if (!f) return fail(f.error());
   const std::string source = path == "-" ? "standard input" : path;
-  InStream in(f.get(), chunk);
+  InStream in(f->get(), chunk);
   const bool accepted = load_state(l.session, in);
   if (in.file_error) return fail("cannot read " + source);
   if (!accepted)
@@ -100,9 +99,9 @@ int roundtrip(const Bundle& bundle, const Args& args, uint64_t chunk) {
   // A stored state to start from, for states a fresh instance never writes itself.
   if (args.has("in")) {
     const std::string path = args.get("in");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) return fail("cannot open " + path);
-    InStream in(f.get(), chunk);
+    auto f = open_state_file(path);
+    if (!f) return fail(f.error());
+    InStream in(f->get(), chunk);
     if (!load_state(first.session, in) || in.file_error)
       return fail(plugin_id(first.session) + " refused the state from " + path);
   }

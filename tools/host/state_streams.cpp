@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
+#include "host/input_file.h"
+
 namespace plenvor::host {
 
 OutStream::OutStream(uint64_t chunk) : chunk_(chunk) {
@@ -65,10 +69,21 @@ bool load_state(const Session& session, std::string_view bytes, uint64_t chunk) 
   return load_state(session, in);
 }
 
+Result<OpenFile> open_state_file(const std::string& path) {
+  auto fd = open_regular(path, MAX_STATE_FILE_BYTES);
+  if (!fd) return fd.error();
+  OpenFile f(::fdopen(*fd, "rb"), std::fclose);
+  if (!f) {
+    ::close(*fd);
+    return Error{"cannot read " + path};
+  }
+  return Result<OpenFile>(std::move(f));
+}
+
 Status load_state_file(const Session& session, const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!f) return Error{"cannot open " + path};
-  InStream in(f.get());
+  auto f = open_state_file(path);
+  if (!f) return f.error();
+  InStream in(f->get());
   const bool accepted = load_state(session, in);
   if (in.file_error) return Error{"cannot read " + path};
   if (!accepted) return Error{"the plug-in refused the state from " + path};

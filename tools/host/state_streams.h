@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ std::optional<std::string> save_state(const Session& session, uint64_t chunk = W
 // Whether the plug-in accepted the state the stream holds (false without a state extension).
 bool load_state(const Session& session, const InStream& in);
 bool load_state(const Session& session, std::string_view bytes, uint64_t chunk = WHOLE);
+
+// A saved state's file, opened when it is a regular file of at most MAX_STATE_FILE_BYTES.
+using OpenFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+Result<OpenFile> open_state_file(const std::string& path);
 
 // The state a file holds (as `state save` writes it) loaded into the plug-in: render and info
 // take one with --state FILE, given before the --param settings.

@@ -1,14 +1,13 @@
 #include "host/wav.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+
+#include "host/input_file.h"
 
 namespace plenvor::host {
 namespace {
@@ -24,21 +23,10 @@ SoundReader::~SoundReader() {
 
 Status SoundReader::open(const std::string& path) {
   path_ = path;
-  // Opened without waiting (a pipe with no writer would wait for one) and checked on the opened
-  // descriptor: a pipe, device or socket may never end, so only regular files are read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Error{"cannot read " + path + ": " + std::strerror(errno)};
-  struct stat st {};
-  const bool stated = ::fstat(fd, &st) == 0;
-  if (!stated || !S_ISREG(st.st_mode)) {
-    const int why = errno;
-    ::close(fd);
-    if (!stated) return Error{"cannot read " + path + ": " + std::strerror(why)};
-    if (S_ISDIR(st.st_mode)) return Error{path + " is a directory, not a sound file"};
-    return Error{path + " is not a regular file (a pipe, device or socket): only sound files are read"};
-  }
+  auto fd = open_regular(path, UINT64_MAX);
+  if (!fd) return fd.error();
   SF_INFO info{};
-  file_ = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+  file_ = sf_open_fd(*fd, SFM_READ, &info, SF_TRUE);
   if (!file_) return Error{"cannot read " + path + ": " + sf_strerror(nullptr)};
   if (info.channels < 1 || info.samplerate < 1) return Error{path + " holds no audio"};
   if (info.frames > static_cast<sf_count_t>(MAX_FILE_FRAMES))

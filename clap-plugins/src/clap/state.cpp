@@ -76,12 +76,21 @@ struct Before {
   bool rebuild_pending = false;
 };
 
+// A refused state is refused with its reason in the host's log: a project from a newer build, or
+// saved by another plug-in, says so instead of loading nothing in silence.
+bool refuse(const Instance& inst, const std::string& why) {
+  inst.log(CLAP_LOG_WARNING, "the saved state was not loaded", why.c_str());
+  return false;
+}
+
 bool load(Instance& inst, const clap_istream* stream) {
   std::optional<std::string> bytes = read_all(stream);
-  if (!bytes) return false;
+  if (!bytes) return refuse(inst, "the host's stream failed or held more than 256 MiB");
   auto saved = Saved::decode(*bytes, [&](std::string_view name) { return wanted(inst, name); });
   bytes.reset();  // the record holds what is used; the text may be large
-  if (!saved || saved->plugin != inst.row.clap_id()) return false;
+  if (!saved) return refuse(inst, saved.error().message);
+  if (saved->plugin != inst.row.clap_id())
+    return refuse(inst, "it was saved by " + saved->plugin + ", not by " + inst.row.clap_id());
   convert_earlier_layout(inst, saved->params);
 
   // Every parameter lands: the saved value cleaned, or the default when the state lacks it.

@@ -10,6 +10,9 @@
 namespace plenvor::dsp::chop {
 namespace {
 
+// The energy ratio of 1 dB: how much louder the moment after a cut must be than the one before.
+constexpr double RISE = 1.2589254117941673;
+
 // A length in samples: the 32-bit product of the rate and `seconds`, truncated.
 size_t span_of(float sr, float seconds) {
   const float n = sr * seconds;
@@ -27,11 +30,14 @@ std::vector<size_t> onsets_of(std::span<const float> samples, float sr) {
   return found ? std::move(*found) : std::vector<size_t>{};
 }
 
-double energy(std::span<const float> samples, Range r) {
+// The sum of the squares of the samples [from, to).
+double energy_between(std::span<const float> samples, size_t from, size_t to) {
   double sum = 0.0;
-  for (size_t i = r.first; i < r.second; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-  return std::sqrt(sum);
+  for (size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return sum;
 }
+
+double energy(std::span<const float> samples, Range r) { return std::sqrt(energy_between(samples, r.first, r.second)); }
 
 // Keeps the `count` ranges of most energy (earlier first among equals), back in time order.
 void keep_loudest(std::vector<Range>& ranges, std::span<const float> samples, size_t count) {
@@ -44,6 +50,16 @@ void keep_loudest(std::vector<Range>& ranges, std::span<const float> samples, si
   ranges.clear();
   for (const auto& [e, r] : ranked) ranges.push_back(r);
   std::sort(ranges.begin(), ranges.end());
+}
+
+// Whether sound starts at `at`: the `window` after it holds more than 1 dB more energy than the
+// `window` before. The spectral flux also peaks where a note is released (its spectrum changes as
+// it falls), which is no place to cut.
+bool sound_starts(std::span<const float> samples, size_t at, size_t window) {
+  const size_t n = samples.size();
+  const double before = energy_between(samples, at > window ? at - window : 0, at);
+  const double after = energy_between(samples, at, std::min(n, at + window));
+  return after > RISE * before;
 }
 
 }  // namespace
@@ -116,6 +132,8 @@ std::vector<Range> note_ranges(std::span<const float> samples, std::span<const a
 
 std::vector<Range> transient_ranges(std::span<const float> samples, float peak, float sr) {
   std::vector<size_t> bounds = onsets_of(samples, sr);
+  const size_t window = span_of(sr, 0.03f);
+  std::erase_if(bounds, [&](size_t o) { return !sound_starts(samples, o, window); });
   const size_t n = samples.size();
   if (bounds.empty() || bounds.front() > span_of(sr, 0.05f)) {
     for (size_t i = 0; i < n; ++i)

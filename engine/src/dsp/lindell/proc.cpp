@@ -169,14 +169,25 @@ void Lindell::emit(uint64_t time, uint8_t status, uint8_t d1, uint8_t d2) {
   log.count.store(c + 1, std::memory_order_release);
 }
 
+// A note gains an owner and starts only when it had none: a note that chords sounding together
+// share sounds once, from the first of them to the last. Ending and starting it again at one tick
+// would leave a note of no length, which a host that orders note-ons first turns into a hung note.
 void Lindell::note_on(uint64_t time, uint8_t note, int velocity) {
   note &= 127;
   if (counts_[note] > 0) {
-    emit(time, 0x80, note, 0);
     counts_[note] = uint8_t(std::min(counts_[note] + 1, 255));
-  } else {
-    counts_[note] = 1;
+    return;
   }
+  counts_[note] = 1;
+  emit(time, 0x90, note, uint8_t(std::clamp(velocity, 1, 127)));
+}
+
+// An arpeggio's tick strikes its note even while it sounds: ended, then started anew.
+void Lindell::strike(uint64_t time, uint8_t note, int velocity) {
+  note &= 127;
+  if (counts_[note] == 0) return note_on(time, note, velocity);
+  emit(time, 0x80, note, 0);
+  counts_[note] = uint8_t(std::min(counts_[note] + 1, 255));
   emit(time, 0x90, note, uint8_t(std::clamp(velocity, 1, 127)));
 }
 
@@ -390,7 +401,7 @@ void Lindell::play_tick(uint64_t t) {
       default: i = uint64_t(draw() * float(big)) % big; break;
     }
     const uint8_t note = uint8_t(std::min<uint64_t>(notes[i % n] + 12 * (i / n), 127));
-    note_on(t, note, std::min(base, 127));
+    strike(t, note, std::min(base, 127));
     if (!schedule(t + length, note, 0, TICK_KEY, false)) return;
     return;
   }
@@ -412,7 +423,7 @@ void Lindell::play_tick(uint64_t t) {
     velocity = int(std::clamp<int64_t>(round_away(hit->velocity * base), 1, 127));
   }
   for (size_t i = 0; i < n; ++i) {
-    note_on(t, notes[i], velocity);
+    strike(t, notes[i], velocity);
     schedule(t + len, notes[i], 0, TICK_KEY, false);
   }
 }

@@ -109,6 +109,7 @@ class Lindell final : public dsp::Processor {
   void install(const Built& b);
   void emit(uint64_t time, uint8_t status, uint8_t d1, uint8_t d2);
   void note_on(uint64_t time, uint8_t note, int velocity);
+  void strike(uint64_t time, uint8_t note, int velocity);
   void note_off(uint64_t time, uint8_t note);
   bool schedule(uint64_t time, uint8_t note, uint8_t velocity, uint8_t key, bool on);
   void key_on(uint8_t key, int velocity, uint64_t time, std::optional<ChordArg> chord, uint8_t slot);
