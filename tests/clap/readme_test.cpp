@@ -106,10 +106,11 @@ TEST(Readme, EveryHostExampleRunsAsWritten) {
                            "tovrin.wav", "keela.wav", "chords.wav"})
     EXPECT_GT(peak_of(top / "build/default/demo" / file), 1e-3f) << file << " is silent";
   // No example clips: every file they write peaks at or below 0 dBFS.
-  for (const auto& entry : fs::directory_iterator(top / "build/default/demo"))
-    if (entry.path().extension() == ".wav")
-      EXPECT_LE(peak_of(entry.path()), 1.0f)
-          << entry.path().filename() << " peaks at " << 20.0 * std::log10(peak_of(entry.path())) << " dBFS";
+  for (const auto& entry : fs::directory_iterator(top / "build/default/demo")) {
+    if (entry.path().extension() != ".wav") continue;
+    const float peak = peak_of(entry.path());
+    EXPECT_LE(peak, 1.0f) << entry.path().filename() << " peaks at " << 20.0 * std::log10(peak) << " dBFS";
+  }
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Kits/plenvor-starter-kit/kit.json"));
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Instruments/plenvor-starter-keys/instrument.json"));
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Chops/plenvor-starter-phrase.wav"));
