@@ -36,10 +36,11 @@ std::string temp(const std::string& name) { return plenvor::test::scratch_file("
 // The arguments as one shell word.
 std::string quoted(const nlohmann::json& args) { return "'" + args.dump() + "'"; }
 
-std::vector<float> rendered(const std::string& bundle, const std::string& options) {
+// The rendering's left channel; `status` is the host's exit status expected (1 when it is silent).
+std::vector<float> rendered(const std::string& bundle, const std::string& options, int status = 0) {
   const std::string out = temp("out.wav");
   const auto o = run(HOST + "render " + bundle_path(bundle) + " --out " + out + " " + options);
-  EXPECT_EQ(o.status, 0) << options;
+  EXPECT_EQ(o.status, status) << options;
   auto read = plenvor::host::read_wav(out);
   fs::remove(out);
   return read ? read->channels[0] : std::vector<float>{};
@@ -106,7 +107,7 @@ TEST(HostCommand, ARecordingCutByTheSlicerPlaysItsSlicesFromTheSavedState) {
   for (float v : played) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.1f);
   EXPECT_LT(peak, 1.0f);
-  const auto none = rendered("chop", "--notes " + notes);
+  const auto none = rendered("chop", "--notes " + notes, 1);
   EXPECT_EQ(rms(none), 0.0) << "without the state the slicer has nothing to play";
   ::unsetenv("PLENVOR_CHOPS_DIR");
 }
