@@ -33,7 +33,11 @@ void count_process(const clap_host* h) { ++of(h).processes; }
 void ignore(const clap_host*) {}
 void latency_changed(const clap_host* h) { ++of(h).latency_changes; }
 const clap_host_latency LATENCY = {latency_changed};
-const clap_host_params PARAMS = {[](const clap_host*, clap_param_rescan_flags) {},
+void rescan(const clap_host* h, clap_param_rescan_flags flags) {
+  ++of(h).rescans;
+  of(h).last_rescan_flags = flags;
+}
+const clap_host_params PARAMS = {rescan,
                                  [](const clap_host*, clap_id, clap_param_clear_flags) {}, ignore};
 const clap_host_state STATE = {ignore};
 void log_line(const clap_host* h, clap_log_severity severity, const char* message) {

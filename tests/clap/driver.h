@@ -68,6 +68,9 @@ struct TestHost {
   std::atomic<uint32_t> restarts{0};
   std::atomic<uint32_t> processes{0};
   std::atomic<uint32_t> latency_changes{0};
+  // Parameter rescans the plug-in asked for, and the flags of the last one.
+  std::atomic<uint32_t> rescans{0};
+  std::atomic<uint32_t> last_rescan_flags{0};
 };
 
 // One instance of a row, created and initialised; activate() before running blocks.

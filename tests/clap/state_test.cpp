@@ -10,6 +10,7 @@
 #include "clap/driver.h"
 #include "clap/memory_stream.h"
 #include "clap/state.h"
+#include "plenvor_ext/command.h"
 
 namespace {
 
@@ -30,6 +31,32 @@ bool load(Driver& d, const std::string& text, size_t step = SIZE_MAX) {
 }
 
 uint32_t pos_of(Driver& d, std::string_view name) { return *d.inst().table.index_by_name(name); }
+
+// A host that opens a project loads each plug-in's state and then reads the values itself. A
+// rescan asked for in the middle of that load makes it compare them with the defaults it held and
+// mark the project changed when it was only opened; a change the plug-in makes on its own (a
+// command, as its editor runs them) still asks for one.
+TEST(State, TheHostsOwnLoadAsksForNoRescanThePlugInsOwnChangeDoes) {
+  Driver source("kavra");
+  const auto* commands =
+      static_cast<const plenvor_plugin_command*>(source.plugin->get_extension(source.plugin, PLENVOR_EXT_COMMAND));
+  ASSERT_NE(commands, nullptr);
+  MemoryStream reply;
+  ASSERT_TRUE(commands->run(source.plugin, "kavra_patch", R"({"preset": "Rubber Funk"})", &reply.out)) << reply.data;
+  EXPECT_EQ(source.host.rescans.load(), 1u);
+  EXPECT_EQ(source.host.last_rescan_flags.load(), CLAP_PARAM_RESCAN_VALUES);
+  const std::string text = save(source);
+
+  Driver project("kavra");
+  const std::string defaults = save(project);
+  ASSERT_NE(text, defaults);
+  ASSERT_TRUE(load(project, text));
+  ASSERT_TRUE(project.activate());
+  ASSERT_TRUE(load(project, defaults));  // loaded while active: a new core, still no rescan
+  ASSERT_TRUE(load(project, text));
+  EXPECT_EQ(project.host.rescans.load(), 0u);
+  EXPECT_EQ(save(project), text);  // the values are there for the host to read
+}
 
 TEST(State, FreshGateSavesItsDefaults) {
   Driver d("gate");

@@ -31,9 +31,9 @@ TEST(SampledLoader, FrameNumbersTuningAndDroppedSamples) {
     {"root": 60, "layers": [
       {"vel": [1, 63], "rr": [{"files": {"main": "a.wav"}, "offset": 9000}, {"files": {"main": "missing.wav"}}]},
       {"vel": [64, 127], "rr": [
-        {"files": {"main": "a.wav"}, "tune_cents": 250, "loop_frames": [18446744073709551615, 100], "end": 18446744073709551615},
+        {"files": {"main": "a.wav"}, "tune_cents": 250, "loop_frames": [18446744073709551615, 100], "end": 18446744073709551615, "gain_db": 1e30},
         {"files": {"main": "a.wav"}, "offset": 100, "end": 4000, "loop_frames": [3980, 4100], "tune_cents": 1e30, "gain_db": -6},
-        {"files": {"main": "a.wav"}, "loop_frames": [1000, 3000], "root": 72}]}]},
+        {"files": {"main": "a.wav"}, "loop_frames": [1000, 3000], "root": 72, "gain_db": -1e30}]}]},
     {"root": 62, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "/etc/hostname"}}, {"files": {"main": "../x.wav"}}]}]},
     {"root": 64, "layers": [{"vel": [1, 127], "rr": [{"files": {"other": "a.wav"}}]}]}]}]})");
   // 24 kHz audio loaded at 48 kHz: frame numbers of the file count double.
@@ -53,6 +53,7 @@ TEST(SampledLoader, FrameNumbersTuningAndDroppedSamples) {
   EXPECT_EQ(smps[0].end, frames) << "an end past the file is clamped to it";
   EXPECT_FALSE(smps[0].loop) << "a loop that ends before it starts plays no loop";
   EXPECT_NEAR(smps[0].ratio, std::exp2(-100.0 / 1200.0), 1e-12) << "250 cents play as 100";
+  EXPECT_NEAR(smps[0].gain, std::pow(10.0, 24.0 / 20.0), 1e-5) << "a take's gain is held to +24 dB";
   EXPECT_EQ(smps[1].start, 200.0);
   EXPECT_EQ(smps[1].end, 8000.0);
   EXPECT_FALSE(smps[1].loop) << "a loop shorter than 64 frames after clamping is ignored";
@@ -61,6 +62,7 @@ TEST(SampledLoader, FrameNumbersTuningAndDroppedSamples) {
   ASSERT_TRUE(smps[2].loop);
   EXPECT_EQ(*smps[2].loop, (std::pair<double, double>{2000.0, 6000.0}));
   EXPECT_NEAR(smps[2].ratio, std::exp2(-12.0 / 12.0), 1e-12);
+  EXPECT_NEAR(smps[2].gain, std::pow(10.0, -96.0 / 20.0), 1e-9);
   // Every refused or failed file is named, and nothing outside the folder was read.
   std::string problems;
   for (const std::string& p : inst->problems) problems += p + "\n";

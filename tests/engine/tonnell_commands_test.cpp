@@ -185,7 +185,7 @@ TEST(TonnellCommands, KitLoadKeepsShapingOnlyWhenAsked) {
   reply_of(command("tonnell_kit_load", {{"kit", "oak"}, {"keep_shaping", "yes"}}, oak.snap));
   EXPECT_TRUE(oak.state().pads.empty());
   const std::string before = *oak.snap.state;
-  for (const char* kit : {"../x", "a?b#c", "Pine"})
+  for (const char* kit : {"../x", "a?b#c", "Pine", "/", "", "  "})  // no words name the first kit
     EXPECT_EQ(message_of(command("tonnell_kit_load", {{"kit", kit}}, oak.snap)), "no kit '" + std::string(kit) + "'");
   EXPECT_EQ(*oak.snap.state, before);
 }
@@ -341,6 +341,10 @@ TEST(TonnellCommands, SampleAssignRefusesBadPadsModesAndFiles) {
       {{{"pad", 128}, {"file", ok}}, "no pad '128" + no_pad},
       {{{"pad", "++60"}, {"file", ok}}, "no pad '++60" + no_pad},
       {{{"pad", "Cowbell"}, {"file", ok}}, "no pad 'Cowbell" + no_pad},
+      {{{"pad", ""}, {"file", ok}}, "no pad '" + no_pad},  // blank names no pad, not the first
+      {{{"pad", 1e300}, {"file", ok}}, "pad: give a pad name, or a MIDI note number from 0 to 127"},
+      {{{"pad", 2.5}, {"file", ok}}, "pad: give a pad name, or a MIDI note number from 0 to 127"},
+      {{{"pad", -1}, {"file", ok}}, "pad: give a pad name, or a MIDI note number from 0 to 127"},
       {{{"pad", "Kick"}, {"file", ok}, {"mode", "Replace"}}, "mode is replace, layer, rr or add_layer"},
       {{{"pad", "Kick"}, {"file", (dir / "fifo.wav").string()}},
        "cannot use " + (dir / "fifo.wav").string() + ": cannot open " + (dir / "fifo.wav").string() +

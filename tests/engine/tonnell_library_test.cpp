@@ -88,7 +88,7 @@ TEST(TonnellLibrary, FindingAKitFromWords) {
   EXPECT_EQ(id_of("hall"), "dune-hall");       // contained
   EXPECT_EQ(id_of("zed"), "zed");
   EXPECT_EQ(id_of("nothing like it"), "none");
-  EXPECT_EQ(id_of(""), "Alpha");  // a blank query finds the first listed kit
+  for (const char* nameless : {"", "  ", "/", "!!"}) EXPECT_EQ(id_of(nameless), "none") << nameless;
   const auto by_path = lib::find_installed(r.root(), (r.root() / "user" / "Ant").string());
   ASSERT_TRUE(by_path);
   EXPECT_TRUE(by_path->user);

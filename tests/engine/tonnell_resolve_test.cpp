@@ -89,7 +89,7 @@ TEST(TonnellResolve, PadNamesAndNumbers) {
       {"note": 46, "name": "Open Hat"}, {"note": 50, "name": "40"}, {"note": 51, "name": "Ride", "group": "cym"}]})");
   const std::pair<const char*, std::optional<uint8_t>> cases[] = {
       {"40", 38}, {"+38", 38}, {"59", 51}, {"-38", std::nullopt}, {"256", std::nullopt}, {"37", std::nullopt},
-      {"Hi_Hat", 42}, {"hat", 42}, {"open", 46}, {"cym", 51}, {"  ", 38}, {"Tuba", std::nullopt},
+      {"Hi_Hat", 42}, {"hat", 42}, {"open", 46}, {"cym", 51}, {"  ", std::nullopt}, {"", std::nullopt}, {"Tuba", std::nullopt},
   };
   for (const auto& [name, note] : cases) {
     EXPECT_EQ(pad_note(m, name), note) << name;

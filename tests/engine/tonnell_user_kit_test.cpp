@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "assets/wav_writer.h"
 #include "dsp/tonnell/kit/manifest.h"
@@ -128,6 +131,29 @@ struct Source {
   }
 };
 
+// The hidden entries of the kits root's "user" folder: work folders a save left behind.
+std::vector<std::string> leftovers(const fs::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(root / "user", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (it->path().filename().string().starts_with(".")) out.push_back(it->path().filename().string());
+  return out;
+}
+
+// Every sample file a saved kit's kit.json names, that is not in its folder.
+std::vector<std::string> missing_samples(const fs::path& kit_dir) {
+  std::vector<std::string> out;
+  const auto m = kit::Manifest::read(kit_dir);
+  EXPECT_TRUE(m) << kit_dir;
+  if (!m) return out;
+  for (const auto& pad : m->pads)
+    for (const auto& layer : pad.layers)
+      for (const auto& rr : layer.rr)
+        for (const auto& [mic, file] : rr.files)
+          if (!fs::is_regular_file(kit_dir / file)) out.push_back(file);
+  return out;
+}
+
 TEST(TonnellUserKit, SavedKitFilesManifestAndSettings) {
   Source src;
   auto saved = lib::save_user_kit(src.root.path(), src.state, "  My Kit ", std::string("Rock"));
@@ -166,7 +192,7 @@ TEST(TonnellUserKit, SavedKitFilesManifestAndSettings) {
   }
   EXPECT_EQ(files, 9u);
   EXPECT_EQ(run("cmp '" + (src.dir / "copied.flac").string() + "' '" + (*saved / m->pads[2].layers[0].rr[0].files.at("main")).string() + "'").status, 0);
-  EXPECT_FALSE(fs::exists(src.root.path() / "user" / ".saving-my-kit"));
+  EXPECT_TRUE(leftovers(src.root.path()).empty());
 }
 
 TEST(TonnellUserKit, LeadInTrimAndAlignment) {
@@ -248,15 +274,80 @@ TEST(TonnellUserKit, NamesAndReplacingAnEarlierKit) {
   EXPECT_EQ(saved->filename().string(), std::string(lib::MAX_SLUG, 'q'));
   EXPECT_EQ(kit::Manifest::read(*saved)->name, long_name);
 
-  // The same slug again replaces the kit; nothing is left aside.
-  ASSERT_TRUE(lib::save_user_kit(src.root.path(), src.state, "Take", std::nullopt));
-  src.state.pads[36]["level_db"] = -9;
-  saved = lib::save_user_kit(src.root.path(), src.state, "take!", std::nullopt);
-  ASSERT_TRUE(saved) << saved.error().message;
-  EXPECT_EQ(kit::Manifest::read(*saved)->pads[0].settings.at("level_db"), -9.0);
-  EXPECT_EQ(kit::Manifest::read(*saved)->name, "take!");
   for (const auto& e : fs::directory_iterator(src.root.path() / "user"))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST(TonnellUserKit, NamesSharingASlugEachGetAKitAndTheSameNameReplacesItsOwn) {
+  Source src;
+  // Something in the way that is no kit of these names: kept as it is.
+  plenvor::test::write_bytes(src.root.path() / "user" / "odd" / "kit.json", "not a manifest");
+  const std::vector<std::pair<std::string, std::string>> saves = {
+      {"Rock Kit", "rock-kit"}, {"rock-kit!", "rock-kit-2"}, {"~/evil", "evil"}, {"..\\..\\evil", "evil-2"},
+      {"Odd", "odd-2"}};
+  for (const auto& [name, folder] : saves) {
+    auto saved = lib::save_user_kit(src.root.path(), src.state, name, std::nullopt);
+    ASSERT_TRUE(saved) << name << ": " << saved.error().message;
+    EXPECT_EQ(*saved, src.root.path() / "user" / folder) << name;
+    const auto m = kit::Manifest::read(*saved);
+    ASSERT_TRUE(m) << name;
+    EXPECT_EQ(m->id, folder);
+    EXPECT_EQ(m->name, name);
+  }
+  EXPECT_EQ(plenvor::test::read_bytes(src.root.path() / "user" / "odd" / "kit.json"), "not a manifest");
+  std::vector<std::string> ids;
+  for (const auto& k : lib::installed(src.root.path())) ids.push_back(k.id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"evil", "evil-2", "odd-2", "rock-kit", "rock-kit-2", "src"}));
+
+  // The same name again, in any letter case, replaces that kit and no other.
+  src.state.pads[36]["level_db"] = -9;
+  auto again = lib::save_user_kit(src.root.path(), src.state, " ROCK-KIT! ", std::nullopt);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(*again, src.root.path() / "user" / "rock-kit-2");
+  EXPECT_EQ(kit::Manifest::read(*again)->pads[0].settings.at("level_db"), -9.0);
+  EXPECT_EQ(kit::Manifest::read(src.root.path() / "user" / "rock-kit")->pads[0].settings.at("level_db"), -4.0);
+  EXPECT_EQ(kit::Manifest::read(src.root.path() / "user" / "rock-kit")->name, "Rock Kit");
+  EXPECT_TRUE(missing_samples(*again).empty());
+  EXPECT_TRUE(leftovers(src.root.path()).empty());
+}
+
+TEST(TonnellUserKit, OverlappingSavesOfOneNamePublishOneWholeKitAndLeaveNoWorkFolder) {
+  Source src;
+  // A long sample that needs resampling keeps each save busy long enough for the two to overlap.
+  std::vector<float> long_hit = hit(20 * 44100, 100);
+  wav(src.dir / "long.wav", {long_hit, long_hit}, 44100.0);
+  plenvor::test::write_bytes(src.dir / "kit.json", R"({"id": "src", "name": "Source Kit", "mics": ["main"], "pads": [
+    {"note": 36, "name": "Kick", "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "long.wav"}}, {"files": {"main": "lead.wav"}}]}]},
+    {"note": 38, "name": "Snare", "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "close.wav"}}, {"files": {"main": "far.wav"}}]}]}]})");
+  plenvor::Result<fs::path> first = plenvor::Error{"not run"};
+  plenvor::Result<fs::path> second = plenvor::Error{"not run"};
+  std::thread a([&] { first = lib::save_user_kit(src.root.path(), src.state, "Big", std::nullopt); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread b([&] { second = lib::save_user_kit(src.root.path(), src.state, "Big", std::nullopt); });
+  a.join();
+  b.join();
+  ASSERT_TRUE(first) << first.error().message;
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(*first, src.root.path() / "user" / "big");
+  EXPECT_EQ(*second, *first);
+  EXPECT_TRUE(missing_samples(*first).empty());
+  EXPECT_EQ(lib::installed(src.root.path()).size(), 2u);  // the source and one "Big"
+  EXPECT_TRUE(leftovers(src.root.path()).empty());
+}
+
+TEST(TonnellUserKit, StaleWorkFoldersGoAtTheNextSaveFreshOnesStay) {
+  Source src;
+  const fs::path user = src.root.path() / "user";
+  for (const char* name : {".saving-old-0badf00d", ".saving-old", ".old-old", ".saving-fresh-12345678"})
+    plenvor::test::write_bytes(user / name / "samples" / "x.flac", "x");
+  const auto two_hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const char* name : {".saving-old-0badf00d", ".saving-old", ".old-old"}) {
+    fs::last_write_time(user / name / "samples", two_hours_ago);
+    fs::last_write_time(user / name, two_hours_ago);
+  }
+  ASSERT_TRUE(lib::save_user_kit(src.root.path(), src.state, "next", std::nullopt));
+  EXPECT_EQ(leftovers(src.root.path()), (std::vector<std::string>{".saving-fresh-12345678"}));
 }
 
 TEST(TonnellUserKit, SamplesThatCannotBeUsedEndTheSave) {
@@ -265,7 +356,9 @@ TEST(TonnellUserKit, SamplesThatCannotBeUsedEndTheSave) {
   for (const auto& [file, want] : std::vector<std::pair<std::string, std::string>>{
            {"../outside.wav", "../outside.wav: not a file inside the kit folder"},
            {"junk.wav", "unsupported audio file"},
-           {"gone.wav", "gone.wav: cannot open"}}) {
+           {"gone.wav", "gone.wav: cannot open"},
+           {"one-hertz.wav", "cannot resample from 1 Hz"}}) {
+    wav(src.dir / "one-hertz.wav", {std::vector<float>(8, 0.5f)}, 1.0);
     plenvor::test::write_bytes(src.dir / "junk.wav", "words, not audio");
     plenvor::test::write_bytes(src.dir / "kit.json", R"({"id": "src", "pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": ")" +
                                                          file + R"("}}]}]}]})");
@@ -273,6 +366,7 @@ TEST(TonnellUserKit, SamplesThatCannotBeUsedEndTheSave) {
     ASSERT_FALSE(saved) << file;
     EXPECT_EQ(saved.error().message.substr(0, want.size()), want) << saved.error().message;
     EXPECT_TRUE(lib::installed(src.root.path()).size() == 1) << "only the source kit is listed";
+    EXPECT_TRUE(leftovers(src.root.path()).empty()) << file;
   }
 }
 

@@ -72,8 +72,6 @@ TEST(FileStem, KeepsLettersDigitsAndSafePunctuation) {
 TEST(SettingsFolderPath, TheVariableWinsExactlyAsSetElseTheConfigFolder) {
   setenv("PLENVOR_SETTINGS_DIR", "~/s", 1);
   EXPECT_EQ(settings(), fs::path("~/s"));  // no expansion
-  setenv("PLENVOR_SETTINGS_DIR", "", 1);
-  EXPECT_EQ(settings(), fs::path(""));
   unsetenv("PLENVOR_SETTINGS_DIR");
   setenv("XDG_CONFIG_HOME", "/xdg", 1);
   EXPECT_EQ(settings(), fs::path("/xdg/Plenvor"));
@@ -190,21 +188,37 @@ TEST(UserPresetStore, FindMatchesTrimmedNameIgnoringCaseButNotStoredSpaces) {
   EXPECT_FALSE(find("kavra", "My Pad").has_value());
 }
 
-TEST(UserPresetStore, SavingUnderAnotherCaseReplacesTheOldFileOnlyAfterTheNewOneIsWritten) {
+TEST(UserPresetStore, WhatIsNoReadablePresetIsKeptAndTheSaveGoesBesideIt) {
+  const std::string big(MAX_PRESET_BYTES + 1, ' ');
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"cut short", R"({"name": "Solo", "type": "eq", "params": {"v")"},
+      {"binary", std::string("\x00\x9f\xff\x01json", 8)},
+      {"not a preset", R"({"name": 3})"},
+      {"over the read limit", big},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SettingsFolder folder;
+    const fs::path kind = folder.path() / "presets/eq";
+    folder.write("presets/eq/Solo.json", bytes);
+    const auto saved = save(preset("Solo", "eq", {{"v", 1}}));
+    ASSERT_TRUE(saved) << what << ": " << saved.error().message;
+    EXPECT_EQ(saved->filename(), "Solo 2.json") << what;
+    EXPECT_EQ(folder.read("presets/eq/Solo.json"), bytes) << what;
+    // Saving it again replaces its own file, still beside the one it cannot read.
+    ASSERT_EQ(save(preset("Solo", "eq", {{"v", 2}}))->filename(), "Solo 2.json") << what;
+    EXPECT_EQ(find("eq", "Solo")->params.at("v"), 2.0) << what;
+    EXPECT_EQ(files_in(kind), (std::vector<std::string>{"Solo 2.json", "Solo.json"})) << what;
+  }
+  // A folder in the way of a preset saved under another case: the folder stays, the preset goes
+  // beside it and its earlier file goes only once the new one is written.
   SettingsFolder folder;
   ASSERT_TRUE(save(preset("PAD", "ulvo", {{"v", 1}})));
   const fs::path kind = folder.path() / "presets/ulvo";
-  // The new file cannot be put in place (a folder holds its name): the old preset stays.
   fs::create_directories(kind / "Pad.json" / "inside");
-  const auto failed = save(preset("Pad", "ulvo", {{"v", 2}}));
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message, "could not write " + (kind / "Pad.json").string() + ": Is a directory");
-  EXPECT_EQ(names(list("ulvo")), (std::vector<std::string>{"PAD"}));
-  EXPECT_EQ(files_in(kind), (std::vector<std::string>{"PAD.json", "Pad.json"}));  // no temporary file left
-  fs::remove_all(kind / "Pad.json");
-  ASSERT_TRUE(save(preset("Pad", "ulvo", {{"v", 2}})));
-  EXPECT_EQ(files_in(kind), (std::vector<std::string>{"Pad.json"}));
-  ASSERT_EQ(list("ulvo").size(), 1u);
+  ASSERT_EQ(save(preset("Pad", "ulvo", {{"v", 2}}))->filename(), "Pad 2.json");
+  EXPECT_EQ(files_in(kind), (std::vector<std::string>{"Pad 2.json", "Pad.json"}));
+  EXPECT_TRUE(fs::is_directory(kind / "Pad.json" / "inside"));
+  ASSERT_EQ(names(list("ulvo")), (std::vector<std::string>{"Pad"}));
   EXPECT_EQ(list("ulvo")[0].params.at("v"), 2.0);
 }
 
@@ -234,10 +248,6 @@ TEST(UserPresetStore, NamesThatShareAFileStemEachKeepAFileOfTheirOwn) {
   EXPECT_EQ(find("eq", "Bass/Lead")->params.at("v"), 5.0);
   EXPECT_EQ(find("eq", "Bass:Lead")->params.at("v"), 4.0);
   EXPECT_EQ(find("eq", "Bass?Lead")->params.at("v"), 3.0);
-  // A file there that is no preset is still overwritten, as before.
-  folder.write("presets/eq/Solo.json", "not json");
-  ASSERT_EQ(save(preset("Solo", "eq"))->filename(), "Solo.json");
-  EXPECT_EQ(find("eq", "solo")->name, "Solo");
 }
 
 TEST(UserPresetStore, RefusesWithPlainMessagesAndWritesNothingOutside) {

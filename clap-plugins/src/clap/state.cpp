@@ -118,8 +118,9 @@ bool load(Instance& inst, const clap_istream* stream) {
     inst.rebuild_pending = before.rebuild_pending;
     throw;
   }
-  if (inst.host_params && inst.host_params->rescan)
-    inst.host_params->rescan(inst.host, CLAP_PARAM_RESCAN_VALUES);
+  // No values rescan: the host asked for this load and reads the values afterwards. A rescan
+  // while it is still loading a project makes it compare them with what it held before and mark
+  // the project changed when it was only opened.
   return true;
 }
 

@@ -210,7 +210,10 @@ json::Value layers_json(const kit::PadDef& pad) {
 }
 
 Result<json::Value> sample_assign(Loaded& l, const json::Value& args, const std::string& track) {
-  const std::string given = pad_arg(args).value_or("");
+  const auto pad_text = pad_arg(args);
+  if (!pad_text && member(args, "pad"))  // 1e300, -1, 2.5, true: no pad's number
+    return Error{"pad: give a pad name, or a MIDI note number from 0 to 127"};
+  const std::string given = pad_text.value_or("");
   auto note = dsp::tonnell::pad_note(l.eff, given);
   if (!note) note = note_text(given);
   if (!note) {

@@ -29,4 +29,9 @@ std::string shellexpand(std::string_view path) {
   return text::lossy_utf8((std::filesystem::path(*home) / std::string(path.substr(2))).string());
 }
 
+std::optional<std::string> folder_variable(const char* name) {
+  if (const char* value = std::getenv(name); value && *value) return std::string(value);
+  return std::nullopt;
+}
+
 }  // namespace plenvor::engine

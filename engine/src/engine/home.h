@@ -1,4 +1,5 @@
-// The user's home folder and the expansion of "~/" in paths the user types.
+// The user's home folder, the expansion of "~/" in paths the user types, and the environment
+// variables that move the user's folders.
 #pragma once
 
 #include <optional>
@@ -15,5 +16,10 @@ std::optional<std::string> home_dir();
 // U+FFFD); "~" alone, "~user/..." and every other text come back unchanged, as does everything
 // when no home folder is known.
 std::string shellexpand(std::string_view path);
+
+// The value of an environment variable that names a folder (PLENVOR_SETTINGS_DIR and its kin),
+// exactly as set; none when it is unset or empty, so that an empty value never means the
+// working folder.
+std::optional<std::string> folder_variable(const char* name);
 
 }  // namespace plenvor::engine

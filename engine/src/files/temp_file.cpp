@@ -18,11 +18,21 @@ TempFile::~TempFile() {
   if (!name_.empty()) ::unlink(name_.c_str());
 }
 
+namespace {
+
+constexpr int NAME_ATTEMPTS = 100;
+
+std::string random_digits() {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random::thread_source()()));
+  return digits;
+}
+
+}  // namespace
+
 Status TempFile::open(const std::string& prefix, std::string_view suffix) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random::thread_source()()));
-    const std::string name = prefix + digits + std::string(suffix);
+  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+    const std::string name = prefix + random_digits() + std::string(suffix);
     tried_ = name;
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -60,6 +70,15 @@ Status TempFile::commit(const std::string& target, bool replace) {
   if (done != 0) return Error{std::strerror(errno)};
   name_.clear();
   return {};
+}
+
+Result<std::filesystem::path> make_temp_folder(const std::string& prefix) {
+  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+    const std::string name = prefix + random_digits();
+    if (::mkdir(name.c_str(), 0777) == 0) return std::filesystem::path(name);
+    if (errno != EEXIST) return Error{std::strerror(errno)};
+  }
+  return Error{std::strerror(EEXIST)};
 }
 
 std::string TempFile::error() const { return std::strerror(errno ? errno : EIO); }

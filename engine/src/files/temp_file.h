@@ -44,6 +44,10 @@ class TempFile {
   std::string tried_;
 };
 
+// Creates the folder `prefix` + 8 random hex digits (0777 before the process's mask), a name no
+// other file has, and answers it; the failure is the system's error text.
+Result<std::filesystem::path> make_temp_folder(const std::string& prefix);
+
 enum class Replace { allowed, never };
 
 // Writes `bytes` to `target` through a temporary file named `folder of target` / `temp_prefix`

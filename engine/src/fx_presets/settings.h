@@ -5,7 +5,7 @@
 
 namespace plenvor::fx_presets {
 
-// PLENVOR_SETTINGS_DIR exactly as set when it is set (an empty value too); else
+// PLENVOR_SETTINGS_DIR exactly as set when it is set and not empty; else
 // $XDG_CONFIG_HOME/Plenvor; else ~/.config/Plenvor; else the relative folder "Plenvor" when no home
 // folder is known. Only computed: the folder is not created here.
 std::filesystem::path settings();

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "files/free_name.h"
 #include "files/temp_file.h"
 #include "fx_presets/file_stem.h"
 #include "fx_presets/migrate.h"
@@ -34,29 +35,36 @@ void read_folder(const fs::path& folder, std::vector<UserPreset>& out) {
   }
 }
 
-// Whether `file` holds a valid preset that saving `name` must not overwrite: one of another name.
-// Missing, unreadable and invalid files hold nothing to keep.
-bool holds_another(const fs::path& file, const std::string& lower_name) {
+// Whether `file` is something a save of `name` must not overwrite: a valid preset of another name,
+// or anything this build cannot read as a preset (cut short, too large, not a preset at all, a
+// folder), which is kept as the user left it. Only a missing file or one holding this very name is
+// free.
+bool in_the_way(const fs::path& file, const std::string& lower_name) {
+  std::error_code ec;
+  // A name the system cannot look at (too long, no access) is left to the write, which says why.
+  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found || ec) return false;
   auto text = files::read_whole(file, MAX_PRESET_BYTES);
-  if (!text) return false;
+  if (!text) return true;
   auto held = decode_preset(*text);
-  return held && text::to_lower(held->name) != lower_name;
+  return !held || text::to_lower(held->name) != lower_name;
 }
 
-// The file a save writes: "<stem>.json", unless that file holds another preset whose name has
-// the same stem ("Bass/Lead" and "Bass:Lead"); then the first of "<stem> 2.json", "<stem> 3.json",
-// ... that does not. The file the saved preset was read from is always its own to replace.
+// The file a save writes: "<stem>.json", unless something is in the way there (another preset
+// whose name has the same stem, "Bass/Lead" and "Bass:Lead", or a file that is no readable preset);
+// then the first of "<stem> 2.json", "<stem> 3.json", ... that is free. The file the saved preset
+// was read from is always its own to replace.
 Result<fs::path> save_target(const fs::path& folder, const UserPreset& preset,
                              const std::optional<UserPreset>& old) {
   constexpr int MAX_SHARED_STEM = 1000;
   const std::string stem = file_stem(preset.name);
   const std::string lower_name = text::to_lower(preset.name);
-  for (int n = 1; n <= MAX_SHARED_STEM; ++n) {
-    const fs::path target = folder / (n == 1 ? stem + ".json" : stem + " " + std::to_string(n) + ".json");
-    if ((old && old->source == target) || !holds_another(target, lower_name)) return target;
-  }
-  return Error{"could not write " + (folder / (stem + ".json")).string() + ": " +
-               std::to_string(MAX_SHARED_STEM) + " presets of other names already use this file name"};
+  const auto name = files::first_free_name(stem, " ", ".json", MAX_SHARED_STEM, [&](const std::string& n) {
+    return (old && old->source == folder / n) || !in_the_way(folder / n, lower_name);
+  });
+  if (!name)
+    return Error{"could not write " + (folder / (stem + ".json")).string() + ": " +
+                 std::to_string(MAX_SHARED_STEM) + " other files already use this file name"};
+  return folder / *name;
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ std::vector<UserPreset> list(std::optional<std::string_view> kind = std::nullopt
 std::optional<UserPreset> find(std::string_view kind, std::string_view name);
 
 // Writes the preset to path(type, name) and answers that path. When that file holds a preset of
-// another name with the same file stem ("Bass/Lead" and "Bass:Lead"), the first free
-// "<stem> 2.json", "<stem> 3.json", ... is written instead, so neither is lost. A preset of the
+// another name with the same file stem ("Bass/Lead" and "Bass:Lead"), or anything that is not a
+// readable preset (never overwritten), the first free "<stem> 2.json", "<stem> 3.json", ... is
+// written instead, so nothing is lost. A preset of the
 // same name in any case is replaced: its file is removed only after the new one is in place, so a failed save
 // leaves it as it was. Fails with "the preset needs a name", "could not create <folder>: <why>",
 // "could not write <file>: <why>" or the reason a value cannot be written.

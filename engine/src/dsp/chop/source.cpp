@@ -215,7 +215,7 @@ std::optional<Overview> overview(const std::string& path, size_t columns) {
 }
 
 std::string chops_root() {
-  if (const char* dir = std::getenv("PLENVOR_CHOPS_DIR")) return dir;
+  if (const auto dir = engine::folder_variable("PLENVOR_CHOPS_DIR")) return *dir;
   namespace fs = std::filesystem;
   if (auto home = engine::home_dir()) return (fs::path(*home) / "Music" / "Plenvor" / "Chops").string();
   std::error_code ec;

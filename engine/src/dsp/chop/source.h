@@ -106,7 +106,7 @@ inline constexpr size_t MAX_COLUMNS = size_t{1} << 16;
 // cannot be loaded.
 std::optional<Overview> overview(const std::string& path, size_t columns);
 
-// $PLENVOR_CHOPS_DIR as it stands, else "Music/Plenvor/Chops" in the home folder, else
+// $PLENVOR_CHOPS_DIR as it stands when not empty, else "Music/Plenvor/Chops" in the home folder, else
 // "Plenvor/Chops" in the system's temporary folder. Not created here.
 std::string chops_root();
 

@@ -115,9 +115,10 @@ uint64_t name_hash(std::string_view text);
 
 namespace load {
 
-// The ranges the instrument's level and each take's gain and tuning play within.
+// The ranges the instrument's level and each take's gain and tuning play within. A take's gain
+// evens out its neighbours; raising it past +24 dB only makes a wild value loud.
 inline constexpr ValueRange LEVEL_DB{-48.0, 48.0, 0.0};
-inline constexpr ValueRange GAIN_DB{-96.0, 48.0, 0.0};
+inline constexpr ValueRange GAIN_DB{-96.0, 24.0, 0.0};
 inline constexpr ValueRange TUNE_CENTS{-100.0, 100.0, 0.0};
 
 // [loader thread] One file decoded and resampled to `rate`, with the file's own rate.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/home.h"
 #include "files/temp_file.h"
 #include "json/document.h"
 #include "json/parse.h"
@@ -394,7 +395,7 @@ Result<fs::path> inside_folder(const fs::path& folder, const std::string& file) 
 }
 
 fs::path instruments_root() {
-  if (const char* dir = std::getenv("PLENVOR_INSTRUMENTS_DIR")) return fs::path(dir);
+  if (const auto dir = engine::folder_variable("PLENVOR_INSTRUMENTS_DIR")) return fs::path(*dir);
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / "Music" / "Plenvor" / "Instruments";
   std::error_code ec;
   fs::path tmp = fs::temp_directory_path(ec);

@@ -136,7 +136,7 @@ json::Result<Manifest> parse_manifest(std::string_view text);
 // refused with a message (the name is not part of it).
 Result<std::filesystem::path> inside_folder(const std::filesystem::path& folder, const std::string& file);
 
-// The folder instruments are installed under (PLENVOR_INSTRUMENTS_DIR, else
+// The folder instruments are installed under (PLENVOR_INSTRUMENTS_DIR when not empty, else
 // ~/Music/Plenvor/Instruments, else <tmp>/Plenvor/Instruments). Never created here.
 std::filesystem::path instruments_root();
 

@@ -92,12 +92,16 @@ std::optional<KitInfo> find_installed(const fs::path& root, std::string_view que
   const std::vector<KitInfo> kits = installed(root);
   const std::string key = text::to_lower(text::trim(query));
   const std::string slug = slugify(key);
+  // Empty words are inside every name: a query that is empty, or whose slug is ("/", "!!"), never
+  // matches by them.
+  if (key.empty()) return std::nullopt;
+  const bool by_slug = !slug.empty();
   for (const KitInfo& k : kits)
-    if (text::to_lower(k.id) == key || k.id == slug) return k;
+    if (text::to_lower(k.id) == key || (by_slug && k.id == slug)) return k;
   for (const KitInfo& k : kits)
     if (text::to_lower(k.name) == key) return k;
   for (const KitInfo& k : kits)
-    if (contains(text::to_lower(k.name), key) || contains(k.id, slug)) return k;
+    if (contains(text::to_lower(k.name), key) || (by_slug && contains(k.id, slug))) return k;
   return std::nullopt;
 }
 

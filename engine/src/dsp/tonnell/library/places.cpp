@@ -10,7 +10,7 @@ namespace plenvor::dsp::tonnell::library {
 namespace fs = std::filesystem;
 
 fs::path kits_root() {
-  if (const char* dir = std::getenv("PLENVOR_KITS_DIR")) return fs::path(dir);
+  if (const auto dir = engine::folder_variable("PLENVOR_KITS_DIR")) return fs::path(*dir);
   if (const auto home = engine::home_dir()) return fs::path(*home) / "Music" / "Plenvor" / "Kits";
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);

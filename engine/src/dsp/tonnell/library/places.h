@@ -6,7 +6,7 @@
 
 namespace plenvor::dsp::tonnell::library {
 
-// $PLENVOR_KITS_DIR as given, else ~/Music/Plenvor/Kits (the temporary folder in place of
+// $PLENVOR_KITS_DIR as given when not empty, else ~/Music/Plenvor/Kits (the temporary folder in place of
 // ~/Music when no home folder is known).
 std::filesystem::path kits_root();
 

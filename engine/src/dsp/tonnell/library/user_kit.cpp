@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -23,6 +25,8 @@
 #include "dsp/tonnell/library/flac.h"
 #include "dsp/tonnell/library/installed.h"
 #include "dsp/tonnell/mod/resolve.h"
+#include "files/free_name.h"
+#include "files/temp_file.h"
 #include "text/ascii_case.h"
 #include "text/case.h"
 #include "text/trim.h"
@@ -261,24 +265,98 @@ void copy_licences(const fs::path& from, const fs::path& to) {
   }
 }
 
-// Moves the finished work folder to `final`. An earlier kit there is moved aside first and
-// removed only once the new one is in place; it is put back when the move fails.
-Status publish(const fs::path& work, const fs::path& final, const fs::path& aside) {
+// What a kit folder under "user" is to a save of the kit named `lower_name`: free, the kit of that
+// very name (a save under its own name replaces it), or something to keep (a kit of another name
+// that shares the slug, a kit.json this build cannot read, a file).
+enum class Place { free, same_kit, taken };
+
+Place place_of(const fs::path& folder, const std::string& lower_name) {
   std::error_code ec;
-  fs::remove_all(aside, ec);
-  const bool earlier = fs::symlink_status(final, ec).type() != fs::file_type::not_found;
-  if (earlier) {
-    fs::rename(final, aside, ec);
-    if (ec) return Error{"cannot move the kit into place: " + ec.message()};
+  const auto type = fs::symlink_status(folder, ec).type();
+  if (type == fs::file_type::not_found) return Place::free;
+  if (type != fs::file_type::directory) return Place::taken;
+  const auto held = kit::Manifest::read(folder);
+  return held && text::to_lower(text::trim(held->name)) == lower_name ? Place::same_kit : Place::taken;
+}
+
+Error move_failed(int err) { return Error{std::string("cannot move the kit into place: ") + std::strerror(err)}; }
+
+// A save's work folder, removed with what is in it when the save ends, unless kept: once it has
+// become the kit, or when what it holds is not the save's to remove.
+class WorkFolder {
+ public:
+  explicit WorkFolder(fs::path path) : path_(std::move(path)) {}
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  ~WorkFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
   }
-  fs::rename(work, final, ec);
-  if (ec) {
-    std::error_code back;
-    if (earlier) fs::rename(aside, final, back);
-    return Error{"cannot move the kit into place: " + ec.message()};
+  const fs::path& path() const { return path_; }
+  void keep() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+// Puts the finished work folder in place, in one step, as the first of "<slug>", "<slug>-2", ...
+// that is free or holds the kit of this very name; that kit is swapped out and removed with the
+// work folder afterwards. kit.json is written for the folder chosen (the kit's id is its name). A
+// save that takes the chosen folder in the meantime makes this one choose again.
+Result<fs::path> publish(WorkFolder& folder, const fs::path& user, const std::string& slug, kit::Manifest& m) {
+  const fs::path work = folder.path();
+  constexpr int MAX_KITS_OF_ONE_SLUG = 1000;
+  constexpr int ATTEMPTS = 20;
+  const std::string lower_name = text::to_lower(m.name);
+  for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    Place found = Place::taken;
+    const auto name = files::first_free_name(slug, "-", "", MAX_KITS_OF_ONE_SLUG, [&](const std::string& n) {
+      found = place_of(user / n, lower_name);
+      return found != Place::taken;
+    });
+    if (!name)
+      return Error{"cannot move the kit into place: " + std::to_string(MAX_KITS_OF_ONE_SLUG) +
+                   " kits of other names already use this name's folder"};
+    const fs::path target = user / *name;
+    m.id = *name;
+    if (auto written = write_text(work / "kit.json", kit::write_manifest(m)); !written) return written.error();
+    const unsigned how = found == Place::free ? RENAME_NOREPLACE : RENAME_EXCHANGE;
+    if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), how) != 0) {
+      const int err = errno;
+      if (err == EEXIST || err == ENOTEMPTY || err == ENOENT) continue;  // another save came first
+      return move_failed(err);
+    }
+    if (found == Place::free) folder.keep();
+    if (found == Place::free || place_of(work, lower_name) == Place::same_kit) return target;
+    // What was swapped out is no longer the kit of this name: it goes back and the choice is made again.
+    if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+      folder.keep();
+      return move_failed(errno);
+    }
   }
-  fs::remove_all(aside, ec);
-  return {};
+  return Error{"cannot move the kit into place: other saves keep taking its folder"};
+}
+
+// Work folders that saves left behind when they could not clean up (a host that crashed or was
+// killed): ".saving-" and ".old-" folders in "user" untouched for an hour. A save at work adds a
+// file to its folder or its "samples" folder at least every few seconds.
+void remove_stale_work(const fs::path& user) {
+  constexpr auto STALE = std::chrono::hours(1);
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(user, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(".saving-") && !name.starts_with(".old-")) continue;
+    std::error_code time_ec;
+    auto newest = fs::last_write_time(it->path(), time_ec);
+    if (time_ec) continue;
+    if (const auto samples = fs::last_write_time(it->path() / "samples", time_ec); !time_ec)
+      newest = std::max(newest, samples);
+    if (now - newest > STALE) {
+      std::error_code gone;
+      fs::remove_all(it->path(), gone);
+    }
+  }
 }
 
 Result<std::vector<kit::PadDef>> write_pads(const fs::path& dir, const fs::path& work, const kit::Manifest& eff,
@@ -319,20 +397,22 @@ Result<fs::path> save_user_kit(const fs::path& root, const state::State& s, std:
   if (slug.empty()) return Error{"give the kit a name"};
 
   const fs::path user = root / "user";
-  const fs::path work = user / (".saving-" + slug);
   std::error_code ec;
-  fs::remove_all(work, ec);
-  fs::create_directories(work / "samples", ec);
-  if (ec) return Error{"cannot create " + kit::display(work) + ": " + ec.message()};
+  fs::create_directories(user, ec);  // a failure shows in making the work folder
+  remove_stale_work(user);
+  // A work folder of this save's own: saves of one name side by side never share one.
+  const auto made = files::make_temp_folder((user / (".saving-" + slug + "-")).string());
+  if (!made) return Error{"cannot create " + kit::display(user / (".saving-" + slug)) + ": " + made.error().message};
+  WorkFolder work(*made);
+  fs::create_directory(work.path() / "samples", ec);
+  if (ec) return Error{"cannot create " + kit::display(work.path()) + ": " + ec.message()};
 
-  auto pads = write_pads(*dir, work, eff, s);
+  auto pads = write_pads(*dir, work.path(), eff, s);
   if (!pads) return pads.error();
   kit::Manifest m = new_manifest(*source, eff, s, slug, name, category);
   m.pads = std::move(*pads);
-  copy_licences(*dir, work);
-  if (auto written = write_text(work / "kit.json", kit::write_manifest(m)); !written) return written.error();
-  if (auto moved = publish(work, user / slug, user / (".old-" + slug)); !moved) return moved.error();
-  return user / slug;
+  copy_licences(*dir, work.path());
+  return publish(work, user, slug, m);
 }
 
 }  // namespace plenvor::dsp::tonnell::library

@@ -28,8 +28,12 @@ inline constexpr size_t MAX_NAME_PART = 40;
 // The slug a kit is saved under: `slugify` cut to MAX_SLUG characters, no "-" at its end.
 std::string user_slug(std::string_view name);
 
-// Builds the kit in "user/.saving-<slug>" and moves it into place as "user/<slug>", replacing an
-// earlier kit of the same slug only once the new one is complete. Answers the new kit folder.
+// Builds the kit in a work folder of its own, "user/.saving-<slug>-<random>", and moves it into
+// place whole as "user/<slug>", or "user/<slug>-2", "-3" ... when that folder holds anything but
+// the kit of this very name (letter case aside), which the new one replaces in one step. A save
+// never replaces a kit of another name; a failed one leaves no work folder. Work folders left by a
+// save that could not clean up are removed after an hour. Answers the new kit folder; the kit's
+// id is its folder's name.
 Result<std::filesystem::path> save_user_kit(const std::filesystem::path& root, const state::State& s,
                                             std::string_view name, const std::optional<std::string>& category);
 

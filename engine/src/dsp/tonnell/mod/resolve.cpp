@@ -250,6 +250,7 @@ Base base(const state::State& s, const kit::Manifest& m) {
 
 std::optional<uint8_t> pad_note(const kit::Manifest& m, std::string_view name) {
   const std::string s = text::to_lower(text::trim(name));
+  if (s.empty()) return std::nullopt;  // blank text is inside every name and names no pad
   if (const auto n = note_number(s)) {
     if (has_pad(m, *n)) return *n;
     if (const auto related = gm_fallback(*n); related && has_pad(m, *related)) return *related;
