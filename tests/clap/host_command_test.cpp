@@ -124,6 +124,9 @@ TEST(HostCommand, FailuresSayWhyAndWriteNoState) {
       {"tovrin", "tovrin_fly", "{}", "tovrin has no command 'tovrin_fly'"},
       {"tovrin", "tovrin_set", "{gain: 3}", "the arguments are not JSON"},
       {"gate", "chop", "{}", "gate has no command 'chop'"},
+      {"kavra", "kavra_pach", "{}", "kavra has no command 'kavra_pach'; did you mean kavra_patch?"},
+      {"lindell", "lindell_audition", R"({"chord": "C"})", "lindell has no command 'lindell_audition'"},
+      {"lindell", "lindell_set", R"({"sett": "Gospel"})", "lindell_set takes no 'sett'; did you mean set?"},
       {"ulvo", "synth_patch", R"({"preset": "Reeze"})", "no preset named 'Reeze'. Closest: Reese"},
       {"kavra", "kavra_patch", R"({"preset": "Rubberfunc"})", "no Kavra preset 'Rubberfunc'. Close: Rubber Funk"},
   };

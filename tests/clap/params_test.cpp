@@ -227,6 +227,26 @@ TEST(ParamTable, EveryEntryCopiesItsRowsFacts) {
   }
 }
 
+// A list shows its names: no row of the registry (a plug-in's or not) offers a host a choice that
+// reads as a bare number, and every name reads back as its own value. Stepped rows are left out:
+// hosts see their positions as the values' own texts ("8:1").
+TEST(ParamTable, EveryListIsShownByItsNames) {
+  for (const BuiltinInfo* info : plenvor::dsp::builtin_rows()) {
+    const Table t = Table::build(*info, false);
+    for (uint32_t pos = 0; pos < t.defs.size(); ++pos) {
+      const auto& d = t.defs[pos];
+      if (d.kind != ParamKind::Choice || !d.steps.empty()) continue;
+      SCOPED_TRACE(std::string(info->id) + " " + std::string(d.name));
+      EXPECT_TRUE(d.value_names.has_value());
+      for (double v = d.min; v <= d.max; v += 1.0) {
+        const std::string text = t.value_to_text(pos, v);
+        EXPECT_NE(text, std::to_string(static_cast<long>(v))) << "shown as a number";
+        EXPECT_EQ(t.text_to_value(pos, text), v) << "'" << text << "' names another value";
+      }
+    }
+  }
+}
+
 // The wavetable synthesizer's control-rate rows are stated once, in its list: what the boundary
 // reports, what the synthesizer's vocabulary answers and the list agree row by row.
 TEST(ParamTable, WavetableControlRateRowsComeFromItsList) {

@@ -49,6 +49,59 @@ std::vector<std::string> examples(const std::string& text) {
   return out;
 }
 
+// A state written by `command --state-out`, and the plug-in's own state text inside it as JSON.
+struct Saved {
+  nlohmann::json params;
+  nlohmann::json state;
+};
+
+Saved saved(const fs::path& file) {
+  std::ifstream in(file);
+  const auto whole = nlohmann::json::parse(in, nullptr, false);
+  if (!whole.is_object()) return {};
+  const auto& text = whole["state"];
+  return {whole["params"], text.is_string() ? nlohmann::json::parse(text.get<std::string>(), nullptr, false)
+                                            : nlohmann::json()};
+}
+
+// Whether one of the synthesizer's numbered modulation rows holds all of these values.
+bool some_row(const nlohmann::json& params, int rows,
+              const std::vector<std::pair<std::string, double>>& wanted) {
+  for (int k = 1; k <= rows; ++k) {
+    bool all = true;
+    for (const auto& [field, v] : wanted) {
+      const auto& got = params["mod" + std::to_string(k) + "_" + field];
+      all = all && got.is_number() && std::fabs(got.get<double>() - v) < 1e-6;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+void expect_commands_did_what_they_say(const fs::path& demo) {
+  const Saved funk = saved(demo / "funk.json");
+  EXPECT_EQ(funk.state["preset"], "Rubber Funk");
+  EXPECT_EQ(funk.params["osc1_octave"], 1);  // 16' of 32, 16, 8, 4, 2
+  EXPECT_EQ(funk.params["cutoff"], 800);
+  EXPECT_EQ(funk.params["seq_s2_note"], 3);
+  EXPECT_TRUE(some_row(funk.params, 6, {{"src", 2}, {"dst", 3}, {"amount", 0.3}, {"wheel", 1}}))
+      << "lfo2 to cutoff";
+  const Saved reese = saved(demo / "reese-lfo.json");
+  EXPECT_EQ(reese.state["preset"], "Reese Wide");
+  EXPECT_TRUE(some_row(reese.params, 32, {{"src", 5}, {"amt", 0.5}})) << "lfo1 at 0.5";
+  const Saved gospel = saved(demo / "gospel.json");
+  EXPECT_EQ(gospel.params["key"], 3);      // Eb
+  EXPECT_EQ(gospel.params["voicing"], 4);  // drop 2
+  EXPECT_EQ(gospel.params["arp"], 3);      // up-down
+  EXPECT_NEAR(gospel.params["arp_rate"].get<double>(), 1.0 / 3.0, 1e-6);
+  EXPECT_NE(gospel.state.dump().find("gospel"), std::string::npos) << gospel.state.dump();
+  const Saved rig = saved(demo / "rig.json"), hot = saved(demo / "rig-hot.json");
+  EXPECT_NEAR(hot.params["gain"].get<double>(), rig.params["gain"].get<double>() + 3.0, 1e-6);
+  std::ifstream kit(demo / "kit.json");
+  const std::string kit_text{std::istreambuf_iterator<char>(kit), std::istreambuf_iterator<char>()};
+  EXPECT_NE(kit_text.find("plenvor-starter-kit"), std::string::npos) << kit_text;
+}
+
 TEST(Readme, EveryHostExampleRunsAsWritten) {
   const auto lines = examples(readme());
   ASSERT_GE(lines.size(), 5u) << "the README's examples were not found";
@@ -72,6 +125,7 @@ TEST(Readme, EveryHostExampleRunsAsWritten) {
                             (top / "home").string() + "' ";
 
   std::optional<plenvor::test::Xvfb> display;
+  size_t commands = 0, states = 0;
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     if (line.find(" gui ") != std::string::npos) {
@@ -83,8 +137,22 @@ TEST(Readme, EveryHostExampleRunsAsWritten) {
       EXPECT_EQ(o.status, 124) << o.out;
       continue;
     }
-    const auto o = run_measured(shell + "sh -c '" + std::regex_replace(line, std::regex("'"), "'\\''") + "'");
+    // A command's answer is its standard output alone (the host's own lines go to standard error).
+    const bool command = line.find("plenvor-host command ") != std::string::npos;
+    const std::string quoted = shell + "sh -c '" + std::regex_replace(line, std::regex("'"), "'\\''") + "'";
+    const auto o = command ? plenvor::test::run(quoted) : run_measured(quoted);
     EXPECT_EQ(o.status, 0) << o.out;
+    if (command) {
+      // It prints its answer as JSON and writes the state.
+      const auto answer = nlohmann::json::parse(o.out, nullptr, false);
+      EXPECT_TRUE(answer.is_object() && !answer.empty()) << o.out;
+      std::smatch out;
+      if (std::regex_search(line, out, std::regex("--state-out (\\S+)"))) {
+        EXPECT_TRUE(fs::exists(top / out[1].str())) << out[1];
+        ++states;
+      }
+      ++commands;
+    }
   }
   // What the examples promise of their files.
   EXPECT_GT(fs::file_size(top / "build/default/demo/reverb.wav"),
@@ -111,6 +179,10 @@ TEST(Readme, EveryHostExampleRunsAsWritten) {
     const float peak = peak_of(entry.path());
     EXPECT_LE(peak, 1.0f) << entry.path().filename() << " peaks at " << 20.0 * std::log10(peak) << " dBFS";
   }
+  // What the engine commands' examples promise of the states they leave.
+  EXPECT_GE(commands, 7u);
+  EXPECT_GE(states, 7u);
+  expect_commands_did_what_they_say(top / "build/default/demo");
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Kits/plenvor-starter-kit/kit.json"));
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Instruments/plenvor-starter-keys/instrument.json"));
   EXPECT_TRUE(fs::exists(top / "home/Music/Plenvor/Chops/plenvor-starter-phrase.wav"));

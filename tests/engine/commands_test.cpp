@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "answer/answer.h"
+#include "commands/argument_keys.h"
 #include "commands/dispatch.h"
 #include "commands/eq_band.h"
 #include "dsp/eq/param_ops.h"
+#include "dsp/params.h"
 #include "sounds/catalogue.h"
 #include "support/settings_folder.h"
 
@@ -98,6 +101,75 @@ TEST(CommandDispatch, EachNameReachesItsHandlerOrNone) {
   model::Plugin gate = snapshot("gate");
   EXPECT_EQ(std::get<json::Value>(plugin_command("sound_list", json::Value(), gate))["items"].size(), 1u);
   sounds::reset_prefs();
+}
+
+// Every command refuses a key it does not take before its handler runs, so nothing changes, and
+// names the key it was probably meant to be; the editor's marks ("track", "gesture") pass.
+TEST(CommandDispatch, EveryCommandRefusesAKeyItDoesNotTake) {
+  test::SettingsFolder folder;
+  sounds::reset_prefs();
+  for (const CommandKeys& row : command_keys()) {
+    if (row.any) continue;
+    const std::string name(row.name);
+    SCOPED_TRACE(name);
+    model::Plugin plug = snapshot(row.kind.empty() ? "gate" : std::string(row.kind));
+    plug.params = dsp::default_params(plug.kind);
+    plug.state = "{\"kept\": true}";
+    const model::Plugin before = plug;
+    std::string_view longest;
+    for (std::string_view k : row.keys) longest = k.size() > longest.size() ? k : longest;
+    const std::string bad = longest.empty() ? "anything" : std::string(longest) + longest.back();
+    const json::Value args{{"track", "t1"}, {"gesture", "ui-1"}, {bad, 1}};
+    const std::string said = message_of(plugin_command(name, args, plug));
+    EXPECT_EQ(said.rfind(name + " takes no '" + bad + "'", 0), 0u) << said;
+    const size_t guess = said.find("; did you mean ");
+    if (longest.empty())
+      EXPECT_NE(said.find("it takes no arguments"), std::string::npos) << said;
+    else
+      EXPECT_NE(said.find(longest, guess == std::string::npos ? said.size() : guess), std::string::npos)
+          << said;
+    EXPECT_EQ(plug.params, before.params);
+    EXPECT_EQ(plug.state, before.state);
+  }
+  sounds::reset_prefs();
+}
+
+// Where a key belongs inside another, the message says where; a misspelt parameter is named as one.
+TEST(CommandDispatch, AKeyInTheWrongPlaceIsSentWhereItBelongs) {
+  const std::tuple<const char*, const char*, json::Value, const char*> cases[] = {
+      {"kavra",
+       "kavra_patch",
+       {{"osc1_octave", 16}},
+       "kavra_patch takes no 'osc1_octave': parameters go inside \"params\", as {\"params\": "
+       "{\"osc1_octave\": ...}}"},
+      {"ulvo",
+       "synth_patch",
+       {{"from", "lfo1"}, {"to", "cutoff"}, {"amount", 0.5}},
+       "synth_patch takes no 'from': a modulation route goes inside \"mods\""},
+      {"kavra",
+       "kavra_patch",
+       {{"cutof", 0.3}},
+       "kavra_patch takes no 'cutof'; did you mean cutoff (inside \"params\")"},
+      {"ulvo",
+       "synth_patch",
+       {{"presett", "reese wide"}},
+       "synth_patch takes no 'presett'; did you mean preset"},
+      {"lindell", "lindell_set", {{"sett", "Gospel"}}, "lindell_set takes no 'sett'; did you mean set?"},
+      {"tovrin", "tovrin_set", {{"gian", 3}}, "tovrin_set takes no 'gian'; did you mean gain"},
+  };
+  for (const auto& [kind, name, args, said] : cases) {
+    model::Plugin plug = snapshot(kind);
+    const std::string m = message_of(plugin_command(name, args, plug));
+    EXPECT_EQ(m.rfind(said, 0), 0u) << m;
+    EXPECT_TRUE(plug.params.empty()) << name;
+  }
+}
+
+TEST(CommandDispatch, AMisspeltCommandIsNamedWithTheNearest) {
+  EXPECT_EQ(unknown_command("kavra", "kavra_pach"),
+            "kavra has no command 'kavra_pach'; did you mean kavra_patch?");
+  EXPECT_EQ(unknown_command("gate", "chop"),
+            "gate has no command 'chop'; its commands: sound_list, sound_favorite");
 }
 
 json::Value added(model::Plugin& eq, const json::Value& args) {

@@ -76,7 +76,8 @@ TEST(TovrinCommands, FailuresAnswerTheirMessagesAndChangeNothing) {
       "Fuzz guitar, Clean bass, Grit bass, Driven bass. User rigs: ",
       "can't read /no/such/file.nam: ",
       "nothing to set: give gain, bass, mid, treble, presence, tight, cab_blend, level_db or input_db",
-      "nothing to set: give gain, bass, mid, treble, presence, tight, cab_blend, level_db or input_db",
+      "tovrin_set takes no 'ab'; it takes reset, gain, bass, mid, treble, presence, tight, cab_blend, level_db or "
+      "input_db",
       "gain: 'abc' is not a number (use 3, \"+2\" or \"-1.5\")",
       "gain: give a number",
       "nothing to set: give gain, bass, mid, treble, presence, tight, cab_blend, level_db or input_db",

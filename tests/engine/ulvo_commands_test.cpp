@@ -162,11 +162,11 @@ TEST(UlvoPatchCommand, HostileArgumentsGiveTheirMessageAndChangeNothing) {
   for (const auto& [args, expected] : cases) check(args, expected);
   check(deep.value, "pitch must be a number or a name");
 
-  // Unknown keys are passed over; a long list of the same route is one route.
+  // A long list of the same route is one route.
   Value same_route = Value::array();
   for (size_t i = 0; i < 100000; ++i) same_route.push_back({{"src", "lfo1"}, {"dst", "pitch"}, {"amt", 0.25}});
   model::Plugin p = ulvo(params, state);
-  const Value d = reply(commands::plugin_command("synth_patch", {{"what", 1}, {"mods", same_route}}, p));
+  const Value d = reply(commands::plugin_command("synth_patch", {{"mods", same_route}}, p));
   EXPECT_EQ(d["free_mod_slots"], 31);
   EXPECT_EQ(p.state, state);
 }
@@ -177,7 +177,7 @@ TEST(UlvoPresetSave, SavesRefusesFactoryNamesAndReloads) {
   const model::Plugin before = p;
   EXPECT_EQ(message(commands::plugin_command("synth_preset_save", {{"name", " sub sine "}}, p)),
             "' sub sine ' is a factory preset; save yours under another name");
-  EXPECT_EQ(message(commands::plugin_command("synth_preset_save", {{"nam", "x"}}, p)), "missing 'name'");
+  EXPECT_EQ(message(commands::plugin_command("synth_preset_save", {{"name", 5}}, p)), "missing 'name'");
   EXPECT_EQ(p.state, before.state);
 
   const Value saved = reply(commands::plugin_command(

@@ -6,6 +6,7 @@
 
 #include "clap/instance.h"
 #include "clap/state.h"
+#include "commands/argument_keys.h"
 #include "commands/dispatch.h"
 #include "json/parse.h"
 #include "json/write.h"
@@ -49,7 +50,7 @@ bool run(Instance& inst, const char* name, const char* args_text, const clap_ost
   const auto result = commands::plugin_command(name, *args, after);
   if (const auto* message = std::get_if<std::string>(&result)) return refuse(reply, *message);
   if (std::holds_alternative<answer::NotMine>(result))
-    return refuse(reply, std::string(inst.row.id) + " has no command '" + name + "'");
+    return refuse(reply, commands::unknown_command(inst.row.id, name));
   apply(inst, before, after);
   return write_text(reply, json::write_pretty(std::get<json::Value>(result)));
 }

@@ -1,5 +1,6 @@
 #include "commands/dispatch.h"
 
+#include "commands/argument_keys.h"
 #include "commands/chop.h"
 #include "commands/eq_band.h"
 #include "commands/kavra.h"
@@ -12,8 +13,10 @@
 namespace plenvor::commands {
 
 // The instrument families' handlers come first as each family joins the engine; the EQ band
-// command and the sounds catalogue are the last two links.
+// command and the sounds catalogue are the last two links. No handler sees a key its command does
+// not take: the whole command is refused first, before anything changes.
 answer::CommandAnswer plugin_command(std::string_view name, const json::Value& args, model::Plugin& snapshot) {
+  if (auto refused = refused_key(name, args, snapshot.kind)) return answer::message(std::move(*refused));
   if (auto a = tonnell::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = tovrin::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;
   if (auto a = chop::plugin_command(name, args, snapshot); !std::holds_alternative<answer::NotMine>(a)) return a;

@@ -29,6 +29,13 @@ struct Rhythm {
   bool held = false;
 };
 
+// The rhythm patterns' names, as the editor and hosts show them, in pattern-number order.
+inline constexpr std::string_view RHYTHM_LABELS[20] = {
+    "Held",      "Half notes",     "Quarters",      "Driving eighths", "Pulse",
+    "Offbeat",   "Deep stab",      "Two-step",      "Gospel push",     "Lazy hold",
+    "Jazz comp", "Afro 3-3-2",     "Log-drum keys", "Funk 16ths",      "Two and four",
+    "Bossa",     "Anthem eighths", "Neo-soul comp", "Offbeat push",    "Church triplets"};
+
 // Bars are 4 beats; the row index is the processor's rhythm pattern number.
 extern const Rhythm RHYTHMS[20];
 

@@ -37,11 +37,10 @@ using namespace palette;
 constexpr std::array<std::string_view, 3> KEYMAPS{"Split", "Pads", "Keys"};
 constexpr std::array<std::string_view, 3> PLAY_WIDE{"Gate", "One-shot", "Loop"};
 constexpr std::array<std::string_view, 3> PLAY_NARROW{"Gate", "1-shot", "Loop"};
-constexpr std::array<std::string_view, 6> STUTTER_WIDE{"Stutter off",  "Stutter 1/8",  "Stutter 1/16",
-                                                       "Stutter 1/32", "Stutter 1/8T", "Stutter 1/16T"};
-constexpr std::array<std::string_view, 6> STUTTER_NARROW{"No stutter", "1/8", "1/16", "1/32", "1/8T", "1/16T"};
+constexpr auto& STUTTER_WIDE = dsp::chop::CHOP_STUTTER_NAMES;
+constexpr std::string_view STUTTER_NARROW[] = {"No stutter", "1/8", "1/16", "1/32", "1/8T", "1/16T"};
 constexpr std::array<std::string_view, 4> FILTERS{"Off", "Low", "High", "Band"};
-constexpr std::array<std::string_view, 6> RATES{"1/1", "1/2", "1/4", "1/8", "1/16", "1/4t"};
+constexpr auto& RATES = dsp::chop::CHOP_WOBBLE_RATE_NAMES;
 
 struct KnobRow {
   dsp::ParamRef param;

@@ -40,15 +40,13 @@ constexpr Rgba TITLE = rgb(0xE6, 0xEA, 0xF2);
 constexpr Rgba TEXT = rgb(0x8C, 0x97, 0xAB);
 constexpr Rgba DIM = rgb(0x56, 0x61, 0x76);
 
-constexpr std::array<std::string_view, 12> NOTES{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr std::array<std::string_view, 13> SCALE_NAMES{
-    "Major",      "Minor",      "Chromatic",        "Dorian",           "Phrygian", "Lydian",        "Mixolydian",
-    "Locrian",    "Major pentatonic", "Minor pentatonic", "Blues", "Harmonic minor", "Melodic minor"};
+constexpr auto& NOTES = dsp::tune::NOTE_NAMES;
+constexpr auto SCALE_NAMES = std::span(dsp::tune::SCALE_LABELS).first<13>();
 constexpr std::array<std::string_view, 5> CHORD_NAMES{"Octaves", "Fifths", "Triads", "Sevenths", "Open chords"};
 constexpr std::array<std::string_view, 2> CARRIERS{"Carrier: built-in synth", "Carrier: sidechain input"};
-constexpr std::array<std::string_view, 4> MODES{"Melody", "Hold chord", "MIDI", "Harmony"};
-constexpr std::array<std::string_view, 6> CHORDS{"Unison", "Octave", "Fifth", "Triad", "Seventh", "Open"};
-constexpr std::array<std::string_view, 4> WAVES{"Saw", "Square", "Pulse", "Super"};
+constexpr auto& MODES = dsp::vocoder::VOCODER_NOTES_NAMES;
+constexpr auto& CHORDS = dsp::vocoder::VOCODER_CHORD_NAMES;
+constexpr auto& WAVES = dsp::vocoder::VOCODER_WAVE_NAMES;
 constexpr std::array<std::string_view, 5> OCTAVES{"-2", "-1", "0", "+1", "+2"};
 
 struct KnobRow {

@@ -2,6 +2,7 @@
 // and ARPEGGIATOR. Every control is bound to a parameter and reads it again each frame.
 #include <cmath>
 
+#include "dsp/lindell/mod.h"
 #include "kit/choice.h"
 #include "kit/dropdown.h"
 #include "kit/fmt.h"
@@ -19,12 +20,15 @@ using widgets::Align;
 using namespace colours;
 
 constexpr std::string_view STYLES[] = {"Producer", "Close", "Open", "Spread", "Drop 2", "Drop 3", "Shell", "Quartal"};
-constexpr std::string_view BASS[] = {"Set", "Off", "\xE2\x88\x92" "1", "\xE2\x88\x92" "2"};
+constexpr auto& BASS = plenvor::lindell::LINDELL_BASS_NAMES;
 constexpr std::string_view COMPLEXITY[] = {"Triad", "7th", "Set", "+1", "+2"};
-constexpr std::string_view TOPS[] = {"Any", "Root", "3rd", "5th", "7th", "Tension"};
+// The tones on top the editor offers, by their names among the parameter's.
 constexpr double TOP_VALUES[] = {0, 1, 3, 5, 7, 9};
+constexpr auto& TOP_NAMES = plenvor::lindell::LINDELL_TOP_NAMES;
+constexpr std::string_view TOPS[] = {TOP_NAMES[0], TOP_NAMES[1], TOP_NAMES[3],
+                                     TOP_NAMES[5], TOP_NAMES[7], TOP_NAMES[9]};
 constexpr std::string_view STRUM[] = {"Up", "Down", "Alt"};
-constexpr std::string_view ARP[] = {"Off", "Up", "Down", "Up-dn", "Rand", "Chord", "Rhythm"};
+constexpr auto& ARP = plenvor::lindell::LINDELL_ARP_NAMES;
 constexpr std::string_view RATES[] = {"1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32"};
 constexpr double RATE_VALUES[] = {1, 0.5, 1.0 / 3, 0.25, 1.0 / 6, 0.125};
 constexpr theme::Rgba ARP_ACCENT = PINK;
@@ -96,11 +100,7 @@ void arpeggiator(host::PanelHost& host, ui::Ui& ui, const ImRect& rect) {
   if (auto pick = kit::dropdown(ui, ImRect(x0, y0 + 30, x0 + r, y0 + 50), ui.make_id("lnd_rate"), RATES,
                                 rate_item(host.model(lnd("arp_rate")))))
     send_one(host, lnd("arp_rate"), RATE_VALUES[*pick]);
-  static const std::vector<std::string_view> patterns = [] {
-    std::vector<std::string_view> out;
-    for (const auto& rhythm : plenvor::lindell::library::RHYTHMS) out.push_back(rhythm.label);
-    return out;
-  }();
+  constexpr auto& patterns = plenvor::lindell::library::RHYTHM_LABELS;
   if (auto pick = kit::dropdown(ui, ImRect(x0 + r + 6, y0 + 30, x0 + w, y0 + 50), ui.make_id("lnd_pat"), patterns,
                                 index_of(host.model(lnd("arp_pattern")), 19))) {
     param::send_values(host, {{lnd("arp_pattern"), static_cast<double>(*pick)}, {lnd("arp"), 6.0}}, std::nullopt);

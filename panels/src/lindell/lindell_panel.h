@@ -17,6 +17,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "dsp/lindell/mod.h"
 #include "dsp/tap.h"
 #include "host/panel_host.h"
 #include "lindell/derive.h"
@@ -77,7 +78,7 @@ ImRect set_button(const ImRect& r, float top);
 bool step_lights(LindellUi& ui, Lights& lights, std::optional<size_t> last_slot);
 
 // Header items: the keys as picked in the key drop-down and the scales' display names.
-inline constexpr std::string_view KEY_NAMES[12] = {"C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+inline constexpr auto& KEY_NAMES = plenvor::lindell::LINDELL_KEY_NAMES;
 
 void lindell_panel(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view track,
                    const model::Plugin& snapshot, LindellUi& memory, const dsp::FxTap* tap);

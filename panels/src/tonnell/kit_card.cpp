@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "dsp/tonnell/tonnell_params.h"
 #include "kit/choice.h"
 #include "kit/meters.h"
 #include "kit/pixel_grid.h"
@@ -82,7 +83,7 @@ void tn_kitcard(host::PanelHost& host, ui::Ui& ui, const TonnellState& st, const
                 bypassable, EQ[k].format);
   const float rr = a + 0.6f * D + 10;
   widgets::caps(ui.cx, p, ImVec2(rr, y0 + 100), {Align::Start, Align::Centre}, "ROUND ROBINS", DIM);
-  constexpr std::string_view MODES[] = {"Cycle", "Random"};
+  constexpr auto& MODES = dsp::tonnell::TONNELL_RR_MODE_NAMES;
   param::choice_param(host, ui, ImRect(rr, y0 + 110, b, y0 + 132), RR_MODE, MODES, AMBER);
   separator(p, a, b, y0 + 156);
 

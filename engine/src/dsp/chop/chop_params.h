@@ -9,6 +9,10 @@ namespace plenvor::dsp::chop {
 inline constexpr std::string_view CHOP_KEYMAP_NAMES[] = {"split", "slices", "keys"};
 inline constexpr std::string_view CHOP_PLAY_NAMES[] = {"gate", "oneshot", "loop"};
 inline constexpr std::string_view CHOP_FILTER_NAMES[] = {"off", "low-pass", "high-pass", "band-pass"};
+// As the editor shows them.
+inline constexpr std::string_view CHOP_STUTTER_NAMES[] = {"Stutter off",  "Stutter 1/8",  "Stutter 1/16",
+                                                          "Stutter 1/32", "Stutter 1/8T", "Stutter 1/16T"};
+inline constexpr std::string_view CHOP_WOBBLE_RATE_NAMES[] = {"1/1", "1/2", "1/4", "1/8", "1/16", "1/4t"};
 
 // The help text (its first sentence is the plug-in's description) and the features a host files
 // the plug-in under.
@@ -53,7 +57,7 @@ inline constexpr ParamSpec CHOP_PARAMS[] = {
     {"stutter", "enum",
      "retrigger the cut while held, tempo-synced: 0 off, 1 1/8, 2 1/16, 3 1/32, 4 1/8 triplet, 5 1/16 "
      "triplet",
-     0.0, 5.0, 0.0},
+     0.0, 5.0, 0.0, CHOP_STUTTER_NAMES},
     {"reverse", "bool", "play every cut backwards (each slice can also be reversed on its own)", 0.0, 1.0,
      0.0},
     {"velocity", "", "how much velocity sets loudness: 0 every hit full, 1 fully dynamic", 0.0, 1.0, 0.6},
@@ -61,7 +65,8 @@ inline constexpr ParamSpec CHOP_PARAMS[] = {
     {"cutoff", "Hz", "filter cutoff", 40.0, 20000.0, 8000.0},
     {"resonance", "", "filter resonance", 0.0, 1.0, 0.2},
     {"wobble", "", "tempo-synced LFO on the cutoff, in octaves up to 5 (dubstep wobble)", 0.0, 1.0, 0.0},
-    {"wobble_rate", "enum", "wobble speed: 0 1/1, 1 1/2, 2 1/4, 3 1/8, 4 1/16, 5 1/4 triplet", 0.0, 5.0, 3.0},
+    {"wobble_rate", "enum", "wobble speed: 0 1/1, 1 1/2, 2 1/4, 3 1/8, 4 1/16, 5 1/4 triplet", 0.0, 5.0, 3.0,
+     CHOP_WOBBLE_RATE_NAMES},
     {"drive", "", "saturation, level-matched: warmth to grit", 0.0, 1.0, 0.0},
     {"crush", "", "bit and sample-rate reduction: lo-fi to destroyed", 0.0, 1.0, 0.0},
     {"squash", "", "multiband upward and downward compression: the hyped, in-your-face EDM vocal", 0.0, 1.0,

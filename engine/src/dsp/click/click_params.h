@@ -10,12 +10,15 @@ inline constexpr std::string_view CLICK_HELP =
     "The metronome as a track: a click on every beat of the session's tempo and meter maps (an eighth-note "
     "click in 17/8, the bar's first beat accented), with its own fader, mute, solo, inserts and output.";
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view CLICK_SOUND_NAMES[] = {"Beep", "Wood", "Tick", "Bell"};
+
 inline constexpr ParamSpec CLICK_PARAMS[] = {
     {"sound", "enum",
      "0 Beep (sine, like the transport metronome), 1 Wood (wood block), 2 Tick (short and bright, cuts "
      "through "
      "loud headphones), 3 Bell (low clang)",
-     0.0, 3.0, 0.0},
+     0.0, 3.0, 0.0, CLICK_SOUND_NAMES},
     {"accent", "bool", "1 = the first beat of every bar is louder and higher", 0.0, 1.0, 1.0},
     {"accent_db", "dB", "how much louder the first beat of the bar is", 0.0, 12.0, 6.0},
     {"subdivision", "",

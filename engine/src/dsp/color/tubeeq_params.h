@@ -17,18 +17,26 @@ inline constexpr std::string_view TUBEEQ_HELP =
     "top. drive adds subtle even harmonics. Kick, bass, vocals, the mix bus and the master.";
 inline constexpr std::string_view TUBEEQ_FEATURES[] = {"equalizer", "mixing", "stereo"};
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view TUBEEQ_LOW_FREQ_NAMES[] = {"20 Hz", "30 Hz", "60 Hz", "100 Hz"};
+inline constexpr std::string_view TUBEEQ_HIGH_FREQ_NAMES[] = {"3 kHz",  "4 kHz",  "5 kHz", "8 kHz",
+                                                              "10 kHz", "12 kHz", "16 kHz"};
+inline constexpr std::string_view TUBEEQ_ATTEN_FREQ_NAMES[] = {"5 kHz", "10 kHz", "20 kHz"};
+
 inline constexpr ParamSpec TUBEEQ_PARAMS[] = {
-    {"low_freq", "enum", "low section frequency: 0 = 20 Hz, 1 = 30 Hz, 2 = 60 Hz, 3 = 100 Hz", 0.0, 3.0, 2.0},
+    {"low_freq", "enum", "low section frequency: 0 = 20 Hz, 1 = 30 Hz, 2 = 60 Hz, 3 = 100 Hz", 0.0, 3.0, 2.0,
+     TUBEEQ_LOW_FREQ_NAMES},
     {"low_boost_db", "dB", "low shelf boost at low_freq", 0.0, 12.0, 3.0},
     {"low_atten_db", "dB",
      "cut shelf above low_freq (on its own a 10 dB setting cuts about 6 dB); with the boost it tightens the "
      "low end: bottom up, mud down",
      0.0, 12.0, 2.0},
     {"high_freq", "enum", "high boost frequency: 0 = 3k, 1 = 4k, 2 = 5k, 3 = 8k, 4 = 10k, 5 = 12k, 6 = 16k",
-     0.0, 6.0, 4.0},
+     0.0, 6.0, 4.0, TUBEEQ_HIGH_FREQ_NAMES},
     {"high_boost_db", "dB", "high bell boost at high_freq", 0.0, 12.0, 2.0},
     {"high_bw", "", "high boost width: 0 sharp, 1 broad", 0.0, 1.0, 0.6},
-    {"high_atten_freq", "enum", "high cut shelf frequency: 0 = 5k, 1 = 10k, 2 = 20k", 0.0, 2.0, 2.0},
+    {"high_atten_freq", "enum", "high cut shelf frequency: 0 = 5k, 1 = 10k, 2 = 20k", 0.0, 2.0, 2.0,
+     TUBEEQ_ATTEN_FREQ_NAMES},
     {"high_atten_db", "dB", "high shelf cut at high_atten_freq", 0.0, 12.0, 0.0},
     {"drive", "", "tube warmth: subtle even harmonics, more on louder signals", 0.0, 1.0, 0.25},
     {"output_db", "dB", "output level", -12.0, 12.0, 0.0},

@@ -31,6 +31,17 @@ inline constexpr std::string_view LINDELL_COMPLEXITY_NAMES[] = {
 inline constexpr std::string_view LINDELL_LAYOUT_NAMES[] = {"keyboard", "pads: 16 pads from note 36"};
 inline constexpr std::string_view LINDELL_MODE_NAMES[] = {"chords", "scale lock only: no chords"};
 inline constexpr std::string_view LINDELL_STRUM_DIR_NAMES[] = {"up", "down", "alternate"};
+// As the editor shows them.
+inline constexpr std::string_view LINDELL_KEY_NAMES[] = {"C",  "Db", "D",  "Eb", "E",  "F",
+                                                         "F#", "G",  "Ab", "A",  "Bb", "B"};
+// Octaves below, with a minus sign.
+inline constexpr std::string_view LINDELL_BASS_NAMES[] = {"Set", "Off", "\u22121", "\u22122"};
+// The top voice by chord degree; the editor offers those of a name other than a bare degree.
+inline constexpr std::string_view LINDELL_TOP_NAMES[] = {"Any", "Root", "2nd", "3rd", "4th",
+                                                         "5th", "6th",  "7th", "8th", "Tension"};
+inline constexpr std::string_view LINDELL_OUTSIDE_NAMES[] = {"Ignored", "Pass", "In key"};
+inline constexpr std::string_view LINDELL_ARP_NAMES[] = {"Off",  "Up",    "Down",  "Up-dn",
+                                                         "Rand", "Chord", "Rhythm"};
 
 // The help text (its first sentence is the plug-in's description) and the features a host files
 // the plug-in under.
@@ -41,7 +52,8 @@ inline constexpr std::string_view LINDELL_FEATURES[] = {"chords", "utility"};
 
 inline constexpr ParamSpec LINDELL_PARAMS[] = {
     {"key", "enum",
-     "tonic as a pitch class: 0 C, 1 C#/Db, 2 D ... 9 A, 10 Bb, 11 B (lindell_set takes names)", 0, 11, 9},
+     "tonic as a pitch class: 0 C, 1 C#/Db, 2 D ... 9 A, 10 Bb, 11 B (lindell_set takes names)", 0, 11, 9,
+     LINDELL_KEY_NAMES},
     {"scale", "enum",
      "0 major, 1 minor, 2 harmonic minor, 3 melodic minor, 4 dorian, 5 phrygian, 6 lydian, 7 mixolydian, 8 "
      "major "
@@ -53,11 +65,11 @@ inline constexpr ParamSpec LINDELL_PARAMS[] = {
     {"voices", "", "chord voices besides the bass, 3-6; 0 = the set's", 0, 6, 0},
     {"bass", "enum",
      "bass note under the chord: 0 off, 1 an octave below, 2 two octaves below, -1 the set's choice", -1, 2,
-     -1},
+     -1, LINDELL_BASS_NAMES},
     {"top", "enum",
      "which chord tone goes on top: 0 any (smoothest), 1 root, 3 the 3rd, 5 the 5th, 7 the 7th, 9 the "
      "highest tension",
-     0, 9, 0},
+     0, 9, 0, LINDELL_TOP_NAMES},
     {"register", "note", "MIDI note the chords centre on (60 = C4); 0 = the set's", 0, 84, 0},
     {"range_lo", "note",
      "lowest chord voice (the bass may go lower); 0 = the set's (about E3: lower thirds turn to mud)", 0, 72,
@@ -76,7 +88,7 @@ inline constexpr ParamSpec LINDELL_PARAMS[] = {
      1, 0, LINDELL_LAYOUT_NAMES},
     {"outside", "enum",
      "keys outside the map: 0 chords only (ignored), 1 pass through, 2 scale lock (snapped into the key)", 0,
-     2, 1},
+     2, 1, LINDELL_OUTSIDE_NAMES},
     {"mode", "enum", "0 chords, 1 scale lock only: no chords, every note snaps to the key (for melodies)", 0,
      1, 0, LINDELL_MODE_NAMES},
     {"velocity", "", "0 = as played; 1-127 a fixed velocity", 0, 127, 0},
@@ -87,7 +99,8 @@ inline constexpr ParamSpec LINDELL_PARAMS[] = {
     {"humanize_vel", "", "random velocity per voice (1 = up to +-20), 0 = off", 0, 1, 0},
     {"latch", "bool", "hold: chords keep sounding after the key is released, until the next chord", 0, 1, 0},
     {"arp", "enum",
-     "arpeggiator: 0 off, 1 up, 2 down, 3 up-down, 4 random, 5 repeat the chord, 6 rhythm pattern", 0, 6, 0},
+     "arpeggiator: 0 off, 1 up, 2 down, 3 up-down, 4 random, 5 repeat the chord, 6 rhythm pattern", 0, 6, 0,
+     LINDELL_ARP_NAMES},
     {"arp_rate", "beats",
      "step length in beats: 1 = 1/4, 0.5 = 1/8, 0.25 = 1/16, 1/3 = 1/8 triplet; synced to the tempo", 0.0625,
      2, 0.25},
@@ -99,7 +112,7 @@ inline constexpr ParamSpec LINDELL_PARAMS[] = {
      "push, 9 lazy, 10 jazz comp, 11 afro 3-3-2, 12 log-drum keys, 13 funk 16ths, 14 two and four, 15 bossa, "
      "16 "
      "anthem eighths, 17 neo-soul comp, 18 offbeat push, 19 church triplets",
-     0, 19, 6},
+     0, 19, 6, library::RHYTHM_LABELS},
 };
 static_assert(std::size(LINDELL_PARAMS) == 27);
 

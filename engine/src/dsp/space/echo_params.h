@@ -17,6 +17,10 @@ inline constexpr std::string_view ECHO_HELP =
     "ping-pong.";
 inline constexpr std::string_view ECHO_FEATURES[] = {"delay", "stereo"};
 
+// Value names, one per value from the minimum.
+inline constexpr std::string_view ECHO_HEADS_NAMES[] = {"Head 1",    "Head 2",    "Head 3",     "Heads 1+2",
+                                                        "Heads 2+3", "Heads 1+3", "Heads 1+2+3"};
+
 inline constexpr ParamSpec ECHO_PARAMS[] = {
     {"time_ms", "ms", "delay time when sync is 0", 1.0, 2000.0, 350.0},
     {"sync", "beats",
@@ -42,7 +46,7 @@ inline constexpr ParamSpec ECHO_PARAMS[] = {
     {"heads", "enum",
      "space echo playback heads: 0 '1', 1 '2', 2 '3', 3 '1+2', 4 '2+3', 5 '1+3', 6 '1+2+3' (multiples of the "
      "time)",
-     0.0, 6.0, 6.0},
+     0.0, 6.0, 6.0, ECHO_HEADS_NAMES},
 };
 
 // Positions in the list, by name.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dsp/params.h"
+#include "dsp/tune/labels.h"
 
 namespace plenvor::dsp::tune {
 
@@ -43,29 +44,29 @@ inline constexpr uint8_t HARMONIC_MINOR_STEPS[] = {0, 2, 3, 5, 7, 8, 11};
 inline constexpr uint8_t MELODIC_MINOR_STEPS[] = {0, 2, 3, 5, 7, 9, 11};
 
 inline constexpr Scale SCALES[] = {
-    {"major", "Major", MAJOR_STEPS},
-    {"minor", "Minor", MINOR_STEPS},
-    {"chromatic", "Chromatic", CHROMATIC_STEPS},
-    {"dorian", "Dorian", DORIAN_STEPS},
-    {"phrygian", "Phrygian", PHRYGIAN_STEPS},
-    {"lydian", "Lydian", LYDIAN_STEPS},
-    {"mixolydian", "Mixolydian", MIXOLYDIAN_STEPS},
-    {"locrian", "Locrian", LOCRIAN_STEPS},
-    {"major_pentatonic", "Major pentatonic", MAJOR_PENTATONIC_STEPS},
-    {"minor_pentatonic", "Minor pentatonic", MINOR_PENTATONIC_STEPS},
-    {"blues", "Blues", BLUES_STEPS},
-    {"harmonic_minor", "Harmonic minor", HARMONIC_MINOR_STEPS},
-    {"melodic_minor", "Melodic minor", MELODIC_MINOR_STEPS},
-    {"custom", "Custom", {}},
+    {"major", SCALE_LABELS[0], MAJOR_STEPS},
+    {"minor", SCALE_LABELS[1], MINOR_STEPS},
+    {"chromatic", SCALE_LABELS[2], CHROMATIC_STEPS},
+    {"dorian", SCALE_LABELS[3], DORIAN_STEPS},
+    {"phrygian", SCALE_LABELS[4], PHRYGIAN_STEPS},
+    {"lydian", SCALE_LABELS[5], LYDIAN_STEPS},
+    {"mixolydian", SCALE_LABELS[6], MIXOLYDIAN_STEPS},
+    {"locrian", SCALE_LABELS[7], LOCRIAN_STEPS},
+    {"major_pentatonic", SCALE_LABELS[8], MAJOR_PENTATONIC_STEPS},
+    {"minor_pentatonic", SCALE_LABELS[9], MINOR_PENTATONIC_STEPS},
+    {"blues", SCALE_LABELS[10], BLUES_STEPS},
+    {"harmonic_minor", SCALE_LABELS[11], HARMONIC_MINOR_STEPS},
+    {"melodic_minor", SCALE_LABELS[12], MELODIC_MINOR_STEPS},
+    {"custom", SCALE_LABELS[13], {}},
 };
 inline constexpr unsigned CHROMATIC = 2;
 inline constexpr unsigned CUSTOM = 13;
 
 inline constexpr Voice VOICES[] = {
-    {"low", "Bass / Baritone", 60.0f, 440.0f, 20.0f},
-    {"mid", "Alto / Tenor", 90.0f, 720.0f, 16.0f},
-    {"high", "Soprano", 140.0f, 1200.0f, 10.0f},
-    {"instrument", "Instrument", 60.0f, 1200.0f, 20.0f},
+    {"low", VOICE_LABELS[0], 60.0f, 440.0f, 20.0f},
+    {"mid", VOICE_LABELS[1], 90.0f, 720.0f, 16.0f},
+    {"high", VOICE_LABELS[2], 140.0f, 1200.0f, 10.0f},
+    {"instrument", VOICE_LABELS[3], 60.0f, 1200.0f, 20.0f},
 };
 
 // Twelve entries indexed by pitch class (C = 0, never rotated by the key).

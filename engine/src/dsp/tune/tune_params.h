@@ -2,18 +2,13 @@
 #pragma once
 
 #include "dsp/param_list.h"
+#include "dsp/tune/labels.h"
 
 namespace plenvor::dsp::tune {
 
 inline constexpr const char* NOTE_HELP =
     "custom scale: 0 off (never a target), 1 on (a target), 2 bypass (sung near this note it is left exactly "
     "as sung)";
-
-// Value names, one per value from the minimum.
-inline constexpr std::string_view TUNE_SCALE_NAMES[] = {
-    "major",         "minor",   "chromatic",        "dorian",           "phrygian", "lydian",
-    "mixolydian",    "locrian", "major_pentatonic", "minor_pentatonic", "blues",    "harmonic_minor",
-    "melodic_minor", "custom"};
 
 // The help text (its first sentence is the plug-in's description) and the features a host files
 // the plug-in under.
@@ -25,18 +20,18 @@ inline constexpr std::string_view TUNE_FEATURES[] = {"pitch-correction", "pitch-
 inline constexpr ParamSpec TUNE_PARAMS[] = {
     {"mode", "enum",
      "0 live: no added latency, for tracking through it. 1 mix: looks ahead 10-20 ms for cleaner note starts",
-     0, 1, 0},
+     0, 1, 0, MODE_LABELS},
     {"voice", "enum",
      "pitch range the detector searches: 0 low (bass/baritone 60-440 Hz), 1 mid (alto/tenor 90-720 Hz), 2 "
      "high (soprano 140-1200 Hz), 3 instrument (60-1200 Hz)",
-     0, 3, 1},
+     0, 3, 1, VOICE_LABELS},
     {"follow_project", "bool", "use the project's key and scale; off = use key and scale below", 0, 1, 1},
-    {"key", "enum", "root note 0 to 11, C = 0", 0, 11, 0},
+    {"key", "enum", "root note 0 to 11, C = 0", 0, 11, 0, NOTE_NAMES},
     {"scale", "enum",
      "0 major, 1 minor, 2 chromatic, 3 dorian, 4 phrygian, 5 lydian, 6 mixolydian, 7 locrian, 8 "
      "major_pentatonic, 9 minor_pentatonic, 10 blues, 11 harmonic_minor, 12 melodic_minor, 13 custom (the "
      "note_* switches); settable by name",
-     0, 13, 0, TUNE_SCALE_NAMES},
+     0, 13, 0, SCALE_LABELS},
     {"speed_ms", "ms",
      "retune speed: 0 = instant and robotic, 10-30 tight, 50-120 natural, 400 barely steering", 0, 400, 20},
     {"humanize", "",
@@ -71,18 +66,18 @@ inline constexpr ParamSpec TUNE_PARAMS[] = {
     {"range_low", "note", "lowest note (MIDI number) that is corrected; below it the voice passes as sung",
      24, 108, 24},
     {"range_high", "note", "highest note (MIDI number) that is corrected", 24, 108, 108},
-    {"note_c", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_cs", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_d", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_ds", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_e", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_f", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_fs", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_g", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_gs", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_a", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_as", "enum", NOTE_HELP, 0, 2, 1},
-    {"note_b", "enum", NOTE_HELP, 0, 2, 1},
+    {"note_c", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_cs", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_d", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_ds", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_e", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_f", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_fs", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_g", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_gs", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_a", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_as", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
+    {"note_b", "enum", NOTE_HELP, 0, 2, 1, NOTE_STATE_LABELS},
     {"detune", "cents",
      "offset of the whole target grid from the reference, for a track that was recorded sharp or flat", -100,
      100, 0},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/param_list.h"
+#include "dsp/tune/labels.h"
 
 namespace plenvor::dsp::vocal_rhythm::voice {
 
@@ -22,25 +23,27 @@ inline constexpr ParamSpec VOICE_PARAMS[] = {
     {"quantize", "bool",
      "snap the shifted voice to the nearest note of the key, so a shifted part stays in tune", 0, 1, 0},
     {"follow_project", "bool", "quantize to the project's key and scale; off = key and scale below", 0, 1, 1},
-    {"key", "enum", "root note 0 to 11, C = 0, for quantize when not following the project", 0, 11, 0},
+    {"key", "enum", "root note 0 to 11, C = 0, for quantize when not following the project", 0, 11, 0,
+     tune::NOTE_NAMES},
     {"scale", "enum",
      "scale for quantize when not following the project: 0 major, 1 minor, 2 chromatic, 3 dorian … 12 "
      "melodic_minor (the Vocal Tune scales); settable by name",
-     0, 12, 0},
+     0, 12, 0, std::span(tune::SCALE_LABELS).first(13)},
     {"robot", "bool",
      "robot: flatten every note onto robot_note (nearest octave to the shifted voice), stepped, no vibrato",
      0, 1, 0},
     {"robot_note", "enum", "the one note robot mode sings, 0-11 (C=0 … A=9 … B=11); settable by name", 0, 11,
-     9},
+     9, tune::NOTE_NAMES},
     {"drive_db", "dB", "saturation after the shift for grit and character; 0 = clean", 0, 24, 0},
     {"mix", "", "dry/wet: 1 = only the shifted voice; 0.5 blends it with the original (doubles)", 0, 1, 1},
     {"output_db", "dB", "output trim", -24, 12, 0},
     {"mode", "enum",
-     "0 live: no latency, sing through it. 1 mix: 10-20 ms look-ahead for cleaner note starts", 0, 1, 0},
+     "0 live: no latency, sing through it. 1 mix: 10-20 ms look-ahead for cleaner note starts", 0, 1, 0,
+     tune::MODE_LABELS},
     {"voice", "enum",
      "pitch range the detector searches: 0 low (60-440 Hz), 1 mid (90-720 Hz), 2 high (140-1200 Hz), 3 "
      "instrument; set it to the singer's register if the shift jumps an octave",
-     0, 3, 1},
+     0, 3, 1, tune::VOICE_LABELS},
 };
 
 inline constexpr size_t VOICE_PARAM_COUNT = std::size(VOICE_PARAMS);

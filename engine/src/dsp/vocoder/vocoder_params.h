@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/param_list.h"
+#include "dsp/tune/labels.h"
 
 namespace plenvor::dsp::vocoder {
 
@@ -11,36 +12,44 @@ inline constexpr std::string_view VOCODER_HELP =
     "Vocoder with its own synth: the track's voice shapes a carrier so the carrier speaks the words.";
 inline constexpr std::string_view VOCODER_FEATURES[] = {"vocoder", "filter", "stereo"};
 
+// Value names, one per value from the minimum, as the editor shows them.
+inline constexpr std::string_view VOCODER_CARRIER_NAMES[] = {"Built-in synth", "Sidechain input"};
+inline constexpr std::string_view VOCODER_NOTES_NAMES[] = {"Melody", "Hold chord", "MIDI", "Harmony"};
+inline constexpr std::string_view VOCODER_CHORD_NAMES[] = {"Unison", "Octave",  "Fifth",
+                                                           "Triad",  "Seventh", "Open"};
+inline constexpr std::string_view VOCODER_WAVE_NAMES[] = {"Saw", "Square", "Pulse", "Super"};
+
 inline constexpr ParamSpec VOCODER_PARAMS[] = {
     {"carrier", "enum",
      "what speaks: synth (the built-in one) or sidechain (another track, set with fx_sidechain; falls back "
      "to "
      "the synth while nothing is routed)",
-     0, 1, 0},
+     0, 1, 0, VOCODER_CARRIER_NAMES},
     {"notes", "enum",
      "where the synth's notes come from: follow (the voice's own pitch, on the key), chord (one held chord "
      "on "
      "root), midi (played live, or another track's notes via midi_from), harmony (chords from the key that "
      "change only when the sung note leaves the chord: steady under any voice)",
-     0, 3, 3},
+     0, 3, 3, VOCODER_NOTES_NAMES},
     {"chord", "enum",
      "what is stacked on each note in follow and chord: unison, octave, fifth, triad, seventh, open. Triads "
      "and "
      "sevenths are built from the key's own notes",
-     0, 5, 3},
+     0, 5, 3, VOCODER_CHORD_NAMES},
     {"root", "note", "the note the held chord sits on (notes = chord)", 24, 84, 48},
     {"octave", "oct", "moves the carrier up or down whole octaves", -2, 2, 0},
     {"snap", "", "follow: 1 lands every sung note on the key (the robot), 0 glides exactly with the voice", 0,
      1, 1},
     {"glide_ms", "ms", "how fast the carrier moves between notes", 1, 500, 25},
     {"follow_project", "bool", "use the project's key and scale", 0, 1, 1},
-    {"key", "enum", "root of the scale, C = 0 (when not following the project)", 0, 11, 0},
+    {"key", "enum", "root of the scale, C = 0 (when not following the project)", 0, 11, 0, tune::NOTE_NAMES},
     {"scale", "enum",
      "major, minor, chromatic, dorian, phrygian, lydian, mixolydian, locrian, major_pentatonic, "
      "minor_pentatonic, blues, harmonic_minor, melodic_minor",
-     0, 12, 0},
+     0, 12, 0, std::span(tune::SCALE_LABELS).first(13)},
     {"wave", "enum",
-     "synth wave: saw, square, pulse (narrow, reedy, the most readable), super (five detuned saws)", 0, 3, 3},
+     "synth wave: saw, square, pulse (narrow, reedy, the most readable), super (five detuned saws)", 0, 3, 3,
+     VOCODER_WAVE_NAMES},
     {"detune", "", "spread of the unison voices", 0, 1, 0.3},
     {"noise", "", "breath: crossfades the synth toward noise; 1 is a pure whisper with no notes in it", 0, 1,
      0.04},

@@ -47,12 +47,9 @@ constexpr theme::Rgba YELLOW = rgb(0xD8, 0xC2, 0x4A);
 constexpr theme::Rgba WHITE = rgb(0xFF, 0xFF, 0xFF);
 constexpr theme::Rgba EDGE = rgb(0x0A, 0x0B, 0x0C);
 
-constexpr std::string_view NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr std::string_view SCALES[14] = {"Major",          "Minor",           "Chromatic",        "Dorian",
-                                          "Phrygian",       "Lydian",          "Mixolydian",       "Locrian",
-                                          "Major pentatonic", "Minor pentatonic", "Blues",          "Harmonic minor",
-                                          "Melodic minor",  "Custom"};
-constexpr std::string_view VOICES[4] = {"Bass / Baritone", "Alto / Tenor", "Soprano", "Instrument"};
+constexpr auto& NAMES = dsp::tune::NOTE_NAMES;
+constexpr auto& SCALES = dsp::tune::SCALE_LABELS;
+constexpr auto& VOICES = dsp::tune::VOICE_LABELS;
 
 bool black(int pc) { return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10; }
 int pclass(int n) { return ((n % 12) + 12) % 12; }
@@ -483,7 +480,7 @@ void tune_panel(const Fx& fx, ui::Ui& ui, const ImRect& rect, const model::Plugi
     x += width + 5;
     return r;
   };
-  constexpr std::string_view MODES[] = {"Live", "Mix"};
+  constexpr auto& MODES = dsp::tune::MODE_LABELS;
   if (const auto pick =
           kit::segmented(ui, next(2 * u), ui.make_id("seg", "plugin", "mode"), MODES,
                          static_cast<size_t>(std::max(rnd(fx.host.model(tune("mode"))), 0)), GREEN))

@@ -36,7 +36,7 @@ constexpr widgets::Anchor LEFT_CENTRE{Align::Start, Align::Centre};
 constexpr theme::Rgba SECOND = rgb(0x9A, 0x7B, 0xD8);
 constexpr theme::Rgba SUNG = rgb(0x8A, 0x94, 0xA3);
 constexpr theme::Rgba SEPARATOR = rgb(0x2C, 0x30, 0x35);
-constexpr std::string_view NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr auto& NAMES = dsp::tune::NOTE_NAMES;
 constexpr size_t VIEW_CENTRE = 0, VIEW_SPAN = 1;  // slots of the effect-panel view
 
 float dt_of() { return std::min(ImGui::GetIO().DeltaTime, 0.1f); }

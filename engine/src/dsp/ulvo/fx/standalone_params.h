@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/param_list.h"
+#include "dsp/ulvo/value_names.h"
 
 namespace plenvor::dsp::ulvo::fx {
 
@@ -94,6 +95,8 @@ inline constexpr std::string_view RATE_HELP =
     "cycle length: 1 = 4 bars, 2 = 2 bars, 3 = 1 bar, 4 = 1/2, 5 = 1/2t, 6 = 1/4d, 7 = 1/4, 8 = 1/4t, 9 = "
     "1/8d, "
     "10 = 1/8, 11 = 1/8t, 12 = 1/16d, 13 = 1/16, 14 = 1/16t, 15 = 1/32";
+// Their names: the tempo-synced times after "off".
+inline constexpr auto RATE_NAMES = std::span(SYNCS).subspan<1>();
 
 // The help text (its first sentence is the plug-in's description) and the features a host files
 // the plug-in under.
@@ -102,11 +105,11 @@ inline constexpr std::string_view GATER_HELP =
 inline constexpr std::string_view GATER_FEATURES[] = {"glitch", "stereo"};
 
 inline constexpr ParamSpec GATER_PARAMS[] = {
-    {"rate", "enum", RATE_HELP, 1.0, 15.0, 13.0},
+    {"rate", "enum", RATE_HELP, 1.0, 15.0, 13.0, RATE_NAMES},
     {"pattern", "enum",
      "16-step pattern: 0 eighths, 1 sixteenths, 2 offbeat, 3 gallop, 4 tresillo, 5 syncopated, 6 broken, 7 "
      "rolling",
-     0.0, 7.0, 3.0},
+     0.0, 7.0, 3.0, GATE_PATTERNS},
     {"depth", "", "how far closed steps are turned down", 0.0, 1.0, 1.0},
     {"smooth", "", "edge softness", 0.0, 1.0, 0.1},
     {"mix", "", "dry/wet", 0.0, 1.0, 1.0},
@@ -147,7 +150,7 @@ inline constexpr std::string_view PUMP_HELP =
 inline constexpr std::string_view PUMP_FEATURES[] = {"compressor", "stereo"};
 
 inline constexpr ParamSpec PUMP_PARAMS[] = {
-    {"rate", "enum", RATE_HELP, 1.0, 15.0, 7.0},
+    {"rate", "enum", RATE_HELP, 1.0, 15.0, 7.0, RATE_NAMES},
     {"shape", "enum",
      "0 sidechain (duck on the beat), 1 hard duck, 2 swell, 3 reverse, 4 offbeat, 5 chop, 6 tremolo", 0.0,
      6.0, 0.0, PUMP_SHAPE_NAMES},
