@@ -69,12 +69,27 @@ TEST(TonnellLibrary, InstalledKitsInTheirGroupsAndOrder) {
   EXPECT_EQ(beta.id, "beta");
   EXPECT_EQ(beta.category, "acoustic");
   EXPECT_EQ(beta.pads, 2u);
-  EXPECT_EQ(beta.bytes, 1234u);
+  EXPECT_EQ(beta.bytes, 1234u + fs::file_size(r.root() / "beta" / "kit.json"));
   EXPECT_EQ(beta.dir, r.root() / "beta");
   EXPECT_EQ(kits[0].category, "electronic");
   EXPECT_EQ(kits[0].mics, (std::vector<std::string>{"close", "room"}));
   EXPECT_EQ(kits[3].category, "user");
   EXPECT_TRUE(lib::installed(r.root() / "nowhere").empty());
+}
+
+TEST(TonnellLibrary, SizeCountsTheSamplesWhereverTheManifestKeepsThem) {
+  // Kits made by packs and the starter kit keep their samples beside kit.json or in folders of
+  // their own naming, not only in "samples".
+  Root r;
+  const std::string manifest =
+      R"({"name": "loose", "pads": [{"note": 36, "layers": [{"rr": [{"files": {"main": "kick.flac"}}]}]},)"
+      R"( {"note": 38, "layers": [{"rr": [{"files": {"main": "one-shots/snare.flac"}}]}]}]})";
+  r.kit("loose", manifest);
+  write_bytes(r.root() / "loose" / "kick.flac", std::string(700000, 'k'));
+  write_bytes(r.root() / "loose" / "one-shots" / "snare.flac", std::string(400000, 's'));
+  const auto kit = lib::info(r.root() / "loose", false);
+  ASSERT_TRUE(kit);
+  EXPECT_EQ(kit->bytes, 1100000u + manifest.size());
 }
 
 TEST(TonnellLibrary, FindingAKitFromWords) {

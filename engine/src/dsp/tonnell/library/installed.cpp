@@ -72,7 +72,7 @@ std::optional<KitInfo> info(const fs::path& dir, bool user) {
   k.mics = m.mics;
   k.dir = dir;
   k.pads = m.pads.size();
-  k.bytes = dir_bytes(dir / "samples");
+  k.bytes = dir_bytes(dir);  // the manifest may keep its samples anywhere inside the folder
   k.user = user;
   return k;
 }
