@@ -215,6 +215,9 @@ TEST(LindellLayout, PadsOneOrTwoRows) {
   EXPECT_NEAR(at900[0].GetWidth() / at900[7].GetWidth(), 1.25, 1e-5);
   EXPECT_NEAR(at900[7].Min.x - at900[6].Max.x, 14, 1e-4);
   EXPECT_NEAR(at900[11].Max.x, 900, 1e-3);
+  // The separator halves the gap between the main and the colour pads: 808.6 in the default window.
+  EXPECT_NEAR(pad_separator_x(ImRect(0, 0, 900, 120)), (at900[6].Max.x + at900[7].Min.x) / 2, 1e-3);
+  EXPECT_NEAR(pad_separator_x(ImRect(8, 0, 1272, 120)), 808.6f, 0.01);
 }
 
 TEST(LindellLights, GlowFadesAndAsksForFramesUntilDark) {
@@ -239,6 +242,32 @@ TEST(LindellLights, GlowFadesAndAsksForFramesUntilDark) {
   m.held = 5;
   step_lights(m, dark, 0);
   EXPECT_EQ(m.glow[5], 1.0f);  // a held pad lights at once
+}
+
+// The REGISTER and VOICES knobs name what the chords then play, at the edges where rounding decides.
+TEST(LindellControls, KnobTextsNameWhatTheVoicingPlays) {
+  plenvor::lindell::library::SetDef set;
+  set.producer = &plenvor::lindell::library::PRODUCER_VOICINGS[1];  // centred on 64, 4 voices
+  const auto producer = *set.producer;
+  struct Case {
+    double value;
+    int asked;  // -1: the set's own
+    const char* text;
+  };
+  const Case registers[] = {{0, -1, "set"},    {35.49, -1, "set"}, {35.5, 36, "C2"},  {35.99, 36, "C2"},
+                            {53.49, 53, "F3"}, {53.5, 54, "F#3"},  {53.99, 54, "F#3"}, {84, 84, "C6"}};
+  for (const Case& c : registers) {
+    EXPECT_EQ(register_text(c.value), c.text) << c.value;
+    const auto cfg = plenvor::lindell::voice_cfg({{"register", c.value}}, set);
+    EXPECT_EQ(cfg.register_, c.asked < 0 ? producer.reg : c.asked) << c.value;
+  }
+  const Case voices[] = {{0, -1, "set"}, {1.6, -1, "set"}, {2.49, -1, "set"}, {2.5, 3, "3"},
+                         {3.49, 3, "3"}, {4.5, 5, "5"},     {6, 6, "6"}};
+  for (const Case& c : voices) {
+    EXPECT_EQ(voices_text(c.value), c.text) << c.value;
+    const auto cfg = plenvor::lindell::voice_cfg({{"voices", c.value}}, set);
+    EXPECT_EQ(cfg.voices, c.asked < 0 ? producer.voices : c.asked) << c.value;
+  }
 }
 
 TEST(LindellControls, TextsAndItems) {

@@ -7,6 +7,7 @@
 #include "kit/dropdown.h"
 #include "kit/fmt.h"
 #include "kit/paint.h"
+#include "dsp/lindell/mod.h"
 #include "lindell/library.h"
 #include "lindell/routines.h"
 #include "lindell/views.h"
@@ -113,11 +114,14 @@ void arpeggiator(host::PanelHost& host, ui::Ui& ui, const ImRect& rect) {
 
 }  // namespace
 
-std::string voices_text(double x) { return x < 0.5 ? "set" : whole(x); }
+std::string voices_text(double x) {
+  const auto n = plenvor::lindell::voices_asked(x);
+  return n ? std::to_string(*n) : "set";
+}
 
 std::string register_text(double x) {
-  if (!(x >= 36)) return "set";
-  return note_label(static_cast<int>(std::min(std::floor(x), 255.0)));
+  const auto r = plenvor::lindell::register_asked(x);
+  return r ? note_label(*r) : "set";
 }
 
 std::string velocity_text(double x) { return x < 0.5 ? "played" : whole(x); }

@@ -57,6 +57,11 @@ std::array<ImRect, 12> pad_rects(const ImRect& r) {
   return out;
 }
 
+float pad_separator_x(const ImRect& r) {
+  const float mw = 1.25f * (r.GetWidth() - 64) / 13.75f;
+  return r.Min.x + 7 * mw + 37;  // six gaps of 5, then half of the 14 before the colour pads
+}
+
 std::string pad_hover(const Slot& s, std::optional<std::string_view> reason) {
   std::string text = s.name + std::string(DOT) + s.roman + std::string(DOT) + s.describe + "\n" + joined(s.note_names) +
                      "\nClick and hold to hear it through the track's instrument. Key " + note_label(s.trigger) + ".";
@@ -69,7 +74,7 @@ void lnd_pads(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string
   ImDrawList* p = ui.painter;
   const std::array<ImRect, 12> rects = pad_rects(rect);
   if (rect.GetWidth() >= 900 && !compact) {
-    const float x = rects[6].Max.x + 5 + 7;  // R.left + 7 main widths + 37 (six gaps of 5 and 7)
+    const float x = pad_separator_x(rect);
     kit::line(p, ImVec2(x, rect.Min.y + 10), ImVec2(x, rect.Max.y - 10), theme::to_im(rgb(0x2C, 0x30, 0x35)));
   }
   for (size_t i = 0; i < PAD_SLOTS.size(); ++i) {

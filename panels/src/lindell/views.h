@@ -38,6 +38,8 @@ void lnd_pads(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string
 // The pads' slots in order (main 0..6, colour 14..18) and their rectangles in the strip.
 inline constexpr std::array<size_t, 12> PAD_SLOTS{0, 1, 2, 3, 4, 5, 6, 14, 15, 16, 17, 18};
 std::array<ImRect, 12> pad_rects(const ImRect& rect);
+// Where the line between the main and colour pads of a one-row strip runs: in the middle of their gap.
+float pad_separator_x(const ImRect& rect);
 // The pad's hover text.
 std::string pad_hover(const Slot& slot, std::optional<std::string_view> reason);
 

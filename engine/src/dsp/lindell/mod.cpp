@@ -169,15 +169,15 @@ voicing::VoiceCfg voice_cfg(const dsp::ParamMap& params, const library::SetDef& 
     case 6: cfg.style = voicing::SHELL; break;
     default: break;
   }
-  if (const int n = round_away(param(params, P_VOICES)); n >= 3) cfg.voices = uint8_t(std::min(n, 6));
+  if (const auto n = voices_asked(param(params, P_VOICES))) cfg.voices = *n;
   if (const int b = round_away(param(params, P_BASS)); b >= 0) cfg.bass = uint8_t(std::min(b, 2));
   cfg.top = uint8_t(rounded(params, P_TOP, 0, 9));
   int reg = pv.reg;
-  if (const int r = round_away(param(params, P_REGISTER)); r >= 36) {
-    const int d = r - int(pv.reg);
+  if (const auto r = register_asked(param(params, P_REGISTER))) {
+    const int d = *r - int(pv.reg);
     lo = std::clamp(lo + d, 24, 96);
     hi = std::clamp(hi + d, 36, 115);
-    reg = std::min(r, 255);
+    reg = *r;
   }
   if (const int r = round_away(param(params, P_RANGE_LO)); r >= 24) lo = r;
   if (const int r = round_away(param(params, P_RANGE_HI)); r >= 36) hi = r;
@@ -187,6 +187,18 @@ voicing::VoiceCfg voice_cfg(const dsp::ParamMap& params, const library::SetDef& 
   cfg.register_ = uint8_t(std::clamp(reg, lo, hi));
   cfg.lead = param(params, P_LEAD) > 0.5;
   return cfg;
+}
+
+std::optional<uint8_t> voices_asked(double value) {
+  const int n = round_away(value);
+  if (n < 3) return std::nullopt;
+  return uint8_t(std::min(n, 6));
+}
+
+std::optional<int> register_asked(double value) {
+  const int r = round_away(value);
+  if (r < 36) return std::nullopt;
+  return std::min(r, 255);
 }
 
 Setup setup(const dsp::ParamMap& params, const State& state) {

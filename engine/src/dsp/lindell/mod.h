@@ -84,7 +84,7 @@ inline constexpr ParamSpec LINDELL_PARAMS[] = {
      "keys the "
      "colour chords",
      0, 104, 48},
-    {"layout", "enum", "0 keyboard, 1 pads: 16 pads from note 36 (C1) play main 1-7, colour 1-5, rich 1-4", 0,
+    {"layout", "enum", "0 keyboard, 1 pads: 16 pads from note 36 (C2) play main 1-7, colour 1-5, rich 1-4", 0,
      1, 0, LINDELL_LAYOUT_NAMES},
     {"outside", "enum",
      "keys outside the map: 0 chords only (ignored), 1 pass through, 2 scale lock (snapped into the key)", 0,
@@ -140,6 +140,11 @@ theory::Key key_of(const dsp::ParamMap& params, const State& state);
 // The key moved to a new scale: across minor and major the tonic moves to the relative one.
 theory::Key fit_key(size_t scale, const theory::Key& key);
 voicing::VoiceCfg voice_cfg(const dsp::ParamMap& params, const library::SetDef& set);
+// What the "voices" and "register" values ask of the voicing, read the same way by the sound and
+// by the knobs' texts: the value rounded half away from zero, then the voice count 3..6 or the
+// register note (36 and up, at most 255); none means the set's own.
+std::optional<uint8_t> voices_asked(double value);
+std::optional<int> register_asked(double value);
 
 struct SlotInfo {
   theory::ChordSym chord;
