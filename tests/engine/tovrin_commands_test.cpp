@@ -173,6 +173,12 @@ TEST(TovrinCommands, SavedRigsComeBackFirstAndKeepTheirFileInTheFolder) {
   EXPECT_EQ(reply_of(run("tovrin_load", R"({"rig": "crunch guitar"})", q)).value("rig", ""), "Crunch guitar");
   EXPECT_EQ(q.params["bass"], 2.0);
   EXPECT_EQ(plenvor::tovrin::parse_rig(q.state)->voicing, "fuzz");
+  // Asked for the starting rig, the starting rig of that name loads, with the knobs at home.
+  Plugin r = tovrin();
+  EXPECT_EQ(reply_of(run("tovrin_load", R"({"rig": "Crunch guitar", "starting": true})", r)).value("rig", ""),
+            "Crunch guitar");
+  EXPECT_EQ(plenvor::tovrin::parse_rig(r.state)->voicing, "crunch");
+  EXPECT_EQ(r.params, plenvor::dsp::default_params("tovrin"));
   // Separators and parent steps never leave the folder.
   for (const char* name : {"../../escape", "a/b/c", ".hidden", ".."}) {
     const Value r = reply_of(run("tovrin_save", Value{{"name", name}}.dump(), p));

@@ -339,14 +339,44 @@ TEST(TovrinRigs, ClickingARowLoadsItEvenWhenInUse) {
   reply["user_rigs"].push_back({{"name", "Crunch guitar"}, {"instrument", "guitar"}, {"voicing", "crunch"}});
   p.host.replies.insert_or_assign(RIGS_KEY, host::Reply{reply});
   s.frame(draw);
-  // The user row (in use) and below it the first starting rig.
+  // The user row and below it the first starting rig; each loads from its own source.
   s.click(ImVec2(1000, 339));
   s.settle(draw);
   s.click(ImVec2(1000, 405));
   s.settle(draw);
   ASSERT_EQ(p.host.commands.size(), 2u);
   EXPECT_EQ(p.host.commands[0].args, (json::Value{{"track", "plugin"}, {"rig", "Crunch guitar"}}));
-  EXPECT_EQ(p.host.commands[1].args["rig"], "Clean guitar");
+  EXPECT_EQ(p.host.commands[1].args, (json::Value{{"track", "plugin"}, {"rig", "Clean guitar"}, {"starting", true}}));
+}
+
+// A user rig saved under a starting rig's name (a save with an empty name field) hides nothing: the
+// starting rig's row and chip load the starting rig, and one row at a time reads as in use.
+TEST(TovrinRigs, AUserRigNamedLikeAStartingRigHidesNothing) {
+  harness::Session s(PANEL.GetSize());
+  Panel p;
+  json::Value reply = rigs_reply();
+  reply["user_rigs"].push_back({{"name", "Crunch guitar"}, {"instrument", "guitar"}, {"voicing", "crunch"}});
+  p.state.rigs = rig_rows(reply);
+  const auto draw = [&](ui::Ui& ui) { p(ui); };
+  s.frame(draw);  // the starting rig "Crunch guitar" plays, as the plug-in starts
+  const std::vector<RigRow>& rows = *p.state.rigs;
+  const auto lit = [&] {
+    std::vector<std::string> out;
+    for (const RigRow& r : rows)
+      if (in_use(p.state, r)) out.push_back(r.name + (r.user ? " (user)" : ""));
+    return out;
+  };
+  EXPECT_EQ(lit(), std::vector<std::string>{"Crunch guitar"});
+  // The user row loads the user rig; then only it reads as in use.
+  s.click(ImVec2(1000, 339));
+  s.settle(draw);
+  EXPECT_EQ(lit(), std::vector<std::string>{"Crunch guitar (user)"});
+  // The start-here chip of the starting rig, no longer in use, loads the starting rig.
+  const auto crunch = std::find_if(rows.begin(), rows.end(), [](const RigRow& r) { return !r.user && r.name == "Crunch guitar"; });
+  ASSERT_NE(crunch, rows.end());
+  load_row(p.host, "plugin", p.state, *crunch);
+  EXPECT_EQ(p.host.commands.back().args, (json::Value{{"track", "plugin"}, {"rig", "Crunch guitar"}, {"starting", true}}));
+  EXPECT_EQ(lit(), std::vector<std::string>{"Crunch guitar"});
 }
 
 TEST(TovrinTopBar, TheSwitchNeedsATargetAndSendsOnlyAChange) {
@@ -401,7 +431,7 @@ TEST(TovrinInvite, StartingRigChipsOfTheInstrument) {
   s.click(ImVec2(10 + clean / 2, 21));
   s.settle(draw);
   ASSERT_EQ(host.commands.size(), 1u);
-  EXPECT_EQ(host.commands[0].args, (json::Value{{"track", "plugin"}, {"rig", "Clean guitar"}}));
+  EXPECT_EQ(host.commands[0].args, (json::Value{{"track", "plugin"}, {"rig", "Clean guitar"}, {"starting", true}}));
 
   // A bass rig offers bass rigs only; a short area keeps the rows that fit whole.
   model::Plugin bass = plugin;

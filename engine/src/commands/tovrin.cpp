@@ -143,8 +143,9 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
-Result<Loaded> by_name(const std::string& name) {
-  if (auto user = fx_presets::find(KIND, name))
+// With `starting_only` a user rig saved under a starting rig's name does not hide it.
+Result<Loaded> by_name(const std::string& name, bool starting_only) {
+  if (auto user = starting_only ? std::nullopt : fx_presets::find(KIND, name))
     if (auto rig = plenvor::tovrin::parse_rig(user->state)) return Loaded{std::move(*rig), user->params};
   const std::string query = text::to_lower(text::trim(name));
   const std::vector<Rig> factory = plenvor::tovrin::factory();
@@ -171,7 +172,7 @@ Result<Loaded> resolve_load(const json::Value& args, const model::Plugin* snapsh
   if (cab && !args.contains("rig")) return cab_alone(*cab, snapshot);
   const auto name = answer::os(args, "rig");
   if (!name) return Error{"give rig (a rig name) or file (a .nam capture)"};
-  return by_name(*name);
+  return by_name(*name, answer::ob(args, "starting").value_or(false));
 }
 
 namespace {

@@ -82,8 +82,7 @@ void start_face(host::PanelHost& host, ui::Ui& ui, const ImRect& col, std::strin
 
 }  // namespace
 
-void start_chips(host::PanelHost& host, ui::Ui& ui, std::string_view track, const TovrinUi& state,
-                 const ImRect& area) {
+void start_chips(host::PanelHost& host, ui::Ui& ui, std::string_view track, TovrinUi& state, const ImRect& area) {
   if (!state.rigs) return;
   const Derived& d = state.derived;
   const std::string word(instrument_word(d));
@@ -97,10 +96,10 @@ void start_chips(host::PanelHost& host, ui::Ui& ui, std::string_view track, cons
     const float w = kit::text_width(ui.cx, caption, 11) + 20;
     if (x + w > x1) x = xc, y += 26;
     if (y + 22 > y1) break;
-    const ui::Response r = btn(ui, ImRect(x, y, x + w, y + 22), "tw_start", i, caption, row.name == d.name);
+    const bool used = in_use(state, row);
+    const ui::Response r = btn(ui, ImRect(x, y, x + w, y + 22), "tw_start", i, caption, used);
     ui::tooltip(ui, r, row.detail);
-    if (r.clicked && row.name != d.name)
-      host.command("tovrin_load", json::Value{{"track", std::string(track)}, {"rig", row.name}});
+    if (r.clicked && !used) load_row(host, track, state, row);
     x += w + 6;
     ++i;
   }

@@ -81,10 +81,10 @@ void name_field(ui::Ui& ui, const ImRect& rect, TovrinUi& state) {
 }
 
 void row(host::PanelHost& host, ui::Ui& ui, const ImRect& r, const RigRow& rig, size_t index, std::string_view track,
-         const TovrinUi& state) {
+         TovrinUi& state) {
   ImDrawList* p = ui.painter;
   const ui::Response resp = ui::interact(ui, r, ui.make_id("tw_rig", index), ui::CLICK);
-  const bool active = rig.name == state.derived.name;
+  const bool active = in_use(state, rig);
   if (active)
     kit::fill(p, r, 2, a(ACCENT, 8 / 255.0f));
   else if (resp.hovered)
@@ -104,10 +104,23 @@ void row(host::PanelHost& host, ui::Ui& ui, const ImRect& r, const RigRow& rig, 
                         active ? ACCENT : BRIGHT, 12);
   widgets::text_clipped(ui.cx, p, ImRect(r.Min.x + 12, r.Min.y + 16, right, r.Max.y), rig.detail, CAPTION, 10);
   ui::tooltip(ui, resp, "Click to load this rig into the device. One undo step.");
-  if (resp.clicked) host.command("tovrin_load", json::Value{{"track", std::string(track)}, {"rig", rig.name}});
+  if (resp.clicked) load_row(host, track, state, rig);
 }
 
 }  // namespace
+
+bool in_use(const TovrinUi& state, const RigRow& row) {
+  if (row.name != state.derived.name) return false;
+  const bool user = state.loaded && state.loaded->name == row.name && state.loaded->user;
+  return row.user == user;
+}
+
+void load_row(host::PanelHost& host, std::string_view track, TovrinUi& state, const RigRow& row) {
+  json::Value args{{"track", std::string(track)}, {"rig", row.name}};
+  if (!row.user) args["starting"] = true;
+  host.command("tovrin_load", args);
+  state.loaded = row;
+}
 
 std::vector<RigRow> rig_rows(const json::Value& v) {
   std::vector<RigRow> rows;

@@ -48,6 +48,9 @@ struct TovrinUi {
   std::optional<std::vector<RigRow>> rigs;
   float rigs_scroll = 0;
   bool rigs_asked = false;
+  // The row last loaded from the list or a chip: a user rig may carry a starting rig's name, and
+  // only its source tells the two apart.
+  std::optional<RigRow> loaded;
 };
 
 // "bass" for a bass rig, else "guitar".

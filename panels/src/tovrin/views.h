@@ -32,8 +32,7 @@ void result_view(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::str
 void invite_view(host::PanelHost& host, ui::Ui& ui, const ImRect& column, std::string_view track, TovrinUi& state);
 // The starting rigs of the rig's instrument as chips running left to right from the area's top-left
 // corner, as many rows as fit.
-void start_chips(host::PanelHost& host, ui::Ui& ui, std::string_view track, const TovrinUi& state,
-                 const ImRect& area);
+void start_chips(host::PanelHost& host, ui::Ui& ui, std::string_view track, TovrinUi& state, const ImRect& area);
 // The save row and the scrolling list of user and starting rigs.
 void rigs_view(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view track, TovrinUi& state);
 
@@ -42,6 +41,11 @@ void rigs_view(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::strin
 void take_replies(host::PanelHost& host, std::string_view track, TovrinUi& state);
 // Opens the capture file dialog for the rig's instrument.
 void pick_capture(host::PanelHost& host, TovrinUi& state);
+// Whether a row is the rig in use: its name is the rig's, and its source is the one last loaded
+// (without one, a starting rig's, which is what the plug-in starts with).
+bool in_use(const TovrinUi& state, const RigRow& row);
+// Loads the row's rig by its name, from its own source, and remembers it as the one in use.
+void load_row(host::PanelHost& host, std::string_view track, TovrinUi& state, const RigRow& row);
 // The rows of a "tovrin_rigs" reply: user rigs first, then starting rigs.
 std::vector<RigRow> rig_rows(const json::Value& reply);
 // The confidence grade: "low", "fair" from 0.45, "high" from 0.7.
