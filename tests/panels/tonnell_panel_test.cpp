@@ -19,6 +19,7 @@
 #include "tonnell/browser.h"
 #include "tonnell/pads.h"
 #include "tonnell/panel.h"
+#include "tonnell/row.h"
 
 namespace plenvor::panels::tonnell {
 namespace {
@@ -193,6 +194,66 @@ TEST(TonnellPanel, AFileDroppedOnAPadIsAssignedByARequest) {
   s.frame(draw);
   EXPECT_TRUE(p.host.drop);
   EXPECT_EQ(drops().size(), 1u);
+}
+
+// The compact layout's knob rows edit the selected pad: TUNE and DECAY, then LEVEL and DRIVE.
+TEST(TonnellPanel, CompactRowsEditTheSelectedPad) {
+  test::TonnellKits kits;
+  const auto dir = kits.kit("oak", 8);
+  const ImVec2 size(760, 520);
+  harness::Session s(size);
+  TonnellPanel p(size);
+  p.plugin.state = state_of(dir, "oak");
+  p.settle(s);
+  const auto draw = [&](ui::Ui& ui) { p(ui); };
+  const Layout l = layout_of(p.rect, 1);
+  ASSERT_TRUE(l.compact);
+  const CompactRows rows = compact_rows(l);
+  EXPECT_GE(rows.first.Min.x, l.pads.Max.x);
+  EXPECT_LE(rows.second.Max.y + 20, l.body.Max.y) << "both rows above the caption at the bottom";
+  const std::pair<ImRect, const char*> knobs[] = {{rows.first, "tune_st"},
+                                                  {rows.first, "decay_ms"},
+                                                  {rows.second, "level_db"},
+                                                  {rows.second, "drive"}};
+  for (size_t k = 0; k < 4; ++k) {
+    const ImVec2 c = row_centre(knobs[k].first, 2, k % 2, rows.size);
+    const size_t before = p.host.commands.size();
+    s.drag(c, ImVec2(c.x, c.y - (k == 1 ? -40 : 40)), 4, draw);  // decay starts at its top
+    s.settle(draw);
+    ASSERT_GT(p.host.commands.size(), before) << knobs[k].second;
+    const auto& sent = p.host.commands.back();
+    EXPECT_EQ(sent.name, "tonnell_pad_set");
+    EXPECT_EQ(sent.args["pad"], 36);
+    EXPECT_TRUE(sent.args["set"].contains(knobs[k].second)) << sent.args.dump();
+  }
+}
+
+// Files dragged over the window from outside outline the pad under the pointer before the drop.
+TEST(TonnellPanel, FilesHoveringOutlineThePadUnderThePointer) {
+  test::TonnellKits kits;
+  const auto dir = kits.kit("oak", 8);
+  const ImVec2 size(1040, 640);
+  harness::Session s(size);
+  auto opened = harness::GlTarget::open(static_cast<int>(size.x), static_cast<int>(size.y));
+  if (!opened) GTEST_SKIP() << opened.error().message;
+  harness::GlTarget& gl = **opened;
+  gl.attach(s.cx());
+  TonnellPanel p(size);
+  p.plugin.state = state_of(dir, "oak");
+  p.settle(s);
+  const auto draw = [&](ui::Ui& ui) { p(ui); };
+  const ImRect c = pad_content(layout_of(p.rect, 1).pads);
+  const ImRect hovered = pad_slot(c, 2), other = pad_slot(c, 3);
+  s.move(hovered.GetCenter());
+  s.settle(draw);
+  const auto edge = [&](const ImRect& r) { return gl.pixel(static_cast<int>(r.Min.x) + 1, static_cast<int>(r.GetCenter().y)); };
+  const theme::Rgba amber = rgb(0xF2, 0xB5, 0x44);
+  gl.render(s.frame(draw), rgb(255, 0, 255));
+  EXPECT_NE(edge(hovered), amber) << "nothing dragged: no outline";
+  s.cx().files_dragged = true;
+  gl.render(s.frame(draw), rgb(255, 0, 255));
+  EXPECT_EQ(edge(hovered), amber);
+  EXPECT_NE(edge(other), amber);
 }
 
 // The browser shown over the whole body when no kit is loaded.

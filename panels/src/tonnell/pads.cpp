@@ -192,7 +192,7 @@ void tn_pads(host::PanelHost& host, ui::Ui& ui, TonnellState& st, const ImRect& 
   const ImVec2 pointer = ImGui::GetIO().MousePos;
   const bool known = ImGui::IsMousePosValid(&pointer);
   Drop drop;
-  drop.dragging = known && (audio || dropped || sample);
+  drop.dragging = known && (audio || dropped || sample || ui.cx.files_dragged);
 
   for (size_t i = 0; i < PADS_PER_BANK; ++i) {
     const ImRect r = pad_slot(c, i);

@@ -58,7 +58,7 @@ void mark(ImDrawList* p, const ImRect& rect, theme::Rgba colour) {
   const ImVec2 b[6] = {pt(0.16f, -0.78f), pt(-0.3f, 0.06f), pt(0.02f, 0.06f),
                        pt(-0.16f, 0.78f), pt(0.32f, -0.12f), pt(0.0f, -0.12f)};
   p->AddTriangleFilled(b[0], b[1], b[2], to_im(at_alpha(colour, 45)));
-  if (colour != theme::Rgba{0, 0, 0, 0}) p->AddPolyline(b, 6, to_im(colour), ImDrawFlags_Closed, 1.3f);
+  if (colour != theme::Rgba{0, 0, 0, 0}) kit::stroke_round(p, b, to_im(colour), true, 1.3f);
   const auto spark = [&](float x, float y, float half) {
     const ImVec2 c = pt(x, y);
     const float h = half * r;

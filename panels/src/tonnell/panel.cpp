@@ -22,6 +22,7 @@
 #include "tonnell/missing_card.h"
 #include "tonnell/paint.h"
 #include "tonnell/pads.h"
+#include "tonnell/row.h"
 #include "tonnell/song_job.h"
 #include "tonnell/values.h"
 #include "ui/response.h"
@@ -280,8 +281,13 @@ void compact_body(const Frame& f, TonnellState& st, const Layout& l, uint8_t sel
   const drum::PadDef* pad = pad_of(*v.manifest, selected);
   widgets::text_clipped(ui.cx, ui.painter, ImRect(L, top, right, top + 18), pad ? pad->name : std::string(), PRIMARY,
                         12.5f);
-  const float S = std::clamp((l.body.GetHeight() - 154) / 3, 18.0f, 32.0f);
-  const float row2_bottom = top + 24 + 2 * (S + 34) + 4;
+  const CompactRows rows = compact_rows(l);
+  const float S = rows.size;
+  constexpr RowItem FIRST[] = {{state::TUNE_ST, "TUNE"}, {state::DECAY_MS, "DECAY"}};
+  constexpr RowItem SECOND[] = {{state::LEVEL_DB, "LEVEL"}, {state::DRIVE, "DRIVE"}};
+  tn_row(f.host, ui, st, rows.first, f.track, selected, FIRST, S, AMBER);
+  tn_row(f.host, ui, st, rows.second, f.track, selected, SECOND, S, AMBER);
+  const float row2_bottom = rows.second.Max.y;
   const float m = (L + right) / 2;
   if (row2_bottom + 4 + (S + 34) + 14 < B) {
     const float u = std::min((right - L) / 2, S + 62);
@@ -313,6 +319,12 @@ Layout layout_of(const ImRect& rect, size_t mics) {
   if (mics >= 2) l.mixer = ImRect(x, l.kit_card.Max.y + 8, x + P, B);
   l.right = ImRect(x + P + 8, l.body.Min.y, rect.Max.x - 8, B);
   return l;
+}
+
+CompactRows compact_rows(const Layout& l) {
+  const float S = std::clamp((l.body.GetHeight() - 154) / 3, 18.0f, 32.0f);
+  const float L = l.right.Min.x, R = l.right.Max.x, top = l.body.Min.y + 24;
+  return {ImRect(L, top, R, top + S + 34), ImRect(L, top + S + 38, R, top + 2 * (S + 34) + 4), S};
 }
 
 const json::Value* step_target(const json::Value* kits, std::string_view loaded, bool forward) {

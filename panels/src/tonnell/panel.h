@@ -30,6 +30,13 @@ struct Layout {
   ImRect kit_card, mixer;
 };
 Layout layout_of(const ImRect& rect, size_t mics);
+// The compact layout's two rows of the selected pad's knobs, right of the pads (TUNE and DECAY, then
+// LEVEL and DRIVE), and their knob size.
+struct CompactRows {
+  ImRect first, second;
+  float size = 0;
+};
+CompactRows compact_rows(const Layout& l);
 
 // What the root is handed each frame besides its state.
 struct Frame {
