@@ -205,7 +205,7 @@ TEST(KavraBrowser, CardLoadsAndAuditionsStarWritesTheFileSaveSendsTheTrimmedName
   EXPECT_EQ(b.host.commands[2].name, "kavra_preset_save");
   EXPECT_EQ(b.host.commands[2].args["name"].get<std::string>(), "My Bass");
   EXPECT_EQ(b.state.save_text, "");
-  EXPECT_EQ(b.state.browser_cat, 1u);
+  EXPECT_EQ(CATEGORIES[b.state.browser_cat], "user") << "shown where it was saved";
   // A blank name sends nothing.
   b.state.save_text = "   ";
   session.click(ImVec2(1260 - 317, 14));

@@ -21,6 +21,7 @@
 #include "kavra/root.h"
 #include "kavra/sections.h"
 #include "kit/buttons.h"
+#include "marks/png_mark.h"
 #include "panels/fake_host.h"
 #include "support/golden.h"
 
@@ -381,6 +382,41 @@ TEST(KavraMark, SizesAndOutlines) {
   EXPECT_NEAR(f.outer.back().x, f.outer.front().x, 1e-6);  // both end where they start
   EXPECT_NEAR(f.drop.back().y, f.drop.front().y, 1e-6);
   EXPECT_NEAR(f.outer[40].y, -1.0f, 1e-6);  // the fourth segment ends at the tip
+}
+
+TEST(KavraMark, PictureDecodesAndAFailedTextureFallsBackToTheVectorForm) {
+  const auto img = marks::decode_png(kavra_mark::png_bytes());
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 512);
+  EXPECT_EQ(img->height, 512);
+  EXPECT_EQ(img->rgba[3], 0);  // a transparent ground
+  // The flame's tip, (0.06, -1) in its unit space, lies on an opaque line of #FF9C6E.
+  const size_t tip = (static_cast<size_t>(190) * 512 + 266) * 4;
+  EXPECT_EQ(theme::rgb(img->rgba[tip], img->rgba[tip + 1], img->rgba[tip + 2]), theme::rgb(0xFF, 0x9C, 0x6E));
+  EXPECT_EQ(img->rgba[tip + 3], 255);
+  const auto vertices = [](harness::Session& s) {
+    int drawn = 0;
+    s.frame([&](ui::Ui& ui) {
+      const int before = ui.painter->VtxBuffer.Size;
+      kavra_mark::paint(ui.painter, ImRect(10, 10, 90, 90));
+      drawn = ui.painter->VtxBuffer.Size - before;
+    });
+    return drawn;
+  };
+  // With a renderer: one textured rectangle, the texture made once.
+  {
+    harness::Session s(ImVec2(100, 100));
+    auto opened = harness::GlTarget::open(100, 100);
+    if (!opened) GTEST_SKIP() << opened.error().message;
+    (**opened).attach(s.cx());
+    EXPECT_EQ(vertices(s), 4);
+    EXPECT_EQ(vertices(s), 4);
+    EXPECT_TRUE(marks::texture_once(s.cx(), "kavra-mark", kavra_mark::png_bytes()));
+  }
+  // Without one no texture can be made: the failure is kept and the vector form shows.
+  harness::Session s(ImVec2(100, 100));
+  EXPECT_GT(vertices(s), 100);
+  EXPECT_EQ(marks::texture_once(s.cx(), "kavra-mark", kavra_mark::png_bytes()), std::nullopt);
 }
 
 TEST(KavraKeyboard, KeysOfTheRange) {

@@ -73,7 +73,8 @@ void header(host::PanelHost& host, ui::Ui& ui, const ImRect& R, std::string_view
     args["name"] = std::string(name);
     host.command("kavra_preset_save", args);
     state.save_text.clear();
-    state.browser_cat = 1;
+    // Where the new preset is listed: among the user's presets.
+    state.browser_cat = static_cast<uint32_t>(std::find(CATEGORIES.begin(), CATEGORIES.end(), "user") - CATEGORIES.begin());
   }
 }
 

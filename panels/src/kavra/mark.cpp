@@ -6,6 +6,8 @@
 #include <numbers>
 
 #include "kavra/kit.h"
+#include "marks/png_mark.h"
+#include "ui/context.h"
 
 namespace plenvor::panels::kavra {
 
@@ -118,7 +120,13 @@ void vector(ImDrawList* p, const ImRect& rect) {
   stroke(p, f.drop, false, 0.8f * m.wb);
 }
 
-void paint(ImDrawList* painter, const ImRect& rect) { vector(painter, rect); }
+void paint(ImDrawList* painter, const ImRect& rect) {
+  ui::Context* cx = ui::Context::current();
+  if (const auto texture = cx ? marks::texture_once(*cx, "kavra-mark", png_bytes()) : std::nullopt)
+    painter->AddImage(*texture, rect.Min, rect.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
+  else
+    vector(painter, rect);
+}
 
 }  // namespace kavra_mark
 

@@ -1,6 +1,9 @@
-// The flame logo: a flame inside a knob-like dial, drawn as glowing lines scaled to a rectangle.
+// The flame logo: a flame inside a knob-like dial, a picture compiled into the program (drawn by
+// tools/art/kavra_mark.py from the vector form's geometry), or drawn as glowing lines scaled to a
+// rectangle when the picture cannot be shown.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -9,7 +12,11 @@
 
 namespace plenvor::panels::kavra::kavra_mark {
 
-// The logo filling the rectangle.
+// The picture's PNG bytes (512 x 512 RGBA).
+std::span<const uint8_t> png_bytes();
+
+// The logo filling the rectangle: the picture, made into the texture "kavra-mark" once per GUI
+// context; the vector form when it cannot be.
 void paint(ImDrawList* painter, const ImRect& rect);
 // The vector form: centred, sized by the rectangle's shorter side.
 void vector(ImDrawList* painter, const ImRect& rect);
