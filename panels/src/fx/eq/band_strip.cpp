@@ -168,7 +168,7 @@ void eq_inspector(EqFrame& f) {
   }
   const float cy = in.GetCenter().y;
   widgets::text(f.ui.cx, p, ImVec2(in.Min.x + 12, f.layout.narrow ? cy - 9 : cy), {Align::Start, Align::Centre},
-                "Double-click the graph to add a band  \xC2\xB7  drag to move  \xC2\xB7  scroll or Cmd-drag for Q", 11,
+                "Double-click the graph to add a band  \xC2\xB7  drag to move  \xC2\xB7  scroll or Ctrl-drag for Q", 11,
                 DIM);
   if (f.layout.narrow) {
     widgets::text(f.ui.cx, p, ImVec2(in.Min.x + 12, cy + 9), {Align::Start, Align::Centre},
