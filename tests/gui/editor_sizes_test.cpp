@@ -13,10 +13,10 @@ TEST(EditorSizes, TablePerPluginId) {
     Size initial, minimum;
   };
   const Case cases[] = {
-      {"chop", {1280, 800}, {1140, 700}},    {"ulvo", {1280, 800}, {760, 480}},
-      {"kavra", {1280, 800}, {1260, 760}},   {"tovrin", {1280, 800}, {1160, 740}},
-      {"tonnell", {1280, 800}, {1240, 760}}, {"lindell", {1280, 800}, {1100, 700}},
-      {"vocoder", {1040, 640}, {820, 500}},  {"synth", {1280, 800}, {900, 560}},
+      {"chop", {1280, 800}, {760, 520}},     {"ulvo", {1280, 800}, {600, 280}},
+      {"kavra", {1280, 800}, {880, 440}},    {"tovrin", {1280, 800}, {640, 440}},
+      {"tonnell", {1280, 800}, {760, 520}},  {"lindell", {1280, 800}, {760, 420}},
+      {"vocoder", {1040, 640}, {720, 480}},  {"synth", {1280, 800}, {900, 560}},
       {"drums", {1280, 800}, {900, 560}},    {"gate", {1040, 640}, {720, 480}},  // an effect with a panel
       {"sampled", {1280, 800}, {900, 560}},  {"Gate", {1280, 800}, {900, 560}},  // ids compare exactly
   };
@@ -28,7 +28,7 @@ TEST(EditorSizes, TablePerPluginId) {
 
 TEST(EditorSizes, ClampRaisesToTheMinimumAndLowersToTheMaximum) {
   EXPECT_EQ(clamp("gate", {3000, 100}), (Size{2400, 480}));
-  EXPECT_EQ(clamp("kavra", {640, 480}), (Size{1260, 760}));
+  EXPECT_EQ(clamp("kavra", {640, 480}), (Size{880, 480}));
   EXPECT_EQ(clamp("gate", {0, 99999}), (Size{720, 1500}));
   EXPECT_EQ(clamp("gate", {900, 600}), (Size{900, 600}));
 }

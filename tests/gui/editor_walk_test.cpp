@@ -13,6 +13,7 @@
 
 #include "clap/desc.h"
 #include "gui/editor/editor.h"
+#include "gui/host_shots.h"
 #include "harness/png_file.h"
 #include "panels/tonnell_kits.h"
 #include "support/process.h"
@@ -43,14 +44,6 @@ std::vector<std::vector<long>> matches(const std::string& out, const std::string
     found.push_back(groups);
   }
   return found;
-}
-
-// How many colours a picture holds, counted up to `enough`.
-size_t colours(const png::Picture& p, size_t enough) {
-  std::set<uint32_t> seen;
-  for (size_t i = 0; i + 3 < p.rgba.size() && seen.size() < enough; i += 4)
-    seen.insert(uint32_t{p.rgba[i]} << 16 | uint32_t{p.rgba[i + 1]} << 8 | p.rgba[i + 2]);
-  return seen.size();
 }
 
 class EditorWalk : public ::testing::TestWithParam<std::string> {};
@@ -91,7 +84,7 @@ TEST_P(EditorWalk, OpensDrawsTakesTwoDragsAndReopensTenTimesWithoutLeaks) {
 
   auto shot = png::read_rgba(picture);
   ASSERT_TRUE(shot) << shot.error().message;
-  EXPECT_GE(colours(*shot, 8), 8u) << "the editor drew its panel into the window";
+  EXPECT_GE(shots::colours(*shot, 8), 8u) << "the editor drew its panel into the window";
 
   const auto edits = matches(o.out, R"(param_gestures=(\d+)/(\d+) param_values=(\d+))");
   ASSERT_EQ(edits.size(), 1u) << o.out;

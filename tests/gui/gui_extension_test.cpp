@@ -51,8 +51,8 @@ TEST(GuiExtension, OfferedExactlyToPluginsWithAPanel) {
   EXPECT_EQ(h, 640u);
   w = 100, h = 100;
   ASSERT_TRUE(g.adjust_size(vocoder.plugin(), &w, &h));
-  EXPECT_EQ(w, 820u);
-  EXPECT_EQ(h, 500u);
+  EXPECT_EQ(w, 720u);
+  EXPECT_EQ(h, 480u);
   g.destroy(vocoder.plugin());
 }
 
@@ -69,8 +69,8 @@ TEST(GuiExtension, TheChordInstrumentHasAnEditorOfItsOwn) {
   EXPECT_EQ(h, 800u);
   w = 100, h = 100;
   ASSERT_TRUE(g.adjust_size(chords.plugin(), &w, &h));
-  EXPECT_EQ(w, 1100u);
-  EXPECT_EQ(h, 700u);
+  EXPECT_EQ(w, 760u);
+  EXPECT_EQ(h, 420u);
   g.destroy(chords.plugin());
 }
 

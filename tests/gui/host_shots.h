@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "harness/png_file.h"
@@ -52,6 +53,14 @@ inline png::Picture screenshot(const std::string& kind, const std::string& optio
     std::filesystem::copy_file(file, dir / name, std::filesystem::copy_options::overwrite_existing);
   }
   return picture ? *picture : png::Picture{};
+}
+
+// How many colours a picture holds, counted up to `enough`.
+inline size_t colours(const png::Picture& p, size_t enough) {
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i + 3 < p.rgba.size() && seen.size() < enough; i += 4)
+    seen.insert(uint32_t{p.rgba[i]} << 16 | uint32_t{p.rgba[i + 1]} << 8 | p.rgba[i + 2]);
+  return seen.size();
 }
 
 // The value `--print-param name` printed; not a number when it printed none.

@@ -13,7 +13,9 @@
 #include "panels/fake_host.h"
 #include "ulvo/derived.h"
 #include "ulvo/root.h"
+#include "ulvo/style/paint.h"
 #include "ulvo/style/palette.h"
+#include "ulvo/synth/synth_layout.h"
 
 namespace plenvor::panels::ulvo {
 namespace {
@@ -55,6 +57,30 @@ TEST(UlvoRoot, HeaderLayoutNarrowAndWide) {
     EXPECT_EQ(g.m, c.m);
     EXPECT_EQ(g.B - g.T, c.hh);
     EXPECT_EQ(g.C, c.m + c.hh / 2);
+  }
+}
+
+// The full SYNTH view only where its wavetable stacks, filter curve, amp envelope and table names
+// have room; lower or narrower panels that are not narrow by the header's rule get the compact view.
+TEST(UlvoRoot, SynthViewOnlyWhereItsPicturesFit) {
+  const struct {
+    float w, h;
+    bool fits;
+  } cases[] = {{1280, 800, true}, {1040, 640, true}, {1280, 600, true}, {1280, 480, false},
+               {790, 480, false}, {790, 800, false}, {1280, 560, false}};
+  for (const auto& c : cases) {
+    const HeaderLayout g = header_layout(ImRect(0, 0, c.w, c.h));
+    ASSERT_FALSE(g.narrow);
+    const ImRect body(g.L, g.B + 12, g.R, c.h - g.m);
+    EXPECT_EQ(synth_fits(body), c.fits) << c.w << "x" << c.h;
+    const SynthGrid grid = synth_grid(body);
+    const float heights[] = {osc_picture(style::section_inner(grid.osc[0])).GetHeight(),
+                             filter_curve_area(style::section_inner(grid.filter)).GetHeight(),
+                             amp_graph_area(style::section_inner(grid.amp)).GetHeight()};
+    if (c.fits) {
+      for (const float h : heights) EXPECT_GE(h, MIN_PICTURE_HEIGHT) << c.w << "x" << c.h;
+      EXPECT_GE(table_box_rect(grid.osc[2]).GetWidth(), MIN_TABLE_BOX_WIDTH) << c.w << "x" << c.h;
+    }
   }
 }
 

@@ -47,6 +47,7 @@ constexpr const char* USAGE =
     "gui BUNDLE [--seconds S] [--screenshot FILE.png] [--input SCRIPT] [--print-param NAME]... [--param "
     "name=value] "
     "[--reopen N] [--timer-support yes|no] [--notes FILE.mid|FILE.txt] [--notes-out FILE.mid] [--cpu] [--size WxH] "
+    "[--scale S] "
     "[--state-out FILE] [--record FILE.wav]";
 constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
@@ -282,8 +283,8 @@ class Editor {
     gui_->set_scale(p, scale_);
     uint32_t w = 0, h = 0;
     if (size_ && gui_->can_resize(p)) {
-      w = size_->first;
-      h = size_->second;
+      w = static_cast<uint32_t>(std::lround(size_->first * scale_));  // the window counts in pixels
+      h = static_cast<uint32_t>(std::lround(size_->second * scale_));
       if (!gui_->adjust_size(p, &w, &h) || !gui_->set_size(p, w, h)) return Error{"the editor refused its size"};
     }
     if (!gui_->get_size(p, &w, &h) || w == 0 || h == 0) return Error{"the editor has no size"};
@@ -475,19 +476,20 @@ Result<std::optional<std::pair<uint32_t, uint32_t>>> read_size(const Args& args)
   return std::optional<std::pair<uint32_t, uint32_t>>(std::pair<uint32_t, uint32_t>(w, h));
 }
 
-Result<double> read_seconds(const Args& args) {
-  if (!args.has("seconds")) return 0.0;
-  const std::string text = args.get("seconds");
+// --NAME X, a number from `lo` to `hi` (`range` says which to the user); `fallback` without the option.
+Result<double> read_number(const Args& args, const std::string& name, double lo, double hi, double fallback,
+                           const std::string& range) {
+  if (!args.has(name)) return fallback;
+  const std::string text = args.get(name);
   size_t used = 0;
-  double s = -1;
+  double v = lo - 1;
   try {
-    s = std::stod(text, &used);
+    v = std::stod(text, &used);
   } catch (...) {
     used = 0;
   }
-  if (used != text.size() || !(s >= 0 && s <= 86400))
-    return Error{"--seconds takes 0 to 86400, not '" + text + "'"};
-  return s;
+  if (used != text.size() || !(v >= lo && v <= hi)) return Error{"--" + name + " takes " + range + ", not '" + text + "'"};
+  return v;
 }
 
 // The value of a parameter by name, read through the params extension.
@@ -573,11 +575,12 @@ struct GuiOptions {
   std::optional<std::pair<uint32_t, uint32_t>> size;
   NoteLoop notes;
   std::string timers;
+  double scale = 1;
 };
 
 Result<GuiOptions> read_options(const Args& args) {
   GuiOptions o;
-  auto seconds = read_seconds(args);
+  auto seconds = read_number(args, "seconds", 0, 86400, 0, "0 to 86400");
   if (!seconds) return seconds.error();
   o.seconds = *seconds;
   if (args.has("input")) {
@@ -591,6 +594,9 @@ Result<GuiOptions> read_options(const Args& args) {
   auto size = read_size(args);
   if (!size) return size.error();
   o.size = *size;
+  auto scale = read_number(args, "scale", 1, 4, 1, "1 to 4 pixels per point");
+  if (!scale) return scale.error();
+  o.scale = *scale;
   if (args.has("notes")) {
     std::vector<NoteEvent> read;
     if (auto status = read_notes(args.get("notes"), read); !status) return status.error();
@@ -613,7 +619,7 @@ int cmd_gui(const Args& args) {
   if (args.positional.size() != 1) return usage(USAGE);
   auto options = read_options(args);
   if (!options) return fail(options.error());
-  const auto& [seconds, steps, reopen, size, notes, timers] = *options;
+  const auto& [seconds, steps, reopen, size, notes, timers, scale] = *options;
 
   Window window;
   window.display = XOpenDisplay(nullptr);
@@ -644,8 +650,7 @@ int cmd_gui(const Args& args) {
 
   window.map_top_level();
 
-  constexpr double SCALE = 1.0;
-  Editor editor(session, window, SCALE, size);
+  Editor editor(session, window, scale, size);
   const int own_fd = ConnectionNumber(window.display);
   const auto after = [](double s) {
     return EventLoop::Clock::now() +
@@ -688,7 +693,7 @@ int cmd_gui(const Args& args) {
     run_for(0.2);  // a few frames before any input
     // Plays one step and serves the editor until it has taken it (or the window is closed).
     const auto take = [&](const InputStep& s) -> Status {
-      if (auto status = play(window, SCALE, s); !status) return status;
+      if (auto status = play(window, scale, s); !status) return status;
       const uint64_t sent = loop.callbacks_served();
       if (!run_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS)) return {};
       if (s.kind == InputStep::DROP) {
@@ -706,7 +711,7 @@ int cmd_gui(const Args& args) {
         const auto drawn = [&] { return (control = first_param_control(session)).has_value(); };
         if (auto shown = run_until(drawn, "the editor showed no control bound to a parameter"); !shown)
           return fail(shown.error());
-        parts = control ? param_drag(*control, SCALE, s) : std::vector<InputStep>{};  // none: closed
+        parts = control ? param_drag(*control, scale, s) : std::vector<InputStep>{};  // none: closed
       }
       for (size_t i = 0; !window.closed && i < parts.size(); ++i)
         if (auto taken = take(parts[i]); !taken) return fail(taken.error());

@@ -119,7 +119,7 @@ const Command COMMANDS[] = {
     {"gui",
      cmd_gui,
      {"seconds", "input", "reopen", "timer-support", "print-param", "param", "screenshot", "notes", "notes-out",
-      "size", "state-out", "record"},
+      "size", "scale", "state-out", "record"},
      "gui BUNDLE [--seconds S] ...  opens the plug-in's editor in a window of its own",
      {"cpu"}},
 };

@@ -18,11 +18,15 @@ struct Named {
 };
 
 constexpr Size WIDE{1280, 800};
+// Each minimum lets the editor's smallest layout show (the slicer and the drum-kit sampler below
+// 780 and 760 points of width, the analog synth's reduced layout, the amp capture's and the chord
+// instrument's compact ones, the vocoder's narrow one, the wavetable synth's strip), and keeps every
+// editor inside a 1440-pixel-high screen at a scale of 2.
 constexpr Named NAMED[] = {
-    {"chop", {WIDE, {1140, 700}}},          {"ulvo", {WIDE, {760, 480}}},
-    {"kavra", {WIDE, {1260, 760}}},         {"tovrin", {WIDE, {1160, 740}}},
-    {"tonnell", {WIDE, {1240, 760}}},       {"lindell", {WIDE, {1100, 700}}},
-    {"vocoder", {{1040, 640}, {820, 500}}}, {"synth", {WIDE, {900, 560}}},
+    {"chop", {WIDE, {760, 520}}},           {"ulvo", {WIDE, {600, 280}}},
+    {"kavra", {WIDE, {880, 440}}},          {"tovrin", {WIDE, {640, 440}}},
+    {"tonnell", {WIDE, {760, 520}}},        {"lindell", {WIDE, {760, 420}}},
+    {"vocoder", {{1040, 640}, {720, 480}}}, {"synth", {WIDE, {900, 560}}},
     {"drums", {WIDE, {900, 560}}},
 };
 constexpr SizeRow EFFECT{{1040, 640}, {720, 480}};

@@ -18,6 +18,7 @@
 #include "ulvo/style/controls.h"
 #include "ulvo/style/mark.h"
 #include "ulvo/style/paint.h"
+#include "ulvo/synth/synth_layout.h"
 #include "ulvo/views.h"
 #include "widgets/text_paint.h"
 
@@ -217,7 +218,7 @@ void body(const ViewArgs& v, bool narrow) {
     ulvo_fxrack(v);
   else if (state.view == MOD)
     mod_view(v);
-  else if (narrow)
+  else if (narrow || !synth_fits(v.rect))
     ulvo_compact(v);
   else
     ulvo_synth(v);

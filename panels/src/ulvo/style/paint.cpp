@@ -78,6 +78,10 @@ ImRect section(ui::Context& cx, ImDrawList* painter, const ImRect& rect, std::st
         8;
   if (!subtitle.empty())
     spaced(cx, painter, LEFT_MIDDLE, subtitle, DIM, ImVec2(x, rect.Min.y + 14), CAPS_SIZE, CAPS_SPACING);
+  return section_inner(rect);
+}
+
+ImRect section_inner(const ImRect& rect) {
   return ImRect(rect.Min.x + 10, rect.Min.y + 28, rect.Max.x - 10, rect.Max.y - 8);
 }
 

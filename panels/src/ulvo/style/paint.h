@@ -39,6 +39,8 @@ void well(ImDrawList* painter, const ImRect& rect);
 void well_frame(ImDrawList* painter, const ImRect& rect);
 // The panel ground: a vertical gradient from GROUND_TOP to GROUND_BOTTOM.
 void ground(ImDrawList* painter, const ImRect& rect);
+// A card's content rectangle: below its title line, inside its edges.
+ImRect section_inner(const ImRect& rect);
 // A card with its title in the accent and an optional subtitle; answers the content rectangle.
 ImRect section(ui::Context& cx, ImDrawList* painter, const ImRect& rect, std::string_view title,
                std::string_view subtitle, Rgba accent);

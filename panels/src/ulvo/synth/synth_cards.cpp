@@ -14,6 +14,7 @@
 #include "ulvo/style/controls.h"
 #include "ulvo/style/paint.h"
 #include "ulvo/display.h"
+#include "ulvo/synth/synth_layout.h"
 #include "ulvo/synth/synth_parts.h"
 #include "ulvo/views/bound.h"
 #include "ulvo/views/rack_units.h"
@@ -90,8 +91,9 @@ void filter_card(const ViewArgs& v) {
       bound::set(v.host, row("routing"), static_cast<double>(*pick));
   }
   const float w = inner.GetWidth(), s = std::clamp(inner.GetHeight() * 0.24f, 40.0f, 56.0f);
-  const float curve_bottom = inner.Max.y - (s + 36);
-  ulvo_filter_curve(v.host, v.ui, v.state, v.live, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, curve_bottom), v.snapshot, tab, 0);
+  const ImRect curve = filter_curve_area(inner);
+  const float curve_bottom = curve.Max.y;
+  ulvo_filter_curve(v.host, v.ui, v.state, v.live, curve, v.snapshot, tab, 0);
   const float small = std::round(0.62f * s), cy = curve_bottom + 7 + s / 2;
   const std::pair<size_t, std::string_view> knobs[] = {
       {row("filter1_cutoff"), "CUTOFF"}, {row("filter1_res"), "RESONANCE"}, {row("filter1_drive"), "DRIVE"},
@@ -116,8 +118,10 @@ void amp_card(const ViewArgs& v) {
                            "  \u00B7  " + (clip ? "soft clip on" : "soft clip off");
   widgets::num(ui.cx, ui.painter, ImVec2(r - 60, t + 14), {widgets::Align::End, widgets::Align::Centre}, head, 9.5f, DIM);
   bound::latch(v, ImRect(r - 54, t + 5, r - 10, t + 23), row("soft_clip"), "CLIP", ACCENT);
-  const float s = std::clamp(inner.GetHeight() * 0.22f, 36.0f, 46.0f), gb = inner.Max.y - (s + 36);
-  ulvo_env_graph(v, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, gb), 0, false);
+  const float s = std::clamp(inner.GetHeight() * 0.22f, 36.0f, 46.0f);
+  const ImRect graph = amp_graph_area(inner);
+  const float gb = graph.Max.y;
+  ulvo_env_graph(v, graph, 0, false);
   const bool wide = inner.GetWidth() > 470;
   const std::pair<size_t, std::string_view> knobs[] = {
       {row("env1_attack_ms"), "ATTACK"}, {row("env1_decay_ms"), "DECAY"}, {row("env1_sustain"), "SUSTAIN"},

@@ -59,15 +59,15 @@ void osc_card(const ViewArgs& v, size_t i) {
   bound::lamp(v, ImRect(x + 29, t + 5, x + 47, t + 23), row("osc1_on") + o, OSC_COLOURS[i]);
   spaced(ui.cx, ui.painter, LEFT_MIDDLE, "OSC " + std::to_string(i + 1), on ? BRIGHT : DIM, ImVec2(x + 50, t + 14), 9.5f,
          CAPS_SPACING);
-  const float q = K.GetWidth() > 330 ? 80.0f : 64.0f;
-  table_box(v, ImRect(x + 100, t + 3, r - q - 16, t + 25), i, on);
-  bound::drop(v, ImRect(r - q - 10, t + 3, r - 10, t + 25), row("osc1_route") + o, BRIGHT);
+  const ImRect box = table_box_rect(K);
+  table_box(v, box, i, on);
+  bound::drop(v, ImRect(box.Max.x + 6, t + 3, r - 10, t + 25), row("osc1_route") + o, BRIGHT);
 
   const float w = inner.GetWidth(), h = inner.GetHeight();
   const float s = std::clamp(w / 4 - 34, 40.0f, 54.0f);
   const bool tall = h > 2 * s + 150;
-  const float p = inner.Max.y - (s + 62) - (tall ? 60.0f : 0.0f);
-  ulvo_swells(v.host, v.ui, v.state, v.live, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, p), v.snapshot, i, accent, on);
+  const float p = osc_picture(inner).Max.y;
+  ulvo_swells(v.host, v.ui, v.state, v.live, osc_picture(inner), v.snapshot, i, accent, on);
   const double unison = v.host.model(bound::ref(row("osc1_unison") + o));
   if (unison > 1)
     spaced(ui.cx, ui.painter, RIGHT_MIDDLE, std::to_string(static_cast<int>(unison)) + " VOICES", a(accent, 229.0f / 255),
@@ -162,6 +162,36 @@ SynthGrid synth_grid(const ImRect& body) {
   g.macros = ImRect(x0, y1 - g.bottom, xm, y1);
   g.mod = ImRect(xm + 10, y1 - g.bottom, x1, y1);
   return g;
+}
+
+ImRect osc_picture(const ImRect& inner) {
+  const float s = std::clamp(inner.GetWidth() / 4 - 34, 40.0f, 54.0f);
+  const bool tall = inner.GetHeight() > 2 * s + 150;
+  return ImRect(inner.Min, ImVec2(inner.Max.x, inner.Max.y - (s + 62) - (tall ? 60.0f : 0.0f)));
+}
+
+ImRect filter_curve_area(const ImRect& inner) {
+  const float s = std::clamp(inner.GetHeight() * 0.24f, 40.0f, 56.0f);
+  return ImRect(inner.Min, ImVec2(inner.Max.x, inner.Max.y - (s + 36)));
+}
+
+ImRect amp_graph_area(const ImRect& inner) {
+  const float s = std::clamp(inner.GetHeight() * 0.22f, 36.0f, 46.0f);
+  return ImRect(inner.Min, ImVec2(inner.Max.x, inner.Max.y - (s + 36)));
+}
+
+ImRect table_box_rect(const ImRect& card) {
+  const float q = card.GetWidth() > 330 ? 80.0f : 64.0f;
+  return ImRect(card.Min.x + 100, card.Min.y + 3, card.Max.x - q - 16, card.Min.y + 25);
+}
+
+bool synth_fits(const ImRect& body) {
+  const SynthGrid g = synth_grid(body);
+  const ImRect pictures[] = {osc_picture(section_inner(g.osc[0])), filter_curve_area(section_inner(g.filter)),
+                             amp_graph_area(section_inner(g.amp))};
+  for (const ImRect& p : pictures)
+    if (!(p.GetHeight() >= MIN_PICTURE_HEIGHT)) return false;
+  return table_box_rect(g.osc[0]).GetWidth() >= MIN_TABLE_BOX_WIDTH;
 }
 
 void ulvo_synth(const ViewArgs& v) {
