@@ -105,13 +105,6 @@ const ImFontAtlas* line_atlas(const ImDrawList* p, ImDrawListFlags smooth = ImDr
 
 }  // namespace
 
-void stroke_round(ImDrawList* p, std::span<const ImVec2> points, ImU32 colour, bool closed, float width) {
-  const size_t n = points.size();
-  if (n < 2 || width <= 0) return;
-  for (size_t i = 0; i + 1 < n + (closed ? 1 : 0); ++i) p->AddLine(points[i], points[(i + 1) % n], colour, width);
-  for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) p->AddCircleFilled(points[i], width / 2, colour, 8);
-}
-
 void stroke(ImDrawList* p, const ImVec2* points, int count, ImU32 colour, ImDrawFlags flags, float width) {
   const ImFontAtlas* atlas = line_atlas(p);
   const bool fractional = width > 1 && width != std::floor(width);

@@ -24,9 +24,6 @@ void dashed(ImDrawList* painter, std::span<const ImVec2> points, float stroke, t
 // A polyline as Dear ImGui's AddPolyline draws it, anti-aliased lines of a fractional width from
 // the atlas's line rows: two triangles per segment rather than six, the same cross-section.
 void stroke(ImDrawList* painter, const ImVec2* points, int count, ImU32 colour, ImDrawFlags flags, float width);
-// A polyline with round joins: each segment a line, each corner a disc of the line's width, so a
-// sharp corner reaches half the width past its point where a mitre would run far beyond it.
-void stroke_round(ImDrawList* painter, std::span<const ImVec2> points, ImU32 colour, bool closed, float width);
 // A disc as Dear ImGui's AddCircleFilled draws it, and a ring as its AddCircle does: where the
 // atlas holds a tile of that radius (and thickness), four quads sampling it, eight triangles rather
 // than a polygon's seventy and more, the cover of a true circle; otherwise the polygon of

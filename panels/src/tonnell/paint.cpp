@@ -1,6 +1,7 @@
 #include "tonnell/paint.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "kit/buttons.h"
@@ -50,6 +51,20 @@ ImRect label(ui::Context& cx, ImDrawList* p, unsigned align, std::string_view te
   return ImRect(at, ImVec2(at.x + size.x, at.y + size.y));
 }
 
+namespace {
+
+// A closed outline with round joins: each side a line, each corner a disc of the line's width, so a
+// sharp corner reaches half the width past its point where a mitre would run far beyond it.
+void outline_round(ImDrawList* p, std::span<const ImVec2> points, ImU32 colour, float width) {
+  const size_t n = points.size();
+  for (size_t i = 0; i < n; ++i) {
+    p->AddLine(points[i], points[(i + 1) % n], colour, width);
+    p->AddCircleFilled(points[i], width / 2, colour, 8);
+  }
+}
+
+}  // namespace
+
 void mark(ImDrawList* p, const ImRect& rect, theme::Rgba colour) {
   const float cx = rect.GetCenter().x, cy = rect.GetCenter().y;
   const float r = std::min(rect.GetWidth(), rect.GetHeight()) * 0.5f;
@@ -58,7 +73,7 @@ void mark(ImDrawList* p, const ImRect& rect, theme::Rgba colour) {
   const ImVec2 b[6] = {pt(0.16f, -0.78f), pt(-0.3f, 0.06f), pt(0.02f, 0.06f),
                        pt(-0.16f, 0.78f), pt(0.32f, -0.12f), pt(0.0f, -0.12f)};
   p->AddTriangleFilled(b[0], b[1], b[2], to_im(at_alpha(colour, 45)));
-  if (colour != theme::Rgba{0, 0, 0, 0}) kit::stroke_round(p, b, to_im(colour), true, 1.3f);
+  if (colour != theme::Rgba{0, 0, 0, 0}) outline_round(p, b, to_im(colour), 1.3f);
   const auto spark = [&](float x, float y, float half) {
     const ImVec2 c = pt(x, y);
     const float h = half * r;

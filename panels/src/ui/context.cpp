@@ -100,7 +100,6 @@ void Context::begin_frame(float dt, ImVec2 size_points, float scale) {
   cursor_ = Cursor::Default;
   repaint_ = false;
   param_control_.reset();
-  param_controls_.clear();
   for (const std::unique_ptr<Layer>& l : layers_) l->fresh_ = false;
   ImGui::NewFrame();
   if (io.MousePos.x != last_pointer_.x || io.MousePos.y != last_pointer_.y) {

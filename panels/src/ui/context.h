@@ -100,14 +100,11 @@ class Context {
   double pointer_rest_since() const { return pointer_moved_at_; }
 
   // The first control bound to a plug-in parameter that the last frame drew (its rectangle in
-  // points), so that a tool driving the editor from outside can drag a control of any panel; and
-  // where the frame drew each of them, so that a layout can be checked against its window.
+  // points), so that a tool driving the editor from outside can drag a control of any panel.
   void note_param_control(const ImRect& rect) {
     if (!param_control_) param_control_ = rect;
-    param_controls_.push_back(rect);
   }
   std::optional<ImRect> param_control() const { return param_control_; }
-  const std::vector<ImRect>& param_controls() const { return param_controls_; }
 
  private:
   ImGuiContext* imgui_ = nullptr;
@@ -117,7 +114,6 @@ class Context {
   double pointer_moved_at_ = 0;
   ImVec2 last_pointer_{-1, -1};
   std::optional<ImRect> param_control_;
-  std::vector<ImRect> param_controls_;  // cleared each frame, its capacity kept
   std::function<void(bool)> renderer_prep_;
   TextureMaker texture_maker_;
   bool keep_layers_ = false;
