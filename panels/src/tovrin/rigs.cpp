@@ -111,8 +111,11 @@ void row(host::PanelHost& host, ui::Ui& ui, const ImRect& r, const RigRow& rig, 
 
 bool in_use(const TovrinUi& state, const RigRow& row) {
   if (row.name != state.derived.name) return false;
-  const bool user = state.loaded && state.loaded->name == row.name && state.loaded->user;
-  return row.user == user;
+  if (state.loaded && state.loaded->name == row.name) return row.user == state.loaded->user;
+  const bool starting = state.rigs && std::any_of(state.rigs->begin(), state.rigs->end(), [&](const RigRow& r) {
+                          return !r.user && r.name == row.name;
+                        });
+  return row.user != starting;
 }
 
 void load_row(host::PanelHost& host, std::string_view track, TovrinUi& state, const RigRow& row) {

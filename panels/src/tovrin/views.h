@@ -41,8 +41,9 @@ void rigs_view(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::strin
 void take_replies(host::PanelHost& host, std::string_view track, TovrinUi& state);
 // Opens the capture file dialog for the rig's instrument.
 void pick_capture(host::PanelHost& host, TovrinUi& state);
-// Whether a row is the rig in use: its name is the rig's, and its source is the one last loaded
-// (without one, a starting rig's, which is what the plug-in starts with).
+// Whether a row is the rig in use: its name is the rig's, and its source is the one last loaded;
+// without one, the starting rig's when there is a starting rig of that name (what the plug-in
+// starts with), else the user rig's.
 bool in_use(const TovrinUi& state, const RigRow& row);
 // Loads the row's rig by its name, from its own source, and remembers it as the one in use.
 void load_row(host::PanelHost& host, std::string_view track, TovrinUi& state, const RigRow& row);
