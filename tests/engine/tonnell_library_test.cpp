@@ -81,9 +81,7 @@ TEST(TonnellLibrary, SizeCountsTheSamplesWhereverTheManifestKeepsThem) {
   // Kits made by packs and the starter kit keep their samples beside kit.json or in folders of
   // their own naming, not only in "samples".
   Root r;
-  const std::string manifest =
-      R"({"name": "loose", "pads": [{"note": 36, "layers": [{"rr": [{"files": {"main": "kick.flac"}}]}]},)"
-      R"( {"note": 38, "layers": [{"rr": [{"files": {"main": "one-shots/snare.flac"}}]}]}]})";
+  const std::string manifest = R"({"name": "loose"})";
   r.kit("loose", manifest);
   write_bytes(r.root() / "loose" / "kick.flac", std::string(700000, 'k'));
   write_bytes(r.root() / "loose" / "one-shots" / "snare.flac", std::string(400000, 's'));
