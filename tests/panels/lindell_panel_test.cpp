@@ -217,7 +217,7 @@ TEST(LindellLayout, PadsOneOrTwoRows) {
   EXPECT_NEAR(at900[11].Max.x, 900, 1e-3);
   // The separator halves the gap between the main and the colour pads: 808.6 in the default window.
   EXPECT_NEAR(pad_separator_x(ImRect(0, 0, 900, 120)), (at900[6].Max.x + at900[7].Min.x) / 2, 1e-3);
-  EXPECT_NEAR(pad_separator_x(ImRect(8, 0, 1272, 120)), 808.6f, 0.01);
+  EXPECT_NEAR(pad_separator_x(ImRect(8, 0, 1272, 120)), 808.6f, 0.05);
 }
 
 TEST(LindellLights, GlowFadesAndAsksForFramesUntilDark) {

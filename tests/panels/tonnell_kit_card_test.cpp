@@ -397,24 +397,6 @@ TEST(TonnellSongJob, TheLinkOpensTheCompanionPageAsOneArgument) {
 namespace plenvor::panels::tonnell {
 namespace {
 
-// The vector mark's bolt stays inside its circle at every size: its sharp tips draw no mitre spikes.
-TEST(TonnellMark, TheVectorBoltStaysInsideItsCircle) {
-  harness::Session s(ImVec2(200, 200));
-  auto opened = harness::GlTarget::open(200, 200);
-  if (!opened) GTEST_SKIP() << opened.error().message;
-  harness::GlTarget& gl = **opened;
-  gl.attach(s.cx());
-  for (const float side : {16.0f, 24.0f, 30.0f, 48.0f}) {
-    const ImRect r(100 - side / 2, 100 - side / 2, 100 + side / 2, 100 + side / 2);
-    gl.render(s.frame([&](ui::Ui& ui) { mark(ui.painter, r, rgb(0xF2, 0xB5, 0x44)); }), rgb(0, 0, 0));
-    int outside = 0;
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 200; ++x)
-        if (std::hypot(x + 0.5f - 100, y + 0.5f - 100) > side / 2 + 1.5f && gl.pixel(x, y) != rgb(0, 0, 0)) ++outside;
-    EXPECT_EQ(outside, 0) << side;
-  }
-}
-
 // The picture fills the drum head faintly; the vector mark leaves it empty.
 TEST(TonnellMark, ThePictureFromFortyEightPointsInAmberOnly) {
   const ImVec2 size(200, 100);

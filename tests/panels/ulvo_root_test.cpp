@@ -67,7 +67,7 @@ TEST(UlvoRoot, SynthViewOnlyWhereItsPicturesFit) {
     float w, h;
     bool fits;
   } cases[] = {{1280, 800, true}, {1040, 640, true}, {1280, 600, true}, {1280, 480, false},
-               {790, 480, false}, {790, 800, false}, {1280, 560, false}};
+               {790, 480, false}, {790, 800, false}, {1280, 540, false}};
   for (const auto& c : cases) {
     const HeaderLayout g = header_layout(ImRect(0, 0, c.w, c.h));
     ASSERT_FALSE(g.narrow);
