@@ -58,6 +58,21 @@ class TonnellKitEditor : public TonnellEditor {
     fs::create_directories(PLENVOR_ARTIFACTS);
     EXPECT_TRUE(png::write_rgba(std::string(PLENVOR_ARTIFACTS) + "/" + name, 1280, 800, rgba).ok());
   }
+  // The window's pixel at (x, y) as it is on the X server now.
+  panels::theme::Rgba pixel(int x, int y) {
+    XSync(display_, False);
+    XImage* image = XGetImage(display_, parent_, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return {};
+    const unsigned long px = XGetPixel(image, 0, 0);
+    const auto channel = [](unsigned long v, unsigned long mask) {
+      const int shift = __builtin_ctzl(mask);
+      return static_cast<uint8_t>(((v & mask) >> shift) * 255 / (mask >> shift));
+    };
+    const panels::theme::Rgba c = panels::theme::rgb(channel(px, image->red_mask), channel(px, image->green_mask),
+                                                     channel(px, image->blue_mask));
+    XDestroyImage(image);
+    return c;
+  }
   // A press at `from`, a move of `dy` points one point a frame, and the release.
   void drag_up(ImVec2 from, int dy) {
     move(from);
@@ -171,12 +186,11 @@ TEST_F(MissingKit, TheCardWalksThroughTheInstallationToTheKit) {
   EXPECT_TRUE(stages.contains("done")) << stages.size();
   // The view follows the library: the pad bank and the kit card replace the card.
   const ImRect card = tn::layout_of(PANEL, 1).kit_card;
-  serve_until([] { return false; }, 4s);
+  const int x = static_cast<int>(card.GetCenter().x), y = static_cast<int>(card.Min.y + 4);
+  const panels::theme::Rgba kit_card = panels::theme::rgb(0x10, 0x12, 0x15);
+  serve_until([&] { return pixel(x, y) == kit_card; }, 60s);
   grab("tonnell_missing_loaded.png");
-  auto shot = png::read_rgba(std::string(PLENVOR_ARTIFACTS) + "/tonnell_missing_loaded.png");
-  ASSERT_TRUE(shot);
-  const uint8_t* px = shot->rgba.data() + (static_cast<size_t>(card.Min.y + 4) * 1280 + static_cast<size_t>(card.GetCenter().x)) * 4;
-  EXPECT_EQ(panels::theme::rgb(px[0], px[1], px[2]), panels::theme::rgb(0x10, 0x12, 0x15));
+  EXPECT_EQ(pixel(x, y), kit_card) << "the kit card did not replace the card";
 }
 
 TEST_F(MissingKit, AStalledDownloadShowsItsTextAndRetries) {

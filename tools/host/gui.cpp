@@ -53,8 +53,10 @@ constexpr double RATE = 48000;
 constexpr uint32_t BLOCK = 256;
 constexpr double STEP_SECONDS = 0.05;  // the editor runs this long after each scripted step
 constexpr double RECORD_SECONDS = 600;  // the most --record keeps
-// How long the editor may take to show its window, or to take a scripted step, before the run fails.
-constexpr int SETTLE_SECONDS = 10;
+// How long the host waits for what it waits for (the editor's window shown, frames drawn, audio
+// processed) before the run fails: generous, as a loaded machine or a sanitizer's build may be
+// many times slower, yet an editor that never draws what is asked of it fails the run in the end.
+constexpr int SETTLE_SECONDS = 120;
 
 // Entries of a /proc folder: the process's threads or open descriptors.
 size_t count_entries(const char* folder) {
@@ -126,6 +128,8 @@ class AudioThread {
   const OutputSink& sink() const { return sink_; }
   // The largest output sample so far.
   float output_peak() const { return output_peak_.load(std::memory_order_relaxed); }
+  // Frames processed so far.
+  uint64_t frames_processed() const { return processed_.load(std::memory_order_acquire); }
   const std::vector<SentEvent>& sent() const { return sink_.sent; }
 
  private:
@@ -151,6 +155,7 @@ class AudioThread {
       for (uint32_t c = 0; c < 2; ++c)
         for (uint32_t i = 0; i < BLOCK; ++i) peak = std::max(peak, std::fabs(io.output(c)[i]));
       output_peak_.store(peak, std::memory_order_relaxed);
+      processed_.store(at + BLOCK, std::memory_order_release);
       if (record_ && record_->frames() + BLOCK <= RATE * RECORD_SECONDS)
         for (uint32_t c = 0; c < 2; ++c)
           record_->channels[c].insert(record_->channels[c].end(), io.output(std::min(c, io.output_channels() - 1)),
@@ -169,6 +174,7 @@ class AudioThread {
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
   std::atomic<float> output_peak_{0.0f};
+  std::atomic<uint64_t> processed_{0};
   std::thread thread_;
 };
 
@@ -256,6 +262,19 @@ struct Window {
     e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
     XSendEvent(display, e.xclient.window, False, NoEventMask, &e);
     XFlush(display);
+  }
+  // Asks the editor to draw its window afresh, as the X server does when a window's pixels were
+  // lost: an Expose event for the whole of it.
+  void ask_redraw() {
+    XEvent e{};
+    e.xexpose.type = Expose;
+    e.xexpose.window = child();
+    if (!e.xexpose.window) return;
+    XWindowAttributes attrs{};
+    if (XGetWindowAttributes(display, e.xexpose.window, &attrs))
+      e.xexpose.width = attrs.width, e.xexpose.height = attrs.height;
+    XSendEvent(display, e.xexpose.window, False, ExposureMask, &e);
+    XSync(display, False);
   }
   size_t children() const {
     ::Window root = 0, parent = 0, *kids = nullptr;
@@ -670,17 +689,33 @@ int cmd_gui(const Args& args) {
     }
     return {};
   };
-  // Each frame callback first takes the editor's waiting X events, then draws: two of them after
-  // `since` mean the editor has handled, in a frame of their own, the events sent to it before.
-  const auto drawn_since = [&loop](uint64_t since) {
-    return [&loop, since] { return loop.callbacks_served() >= since + 2; };
+  // The frames the editor has drawn, as it says; an editor that does not say is counted by the
+  // timer and main-thread callbacks it was given, each a chance to draw.
+  const auto* controls =
+      static_cast<const plenvor_plugin_editor_controls*>(session.extension(PLENVOR_EXT_EDITOR_CONTROLS));
+  const auto frames_drawn = [&]() -> uint64_t {
+    uint64_t n = 0;
+    if (controls && controls->frames_drawn(session.plugin(), &n)) return n;
+    return loop.callbacks_served();
+  };
+  // Frames drawn afresh, each asked for: the first takes every event sent to the editor before (a
+  // frame begins with the editor's waiting X events) and draws the plug-in's state as it is now;
+  // each next one begins after a round trip of the editor's to the X server, by which the pixels
+  // of the one before are in the window.
+  const auto fresh_frames = [&](int n, const std::string& what) -> Status {
+    for (int i = 0; i < n && !window.closed; ++i) {
+      window.ask_redraw();
+      const uint64_t since = frames_drawn();
+      if (auto drawn = run_until([&] { return frames_drawn() > since; }, what); !drawn) return drawn;
+    }
+    return {};
   };
   const auto open_editor = [&]() -> Status {
     if (auto status = editor.open(); !status) return status;
     if (auto shown = run_until([&] { return window.child_viewable(); }, "the editor's window was not shown");
         !shown)
       return shown;
-    return run_until(drawn_since(loop.callbacks_served()), "the editor drew no frame");
+    return fresh_frames(1, "the editor drew no frame");
   };
   if (auto status = open_editor(); !status) return fail(status.error());
 
@@ -690,18 +725,29 @@ int cmd_gui(const Args& args) {
   {
     Audio recorded;
     AudioThread audio(host, session.plugin(), notes, args.has("notes-out"), args.has("record") ? &recorded : nullptr);
-    run_for(0.2);  // a few frames before any input
+    // Serves the editor for `s` seconds, and on until the plug-in has processed `s` seconds of
+    // audio meanwhile: what the editor shows of the sound has then had its time, however slowly
+    // the audio runs.
+    const auto run_audio_for = [&](double s) -> Status {
+      const uint64_t target = audio.frames_processed() + static_cast<uint64_t>(std::llround(s * RATE));
+      if (!run_for(s)) return {};
+      return run_until([&] { return audio.frames_processed() >= target; },
+                       "the plug-in did not process " + std::to_string(s) + " s of audio");
+    };
+    // A few frames with the audio running before any input.
+    if (auto ran = run_audio_for(0.2); !ran) return fail(ran.error());
+    if (auto drawn = fresh_frames(2, "the editor drew no frames with the audio running"); !drawn)
+      return fail(drawn.error());
     // Plays one step and serves the editor until it has taken it (or the window is closed).
     const auto take = [&](const InputStep& s) -> Status {
       if (auto status = play(window, scale, s); !status) return status;
-      const uint64_t sent = loop.callbacks_served();
-      if (!run_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS)) return {};
-      if (s.kind == InputStep::DROP) {
+      if (auto ran = run_audio_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS); !ran) return ran;
+      if (s.kind == InputStep::DROP && !window.closed) {
         finish_drop(window);
         if (!run_for(STEP_SECONDS)) return {};
       }
       // The next step's events must not reach the editor in the same frame as this one's.
-      return run_until(drawn_since(sent), "the editor took no frames after a scripted step");
+      return fresh_frames(2, "the editor took no frames after a scripted step");
     };
     for (const InputStep& s : steps) {
       std::vector<InputStep> parts{s};
@@ -722,7 +768,8 @@ int cmd_gui(const Args& args) {
     // The editor runs on this thread (with Mesa's software renderer too when LP_NUM_THREADS=0).
     const double cpu_before = thread_cpu_seconds();
     const auto wall_before = EventLoop::Clock::now();
-    if (!window.closed) run_for(rest);
+    if (!window.closed && rest > 0)
+      if (auto ran = run_audio_for(rest); !ran) return fail(ran.error());
     if (args.has("cpu")) {
       const double wall = std::chrono::duration<double>(EventLoop::Clock::now() - wall_before).count();
       std::printf("editor cpu: %.2f %% of a core over %.1f s\n",
@@ -731,13 +778,15 @@ int cmd_gui(const Args& args) {
     for (long i = 1; i <= reopen && !window.closed; ++i) {
       editor.close();
       if (auto status = open_editor(); !status) return fail(status.error());
-      run_for(0.1);
+      if (auto drawn = fresh_frames(1, "the reopened editor drew no frame"); !drawn) return fail(drawn.error());
       std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu heap=%zu rss=%zu\n", i, window.children(),
                   count_entries("/proc/self/task"), count_entries("/proc/self/fd"), heap_in_use(),
                   resident_bytes());
     }
     if (args.has("screenshot") && !window.closed) {
-      run_for(0.1);
+      // The picture of the plug-in's state at the end of the run, whole in the window.
+      if (auto drawn = fresh_frames(2, "the editor drew no frame for the screenshot"); !drawn)
+        return fail(drawn.error());
       if (auto status = screenshot(window, args.get("screenshot")); !status) return fail(status.error());
     }
     editor.close();

@@ -183,7 +183,15 @@ bool first_param_control(const clap_plugin* plugin, int32_t* x, int32_t* y, uint
   return true;
 }
 
-const plenvor_plugin_editor_controls CONTROLS_EXTENSION = {first_param_control};
+// [main-thread]
+bool frames_drawn(const clap_plugin* plugin, uint64_t* frames) {
+  const Gui* gui = gui_of(plugin);
+  if (!gui || !gui->view || !frames) return false;
+  *frames = gui->view->frames_drawn();
+  return true;
+}
+
+const plenvor_plugin_editor_controls CONTROLS_EXTENSION = {first_param_control, frames_drawn};
 
 // [thread-safe]
 const void* extension(const clap_plugin* plugin, const char* id) {
