@@ -66,7 +66,7 @@ png::Picture shot(int w, int h, const std::string& options) {
 TEST(HostGuiKavra, EditorAtTheDefaultAndSmallestSizeWhileAChordPlays) {
   PLENVOR_NEED_XVFB(server);
   const std::string chord = temp("kavra-chord.txt");
-  std::ofstream(chord) << "0 2 48 110\n0 2 55 110\n0 2 60 110\n";
+  std::ofstream(chord) << "0 60 48 110\n0 60 55 110\n0 60 60 110\n";  // held however slow the run
   for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1260, 760}}) {
     SCOPED_TRACE(w);
     const png::Picture p = shot(w, h, "--seconds 0.8 --notes " + chord);

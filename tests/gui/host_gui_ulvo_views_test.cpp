@@ -62,6 +62,14 @@ std::string chord_file() {
   return file;
 }
 
+// The chord held for a minute: however slowly a loaded machine runs the editor, it still sounds
+// when the screenshot is taken (a shorter loop has a gap where every envelope is released).
+std::string held_chord_file() {
+  const std::string file = temp("ulvo-views-held-chord.txt");
+  std::ofstream(file) << "0 60 48 110\n0 60 55 110\n0 60 60 110\n0 60 64 110\n";
+  return file;
+}
+
 // The body of the editor's panel (the window less its 22-point status line).
 ImRect body_of(int w, int h) {
   const auto g = panels::ulvo::header_layout(ImRect(0, 0, static_cast<float>(w), static_cast<float>(h) - 22));
@@ -100,7 +108,7 @@ TEST(HostGuiUlvoViews, EveryViewAtTheNormalAndNarrowSizes) {
     SCOPED_TRACE(s.name);
     const bool big = s.name.find("1280") != std::string::npos;
     const std::string file = temp(s.name);
-    std::string options = "--size " + std::string(big ? "1280x800" : "760x480") + " --seconds 0.8 --notes " + chord_file() +
+    std::string options = "--size " + std::string(big ? "1280x800" : "760x480") + " --seconds 0.8 --notes " + held_chord_file() +
                           " " + params + " --screenshot " + file;
     if (!s.script.empty()) options += " --input " + script_file(s.name + ".txt", "wait 0.3\n" + s.script);
     const Output o = ulvo_gui(options);

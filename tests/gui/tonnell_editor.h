@@ -56,7 +56,7 @@ class TonnellEditor : public testing::Test {
   uint64_t drawn() { return f_->inst().gui->view->frames_drawn(); }
   void frames(uint64_t n) {
     const uint64_t target = drawn() + n;
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + 120s;
     while (drawn() < target && std::chrono::steady_clock::now() < until) {
       p()->on_main_thread(p());
       std::this_thread::sleep_for(2ms);
@@ -65,7 +65,7 @@ class TonnellEditor : public testing::Test {
   }
   // Serves the editor until `done` holds, at most `limit`.
   template <class Done>
-  bool serve_until(Done done, std::chrono::seconds limit = 20s) {
+  bool serve_until(Done done, std::chrono::seconds limit = 120s) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < until) {
       editor().wake();

@@ -51,7 +51,8 @@ Xvfb::Xvfb(const std::string& screen) {
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
   char c = 0;
-  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  // A busy machine may take its time to start the server: the wait is generous.
+  while (poll(&p, 1, 120000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
   close(fds[0]);
   if (number.empty()) {
     failure_ = "Xvfb did not report its display";
