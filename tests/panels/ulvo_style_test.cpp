@@ -72,6 +72,28 @@ TEST(UlvoStyle, LayersServeUnchangedKeysAndRebuildOnScaleOrKey) {
   EXPECT_EQ(layers.reused, 2u);
 }
 
+TEST(UlvoStyle, LayersDrawAgainOnceTheFontAtlasIsRebuilt) {
+  // A text size first asked for rebuilds the atlas before the next frame, moving the white texel
+  // and the line rows that kept meshes sample: the picture is made again and samples the new ones.
+  harness::Session s(ImVec2(200, 200));
+  Layers layers;
+  const auto draw = [](ImDrawList& l) { l.AddRectFilled(ImVec2(0, 0), ImVec2(10, 10), IM_COL32_WHITE); };
+  s.frame([&](ui::Ui&) { layers.get(slot("t", 0), 7, draw); });
+  Shape after;
+  s.frame([&](ui::Ui& ui) {
+    layers.get(slot("t", 0), 7, draw);
+    ui.cx.fonts.get(theme::Family::Proportional, 37.25f);  // not baked yet
+  });
+  EXPECT_EQ(layers.built, 1u);
+  s.frame([&](ui::Ui&) { after = layers.get(slot("t", 0), 7, draw); });
+  EXPECT_EQ(layers.built, 2u);
+  ASSERT_TRUE(after);
+  for (const ImDrawVert& v : after->vertices) {
+    EXPECT_FLOAT_EQ(v.uv.x, ImGui::GetIO().Fonts->TexUvWhitePixel.x);
+    EXPECT_FLOAT_EQ(v.uv.y, ImGui::GetIO().Fonts->TexUvWhitePixel.y);
+  }
+}
+
 TEST(UlvoStyle, LayerMapIsEmptiedPastItsBound) {
   harness::Session s(ImVec2(100, 100));
   Layers layers;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "theme/stroke_rows.h"
+
 namespace plenvor::panels::ulvo::style {
 
 Key& Key::f(float x) {
@@ -34,8 +36,13 @@ void paint(ImDrawList* painter, const Shape& shape) {
 }
 
 Shape Layers::get(uint64_t slot_id, uint64_t key, const std::function<void(ImDrawList&)>& draw) {
-  const float scale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
-  const uint64_t stamp = key ^ (static_cast<uint64_t>(std::bit_cast<uint32_t>(scale)) << 17);
+  const bool live = ImGui::GetCurrentContext() != nullptr;
+  const float scale = live ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+  // The mesh samples the font atlas (its white texel, line rows and glyphs) where this build of
+  // the atlas put them: a rebuild for a new text size moves them, so it makes every picture anew.
+  const uint64_t atlas = live ? theme::atlas_build(*ImGui::GetIO().Fonts) : 0;
+  const uint64_t stamp =
+      Key("stamp").u(key).f(scale).u(atlas).done();
   if (const auto it = map_.find(slot_id); it != map_.end() && it->second.stamp == stamp) {
     ++reused;
     return it->second.shape;
