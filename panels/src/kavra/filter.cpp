@@ -33,8 +33,7 @@ constexpr Rgba GRID = theme::rgb(0x1A, 0x14, 0x11);
 constexpr Rgba ZERO_LINE = theme::rgb(0x2A, 0x21, 0x1C);
 constexpr Rgba CHIP_EDGE = theme::rgb(0xC1, 0x4C, 0x2F);
 constexpr std::string_view SLOPES[] = {"6", "12", "18", "24"};
-// Fractions spelt out: the panel fonts carry no vulgar-fraction glyphs.
-constexpr std::string_view KEYTRACKS[] = {"0", "1/3", "2/3", "1"};
+constexpr std::string_view KEYTRACKS[] = {"0", "\u2153", "\u2154", "1"};
 constexpr float GRID_HZ[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000};
 constexpr float GRID_DB[] = {12, 0, -12, -24, -36};
 constexpr Anchor LEFT_CENTRE{Align::Start, Align::Centre};

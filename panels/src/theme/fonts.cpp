@@ -47,12 +47,40 @@ std::optional<std::string> ask_fontconfig(const char* family, int weight, bool m
 
 bool readable_file(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
 
-// The glyphs baked for every font: Latin text and the punctuation, arrows and signs the panels
-// show (ellipsis, dashes, minus, flat and sharp).
+// The glyphs baked for every font: Latin and Greek text and the punctuation, fractions, arrows,
+// signs, shapes, stars and accidentals the panels show.
 const ImWchar* glyph_ranges() {
-  static const ImWchar RANGES[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2190, 0x21FF,
-                                    0x2200, 0x22FF, 0x25A0, 0x25FF, 0x266D, 0x266F, 0};
+  static const ImWchar RANGES[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2150, 0x215F,
+                                    0x2190, 0x21FF, 0x2200, 0x22FF, 0x25A0, 0x25FF, 0x2605, 0x2606,
+                                    0x266D, 0x266F, 0};
   return RANGES;
+}
+
+// What the fallback face adds where a family's own face has no glyph: the same ranges but the
+// mathematical operators, of which the panels draw two (so the atlas does not carry the rest).
+const ImWchar* fallback_ranges() {
+  static const ImWchar RANGES[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2150, 0x215F,
+                                    0x2190, 0x21FF, 0x2212, 0x2212, 0x2248, 0x2248, 0x25A0, 0x25FF,
+                                    0x2605, 0x2606, 0x266D, 0x266F, 0};
+  return RANGES;
+}
+
+// The face that supplies the glyphs a family's own face lacks (symbols, fractions, accidentals):
+// fontconfig's DejaVu Sans, else the Debian package's file. Read once for the process: every
+// atlas keeps pointers into the bytes. Null when there is none.
+const std::vector<uint8_t>* fallback_face() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::string path = ask_fontconfig("DejaVu Sans", 400, false).value_or("");
+    if (path.empty() && readable_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+      path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::vector<uint8_t> b;
+    if (path.empty()) return b;
+    std::ifstream in(path, std::ios::binary);
+    b.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) b.clear();
+    return b;
+  }();
+  return bytes.empty() ? nullptr : &bytes;
 }
 
 }  // namespace
@@ -144,6 +172,7 @@ bool Fonts::rebuild_if_needed(ImFontAtlas& atlas) {
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   fallback_ = false;
+  const std::vector<uint8_t>* fallback = fallback_face();
   for (const Key& k : keys) {
     const std::vector<uint8_t>* bytes = face_bytes(k.family, k.weight);
     if (!bytes) continue;
@@ -155,6 +184,14 @@ bool Fonts::rebuild_if_needed(ImFontAtlas& atlas) {
     ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes->data()),
                                               static_cast<int>(bytes->size()), cfg.SizePixels, &cfg);
     if (!font) continue;
+    if (fallback) {
+      // Glyphs the face lacks come from the fallback face at the same size; those it has stay.
+      ImFontConfig more = cfg;
+      more.MergeMode = true;
+      more.GlyphRanges = fallback_ranges();
+      atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(fallback->data()), static_cast<int>(fallback->size()),
+                                 more.SizePixels, &more);
+    }
     font->Scale = 1.0f / scale_;  // sizes of stock widgets stay in points
     baked_[k] = font;
   }
