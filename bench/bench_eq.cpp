@@ -97,7 +97,7 @@ void eq_display_curves_24_cuts(benchmark::State& state) {
 
 BENCHMARK(eq_display_curves_24_cuts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eq_default);
-BENCHMARK(eq_8_bells)->Arg(16)->Arg(256);
+BENCHMARK(eq_8_bells)->Arg(16)->Arg(32)->Arg(48)->Arg(64)->Arg(128)->Arg(256);
 BENCHMARK(eq_24_bells);
 BENCHMARK(eq_24_dynamic_mixed_places);
 BENCHMARK(eq_24_cuts_96db);

@@ -1,7 +1,8 @@
 // Side by side: each effect as a host pays for it, its built bundle loaded and run through the CLAP
 // boundary, beside the open-source LV2 plug-ins doing the same job (loaded through liblilv), timed in
 // one run on the same material: stereo white noise at about -25 dBFS, 48 kHz, default settings unless
-// the row names others. Each row is timed at blocks of 256 and of 16 frames; a batch is 16384 frames
+// the row names others. Each row is timed at blocks of 256, 128, 64 and 16 frames (--blocks=N,N,...
+// picks others); a batch is 16384 frames
 // by the thread's CPU time, and the contestants of a row take turns batch by batch, so a busy machine
 // weighs on all of them alike. The table shows our median ns per frame, the fastest peer's, and the
 // ratio. Peers that are not installed are skipped; the program then reports that and succeeds.
@@ -1244,6 +1245,19 @@ void report_rt60(LilvWorld* world) {
   }
 }
 
+// "256,64" as block sizes; sizes outside 1 to MAX_BLOCK are left out.
+std::vector<size_t> block_list(const char* text) {
+  std::vector<size_t> out;
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(p, &end, 10);
+    if (end == p) break;
+    if (v >= 1 && v <= MAX_BLOCK) out.push_back(v);
+    p = *end == ',' ? end + 1 : end;
+  }
+  return out;
+}
+
 // Runs one row in a child process of its own: some peers leave library state behind when they go
 // (FFTW's thread hooks among them) that makes a later peer crash as it is made in the same process.
 void run_isolated(const std::function<void()>& job) {
@@ -1265,8 +1279,10 @@ void run_isolated(const std::function<void()>& job) {
 int main(int argc, char** argv) {
   // Optionally only the rows whose labels start with the arguments.
   std::vector<const char*> prefixes;
+  std::vector<size_t> blocks = {256, 128, 64, 16};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--bundles=", 10) == 0) bundle_dir = argv[i] + 10;
+    else if (std::strncmp(argv[i], "--blocks=", 9) == 0) blocks = block_list(argv[i] + 9);
     else if (std::strncmp(argv[i], "--", 2) != 0) prefixes.push_back(argv[i]);  // benchmark options pass by
   }
   auto wanted = [&](const Row& r) {
@@ -1296,7 +1312,7 @@ int main(int argc, char** argv) {
       ROUNDS, BATCH_FRAMES);
   std::printf("our bundles: %s\n", bundle_dir.c_str());
   std::printf("%-13s %5s %9s %9s %7s   %s\n", "row", "block", "ours", "peer", "ratio", "peer");
-  for (const size_t block : {size_t(256), size_t(16)})
+  for (const size_t block : blocks)
     for (const Row& row : all_rows(sample))
       if (wanted(row)) run_isolated([&] { run_row(world, row, row.same_sides ? same : material, block); });
   // The drum rows, on a kit written into the run's folder.
@@ -1313,7 +1329,7 @@ int main(int argc, char** argv) {
       std::printf("the %zu-mic drum kit could not be written: its rows are left out\n", mics);
   }
   for (const DrumKit& kit : kits)
-    for (const size_t block : {size_t(256), size_t(16)}) run_isolated([&] { run_drum_rows(world, kit, material, block); });
+    for (const size_t block : blocks) run_isolated([&] { run_drum_rows(world, kit, material, block); });
   const bool decays = prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [](const char* p) {
     return std::strncmp("rt60", p, std::min<size_t>(4, std::strlen(p))) == 0;
   });

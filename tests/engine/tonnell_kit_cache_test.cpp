@@ -165,6 +165,42 @@ TEST(TonnellKitCache, FailuresAndWaiting) {
   for (const auto& row : report()) EXPECT_EQ(std::get<0>(row).find("broken"), std::string::npos);
 }
 
+// A kit.json that names a file outside its folder (an absolute path, a way up, a link leading out)
+// is refused whole with the file named, rather than loaded with pads that never sound; the user's
+// own assignment of an absolute file still plays.
+TEST(TonnellKitCache, AKitNamingAFileOutsideItsFolderIsRefused) {
+  const char* pads = R"({"pads": [{"note": 36, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "in.wav"}}]}]},
+                                  {"note": 38, "layers": [{"vel": [1, 127], "rr": [{"files": {"main": "NAME"}}]}]}]})";
+  for (const std::string kind : {"absolute", "up", "link"}) {
+    SCOPED_TRACE(kind);
+    test::KitFolder folder("reaching " + kind);
+    folder.wav("in.wav", 480);
+    std::filesystem::create_directories(folder.outside("elsewhere"));
+    const std::filesystem::path away = folder.outside("elsewhere") / "away.wav";
+    std::filesystem::copy_file(folder.path() / "in.wav", away);
+    std::filesystem::create_symlink(away, folder.path() / "link.wav");
+    const std::string name = kind == "absolute" ? away.string() : kind == "up" ? "../elsewhere/away.wav" : "link.wav";
+    std::string manifest = pads;
+    manifest.replace(manifest.find("NAME"), 4, name);
+    folder.manifest(manifest);
+    const LoadSpec spec{folder.path(), {}, {}, 48000.0};
+    request(spec);
+    const Status s = wait(spec.key(), 30s);
+    const auto* failed = std::get_if<Failed>(&s);
+    ASSERT_TRUE(failed) << "the kit loaded";
+    EXPECT_EQ(failed->message,
+              "kit.json names " + name + ", not a file inside the kit folder: a kit plays only the files in its own folder");
+
+    // The user's own assignment of that file in place of the kit's plays.
+    const LoadSpec assigned{folder.path(), {Assign{.note = 38, .file = away.string()}}, {}, 48000.0};
+    request(assigned);
+    const auto kit = finish(assigned);
+    ASSERT_TRUE(kit);
+    EXPECT_EQ(kit->pads.size(), 2u);
+    EXPECT_TRUE(kit->errors.empty());
+  }
+}
+
 // An audio-thread stand-in that picks kits up and gives replaced ones back, never locking or
 // allocating, while other threads request kits concurrently.
 TEST(TonnellKitCache, ConcurrentRequestsReachEverySlot) {

@@ -66,6 +66,10 @@ std::shared_ptr<const Kit> build(const LoadSpec& spec, uint64_t key, std::atomic
     return nullptr;
   }
   const Manifest merged = effective(**manifest, spec.assigns);
+  if (plenvor::Status inside = names_files_inside(spec.dir, merged, spec.muted_mics, spec.assigns); !inside) {
+    *failure = inside.error().message;
+    return nullptr;
+  }
   auto fits = [&] { return fits_sample_budget(spec.dir, merged, spec.muted_mics, spec.rate, spec.assigns); };
   plenvor::Status fitting = fits();
   if (!fitting) {

@@ -313,6 +313,15 @@ struct Builder {
 
 }  // namespace
 
+plenvor::Status names_files_inside(const fs::path& dir, const Manifest& manifest, const std::vector<std::string>& muted_mics,
+                                   const std::vector<Assign>& assigns) {
+  const Files files = collect_files(dir, manifest, muted_mics, assigns);
+  for (const auto& [name, at] : files.by_name)
+    if (files.jobs[at].refused == OUTSIDE_KIT_FOLDER)
+      return Error{"kit.json names " + name + ", " + OUTSIDE_KIT_FOLDER + ": a kit plays only the files in its own folder"};
+  return {};
+}
+
 plenvor::Status fits_sample_budget(const fs::path& dir, const Manifest& manifest, const std::vector<std::string>& muted_mics,
                           double rate, const std::vector<Assign>& assigns) {
   const Files files = collect_files(dir, manifest, muted_mics, assigns);

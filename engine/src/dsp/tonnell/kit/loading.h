@@ -89,6 +89,12 @@ Kit load(uint64_t key, const std::filesystem::path& dir, const Manifest& manifes
          const std::vector<std::string>& muted_mics, std::atomic<uint32_t>* progress, double rate,
          const std::vector<Assign>& assigns = {});
 
+// [loader thread] Whether every file the manifest names (beside the user's own assignments) lies
+// inside `dir`: a kit that names one elsewhere is refused whole, with a message naming the file,
+// rather than playing with pads that stay silent.
+plenvor::Status names_files_inside(const std::filesystem::path& dir, const Manifest& manifest,
+                                   const std::vector<std::string>& muted_mics, const std::vector<Assign>& assigns = {});
+
 // [loader thread] Whether the samples of the kit, as long as their files declare them, fit the
 // process's sample memory budget beside what it holds (dsp/sample_budget.h); the refusal names
 // their size and the budget. Reads the files' headers only.

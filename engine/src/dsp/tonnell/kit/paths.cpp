@@ -53,9 +53,9 @@ std::string display(const fs::path& path) { return text::lossy_utf8(path.native(
 
 Result<fs::path> confined_file(const fs::path& dir, const std::string& file) {
   const fs::path name(file);
-  if (file.empty() || name.is_absolute()) return Error{"not a file inside the kit folder"};
+  if (file.empty() || name.is_absolute()) return Error{OUTSIDE_KIT_FOLDER};
   for (const fs::path& part : name)
-    if (part == "..") return Error{"not a file inside the kit folder"};
+    if (part == "..") return Error{OUTSIDE_KIT_FOLDER};
   std::error_code ec;
   const fs::path root = fs::canonical(dir, ec);
   if (ec) return Error{"cannot open the kit folder: " + ec.message()};
@@ -65,7 +65,7 @@ Result<fs::path> confined_file(const fs::path& dir, const std::string& file) {
   auto r = root.begin();
   auto p = real.begin();
   for (; r != root.end(); ++r, ++p)
-    if (p == real.end() || *p != *r) return Error{"not a file inside the kit folder"};
+    if (p == real.end() || *p != *r) return Error{OUTSIDE_KIT_FOLDER};
   return real;
 }
 

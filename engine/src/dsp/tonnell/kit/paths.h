@@ -25,6 +25,9 @@ void hash_path(hash::SipHasher13& h, const std::filesystem::path& path);
 // A path as text for messages (bytes that are not UTF-8 shown as U+FFFD).
 std::string display(const std::filesystem::path& path);
 
+// Why a name that leads out of its kit folder is refused.
+inline constexpr const char* OUTSIDE_KIT_FOLDER = "not a file inside the kit folder";
+
 // The file a manifest names, resolved inside the kit folder: a relative name without ".."
 // components whose real location (links followed) stays inside the folder's real location. Any
 // other name, and a file that does not exist, is refused with a message naming it.
