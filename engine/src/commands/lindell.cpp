@@ -104,7 +104,7 @@ Status put_arp(const json::Value& v, dsp::ParamMap& params) {
   if (v.is_boolean()) return put(params, "arp", v.get<bool>() ? 1 : 0), Status{};
   if (v.is_number()) return put(params, "arp", v.get<double>()), Status{};
   if (!v.is_string()) return put(params, "arp", 0), Status{};
-  const std::string_view t = text::trim(v.get<std::string>());
+  const std::string_view t = text::trim(v.get_ref<const std::string&>());
   const std::string bare = without(std::string(t), "-");
   for (size_t i = 0; i < std::size(ARP_NAMES); ++i)
     if (same_ascii(t, ARP_NAMES[i]) || same_ascii(bare, ARP_NAMES[i])) return put(params, "arp", double(i)), Status{};
@@ -166,7 +166,7 @@ Status put_key(const json::Value& args, dsp::ParamMap& params, State& state) {
   const theory::Key& k = **key;
   put(params, "key", double(k.tonic.pc()));
   state.tonic = k.tonic.name();
-  if (text::trim(member(args, "key")->get<std::string>()).size() > state.tonic->size())
+  if (text::trim(member(args, "key")->get_ref<const std::string&>()).size() > state.tonic->size())
     put(params, "scale", double(k.scale));
   return {};
 }

@@ -656,13 +656,16 @@ void Retro::run(float* left, float* right, size_t n, bool playing, bool reading,
   const bool tape = magnetic(s, n);
 
   float dropout[RUN], mono[RUN];
+  // One flat table: GCC 12's UBSan checks an index into a nested table of member-function pointers
+  // against a value it never computed, and the asan preset stops at the report.
   using Finish = void (Retro::*)(Scratch&, size_t, float*, float*, float*, float*);
-  static constexpr Finish FINISH[2][2][2] = {
-      {{&Retro::finish<false, false, false>, &Retro::finish<false, false, true>},
-       {&Retro::finish<false, true, false>, &Retro::finish<false, true, true>}},
-      {{&Retro::finish<true, false, false>, &Retro::finish<true, false, true>},
-       {&Retro::finish<true, true, false>, &Retro::finish<true, true, true>}}};
-  (this->*FINISH[tape][tone_lowpass_on_][tone_highpass_on_])(s, n, left, right, dropout, mono);
+  static constexpr Finish FINISH[8] = {
+      &Retro::finish<false, false, false>, &Retro::finish<false, false, true>,
+      &Retro::finish<false, true, false>,  &Retro::finish<false, true, true>,
+      &Retro::finish<true, false, false>,  &Retro::finish<true, false, true>,
+      &Retro::finish<true, true, false>,   &Retro::finish<true, true, true>};
+  const size_t which = (tape ? 4u : 0u) + (tone_lowpass_on_ ? 2u : 0u) + (tone_highpass_on_ ? 1u : 0u);
+  (this->*FINISH[which])(s, n, left, right, dropout, mono);
   if (reading) {
     for (size_t k = 0; k < n; ++k) peaks[2] = std::max(peaks[2], peak_of(left[k], right[k]));
     traces_.push_block(TRACE_PITCH, {s.pitch, n});
