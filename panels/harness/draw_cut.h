@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include "harness/damage.h"
+#include "ui/owned_imvector.h"
 
 namespace plenvor::panels::harness {
 
@@ -39,8 +40,8 @@ class DrawCut {
 
  private:
   struct Lists {
-    ImVector<ImDrawCmd> cmds;
-    ImVector<ImDrawIdx> idx;
+    ui::OwnedImVector<ImDrawCmd> cmds;
+    ui::OwnedImVector<ImDrawIdx> idx;
   };
   // A run of triangles sharing their first corner, each after the first continuing the last one's
   // far edge: together they fill the polygon of their corners.

@@ -9,6 +9,8 @@
 
 #include <imgui.h>
 
+#include "ui/owned_imvector.h"
+
 namespace plenvor::panels::harness {
 
 class FlushPoints {
@@ -22,7 +24,7 @@ class FlushPoints {
   void restore(ImDrawData& data);
 
  private:
-  std::vector<ImVector<ImDrawCmd>> cmds_;
+  std::vector<ui::OwnedImVector<ImDrawCmd>> cmds_;
   bool swapped_ = false;
 };
 

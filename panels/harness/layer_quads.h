@@ -8,6 +8,8 @@
 
 #include <imgui.h>
 
+#include "ui/owned_imvector.h"
+
 namespace plenvor::panels::harness {
 
 struct LayerTexture {
@@ -22,7 +24,7 @@ class LayerQuads {
   void restore(ImDrawData& data);
 
  private:
-  std::vector<ImVector<ImDrawCmd>> cmds_;
+  std::vector<ui::OwnedImVector<ImDrawCmd>> cmds_;
   bool swapped_ = false;
 };
 

@@ -12,6 +12,8 @@
 
 #include <imgui.h>
 
+#include "ui/owned_imvector.h"
+
 namespace plenvor::panels::harness {
 
 class SolidRuns {
@@ -41,7 +43,7 @@ class SolidRuns {
   void push_run(ImVector<ImDrawCmd>& out, const ImDrawCmd& cmd, unsigned from, unsigned to, int kind);
   bool make_program(unsigned like);
 
-  std::vector<ImVector<ImDrawCmd>> cmds_;
+  std::vector<ui::OwnedImVector<ImDrawCmd>> cmds_;
   bool swapped_ = false;
   unsigned program_ = 0, ordinary_ = 0;  // the plain shader, and the one it stands in for
   int proj_ = -1;

@@ -17,6 +17,7 @@
 
 #include "host/wav.h"
 #include "support/process.h"
+#include "support/sanitizer.h"
 #include "support/scratch_file.h"
 
 namespace {
@@ -27,7 +28,7 @@ using plenvor::host::write_wav;
 using plenvor::test::bundle_path;
 using plenvor::test::run_measured;
 
-constexpr long MEMORY_LIMIT_KIB = 256 * 1024;
+constexpr long MEMORY_LIMIT_KIB = 256 * 1024 * plenvor::test::SANITIZER_MEMORY_FACTOR;
 
 std::string temp(const std::string& name) { return plenvor::test::scratch_file("host_mistakes", name); }
 

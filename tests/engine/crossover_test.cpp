@@ -105,8 +105,15 @@ TEST(CrossoverRuns, PlainIsFrameByFrameAndFusedIsAsExact) {
     if (!kernels::fused_available) continue;
     double fused_split, fused_bands;
     run_all(true, fused_split, fused_bands);
+    // Unoptimised (the asan preset), GCC contracts no multiply-add: the fused bodies round as plain
+    // code in another order, so only the plain bound holds for them there.
+#if defined(__OPTIMIZE__)
     EXPECT_LE(fused_split, 1.5 * plain_split + 1e-7) << freq;
     EXPECT_LE(fused_bands, 1.5 * plain_bands + 1e-7) << freq;
+#else
+    EXPECT_LT(fused_split, 1e-3) << freq;
+    EXPECT_LT(fused_bands, 1e-3) << freq;
+#endif
   }
 }
 

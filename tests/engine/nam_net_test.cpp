@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <regex>
 #include <span>
@@ -30,8 +29,8 @@ Value json_of(const std::string& text) { return *plenvor::json::parse(text); }
 
 Capture capture_of(const std::string& arch, const Value& config, const std::vector<float>& weights,
                    double rate = 48000.0) {
-  std::vector<uint8_t> bytes(weights.size() * 4);
-  std::memcpy(bytes.data(), weights.data(), bytes.size());
+  const auto* first = reinterpret_cast<const uint8_t*>(weights.data());
+  const std::vector<uint8_t> bytes(first, first + weights.size() * sizeof(float));
   Capture c;
   c.architecture = arch;
   c.config = config;

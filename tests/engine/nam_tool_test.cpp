@@ -15,6 +15,7 @@
 #include "assets/wav_writer.h"
 #include "support/file_bytes.h"
 #include "support/golden.h"
+#include "support/sanitizer.h"
 #include "support/scratch_file.h"
 
 namespace {
@@ -186,7 +187,7 @@ TEST(NamTool, HostileFilesAreRefusedWithinAMemoryBound) {
     const Child c = run_nam({"about", file});
     EXPECT_EQ(c.status, 1) << r.name << ": " << c.out;
     EXPECT_EQ(c.out.substr(0, r.message.size()), r.message) << r.name;
-    EXPECT_LT(c.peak_kib, 256 * 1024) << r.name;
+    EXPECT_LT(c.peak_kib, 256 * 1024 * plenvor::test::SANITIZER_MEMORY_FACTOR) << r.name;
     std::filesystem::remove(file);
   }
 }

@@ -14,6 +14,7 @@
 #include "dsp/ulvo/vocabulary.h"
 #include "fx_presets/store.h"
 #include "json/parse.h"
+#include "support/sanitizer.h"
 #include "support/settings_folder.h"
 
 namespace {
@@ -218,7 +219,7 @@ TEST(UlvoCommands, OtherKindsAreNotMine) {
 namespace {
 
 // The names of "params" are taken in time linear in their number: a hundred thousand of them, all
-// unknown, are refused at once and leave the snapshot as it was.
+// unknown, are refused within 0.2 s (support/sanitizer.h scales it) and leave the snapshot as it was.
 TEST(UlvoPatchCommand, AHundredThousandNamesAreRefusedQuickly) {
   std::string text = "{\"params\": {";
   for (int i = 0; i < 100000; ++i) text += (i ? ",\"n" : "\"n") + std::to_string(i) + "\": 1";
@@ -229,7 +230,7 @@ TEST(UlvoPatchCommand, AHundredThousandNamesAreRefusedQuickly) {
   const auto started = std::chrono::steady_clock::now();
   const std::string refused = message(commands::plugin_command("synth_patch", *args, p));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LT(seconds, 0.2);
+  EXPECT_LT(seconds, 0.2 * plenvor::test::SANITIZER_TIME_FACTOR);
   EXPECT_NE(refused, "(no message)");
   EXPECT_EQ(p.params, (dsp::ParamMap{{"pitch", 3}}));
 }

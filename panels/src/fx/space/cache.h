@@ -14,6 +14,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/owned_imvector.h"
+
 namespace plenvor::panels::fx::space {
 
 // A rectangle and a value (an echo bar and its level in dB).
@@ -24,8 +26,8 @@ struct Item {
 // The vertices and indices of a tessellated picture, in pieces of fewer than 65536 vertices.
 struct Mesh {
   struct Piece {
-    ImVector<ImDrawVert> vtx;
-    ImVector<ImDrawIdx> idx;
+    ui::OwnedImVector<ImDrawVert> vtx;
+    ui::OwnedImVector<ImDrawIdx> idx;
   };
   std::vector<Piece> pieces;
 };
