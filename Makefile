@@ -30,14 +30,19 @@ test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The concurrency tests under ThreadSanitizer (CI runs these too): one program built from the test
-# files that hold them, and nothing else. Everything under AddressSanitizer.
+# files that hold them, and nothing else.
 TSAN_TESTS ?= Concurrent|Stress|TwoThreads|AnotherThread
 tsan: deps
 	cmake --preset tsan -DPLENVOR_TSAN_TESTS='$(TSAN_TESTS)' >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target concurrency_tests
 	ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
-asan:
-	$(MAKE) test PRESET=asan
+# Every test under AddressSanitizer and UBSan, unoptimised: any finding fails its test. ASAN_PROGRAMS
+# narrows it to the named test programs and what they need (CI runs engine_tests|clap_tests).
+ASAN_PROGRAMS ?=
+asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS) $(if $(ASAN_PROGRAMS),--target $(subst |, ,$(ASAN_PROGRAMS)))
+	ctest --preset asan -j $(JOBS) $(if $(ASAN_PROGRAMS),-L '^($(ASAN_PROGRAMS))$$')
 
 # Coverage-guided fuzzing (clang's libFuzzer, ASan and UBSan) of the readers of outside data, each
 # target for FUZZ_SECONDS from its seed corpus; what it learns stays in build/fuzz/corpus.

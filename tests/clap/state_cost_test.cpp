@@ -18,7 +18,7 @@ using plenvor::test::Driver;
 using plenvor::test::MemoryStream;
 
 constexpr size_t MiB = 1 << 20;
-// The sanitizer builds check the same bounds on states a quarter of the size: they run unoptimised.
+// The sanitizer builds load the 250 MiB state at a quarter of the size: they run unoptimised.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t SCALE = 4;
 #else
@@ -78,8 +78,10 @@ bool load_measured(const std::string& text, const char* name) {
 // 4 MiB states of many small values (hundreds of thousands of them), built here: the values the
 // state does not use cost nothing to keep, and those it uses (the state text) no more than their
 // size a few times. A reader that builds every value pays many times the bound at any such size.
+// The same size in every build: what reading the stream and checking the keys allocate per byte
+// depends on where the size falls between their buffers' doublings (at 1 MiB it is 7.002).
 TEST(StateCost, ManySmallValuesLoadWithinASmallMultipleOfTheirSize) {
-  const size_t size = 4 * MiB / SCALE;
+  const size_t size = 4 * MiB;
   const std::string params = R"("params":{"threshold_db":-30.0})";
   struct Case {
     const char* name;
