@@ -192,7 +192,10 @@ TEST(TonnellKitCache, AKitNamingAFileOutsideItsFolderIsRefused) {
               "kit.json names " + name + ", not a file inside the kit folder: a kit plays only the files in its own folder");
 
     // The user's own assignment of that file in place of the kit's plays.
-    const LoadSpec assigned{folder.path(), {Assign{.note = 38, .file = away.string()}}, {}, 48000.0};
+    Assign own;
+    own.note = 38;
+    own.file = away.string();
+    const LoadSpec assigned{folder.path(), {own}, {}, 48000.0};
     request(assigned);
     const auto kit = finish(assigned);
     ASSERT_TRUE(kit);
