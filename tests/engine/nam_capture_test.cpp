@@ -74,32 +74,10 @@ TEST(NamCaptureParse, FieldsAndTheirFallbacks) {
     EXPECT_EQ(message_of(linear(std::string(R"(, "sample_rate": )") + r.written)),
               "this capture's sample_rate (" + std::string(r.shown) +
                   ") is outside the rates Tovrin plays (8000 to 384000 Hz)");
-  Capture blank = read(R"(, "metadata": {"name": "   ", "gear_make": " Maker ", "gear_model": ""})", "rigs/Blues Amp.nam");
-  EXPECT_EQ(blank.name, "Blues Amp");
-  EXPECT_EQ(blank.file, "Blues Amp.nam");
-  EXPECT_EQ(blank.gear, "Maker");
-  Capture no_path = read("", "");
-  EXPECT_EQ(no_path.name, "NAM capture");
-  EXPECT_EQ(no_path.file, "");
-  Capture full = read(R"(, "version": " 0.5 ", "metadata": {"name": " Lead ", "gear_make": "Maker",
-      "gear_model": "Model X", "gear_type": " amp ", "tone_type": "hi_gain", "modeled_by": "Someone",
-      "loudness": -18.2})");
-  EXPECT_EQ(full.name, "Lead");
-  EXPECT_EQ(full.gear, "Maker Model X");
-  EXPECT_EQ(full.version, " 0.5 ");
-  EXPECT_EQ(full.gear_type, "amp");
-  EXPECT_EQ(full.tone_type, "hi_gain");
-  EXPECT_EQ(full.modeled_by, "Someone");
-  EXPECT_EQ(full.loudness, -18.2);
-  EXPECT_EQ(full.architecture, "Linear");
-  Capture odd = read(R"(, "version": 5, "metadata": {"loudness": "-18", "name": 7})", "x/Tone.json.nam");
-  EXPECT_EQ(odd.version, "");
-  EXPECT_FALSE(odd.loudness);
-  EXPECT_EQ(odd.name, "Tone.json");
 }
 
 // Weights whose network cannot be bounded are refused before anything plays them: 33 taps of
-// 3e38 overflow, 33 of 1e6 answer full scale at about +140 dBFS, one that overflows the float
+// 3e38 overflow, 33 of 1e6 answer full scale at about +150 dBFS, one that overflows the float
 // range reads as infinity. Weights of a real capture's size pass.
 TEST(NamCaptureParse, NetworksWithoutABoundedOutputAreRefused) {
   auto taps = [](const std::string& weight, int count = 33) {
@@ -122,6 +100,29 @@ TEST(NamCaptureParse, NetworksWithoutABoundedOutputAreRefused) {
       {taps("25", 3), "read"},
   };
   for (const auto& r : rows) EXPECT_EQ(message_of(r.text).substr(0, r.message.size()), r.message) << r.text;
+
+  Capture blank = read(R"(, "metadata": {"name": "   ", "gear_make": " Maker ", "gear_model": ""})", "rigs/Blues Amp.nam");
+  EXPECT_EQ(blank.name, "Blues Amp");
+  EXPECT_EQ(blank.file, "Blues Amp.nam");
+  EXPECT_EQ(blank.gear, "Maker");
+  Capture no_path = read("", "");
+  EXPECT_EQ(no_path.name, "NAM capture");
+  EXPECT_EQ(no_path.file, "");
+  Capture full = read(R"(, "version": " 0.5 ", "metadata": {"name": " Lead ", "gear_make": "Maker",
+      "gear_model": "Model X", "gear_type": " amp ", "tone_type": "hi_gain", "modeled_by": "Someone",
+      "loudness": -18.2})");
+  EXPECT_EQ(full.name, "Lead");
+  EXPECT_EQ(full.gear, "Maker Model X");
+  EXPECT_EQ(full.version, " 0.5 ");
+  EXPECT_EQ(full.gear_type, "amp");
+  EXPECT_EQ(full.tone_type, "hi_gain");
+  EXPECT_EQ(full.modeled_by, "Someone");
+  EXPECT_EQ(full.loudness, -18.2);
+  EXPECT_EQ(full.architecture, "Linear");
+  Capture odd = read(R"(, "version": 5, "metadata": {"loudness": "-18", "name": 7})", "x/Tone.json.nam");
+  EXPECT_EQ(odd.version, "");
+  EXPECT_FALSE(odd.loudness);
+  EXPECT_EQ(odd.name, "Tone.json");
 }
 
 // The weights are read straight from the text; they must come out as the JSON reader's numbers
