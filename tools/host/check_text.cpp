@@ -1,5 +1,7 @@
 #include "host/check_text.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +90,11 @@ void refusals(const Target& t, Rng&, Findings& f) {
   for (const auto& p : t.params) {
     for (const char* text : garbage) {
       double value = 12345.0;
-      f.expect(!params->text_to_value(plugin, p.id, text, &value),
+      const bool read = params->text_to_value(plugin, p.id, text, &value);
+      // A list may name a value so ("e" for the key of E): then it is no garbage for that one.
+      char shown[TEXT_SIZE] = "";
+      if (read) params->value_to_text(plugin, p.id, value, shown, sizeof shown);
+      f.expect(!read || (text[0] != '\0' && strcasecmp(shown, text) == 0),
                param_name(t, p.id) + ": the text '" + text + "' reads as " + std::to_string(value));
     }
     char full[TEXT_SIZE] = "";

@@ -632,6 +632,41 @@ Result<GuiOptions> read_options(const Args& args) {
   return o;
 }
 
+// The X display, and its test extension where a script is to be replayed.
+Status open_display(Window& window, bool scripted) {
+  window.display = XOpenDisplay(nullptr);
+  if (!window.display) return Error{"cannot open the X display (is DISPLAY set?)"};
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (scripted && !XTestQueryExtension(window.display, &event, &error, &major, &minor))
+    return Error{"the X server has no XTEST extension, so --input cannot be replayed"};
+  return {};
+}
+
+// The plug-in as the run asks for it: its parameters set (and those to print read), an editor that
+// runs in an X11 window, a note input where notes are to be played, and active.
+Status ready_for_editor(const Args& args, Session& session, bool with_notes) {
+  if (auto status = flush_params(args, session); !status) return status;
+  for (const std::string& name : args.all("print-param"))
+    if (auto v = param_value(session, name); !v) return v.error();
+  const auto* gui = static_cast<const clap_plugin_gui*>(session.extension(CLAP_EXT_GUI));
+  if (!gui) return Error{"the plug-in has no editor"};
+  if (!gui->is_api_supported(session.plugin(), CLAP_WINDOW_API_X11, false))
+    return Error{"the plug-in's editor does not run in an X11 window"};
+  const auto* note_ports = static_cast<const clap_plugin_note_ports*>(session.extension(CLAP_EXT_NOTE_PORTS));
+  if (with_notes && !(note_ports && note_ports->count(session.plugin(), true) > 0))
+    return Error{"the plug-in takes no notes, so --notes cannot be played to it"};
+  return session.activate(RATE, 1, BLOCK);
+}
+
+// What the run leaves once the editor is closed: the state a host would save with its project,
+// and what was asked to be printed.
+Status report_run(const Args& args, Session& session, Host& host, const OutputSink::ParamEvents& edits,
+                  float output_peak) {
+  if (args.has("state-out"))
+    if (auto written = save_state_file(session, args.get("state-out")); !written) return written;
+  return print_results(args, session, host, edits, output_peak);
+}
+
 }  // namespace
 
 int cmd_gui(const Args& args) {
@@ -641,11 +676,7 @@ int cmd_gui(const Args& args) {
   const auto& [seconds, steps, reopen, size, notes, timers, scale] = *options;
 
   Window window;
-  window.display = XOpenDisplay(nullptr);
-  if (!window.display) return fail("cannot open the X display (is DISPLAY set?)");
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!steps.empty() && !XTestQueryExtension(window.display, &event, &error, &major, &minor))
-    return fail("the X server has no XTEST extension, so --input cannot be replayed");
+  if (auto opened = open_display(window, !steps.empty()); !opened) return fail(opened.error());
 
   Bundle bundle;
   if (auto status = bundle.open(args.positional[0]); !status) return fail(status.error());
@@ -655,17 +686,7 @@ int cmd_gui(const Args& args) {
   host.offer_timers = timers == "yes";
   Session session(host);
   if (auto status = session.create(bundle); !status) return fail(status.error());
-  if (auto status = flush_params(args, session); !status) return fail(status.error());
-  for (const std::string& name : args.all("print-param"))
-    if (auto v = param_value(session, name); !v) return fail(v.error());
-  const auto* gui = static_cast<const clap_plugin_gui*>(session.extension(CLAP_EXT_GUI));
-  if (!gui) return fail("the plug-in has no editor");
-  if (!gui->is_api_supported(session.plugin(), CLAP_WINDOW_API_X11, false))
-    return fail("the plug-in's editor does not run in an X11 window");
-  const auto* note_ports = static_cast<const clap_plugin_note_ports*>(session.extension(CLAP_EXT_NOTE_PORTS));
-  if (!notes.empty() && !(note_ports && note_ports->count(session.plugin(), true) > 0))
-    return fail("the plug-in takes no notes, so --notes cannot be played to it");
-  if (auto status = session.activate(RATE, 1, BLOCK); !status) return fail(status.error());
+  if (auto ready = ready_for_editor(args, session, !notes.empty()); !ready) return fail(ready.error());
 
   window.map_top_level();
 
@@ -798,11 +819,7 @@ int cmd_gui(const Args& args) {
   }
   session.deactivate();
   if (failed_audio) return fail("the plug-in reported a processing error");
-  // The state a host would save with its project once the editor is closed.
-  if (args.has("state-out"))
-    if (auto written = save_state_file(session, args.get("state-out")); !written) return fail(written.error());
-  if (auto printed = print_results(args, session, host, edits, output_peak); !printed)
-    return fail(printed.error());
+  if (auto kept = report_run(args, session, host, edits, output_peak); !kept) return fail(kept.error());
   // Under LeakSanitizer (which a test preloads) leaks are looked for now, while the bundle and the
   // drivers it loaded are still there to name where they were made; a leak ends the run in failure.
   using LeakCheck = void (*)();

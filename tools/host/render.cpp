@@ -304,13 +304,19 @@ std::vector<size_t> frames_of(const std::vector<NoteEvent>& notes, long rate) {
 
 }  // namespace
 
+// The exit status for a render asked without what it needs, or none.
+std::optional<int> render_request_fault(const Args& args) {
+  if (args.positional.size() != 1) return missing("render wants one BUNDLE", USAGE);
+  if (!args.has("in") && !args.has("notes")) return missing("render wants --in FILE or --notes FILE", USAGE);
+  if (!args.has("out")) return missing("render wants --out FILE.wav", USAGE);
+  if (auto named = written_format("out", args.get("out"), "wav", "WAV files"); !named) return fail(named.error());
+  return std::nullopt;
+}
+
 int cmd_render(const Args& args) {
   const bool with_input = args.has("in"), with_notes = args.has("notes"),
              with_sidechain = args.has("sidechain");
-  if (args.positional.size() != 1) return missing("render wants one BUNDLE", USAGE);
-  if (!with_input && !with_notes) return missing("render wants --in FILE or --notes FILE", USAGE);
-  if (!args.has("out")) return missing("render wants --out FILE.wav", USAGE);
-  if (auto named = written_format("out", args.get("out"), "wav", "WAV files"); !named) return fail(named.error());
+  if (auto fault = render_request_fault(args)) return *fault;
   SoundReader input, sidechain;
   if (with_input)
     if (auto status = input.open(args.get("in")); !status) return fail(status.error());

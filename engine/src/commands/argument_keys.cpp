@@ -8,8 +8,9 @@
 namespace plenvor::commands {
 namespace {
 
-// Every command takes the editor's marks: the track it works for and the gesture an edit belongs to.
-constexpr std::string_view COMMON[] = {"track", "gesture"};
+// Every command takes the editor's marks: the track it works for, the gesture an edit belongs to
+// and the view it aims at.
+constexpr std::string_view COMMON[] = {"track", "gesture", "target"};
 // The keys of a modulation route, which belong inside "mods".
 constexpr std::string_view ROUTE_KEYS[] = {"from", "to",  "amount",      "via", "wheel", "source",
                                            "src",  "dst", "destination", "amt", "depth"};
