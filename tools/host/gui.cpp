@@ -663,7 +663,7 @@ Status ready_for_editor(const Args& args, Session& session, bool with_notes) {
 Status report_run(const Args& args, Session& session, Host& host, const OutputSink::ParamEvents& edits,
                   float output_peak) {
   if (args.has("state-out"))
-    if (auto written = save_state_file(session, args.get("state-out")); !written) return written;
+    if (auto written = save_state_file(session, args.get("state-out")); !written) return written.error();
   return print_results(args, session, host, edits, output_peak);
 }
 
