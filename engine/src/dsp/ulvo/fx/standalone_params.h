@@ -109,7 +109,7 @@ inline constexpr ParamSpec GATER_PARAMS[] = {
     {"pattern", "enum",
      "16-step pattern: 0 eighths, 1 sixteenths, 2 offbeat, 3 gallop, 4 tresillo, 5 syncopated, 6 broken, 7 "
      "rolling",
-     0.0, 7.0, 3.0, GATE_PATTERNS},
+     0.0, 7.0, 3.0, ulvo::GATE_PATTERNS},  // the names, not the step strings of fx/gate.h
     {"depth", "", "how far closed steps are turned down", 0.0, 1.0, 1.0},
     {"smooth", "", "edge softness", 0.0, 1.0, 0.1},
     {"mix", "", "dry/wet", 0.0, 1.0, 1.0},
