@@ -10,7 +10,7 @@ namespace {
 
 // Every command takes the editor's marks: the track it works for, the gesture an edit belongs to
 // and the view it aims at.
-constexpr std::string_view COMMON[] = {"track", "gesture", "target"};
+constexpr std::string_view COMMON[] = {"track", "gesture", "target", "plugin"};
 // The keys of a modulation route, which belong inside "mods".
 constexpr std::string_view ROUTE_KEYS[] = {"from", "to",  "amount",      "via", "wheel", "source",
                                            "src",  "dst", "destination", "amt", "depth"};
