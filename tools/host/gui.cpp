@@ -667,6 +667,19 @@ Status report_run(const Args& args, Session& session, Host& host, const OutputSi
   return print_results(args, session, host, edits, output_peak);
 }
 
+// What one reopening of the editor left: its windows, the process's threads, descriptors and memory.
+void print_reopen(long i, size_t windows) {
+  std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu heap=%zu rss=%zu\n", i, windows,
+              count_entries("/proc/self/task"), count_entries("/proc/self/fd"), heap_in_use(), resident_bytes());
+}
+
+// The editor thread's share of a core since `cpu_before` (its CPU time) and `wall_before`.
+void print_cpu_share(double cpu_before, EventLoop::Clock::time_point wall_before) {
+  const double wall = std::chrono::duration<double>(EventLoop::Clock::now() - wall_before).count();
+  std::printf("editor cpu: %.2f %% of a core over %.1f s\n",
+              wall > 0 ? 100 * (thread_cpu_seconds() - cpu_before) / wall : 0.0, wall);
+}
+
 }  // namespace
 
 int cmd_gui(const Args& args) {
@@ -791,23 +804,16 @@ int cmd_gui(const Args& args) {
     const auto wall_before = EventLoop::Clock::now();
     if (!window.closed && rest > 0)
       if (auto ran = run_audio_for(rest); !ran) return fail(ran.error());
-    if (args.has("cpu")) {
-      const double wall = std::chrono::duration<double>(EventLoop::Clock::now() - wall_before).count();
-      std::printf("editor cpu: %.2f %% of a core over %.1f s\n",
-                  wall > 0 ? 100 * (thread_cpu_seconds() - cpu_before) / wall : 0.0, wall);
-    }
+    if (args.has("cpu")) print_cpu_share(cpu_before, wall_before);
     for (long i = 1; i <= reopen && !window.closed; ++i) {
       editor.close();
       if (auto status = open_editor(); !status) return fail(status.error());
       if (auto drawn = fresh_frames(1, "the reopened editor drew no frame"); !drawn) return fail(drawn.error());
-      std::printf("reopen %ld: windows=%zu threads=%zu fds=%zu heap=%zu rss=%zu\n", i, window.children(),
-                  count_entries("/proc/self/task"), count_entries("/proc/self/fd"), heap_in_use(),
-                  resident_bytes());
+      print_reopen(i, window.children());
     }
     if (args.has("screenshot") && !window.closed) {
       // The picture of the plug-in's state at the end of the run, whole in the window.
-      if (auto drawn = fresh_frames(2, "the editor drew no frame for the screenshot"); !drawn)
-        return fail(drawn.error());
+      if (auto drawn = fresh_frames(2, "the editor drew no frame for the screenshot"); !drawn) return fail(drawn.error());
       if (auto status = screenshot(window, args.get("screenshot")); !status) return fail(status.error());
     }
     editor.close();
