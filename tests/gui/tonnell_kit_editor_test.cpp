@@ -95,7 +95,9 @@ class TonnellKitEditor : public TonnellEditor {
     plenvor::test::write_bytes(notes, "0 0.1 36 100\n");
     const std::string cmd = std::string(PLENVOR_HOST_EXE) + " render " + plenvor::test::bundle_path("tonnell") +
                             " --state " + state.string() + " --notes " + notes.string() + " --out " + out.string();
-    EXPECT_EQ(plenvor::test::run(cmd).status, 0) << cmd;
+    // A render whose every mic is muted is silent, which the host reports with status 1.
+    const auto ran = plenvor::test::run_measured(cmd);
+    EXPECT_TRUE(ran.status == 0 || (ran.status == 1 && ran.out.find("digital silence") != std::string::npos)) << cmd;
     const auto audio = plenvor::host::read_wav(out.string());
     EXPECT_TRUE(audio);
     float peak = 0;
