@@ -114,6 +114,7 @@ bool Editor::due() {
     last_change_ = now;
     return true;
   }
+  if (exposed_) return true;
   // What eases after such a change gets there at full rate.
   if (now - last_change_ < SETTLE_SECONDS) return true;
   // What moves by itself (the tap's data, and what settles after it) is shown as often as
@@ -139,6 +140,7 @@ void Editor::request_flush() const {
 bool Editor::frame(float width, float height, float scale) {
   if (!renderer_) return false;
   woken_ = false;
+  exposed_ = false;
   const double now = this->now();
   const float dt = static_cast<float>(now - last_frame_);
   last_frame_ = now;

@@ -87,9 +87,10 @@ class Editor {
   // The next frame that changes the picture copies it whole to the window (whose buffer did not
   // keep the last one).
   void show_whole();
-  // The window lost its pixels (exposed, shown again): the next frame is due and shown whole.
+  // The window lost its pixels (exposed, shown again): the next frame is due and shown whole. Only
+  // the pixels are asked for again, nothing changed: what settles after a change is not restarted.
   void redraw_all() {
-    wake();
+    exposed_ = true;
     show_whole();
   }
 
@@ -133,6 +134,7 @@ class Editor {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   double last_frame_ = 0;
   bool woken_ = true;           // the first frame is due
+  bool exposed_ = false;        // the window asked for its pixels again
   uint64_t inputs_seen_ = 0;    // `frame_inputs` at the last tick
   double last_change_ = 0;  // of something asked for (input, the host, the GUI)
   double last_live_ = -SETTLE_SECONDS;  // of the last move in what the panel read in the tap

@@ -305,7 +305,9 @@ void View::update_cursor() {
 
 void View::handle(void* raw) {
   XEvent& e = *static_cast<XEvent*>(raw);
-  // Whatever happened to the window may change what it shows.
+  // The server lost those pixels: they are drawn again, and nothing else changed.
+  if (e.type == Expose) return editor_.redraw_all();
+  // Whatever else happened to the window may change what it shows.
   editor_.wake();
   auto& input = editor_.cx().input;
   const auto at = [&](int x, int y) {
@@ -381,7 +383,6 @@ void View::handle(void* raw) {
       break;
     }
     case FocusOut: focused_ = false; break;
-    case Expose: editor_.redraw_all(); break;  // the server lost those pixels
     case ConfigureNotify:
       if (e.xconfigure.window == p_->window && e.xconfigure.width > 0 && e.xconfigure.height > 0)
         pixels_ = {static_cast<uint32_t>(e.xconfigure.width), static_cast<uint32_t>(e.xconfigure.height)};
