@@ -100,6 +100,9 @@ TEST(CommandDispatch, EachNameReachesItsHandlerOrNone) {
             "inst:eq");
   model::Plugin gate = snapshot("gate");
   EXPECT_EQ(std::get<json::Value>(plugin_command("sound_list", json::Value(), gate))["items"].size(), 1u);
+  // As the wavetable synth's browser asks for its favourites.
+  const json::Value favourites{{"favorite", true}, {"kind", "preset"}, {"limit", 2000}};
+  EXPECT_EQ(std::get<json::Value>(plugin_command("sound_list", favourites, gate))["items"].size(), 1u);
   sounds::reset_prefs();
 }
 

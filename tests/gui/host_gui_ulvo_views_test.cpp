@@ -84,10 +84,11 @@ struct Shot {
 
 TEST(HostGuiUlvoViews, EveryViewAtTheNormalAndNarrowSizes) {
   PLENVOR_NEED_XVFB(server);
-  // A macro up, LFO 1 and a held envelope 2 routed, so that every family lights its chips.
+  // A macro up, LFO 1 and a held envelope 2 routed, so that every family lights its chips; LFO 1
+  // starts each note at its crest and crawls from there, so whenever the screenshot falls it is high.
   const std::string params =
       "--param macro1=0.8 --param mod1_src=5 --param mod1_dst=1 --param mod1_amt=0.3 --param mod2_src=2 --param mod2_dst=2 "
-      "--param mod2_amt=0.2 --param env2_sustain=1";
+      "--param mod2_amt=0.2 --param env2_sustain=1 --param lfo1_rate=0.01 --param lfo1_phase=0.25";
   const ImRect wide = body_of(1280, 800), narrow = body_of(760, 480);
   const panels::ulvo::SynthGrid g = panels::ulvo::synth_grid(wide);
   const ImVec2 routings(g.mod.Max.x - 75, g.mod.Min.y + 14), rack(g.fx.Max.x - 51, g.fx.Min.y + 14);

@@ -47,6 +47,8 @@ constexpr std::string_view LINDELL_SET[] = {
 constexpr std::string_view EQ_BAND[] = {"type", "place", "freq",       "gain",
                                         "q",    "slope", "dyn_thresh", "dyn_range"};
 constexpr std::string_view FAVOURITE[] = {"id", "on"};
+// What the editors ask of the list: the catalogue holds favourites only, so it answers them all.
+constexpr std::string_view SOUND_LIST[] = {"favorite", "kind", "limit"};
 
 constexpr CommandKeys TABLE[] = {
     {"tonnell_mix", "tonnell", MIX},
@@ -76,7 +78,7 @@ constexpr CommandKeys TABLE[] = {
     {.name = "kavra_seq", .kind = "kavra", .keys = {}, .any = true},
     {"lindell_set", "lindell", LINDELL_SET},
     {"eq_band_add", "eq", EQ_BAND},
-    {"sound_list", "", {}},
+    {"sound_list", "", SOUND_LIST},
     {"sound_favorite", "", FAVOURITE},
 };
 
