@@ -112,6 +112,7 @@ bool Editor::due() {
   }
   if (asked) {
     last_change_ = now;
+    change_drawn_ = false;
     return true;
   }
   if (exposed_) return true;
@@ -184,6 +185,9 @@ bool Editor::frame(float width, float height, float scale) {
 
   renderer_->draw(data, static_cast<int>(to_pixels(width, scale)), static_cast<int>(to_pixels(height, scale)),
                   colours.background);
+  // What eases after a change gets its full-rate time from the frame that drew the change on,
+  // however long that frame took (the first one builds fonts and shaders).
+  if (!change_drawn_) last_change_ = this->now(), change_drawn_ = true;
   return !renderer_->shown().empty();
 }
 

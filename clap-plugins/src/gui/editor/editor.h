@@ -137,6 +137,7 @@ class Editor {
   bool exposed_ = false;        // the window asked for its pixels again
   uint64_t inputs_seen_ = 0;    // `frame_inputs` at the last tick
   double last_change_ = 0;  // of something asked for (input, the host, the GUI)
+  bool change_drawn_ = false;  // a frame was drawn since that change
   double last_live_ = -SETTLE_SECONDS;  // of the last move in what the panel read in the tap
   double frame_cost_ = 0;  // CPU seconds
 };
