@@ -5,6 +5,7 @@
 // ours, and the process's resident memory after the tenth opening is within 2 MB of after the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -101,8 +102,12 @@ TEST_P(EditorWalk, OpensDrawsTakesTwoDragsAndReopensTenTimesWithoutLeaks) {
   // The resident memory under LeakSanitizer's allocator, which keeps freed blocks for reuse within
   // their size class: glibc's keeps freed memory of threads' arenas and of large blocks resident,
   // steps of a few MB at any reopening that no leak makes, so without it the heap in use is compared.
+  // A leak grows at every reopening; the allocator's steps come and go, so the least of the last
+  // three reopenings is what is compared with the first.
   const size_t figure = lsan ? 2 : 1;
-  EXPECT_LE(reopens.back()[figure] - reopens.front()[figure], MEMORY_SLACK) << o.out;
+  long last = reopens.back()[figure];
+  for (size_t i = reopens.size() - 3; i < reopens.size(); ++i) last = std::min(last, reopens[i][figure]);
+  EXPECT_LE(last - reopens.front()[figure], MEMORY_SLACK) << o.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EditorWalk, ::testing::ValuesIn(editor_rows()),
