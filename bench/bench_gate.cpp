@@ -1,4 +1,5 @@
-// Noise gate: ns per stereo frame at 48 kHz, block 256, with and without the sidechain key.
+// Noise gate: ns per stereo frame at 48 kHz, block 256, with and without the sidechain key, and under
+// dense automation of its threshold.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,7 +54,36 @@ void run(benchmark::State& state, bool keyed, const ParamMap& params, std::vecto
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Host automation of the threshold as dense as events come: a new value every 16 frames, each
+// piece processed after its change, against the same pieces with the threshold held.
+void pieces(benchmark::State& state, bool automated) {
+  constexpr size_t PIECE = 16;
+  builtin::Gate gate;
+  gate.prepare(48000.0f, 1024);
+  gate.set_params({});
+  const std::vector<float> source = bursts();
+  std::vector<float> l(BLOCK), r(BLOCK);
+  const ProcessCtx ctx;
+  size_t pos = 0;
+  uint32_t step = 0;
+  for (auto _ : state) {
+    std::copy_n(source.begin() + pos, BLOCK, l.begin());
+    std::copy_n(source.begin() + pos, BLOCK, r.begin());
+    pos = (pos + BLOCK) % source.size();
+    for (size_t at = 0; at < BLOCK; at += PIECE) {
+      if (automated) gate.set_param_real(builtin::GATE_THRESHOLD, -40.0 + 0.01 * (++step % 1000));
+      gate.process(std::span(l).subspan(at, PIECE), std::span(r).subspan(at, PIECE), ctx);
+    }
+    benchmark::DoNotOptimize(l.data());
+  }
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * BLOCK),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_Gate(benchmark::State& s) { run(s, false, {}); }
+void BM_GateIn16FramePieces(benchmark::State& s) { pieces(s, false); }
+void BM_GateThresholdAutomatedEvery16Frames(benchmark::State& s) { pieces(s, true); }
 void BM_GateKeyed(benchmark::State& s) { run(s, true, {}); }
 void BM_GateNoise(benchmark::State& s) { run(s, false, {}, noise); }
 void BM_GateNoiseKeyed(benchmark::State& s) { run(s, true, {}, noise); }
@@ -68,4 +98,6 @@ BENCHMARK(BM_GateKeyed);
 BENCHMARK(BM_GateFastest);
 BENCHMARK(BM_GateNoise);
 BENCHMARK(BM_GateNoiseKeyed);
+BENCHMARK(BM_GateIn16FramePieces);
+BENCHMARK(BM_GateThresholdAutomatedEvery16Frames);
 BENCHMARK_MAIN();

@@ -24,19 +24,34 @@ Gate::Gate() { set_params({}); }
 void Gate::prepare(float sample_rate, uint32_t /*max_block*/) {
   sample_rate_ = sample_rate;
   traces_.prepare(sample_rate);
+  apply_values();  // the time constants follow the rate
 }
 
+// Each setting is derived again only when a value it follows moved, so that dense automation of
+// one parameter costs that parameter's work alone: the threshold's a conversion, a time constant's
+// its power table.
 void Gate::apply_values() {
   const auto& v = values_;
-  threshold_ = db_to_linear(v[GATE_THRESHOLD]);
-  range_ = db_to_linear(v[GATE_RANGE]);
-  attack_coef_ = ms_coef(v[GATE_ATTACK], sample_rate_);
-  const float hold = sample_rate_ * (v[GATE_HOLD] * 0.001f);
-  hold_length_ = hold > 0.0f ? static_cast<uint64_t>(hold) : 0;
-  release_coef_ = ms_coef(v[GATE_RELEASE], sample_rate_);
-  fill_powers(attack_powers_, RUN, attack_coef_);
-  fill_powers(release_powers_, RUN, release_coef_);
-  segment_.target = -1.0f;  // new coefficients start a new segment from the gain reached
+  const Applied now{v[GATE_THRESHOLD], v[GATE_RANGE], v[GATE_ATTACK], v[GATE_HOLD], v[GATE_RELEASE], sample_rate_};
+  if (now.threshold_db != applied_.threshold_db) threshold_ = db_to_linear(now.threshold_db);
+  if (now.range_db != applied_.range_db) range_ = db_to_linear(now.range_db);
+  const bool rate_moved = now.sample_rate != applied_.sample_rate;
+  if (rate_moved || now.hold_ms != applied_.hold_ms) {
+    const float hold = sample_rate_ * (now.hold_ms * 0.001f);
+    hold_length_ = hold > 0.0f ? static_cast<uint64_t>(hold) : 0;
+  }
+  const bool attack_moved = rate_moved || now.attack_ms != applied_.attack_ms;
+  const bool release_moved = rate_moved || now.release_ms != applied_.release_ms;
+  if (attack_moved) {
+    attack_coef_ = ms_coef(now.attack_ms, sample_rate_);
+    fill_powers(attack_powers_, RUN, attack_coef_);
+  }
+  if (release_moved) {
+    release_coef_ = ms_coef(now.release_ms, sample_rate_);
+    fill_powers(release_powers_, RUN, release_coef_);
+  }
+  if (attack_moved || release_moved) segment_.target = -1.0f;  // new coefficients start a new segment from the gain reached
+  applied_ = now;
 }
 
 void Gate::process(std::span<float> left, std::span<float> right, const ProcessCtx& ctx) {

@@ -43,6 +43,12 @@ class Gate final : public ListedProcessor<Gate, GATE_PARAMS> {
   static constexpr size_t RUN = 64;  // frames per pass
   float attack_powers_[RUN + 1] = {};
   float release_powers_[RUN + 1] = {};
+  // The values the settings above were last derived from (NaN: never).
+  struct Applied {
+    float threshold_db, range_db, attack_ms, hold_ms, release_ms, sample_rate;
+  };
+  static constexpr float NEVER = __builtin_nanf("");
+  Applied applied_{NEVER, NEVER, NEVER, NEVER, NEVER, NEVER};
   struct Segment {
     float target = -1.0f;  // no target yet: the next frame starts a segment
     float distance = 0.0f;
