@@ -5,6 +5,7 @@
 
 #include "kit/paint.h"
 #include "theme/theme.h"
+#include "ui/frame_notes.h"
 #include "ui/response.h"
 #include "widgets/text_paint.h"
 
@@ -19,6 +20,51 @@ using namespace theme::palette;
 struct PressedWhileOpen {
   bool open;
 };
+
+constexpr float LIST_PADDING = 5;  // around the rows
+constexpr float LIST_MARGIN = 4;   // kept clear at the display's edges
+
+// Where a control's pop-up list goes in a display of `display` points, with the current font: under
+// the control when it fits there, else above it, else on the roomier side cut to the room and
+// scrolled; moved left as far as needed to stay inside. `list` is the scrolled area's size.
+struct ListPlace {
+  ImVec2 at;
+  ImVec2 list;
+  bool scrolls = false;
+};
+
+ListPlace place_list(const ImRect& control, ImVec2 display, std::span<const std::string_view> items,
+                     float max_height) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float pitch = ImGui::GetTextLineHeightWithSpacing();
+  const float rows = items.empty() ? 0 : static_cast<float>(items.size()) * pitch - style.ItemSpacing.y;
+  float widest = 0;
+  for (const std::string_view item : items)
+    widest = std::max(widest, ImGui::CalcTextSize(item.data(), item.data() + item.size()).x);
+  const float frame = 2 * LIST_PADDING;
+  const float below = display.y - LIST_MARGIN - control.Max.y, above = control.Min.y - LIST_MARGIN;
+  ListPlace p;
+  float height = std::min(rows, max_height);
+  float top = control.Max.y;
+  if (height + frame > below) {
+    if (height + frame <= above) {
+      top = control.Min.y - height - frame;
+    } else if (above > below) {
+      // Fits on neither side: the roomier one, scrolled.
+      height = std::max(above - frame, pitch);
+      top = control.Min.y - height - frame;
+    } else {
+      height = std::max(below - frame, pitch);
+    }
+  }
+  p.scrolls = rows > height + 0.5f;
+  const float scrollbar = p.scrolls ? style.ScrollbarSize : 0;
+  const float width = std::max(control.GetWidth(), widest + 2 * style.FramePadding.x + scrollbar + frame);
+  p.list = ImVec2(width - frame, height);
+  const float left = std::clamp(control.Min.x, LIST_MARGIN, std::max(LIST_MARGIN, display.x - LIST_MARGIN - width));
+  p.at = ImVec2(left, std::max(top, 0.0f));
+  return p;
+}
 
 }  // namespace
 
@@ -59,31 +105,32 @@ std::optional<size_t> dropdown_list(ui::Ui& ui, const ImRect& rect, ImGuiID id, 
     ui.cx.memory.remove(ui::combine(id, "pressed"));
   }
 
+  ui::note_list(ui.cx, {id, rect, items.size()});
   std::optional<size_t> pick;
-  ImGui::SetNextWindowPos(ImVec2(rect.Min.x, rect.Max.y));
+  ImGui::PushFont(ui.cx.fonts.get(theme::Family::Proportional, theme::BUTTON));
+  const ListPlace place = place_list(rect, ImGui::GetIO().DisplaySize, items, max_height);
+  ImGui::SetNextWindowPos(place.at);
   ImGui::SetNextWindowSizeConstraints(ImVec2(rect.GetWidth(), 0), ImVec2(FLT_MAX, FLT_MAX));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(5, 5));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(LIST_PADDING, LIST_PADDING));
   const bool open =
       ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
   ImGui::PopStyleVar();
   if (open) {
-    ImGui::PushFont(ui.cx.fonts.get(theme::Family::Proportional, theme::BUTTON));
-    // Long lists scroll inside a child area no taller than max_height.
-    const float rows = static_cast<float>(items.size()) * ImGui::GetTextLineHeightWithSpacing();
-    const bool scrolls = rows > max_height;
-    if (scrolls) ImGui::BeginChild("list", ImVec2(std::max(rect.GetWidth() - 10, 60.0f), max_height));
+    // A list taller than its room scrolls inside a child area, opened at the chosen row.
+    const bool appearing = ImGui::IsWindowAppearing();
+    if (place.scrolls) ImGui::BeginChild("list", place.list);
     for (size_t i = 0; i < items.size(); ++i) {
       const bool chosen = i == selected;
       if (chosen) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::to_im(ACCENT)));
       ImGui::PushID(static_cast<int>(i));
       const std::string row(items[i]);
       if (ImGui::Selectable(row.c_str(), chosen)) pick = i;
+      if (chosen && appearing && place.scrolls) ImGui::SetScrollHereY(0.5f);
       ImGui::PopID();
       if (chosen) ImGui::PopStyleColor();
     }
-    if (scrolls) ImGui::EndChild();
-    ImGui::PopFont();
+    if (place.scrolls) ImGui::EndChild();
     const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ImGui::EndPopup();
     // The pop-up window draws after the panel, so its shadow goes into the panel's list.
@@ -91,6 +138,8 @@ std::optional<size_t> dropdown_list(ui::Ui& ui, const ImRect& rect, ImGuiID id, 
     theme::paint_shadow(ui.painter, pos.x, pos.y, pos.x + size.x, pos.y + size.y, 5, theme::POPUP_SHADOW);
     ui.painter->PopClipRect();
   }
+  ImGui::PopFont();
+  if (pick) ui::note_list_pick(ui.cx, id, *pick);
   ui.cx.memory.put(open_key, open && !pick);
   return pick;
 }

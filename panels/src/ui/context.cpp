@@ -1,5 +1,7 @@
 #include "ui/context.h"
 
+#include "ui/frame_notes.h"
+
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -97,6 +99,7 @@ void Context::begin_frame(float dt, ImVec2 size_points, float scale) {
   atlas_changed_ = fonts.rebuild_if_needed(*io.Fonts);
   if (renderer_prep_) renderer_prep_(atlas_changed_);
   input.feed(io);
+  begin_frame_notes(*this, io);
   cursor_ = Cursor::Default;
   repaint_ = false;
   param_control_.reset();
@@ -123,6 +126,7 @@ ImDrawData* Context::end_frame() {
       default: break;
     }
   }
+  end_frame_notes(*this);
   std::erase_if(layers_, [](const std::unique_ptr<Layer>& l) { return !l->asked_; });
   for (const std::unique_ptr<Layer>& l : layers_) {
     if (l->fresh_) l->list_._PopUnusedDrawCmd();

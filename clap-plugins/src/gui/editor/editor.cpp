@@ -10,6 +10,7 @@
 #include "gui/sizes.h"
 #include "host/link.h"
 #include "keela/keela_panel.h"
+#include "ui/frame_notes.h"
 #include "kit/pixel_grid.h"
 #include "theme/theme.h"
 #include "widgets/text_paint.h"
@@ -104,7 +105,9 @@ bool Editor::busy() const {
 bool Editor::due() {
   if (!renderer_) return false;
   const double now = this->now();
-  bool asked = woken_ || !cx_.input.empty() || cx_.repaint_requested() || wants_keyboard || busy();
+  // A text field being edited blinks its caret.
+  const bool typing = cx_.imgui()->IO.WantTextInput;
+  bool asked = woken_ || !cx_.input.empty() || cx_.repaint_requested() || typing || busy();
   const std::shared_ptr<dsp::FxTap> tap = instance_.shared->tap.load();
   if (const uint64_t inputs = frame_inputs(instance_, tap.get()); inputs != inputs_seen_) {
     inputs_seen_ = inputs;
@@ -179,7 +182,9 @@ bool Editor::frame(float width, float height, float scale) {
   // A drag released outside the window still ends its gesture once no button is held.
   if (!ImGui::IsAnyMouseDown()) host.end_open_gestures();
   if (host.sent()) request_flush();
-  wants_keyboard = ImGui::GetIO().WantTextInput;
+  // The keys come to the editor while a text field is edited or the panel reads keys (a browser,
+  // an open menu or list); otherwise they stay the host's.
+  wants_keyboard = ImGui::GetIO().WantTextInput || panels::ui::keys_wanted(cx_) != panels::ui::KeyUse::None;
   cursor = cx_.cursor();
   host.pump_dialog();
 

@@ -358,8 +358,8 @@ void View::handle(void* raw) {
       modifiers(e.xkey.state);
       KeySym sym = XLookupKeysym(&e.xkey, 0);
       if (!editor_.wants_keyboard) {
-        // Keys belong to the host unless a text field asks; an editor that removes things with
-        // Delete or Backspace still gets those two.
+        // Keys belong to the host unless the GUI asks for them; an editor that removes things
+        // with Delete or Backspace still gets those two.
         const bool removal = sym == XK_Delete || sym == XK_KP_Delete || sym == XK_BackSpace;
         if (editor_.takes_delete && removal) input.push(KeyEvent{*key_of(sym), e.type == KeyPress});
         break;

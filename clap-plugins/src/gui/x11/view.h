@@ -2,7 +2,8 @@
 // through EGL, on a display connection of its own. It turns X events into the GUI's input
 // (pointer, wheel, keys, text through the input method, file drops), draws the editor's frames
 // while it is visible and not empty and they are due, shows them only when their picture
-// changed, takes the keyboard focus only while a text field wants it,
+// changed, takes the keyboard focus only while the GUI wants keys (a text field being edited, a
+// panel that reads keys, an open menu),
 // and shows the cursor the GUI asks for. [main-thread] throughout.
 #pragma once
 

@@ -14,6 +14,7 @@
 #include "kit/paint.h"
 #include "param/controls.h"
 #include "text/case.h"
+#include "ui/frame_notes.h"
 #include "ui/input.h"
 #include "ulvo/browser/picker.h"
 #include "ulvo/browser/view.h"
@@ -172,7 +173,8 @@ void ulvo_picker(const ViewArgs& v, size_t osc) {
       section(ui.cx, ui.painter, rect, "01", "WAVETABLE FOR OSCILLATOR " + std::to_string(n + 1), colour);
   const ImRect done(rect.Max.x - 82, rect.Min.y + 4, rect.Max.x - 10, rect.Min.y + 26);
   const ui::Response closed = btn(ui, done, ui.make_id("ulvo_pclose"), "Done", false);
-  if (browser::take_key(ImGuiKey_Escape) || closed.clicked) {
+  ui::want_keys(ui.cx, ui::KeyUse::Panel);
+  if ((!ui::popup_has_keys(ui.cx) && browser::take_key(ImGuiKey_Escape)) || closed.clicked) {
     close_picker(v.state);
     return;
   }

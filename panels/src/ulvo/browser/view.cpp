@@ -12,6 +12,7 @@
 #include "kit/paint.h"
 #include "text/case.h"
 #include "text/trim.h"
+#include "ui/frame_notes.h"
 #include "ui/input.h"
 #include "ulvo/browser/favourites.h"
 #include "ulvo/root.h"
@@ -98,6 +99,8 @@ void library(ui::Ui& ui, Browser& b, const ImRect& inner) {
 // browser closed.
 bool keyboard(const ViewArgs& v, float list_height, float pitch) {
   Browser& b = v.state.browser;
+  ui::want_keys(v.ui.cx, ui::KeyUse::Panel);
+  if (ui::popup_has_keys(v.ui.cx)) return false;
   if (take_key(ImGuiKey_Escape)) {
     ulvo_close_browser(v.host, v.state);
     return true;

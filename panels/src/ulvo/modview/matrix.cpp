@@ -159,6 +159,8 @@ void add_row(const ViewArgs& v, const Columns& c, float y1) {
 }  // namespace
 
 MatrixScroll matrix_scroll(size_t rows, float list_height, float scroll) {
+  // A card too short for any row has a list of no height, not a negative one.
+  list_height = std::max(list_height, 0.0f);
   MatrixScroll s;
   s.max = std::max(0.0f, static_cast<float>(rows) * 28 - list_height);
   s.offset = std::clamp(scroll, 0.0f, s.max);
