@@ -3,7 +3,6 @@
 // "synth_preset_save" in a settings folder of the test's own.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "commands/dispatch.h"
@@ -16,6 +15,7 @@
 #include "json/parse.h"
 #include "support/sanitizer.h"
 #include "support/settings_folder.h"
+#include "support/thread_cpu.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ TEST(UlvoCommands, OtherKindsAreNotMine) {
 namespace {
 
 // The names of "params" are taken in time linear in their number: a hundred thousand of them, all
-// unknown, are refused within 0.2 s (support/sanitizer.h scales it) and leave the snapshot as it was.
+// unknown, are refused within 0.2 s of CPU time (support/sanitizer.h scales it) and leave the snapshot as it was.
 TEST(UlvoPatchCommand, AHundredThousandNamesAreRefusedQuickly) {
   std::string text = "{\"params\": {";
   for (int i = 0; i < 100000; ++i) text += (i ? ",\"n" : "\"n") + std::to_string(i) + "\": 1";
@@ -227,9 +227,9 @@ TEST(UlvoPatchCommand, AHundredThousandNamesAreRefusedQuickly) {
   const auto args = json::parse(text);
   ASSERT_TRUE(args.ok());
   model::Plugin p = ulvo({{"pitch", 3}});
-  const auto started = std::chrono::steady_clock::now();
+  const double started = test::thread_cpu_seconds();
   const std::string refused = message(commands::plugin_command("synth_patch", *args, p));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = test::thread_cpu_seconds() - started;
   EXPECT_LT(seconds, 0.2 * plenvor::test::SANITIZER_TIME_FACTOR);
   EXPECT_NE(refused, "(no message)");
   EXPECT_EQ(p.params, (dsp::ParamMap{{"pitch", 3}}));
