@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base64/base64.h"
 #include "commands/dispatch.h"
 #include "dsp/params.h"
 #include "dsp/tovrin/rig/network.h"
@@ -142,6 +143,79 @@ TEST(TovrinBundle, ALoadedCapturePlaysAtEveryRateAsItsNetworkAndStagesDo) {
   EXPECT_LT(worst_offline, 1e-4f * std::max(peak, 1.0f));
   std::printf("capture rig vs plenvor-nam + stages: plug-in %.2g, offline render %.2g (peak %.3g)\n", worst,
               worst_offline, peak);
+}
+
+// A capture file of `taps` Linear taps of `weight` with `extra` top-level members.
+std::string linear_capture(const std::string& weight, int taps, const std::string& extra = "") {
+  std::string list;
+  for (int i = 0; i < taps; ++i) list += (i ? ", " : "") + weight;
+  return R"({"version": "0.5.2", "architecture": "Linear", "config": {"receptive_field": )" + std::to_string(taps) +
+         R"(, "bias": false}, "weights": [)" + list + "]" + extra + "}";
+}
+
+// Captures whose output cannot be bounded, loaded as the editor loads them: refused with the
+// reason, the plug-in's state left as it was.
+TEST(TovrinBundle, CapturesWithoutABoundedOutputAreRefused) {
+  const std::string not_finite =
+      "this capture's network gives no usable sound: a test signal comes out as values that are not finite "
+      "(damaged or absurd weights)";
+  const struct {
+    std::string text, message;
+  } rows[] = {
+      {linear_capture("3e38", 33), not_finite},
+      {linear_capture("1e6", 33),
+       "this capture's network gives no usable sound: a full-scale test signal comes out at +"},
+      {linear_capture("1e39", 33), "the capture's weights hold values that are not finite numbers (a damaged file)"},
+      {linear_capture("0.01", 33, R"(, "sample_rate": 0)"),
+       "this capture's sample_rate (0) is outside the rates Tovrin plays (8000 to 384000 Hz)"},
+      {linear_capture("0.01", 33, R"(, "sample_rate": -1e300)"),
+       "this capture's sample_rate (-1e+300) is outside the rates Tovrin plays (8000 to 384000 Hz)"},
+  };
+  for (const auto& r : rows) {
+    const std::string path = temp("hostile.nam");
+    std::ofstream(path) << r.text;
+    plenvor::model::Plugin p;
+    p.kind = "tovrin";
+    p.params = plenvor::dsp::default_params("tovrin");
+    const auto answer = plenvor::commands::plugin_command("tovrin_load", nlohmann::json{{"file", path}}, p);
+    const auto* message = std::get_if<std::string>(&answer);
+    ASSERT_TRUE(message) << r.text;
+    EXPECT_EQ(message->substr(0, r.message.size()), r.message);
+    EXPECT_FALSE(p.state) << "the state changed on a refusal";
+  }
+}
+
+// Whatever the network of a saved rig does (weights that overflow, or a loud one with the level
+// at its top), the host hears finite samples within +24 dBFS.
+TEST(TovrinBundle, ASavedRigsOutputStaysFiniteAndBounded) {
+  const std::string benign = temp("benign.nam");
+  std::ofstream(benign) << linear_capture("25", 33);
+  plenvor::model::Plugin p;
+  p.kind = "tovrin";
+  p.params = plenvor::dsp::default_params("tovrin");
+  ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(
+      plenvor::commands::plugin_command("tovrin_load", nlohmann::json{{"file", benign}}, p)));
+  auto loud = plenvor::tovrin::parse_rig(p.state);
+  ASSERT_TRUE(loud && loud->nam);
+  loud->level_db = 36.0;
+  auto overflowing = *loud;
+  const std::vector<float> huge(33, 3e38f);
+  overflowing.nam->weights = plenvor::base64::encode_unpadded(
+      {reinterpret_cast<const uint8_t*>(huge.data()), huge.size() * sizeof(float)});
+  const float ceiling = std::pow(10.0f, 24.0f / 20.0f);
+  for (const auto* rig : {&*loud, &overflowing}) {
+    const std::string state = state_file(*rig, "hostile.json");
+    const auto out = render("--state " + state);
+    ASSERT_FALSE(out.empty());
+    float peak = 0.0f;
+    size_t not_finite = 0;
+    for (const float v : out) {
+      if (!std::isfinite(v)) ++not_finite;
+      else peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_EQ(not_finite, 0u);
+    EXPECT_LT(peak, ceiling);
+  }
 }
 
 }  // namespace

@@ -251,6 +251,35 @@ TEST(Decode, StopsWhenTheDecodedLengthPassesTheLimit) {
   }
 }
 
+// Float and double words that are not finite read as 0; finite ones beyond +-4 (+12 dBFS) are
+// held there, doubles beyond the float range included; everything within passes exactly. The
+// files are the raw words wrapped as WAV by ffmpeg.
+TEST(Decode, FloatSamplesAreMadeFiniteAndHeld) {
+  const std::string dir = scratch_dir();
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    double word, read;
+  } rows[] = {{0.5, 0.5},  {nan, 0},    {inf, 0},   {-inf, 0}, {3e38, 4},     {-3e38, -4},     {1e3, 4},
+              {-1e3, -4},  {4.5, 4},    {3.875, 3.875}, {-0.25, -0.25}, {1e300, 4}, {-1e300, -4}, {1.25, 1.25}};
+  std::string f32, f64;
+  for (const auto& r : rows) {
+    const float narrow = static_cast<float>(std::isfinite(r.word) && std::fabs(r.word) > 3.4e38 ? inf : r.word);
+    f32.append(reinterpret_cast<const char*>(&narrow), sizeof narrow);
+    f64.append(reinterpret_cast<const char*>(&r.word), sizeof r.word);
+  }
+  write_bytes(dir + "words.f32", f32);
+  write_bytes(dir + "words.f64", f64);
+  make_with("cd '" + dir + "' && ffmpeg -nostdin -y -f f32le -ar 48000 -ac 1 -i words.f32 -c:a pcm_f32le f32.wav && " +
+            "ffmpeg -nostdin -y -f f64le -ar 48000 -ac 1 -i words.f64 -c:a pcm_f64le f64.wav");
+  for (const char* name : {"f32.wav", "f64.wav"}) {
+    const Decoded d = decoded_ok(dir + name);
+    ASSERT_EQ(d.channels.size(), 1u) << name;
+    ASSERT_EQ(d.channels[0].size(), std::size(rows)) << name;
+    for (size_t i = 0; i < std::size(rows); ++i)
+      EXPECT_EQ(d.channels[0][i], static_cast<float>(rows[i].read)) << name << " word " << rows[i].word;
+  }
+}
+
 // Devices never end and a pipe without a writer never delivers: neither is read, and asking
 // returns at once.
 TEST(Decode, ReadsOnlyRegularFiles) {

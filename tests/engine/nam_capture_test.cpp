@@ -11,6 +11,7 @@
 #include "support/scratch_file.h"
 #include "tovrin/nam/capture.h"
 #include "tovrin/nam/file_text.h"
+#include "tovrin/nam/weights_scan.h"
 
 namespace {
 
@@ -61,11 +62,44 @@ TEST(NamCaptureParse, FieldsAndTheirFallbacks) {
   const struct {
     const char* extra;
     double rate;
-  } rates[] = {{R"(, "sample_rate": 44100)", 44100},  {R"(, "sample_rate": 4000)", 48000},
-               {R"(, "sample_rate": 500000)", 48000}, {R"(, "sample_rate": "48000")", 48000},
-               {"", 48000},                            {R"(, "sample_rate": 8000)", 8000},
+  } rates[] = {{R"(, "sample_rate": 44100)", 44100}, {R"(, "sample_rate": "48000")", 48000},
+               {"", 48000},                           {R"(, "sample_rate": 8000)", 8000},
                {R"(, "sample_rate": 384000.0)", 384000}};
   for (const auto& r : rates) EXPECT_EQ(read(r.extra).sample_rate, r.rate) << r.extra;
+  // A declared rate the network cannot be played at is refused, not guessed.
+  const struct {
+    const char *written, *shown;
+  } refused[] = {{"4000", "4000"}, {"500000", "500000"}, {"0", "0"}, {"-1e300", "-1e+300"}, {"7999.9", "7999.9"}};
+  for (const auto& r : refused)
+    EXPECT_EQ(message_of(linear(std::string(R"(, "sample_rate": )") + r.written)),
+              "this capture's sample_rate (" + std::string(r.shown) +
+                  ") is outside the rates Tovrin plays (8000 to 384000 Hz)");
+}
+
+// Weights whose network cannot be bounded are refused before anything plays them: 33 taps of
+// 3e38 overflow, 33 of 1e6 answer full scale at about +150 dBFS, one that overflows the float
+// range reads as infinity. Weights of a real capture's size pass.
+TEST(NamCaptureParse, NetworksWithoutABoundedOutputAreRefused) {
+  auto taps = [](const std::string& weight, int count = 33) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += (i ? ", " : "") + weight;
+    return R"({"architecture": "Linear", "config": {"receptive_field": )" + std::to_string(count) +
+           R"(}, "weights": [)" + list + "]}";
+  };
+  const std::string not_finite =
+      "this capture's network gives no usable sound: a test signal comes out as values that are not finite";
+  const std::string too_loud = "this capture's network gives no usable sound: a full-scale test signal comes out at +";
+  const struct {
+    std::string text, message;
+  } rows[] = {
+      {taps("3e38"), not_finite},
+      {taps("-3e38"), not_finite},
+      {taps("1e6"), too_loud},
+      {taps("1e39", 3), "the capture's weights hold values that are not finite numbers (a damaged file)"},
+      {taps("0.5"), "read"},
+      {taps("25", 3), "read"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(message_of(r.text).substr(0, r.message.size()), r.message) << r.text;
 
   Capture blank = read(R"(, "metadata": {"name": "   ", "gear_make": " Maker ", "gear_model": ""})", "rigs/Blues Amp.nam");
   EXPECT_EQ(blank.name, "Blues Amp");
@@ -107,10 +141,8 @@ TEST(NamCaptureParse, WeightsReadFromTheTextAsTheJsonReaderReadsThem) {
   std::vector<float> want;
   for (const auto& v : expected) want.push_back(static_cast<float>(v.get<double>()));
   for (const std::string& text : rows) {
-    auto c = Capture::parse(text, "amp.nam");
-    ASSERT_TRUE(c) << c.error().message;
-    const auto got = c->decoded_weights();
-    ASSERT_TRUE(got);
+    const auto got = plenvor::tovrin::nam::scan_weights(text);
+    ASSERT_TRUE(got) << text;
     ASSERT_EQ(got->size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
       EXPECT_EQ(std::bit_cast<uint32_t>((*got)[i]), std::bit_cast<uint32_t>(want[i])) << text << " item " << i;

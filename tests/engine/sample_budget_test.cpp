@@ -1,6 +1,7 @@
 // The process's budget for decoded samples: the compact store counts what it holds, and kits,
 // instruments and recordings whose files declare more than the budget leaves are refused from
 // their headers alone, before a sample is decoded.
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/dispatch.h"
 #include "dsp/chop/source.h"
 #include "dsp/sample_budget.h"
 #include "dsp/sampled/instrument.h"
@@ -18,6 +20,7 @@
 #include "dsp/tonnell/pcm.h"
 #include "support/instrument_folder.h"
 #include "support/kit_folder.h"
+#include "support/scratch_file.h"
 
 namespace plenvor::dsp {
 namespace {
@@ -25,16 +28,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A FLAC file of a tenth of a second whose stream header declares 2^28 stereo frames: a few
-// kilobytes on disk that would take 1032 MB in the compact store.
-void lying_flac(const fs::path& file) {
-  ASSERT_TRUE(tonnell::library::write_flac24(
-      file, {std::vector<float>(4800, 0.1f), std::vector<float>(4800, -0.1f)}, 48000));
+// A stereo FLAC file of `frames` whose stream header declares `total` frames. By default a tenth
+// of a second declaring 2^28 frames: a few kilobytes on disk that would take 1032 MB in the
+// compact store.
+void lying_flac(const fs::path& file, uint64_t total = uint64_t{1} << 28,
+                std::vector<float> samples = std::vector<float>(4800, 0.1f)) {
+  std::vector<float> other = samples;
+  for (float& v : other) v = -v;
+  ASSERT_TRUE(tonnell::library::write_flac24(file, {samples, other}, 48000));
   std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   ASSERT_EQ(std::string(bytes.data(), 4), "fLaC");
   // STREAMINFO's total samples: the low 4 bits of byte 21 and bytes 22 to 25, big-endian.
-  const uint64_t total = uint64_t{1} << 28;
   bytes[21] = static_cast<char>((bytes[21] & 0xF0) | ((total >> 32) & 0x0F));
   for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>((total >> (24 - 8 * i)) & 0xFF);
   f.seekp(0);
@@ -90,6 +95,44 @@ TEST(SampleBudget, AKitDeclaringAGigabyteIsRefusedBeforeDecoding) {
             "the kit needs 1032.0 MB of decoded samples, more than the 512.0 MB sample memory budget "
             "(PLENVOR_SAMPLE_MEMORY_MB sets the budget)");
   EXPECT_EQ(samples_held(), before) << "nothing was decoded";
+}
+
+// The slicer checks the part of a file it would keep against the budget from the file's header,
+// before decoding it; a recording that turns out larger than declared is refused when it loads, and
+// the file written for it does not stay.
+TEST(SampleBudget, TheSlicerRefusesFromTheDeclaredLengthAndKeepsNoRefusedRecording) {
+  const fs::path chops = test::scratch_file("budget", "chops");
+  fs::remove_all(chops);
+  ::setenv("PLENVOR_CHOPS_DIR", chops.c_str(), 1);
+  BudgetOf budget("1");
+  auto chop_of = [](const fs::path& file) {
+    model::Plugin snapshot;
+    snapshot.kind = "chop";
+    const answer::CommandAnswer a = commands::plugin_command("chop", json::Value{{"source", file.string()}}, snapshot);
+    const auto* message = std::get_if<std::string>(&a);
+    return message ? *message : std::string("(cut)");
+  };
+  // Four 220 Hz notes a second apart, ten seconds in all: 1.8 MB in the store.
+  std::vector<float> notes(480000, 0.0f);
+  for (size_t i = 0; i < notes.size(); ++i)
+    if (i % 48000 < 24000) notes[i] = 0.5f * std::sin(6.283185307f * 220.0f * float(i % 48000) / 48000.0f);
+  const fs::path folder = test::scratch_file("budget", "slicer");
+  fs::create_directories(folder);
+
+  // Declaring 2^28 frames: the first 120 s would take 22.1 MB. Refused without decoding a sample
+  // (the tenth of a second it holds would fit).
+  lying_flac(folder / "declares_more.flac");
+  EXPECT_NE(chop_of(folder / "declares_more.flac")
+                .find("the recording needs 22.1 MB of decoded samples, more than the 1.0 MB sample memory budget"),
+            std::string::npos);
+  // Declaring a tenth of a second of its ten: decoded, written, refused when it loads, removed.
+  lying_flac(folder / "declares_less.flac", 4800, notes);
+  EXPECT_NE(chop_of(folder / "declares_less.flac").find("the recording needs 1.8 MB"), std::string::npos);
+  EXPECT_FALSE(fs::exists(chops) && !fs::is_empty(chops)) << "a refused recording stayed in " << chops;
+  // Declared truthfully it is refused before decoding, the same way.
+  lying_flac(folder / "true.flac", 480000, notes);
+  EXPECT_NE(chop_of(folder / "true.flac").find("the recording needs 1.8 MB"), std::string::npos);
+  ::unsetenv("PLENVOR_CHOPS_DIR");
 }
 
 TEST(SampleBudget, KitsInstrumentsAndRecordingsFitWhatTheBudgetLeaves) {

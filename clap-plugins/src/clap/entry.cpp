@@ -14,6 +14,7 @@
 #include "clap/guard.h"
 #include "clap/instance.h"
 #include "clap_abi/clap_abi.h"
+#include "dsp/sample_budget.h"
 #include "engine/version.h"
 #include "text/utf8.h"
 #include "workers/bundle_static.h"
@@ -213,6 +214,7 @@ bool plenvor_clap_select(const char* row_id) {
 
 bool plenvor_clap_init(void) {
   plenvor::assets::keep_libraries_loaded();
+  plenvor::dsp::attach_sample_budget();
   return desc_store_or_none() != nullptr;
 }
 
@@ -234,4 +236,6 @@ void plenvor_clap_deinit(void) {
     editor->release();
   plenvor::workers::stop_all();
   plenvor::workers::free_bundle_statics();
+  // Last: the caches just freed gave their samples' shares back.
+  plenvor::dsp::detach_sample_budget();
 }

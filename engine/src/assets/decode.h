@@ -19,6 +19,7 @@ namespace plenvor::assets {
 struct Decoded {
   // One or two channels of equal length: a mono file gives one, any wider file its first two in
   // the decoder's channel order (front left and front right). Encoder delay and padding are kept.
+  // Every sample is finite and within +-dsp::DECODED_LIMIT (+12 dBFS), whatever the file holds.
   std::vector<std::vector<float>> channels;
   double sample_rate = 0.0;
 };

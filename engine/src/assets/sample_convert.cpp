@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/held_samples.h"
+
 namespace plenvor::assets {
 namespace {
 
@@ -53,9 +55,18 @@ void convert_samples(SampleKind kind, const uint8_t* data, size_t offset, size_t
         return static_cast<float>(static_cast<double>(w) / 9223372036854775808.0);
       });
       break;
-    case SampleKind::F32: convert_words<float>(data, offset, stride, out, [](float w) { return w; }); break;
+    // Only float words can hold values that are not finite or far beyond full scale.
+    case SampleKind::F32:
+      convert_words<float>(data, offset, stride, out, [](float w) { return w; });
+      dsp::hold_samples(out.data(), out.size(), dsp::DECODED_LIMIT);
+      break;
     case SampleKind::F64:
-      convert_words<double>(data, offset, stride, out, [](double w) { return static_cast<float>(w); });
+      // Held before narrowing, so that a double beyond the float range is not taken for infinity.
+      convert_words<double>(data, offset, stride, out, [](double w) {
+        constexpr double LIMIT = dsp::DECODED_LIMIT;
+        return static_cast<float>(w > LIMIT ? LIMIT : (w < -LIMIT ? -LIMIT : w));
+      });
+      dsp::hold_samples(out.data(), out.size(), dsp::DECODED_LIMIT);
       break;
     case SampleKind::Unknown: std::fill(out.begin(), out.end(), 0.0f); break;
   }

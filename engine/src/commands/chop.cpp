@@ -12,6 +12,7 @@
 #include "dsp/chop/slicing.h"
 #include "dsp/chop/source.h"
 #include "dsp/chop/state.h"
+#include "dsp/sample_budget.h"
 #include "model/new_id.h"
 #include "text/case.h"
 #include "text/utf8.h"
@@ -93,7 +94,22 @@ struct Cut {
   double rate = 0.0;
 };
 
+// The range of the file the slicer would keep, from its declared length, checked against the
+// sample memory budget before a sample is decoded. A file that declares no length is checked
+// when its recording loads.
+Status range_fits_budget(const std::string& path, const json::Value& args) {
+  const dsp::DeclaredAudio declared = dsp::declared_audio(path);
+  if (declared.frames == 0 || !(declared.rate > 0.0)) return {};
+  const double duration = static_cast<double>(declared.frames) / declared.rate;
+  const double start = std::max(answer::of(args, "start").value_or(0.0), 0.0);
+  const double end = std::min({answer::of(args, "end").value_or(duration), duration, start + MAX_RANGE_SECONDS});
+  if (!(end > start)) return {};
+  const auto frames = static_cast<uint64_t>(std::ceil((end - start) * declared.rate));
+  return dsp::budget_refusal("the recording", dsp::stored_bytes(frames, declared.channels, declared.rate, declared.rate));
+}
+
 Result<Cut> cut_range(const std::string& path, const json::Value& args, Method method, size_t count) {
+  if (Status fits = range_fits_budget(path, args); !fits) return fits.error();
   auto decoded = assets::decode(path, dsp::chop::MAX_SOURCE_FRAMES);
   if (!decoded) return decoded.error();
   if (decoded->channels.empty() || decoded->channels[0].empty()) return Error{"that file has no audio"};
@@ -205,7 +221,12 @@ Result<std::string> write_source(std::string_view name, std::span<const std::vec
     for (float& x : ch) x *= scale;
   const std::string path = (fs::path(root) / (file_name_part(name) + "_" + model::new_id("chop") + ".wav")).string();
   if (auto written = assets::write_wav(path, scaled, 24, rate); !written) return written.error();
-  if (auto loaded = dsp::chop::load_source(path); !loaded) return loaded.error();
+  if (auto loaded = dsp::chop::load_source(path); !loaded) {
+    // A recording that cannot be played (over the budget) is not kept.
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return loaded.error();
+  }
   return path;
 }
 

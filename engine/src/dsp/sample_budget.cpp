@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <link.h>
 
 #include "assets/decode.h"
 
@@ -14,11 +19,71 @@ namespace plenvor::dsp {
 
 namespace {
 
-std::atomic<uint64_t> held{0};
-
 constexpr uint64_t MB = uint64_t{1} << 20;
 
+// The count of one process. Every bundle links its own copy of this file: the first bundle
+// loaded makes the record and the others find it through the function each of them exports.
+struct HeldRecord {
+  std::atomic<uint64_t> held{0};
+  std::atomic<uint32_t> users{0};  // bundles attached
+};
+
+// This copy's count while no shared record is attached (a program that links the engine itself).
+HeldRecord own_record;
+std::atomic<HeldRecord*> record{&own_record};
+// What this copy's samples hold, wherever they are counted; handed over on attaching and leaving.
+std::atomic<uint64_t> mine{0};
+bool attached = false;  // main thread only
+
+HeldRecord& counted() { return *record.load(std::memory_order_acquire); }
+
+const char* const EXPORTED = "plenvor_clap_sample_held_v1";
+
+// The record another loaded bundle of the suite has attached, found by its exported function.
+HeldRecord* find_shared() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) {
+    // Already loaded objects only; the handle is given back at once.
+    void* handle = ::dlopen(name.c_str(), RTLD_NOLOAD | RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) continue;
+    auto* find = reinterpret_cast<void* (*)()>(::dlsym(handle, EXPORTED));
+    void* found = find && find != &plenvor_clap_sample_held_v1 ? find() : nullptr;
+    ::dlclose(handle);
+    if (found) return static_cast<HeldRecord*>(found);
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void attach_sample_budget() {
+  if (attached) return;
+  HeldRecord* shared = find_shared();
+  if (!shared) shared = new HeldRecord;
+  shared->users.fetch_add(1, std::memory_order_relaxed);
+  const uint64_t ours = mine.load(std::memory_order_relaxed);
+  shared->held.fetch_add(ours, std::memory_order_relaxed);
+  own_record.held.fetch_sub(ours, std::memory_order_relaxed);
+  record.store(shared, std::memory_order_release);
+  attached = true;
+}
+
+void detach_sample_budget() {
+  if (!attached) return;
+  HeldRecord* shared = record.load(std::memory_order_acquire);
+  const uint64_t ours = mine.load(std::memory_order_relaxed);
+  own_record.held.fetch_add(ours, std::memory_order_relaxed);
+  record.store(&own_record, std::memory_order_release);
+  shared->held.fetch_sub(ours, std::memory_order_relaxed);
+  attached = false;
+  if (shared->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared;
+}
 
 uint64_t sample_budget() {
   uint64_t mb = DEFAULT_SAMPLE_BUDGET_MB;
@@ -31,9 +96,12 @@ uint64_t sample_budget() {
   return mb * MB;
 }
 
-uint64_t samples_held() { return held.load(std::memory_order_relaxed); }
+uint64_t samples_held() { return counted().held.load(std::memory_order_relaxed); }
 
-SampleShare::SampleShare(uint64_t bytes) : bytes_(bytes) { held.fetch_add(bytes, std::memory_order_relaxed); }
+SampleShare::SampleShare(uint64_t bytes) : bytes_(bytes) {
+  mine.fetch_add(bytes, std::memory_order_relaxed);
+  counted().held.fetch_add(bytes, std::memory_order_relaxed);
+}
 
 SampleShare& SampleShare::operator=(SampleShare other) noexcept {
   std::swap(bytes_, other.bytes_);
@@ -41,7 +109,9 @@ SampleShare& SampleShare::operator=(SampleShare other) noexcept {
 }
 
 SampleShare::~SampleShare() {
-  if (bytes_) held.fetch_sub(bytes_, std::memory_order_relaxed);
+  if (!bytes_) return;
+  mine.fetch_sub(bytes_, std::memory_order_relaxed);
+  counted().held.fetch_sub(bytes_, std::memory_order_relaxed);
 }
 
 uint64_t stored_bytes(uint64_t frames, size_t channels, double file_rate, double stored_rate) {
@@ -81,3 +151,5 @@ Status decode_allowed() {
 }
 
 }  // namespace plenvor::dsp
+
+void* plenvor_clap_sample_held_v1() { return plenvor::dsp::attached ? plenvor::dsp::record.load() : nullptr; }

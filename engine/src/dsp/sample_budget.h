@@ -20,6 +20,13 @@ namespace plenvor::dsp {
 
 inline constexpr uint64_t DEFAULT_SAMPLE_BUDGET_MB = 512;
 
+// [main-thread] Joins the count every bundle of the suite loaded in the process shares (made by
+// the first, found by the others), and leaves it again. A bundle attaches when the host
+// initialises it and leaves when the host deinitialises it, after its samples are freed; a
+// program that never attaches counts on its own. Idempotent.
+void attach_sample_budget();
+void detach_sample_budget();
+
 // The budget in bytes, read from the environment on every call.
 uint64_t sample_budget();
 // Bytes of decoded samples held by the process now.
@@ -82,3 +89,8 @@ Status fits_sample_budget(std::string_view what, const std::vector<std::filesyst
 }
 
 }  // namespace plenvor::dsp
+
+// The process's shared count as this bundle sees it (none before it attaches); exported by every
+// bundle so that the next one loaded finds it. The record begins with the bytes held, a 64-bit
+// atomic; the rest of it is private to this version.
+extern "C" __attribute__((visibility("default"))) void* plenvor_clap_sample_held_v1();

@@ -6,6 +6,7 @@
 
 #include "dsp/beat_grid.h"
 #include "dsp/chop/chop.h"
+#include "dsp/held_samples.h"
 
 namespace plenvor::dsp::chop {
 namespace {
@@ -42,6 +43,8 @@ void Chop::process(std::span<float> left, std::span<float> right, const ProcessC
     run_chunk(left.data() + at, right.data() + at, len, at, chunk_ctx, ctx.midi.subspan(next_event, last - next_event));
     next_event = last;
   }
+  hold_samples(left.data(), n, OUTPUT_LIMIT);
+  hold_samples(right.data(), n, OUTPUT_LIMIT);
   publish_after_block();
 }
 

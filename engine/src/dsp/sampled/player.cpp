@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "dsp/channel_messages.h"
+#include "dsp/held_samples.h"
 #include "dsp/notices.h"
 #include "dsp/sampled/library.h"
 #include "dsp/sampled/reasons.h"
@@ -366,6 +367,9 @@ void Sampler::process(std::span<float> left, std::span<float> right, const Proce
     render(l + done, r + done, n - done);
     output_stage(l, r, n);
   }
+  // An instrument's gains may reach far past full scale; the host never hears more than the ceiling.
+  hold_samples(left.data(), frames, OUTPUT_LIMIT);
+  hold_samples(right.data(), frames, OUTPUT_LIMIT);
   clock_ = ctx.position + frames;
   publish_block();
 }

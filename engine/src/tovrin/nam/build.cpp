@@ -5,6 +5,7 @@
 #include "tovrin/nam/config_keys.h"
 #include "tovrin/nam/cost.h"
 #include "tovrin/nam/net.h"
+#include "tovrin/nam/probe.h"
 
 namespace plenvor::tovrin::nam {
 
@@ -168,10 +169,14 @@ Result<Net> Net::build(const Capture& capture) {
 }
 
 Result<Net> Net::build(const Capture& capture, const std::vector<float>& weights) {
+  for (const float w : weights)
+    if (!std::isfinite(w)) return Error{"the capture's weights hold values that are not finite numbers (a damaged file)"};
   auto kind = build_kind(capture, weights);
   if (!kind) return kind.error();
   // Before the warm-up, which ticks the network up to half a second of samples.
   if (Status fits = within_budget(*kind, capture.play_rate()); !fits) return fits.error();
+  // The warm-up starts from a cleared state, whatever the test signal left.
+  if (Status bounded = bounded_response(*kind); !bounded) return bounded.error();
   Net net;
   net.kind = std::move(*kind);
   settle(net, capture.play_rate());

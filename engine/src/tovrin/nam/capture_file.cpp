@@ -1,6 +1,7 @@
 // Capture::parse and Capture::about: a capture file's JSON into the record a rig carries.
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -63,6 +64,13 @@ void read_metadata(const Value& doc, Capture& c, std::string_view path) {
   }
 }
 
+std::string rate_refusal(double rate) {
+  char written[40];
+  std::snprintf(written, sizeof written, "%g", rate);
+  return std::string("this capture's sample_rate (") + written +
+         ") is outside the rates Tovrin plays (8000 to 384000 Hz)";
+}
+
 }  // namespace
 
 Result<Capture> Capture::parse(std::string_view text, std::string_view path) {
@@ -82,8 +90,10 @@ Result<Capture> Capture::parse(std::string_view text, std::string_view path) {
   c.config = doc["config"];
   read_metadata(doc, c, path);
   if (doc.contains("sample_rate") && doc["sample_rate"].is_number()) {
+    // A declared rate the network cannot be played at is a damaged file, not one to guess about.
     const double rate = doc["sample_rate"].get<double>();
-    if (rate >= 8000.0 && rate <= 384000.0) c.sample_rate = rate;
+    if (!(rate >= 8000.0 && rate <= 384000.0)) return Error{rate_refusal(rate)};
+    c.sample_rate = rate;
   }
   if (doc.contains("version") && doc["version"].is_string()) c.version = doc["version"].get<std::string>();
   if (auto net = Net::build(c, *weights); !net) return net.error();

@@ -130,6 +130,10 @@ struct Net {
   void copy_from(const Net& other);
 };
 
+// One sample, and each sample of `io`, as the network computes them: not made finite.
+float raw_tick(Kind& kind, float x);
+void raw_run(Kind& kind, std::span<float> io);
+
 // The weights of a capture consumed front to back.
 struct Cursor {
   const std::vector<float>* weights;

@@ -137,11 +137,19 @@ void WaveNet::run(std::span<float> io) {
 
 float general_tick(WaveNet& net, float x) { return wavenet_tick(net, x, false); }
 
+float raw_tick(Kind& kind, float x) {
+  if (auto* w = std::get_if<WaveNet>(&kind)) return w->tick(x);
+  if (auto* l = std::get_if<Lstm>(&kind)) return lstm_tick(*l, x);
+  return linear_tick(std::get<Linear>(kind), x);
+}
+
+void raw_run(Kind& kind, std::span<float> io) {
+  if (auto* w = std::get_if<WaveNet>(&kind)) return w->run(io);
+  for (float& v : io) v = raw_tick(kind, v);
+}
+
 float Net::tick(float x) {
-  float y = 0.0f;
-  if (auto* w = std::get_if<WaveNet>(&kind)) y = w->tick(x);
-  else if (auto* l = std::get_if<Lstm>(&kind)) y = lstm_tick(*l, x);
-  else y = linear_tick(std::get<Linear>(kind), x);
+  const float y = raw_tick(kind, x);
   return std::isfinite(y) ? y : 0.0f;
 }
 

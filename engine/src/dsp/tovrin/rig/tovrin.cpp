@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "dsp/held_samples.h"
 #include "dsp/lanes.h"
 #include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
@@ -363,6 +364,10 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
   play_sides(left, right, mono, before);
   apply_fade(left, right, mono);
   if (mono) std::copy(left.begin(), left.end(), right.begin());
+  // Whatever a network produces, the host hears finite samples within the ceiling; a block that
+  // was not finite starts the channels again from their settled state, as a reset does.
+  const bool finite_left = dsp::hold_samples(left.data(), n, dsp::OUTPUT_LIMIT);
+  if (!(dsp::hold_samples(right.data(), n, dsp::OUTPUT_LIMIT) && finite_left)) clear_channels();
 
   // The retired record is always empty here (set_state releases it before it can queue
   // another), so the audio thread never frees one.
@@ -377,9 +382,13 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
   publish(left, right, peak);
 }
 
-void Tovrin::reset() {
+void Tovrin::clear_channels() {
   for (Chan& c : chans_) c.clear(false);
   if (learned_) learned_->clear(false);
+}
+
+void Tovrin::reset() {
+  clear_channels();
   target_pos_ = 0;
   mono_run_ = 0;
 }

@@ -83,6 +83,8 @@ class Tovrin final : public dsp::Processor {
   void follow_loudness(std::span<const float> left, std::span<const float> right);
   void mix_target(std::span<float> left, std::span<float> right);
   void publish(std::span<const float> left, std::span<const float> right, float input_peak);
+  // Both amp channels (and a network runtime's) back to their settled state.
+  void clear_channels();
 
   Chan chans_[2];
   std::unique_ptr<Rig> rig_;
