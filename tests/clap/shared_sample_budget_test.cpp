@@ -53,7 +53,8 @@ struct LoadedBundle {
 
 TEST(SharedSampleBudget, TwoBundlesInOneProcessCountAgainstOneBudget) {
   const std::string recording = plenvor::test::scratch_file("shared-budget", "take.wav");
-  const std::vector<std::vector<float>> two_seconds(2, std::vector<float>(96000, 0.25f));
+  // Two channels that differ, so that both are stored.
+  const std::vector<std::vector<float>> two_seconds{std::vector<float>(96000, 0.25f), std::vector<float>(96000, -0.25f)};
   ASSERT_TRUE(plenvor::assets::write_wav(recording, two_seconds, 24, 48000.0).ok());
   const uint64_t stored = plenvor::dsp::stored_bytes(96000, 2, 48000.0, 48000.0);
 
@@ -77,11 +78,13 @@ TEST(SharedSampleBudget, TwoBundlesInOneProcessCountAgainstOneBudget) {
   const auto* state = static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
   plenvor::test::MemoryStream stream(saved.dump());
   ASSERT_TRUE(state->load(plugin, &stream.in));
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
   for (int i = 0; i < 1000 && count->load() < before + stored; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(count->load(), before + stored);
 
   // Unloaded, the slicer's bundle gives its share back; the count lives on for the other bundle.
+  plugin->deactivate(plugin);
   plugin->destroy(plugin);
   slicer->unload();
   EXPECT_EQ(drums.shared(), count);

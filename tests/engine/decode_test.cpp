@@ -257,10 +257,12 @@ TEST(Decode, StopsWhenTheDecodedLengthPassesTheLimit) {
 TEST(Decode, FloatSamplesAreMadeFiniteAndHeld) {
   const std::string dir = scratch_dir();
   const double nan = std::nan(""), inf = HUGE_VAL;
+  // A double of 1e300 is written to the float file as infinity.
   const struct {
-    double word, read;
-  } rows[] = {{0.5, 0.5},  {nan, 0},    {inf, 0},   {-inf, 0}, {3e38, 4},     {-3e38, -4},     {1e3, 4},
-              {-1e3, -4},  {4.5, 4},    {3.875, 3.875}, {-0.25, -0.25}, {1e300, 4}, {-1e300, -4}, {1.25, 1.25}};
+    double word, read32, read64;
+  } rows[] = {{0.5, 0.5, 0.5},     {nan, 0, 0},     {inf, 0, 0},        {-inf, 0, 0},         {3e38, 4, 4},
+              {-3e38, -4, -4},     {1e3, 4, 4},     {-1e3, -4, -4},     {4.5, 4, 4},          {3.875, 3.875, 3.875},
+              {-0.25, -0.25, -0.25}, {1e300, 0, 4}, {-1e300, 0, -4},    {1.25, 1.25, 1.25}};
   std::string f32, f64;
   for (const auto& r : rows) {
     const float narrow = static_cast<float>(std::isfinite(r.word) && std::fabs(r.word) > 3.4e38 ? inf : r.word);
@@ -276,7 +278,8 @@ TEST(Decode, FloatSamplesAreMadeFiniteAndHeld) {
     ASSERT_EQ(d.channels.size(), 1u) << name;
     ASSERT_EQ(d.channels[0].size(), std::size(rows)) << name;
     for (size_t i = 0; i < std::size(rows); ++i)
-      EXPECT_EQ(d.channels[0][i], static_cast<float>(rows[i].read)) << name << " word " << rows[i].word;
+      EXPECT_EQ(d.channels[0][i], static_cast<float>(name == std::string("f32.wav") ? rows[i].read32 : rows[i].read64))
+          << name << " word " << rows[i].word;
   }
 }
 

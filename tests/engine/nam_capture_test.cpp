@@ -74,33 +74,6 @@ TEST(NamCaptureParse, FieldsAndTheirFallbacks) {
     EXPECT_EQ(message_of(linear(std::string(R"(, "sample_rate": )") + r.written)),
               "this capture's sample_rate (" + std::string(r.shown) +
                   ") is outside the rates Tovrin plays (8000 to 384000 Hz)");
-}
-
-// Weights whose network cannot be bounded are refused before anything plays them: 33 taps of
-// 3e38 overflow, 33 of 1e6 answer full scale at about +150 dBFS, one that overflows the float
-// range reads as infinity. Weights of a real capture's size pass.
-TEST(NamCaptureParse, NetworksWithoutABoundedOutputAreRefused) {
-  auto taps = [](const std::string& weight, int count = 33) {
-    std::string list;
-    for (int i = 0; i < count; ++i) list += (i ? ", " : "") + weight;
-    return R"({"architecture": "Linear", "config": {"receptive_field": )" + std::to_string(count) +
-           R"(}, "weights": [)" + list + "]}";
-  };
-  const std::string not_finite =
-      "this capture's network gives no usable sound: a test signal comes out as values that are not finite";
-  const std::string too_loud = "this capture's network gives no usable sound: a full-scale test signal comes out at +";
-  const struct {
-    std::string text, message;
-  } rows[] = {
-      {taps("3e38"), not_finite},
-      {taps("-3e38"), not_finite},
-      {taps("1e6"), too_loud},
-      {taps("1e39", 3), "the capture's weights hold values that are not finite numbers (a damaged file)"},
-      {taps("0.5"), "read"},
-      {taps("25", 3), "read"},
-  };
-  for (const auto& r : rows) EXPECT_EQ(message_of(r.text).substr(0, r.message.size()), r.message) << r.text;
-
   Capture blank = read(R"(, "metadata": {"name": "   ", "gear_make": " Maker ", "gear_model": ""})", "rigs/Blues Amp.nam");
   EXPECT_EQ(blank.name, "Blues Amp");
   EXPECT_EQ(blank.file, "Blues Amp.nam");
@@ -123,6 +96,32 @@ TEST(NamCaptureParse, NetworksWithoutABoundedOutputAreRefused) {
   EXPECT_EQ(odd.version, "");
   EXPECT_FALSE(odd.loudness);
   EXPECT_EQ(odd.name, "Tone.json");
+}
+
+// Weights whose network cannot be bounded are refused before anything plays them: 33 taps of
+// 3e38 overflow, 33 of 1e6 answer full scale at about +140 dBFS, one that overflows the float
+// range reads as infinity. Weights of a real capture's size pass.
+TEST(NamCaptureParse, NetworksWithoutABoundedOutputAreRefused) {
+  auto taps = [](const std::string& weight, int count = 33) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += (i ? ", " : "") + weight;
+    return R"({"architecture": "Linear", "config": {"receptive_field": )" + std::to_string(count) +
+           R"(}, "weights": [)" + list + "]}";
+  };
+  const std::string not_finite =
+      "this capture's network gives no usable sound: a test signal comes out as values that are not finite";
+  const std::string too_loud = "this capture's network gives no usable sound: a full-scale test signal comes out at +";
+  const struct {
+    std::string text, message;
+  } rows[] = {
+      {taps("3e38"), not_finite},
+      {taps("-3e38"), not_finite},
+      {taps("1e6"), too_loud},
+      {taps("1e39", 3), "the capture's weights hold values that are not finite numbers (a damaged file)"},
+      {taps("0.5"), "read"},
+      {taps("25", 3), "read"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(message_of(r.text).substr(0, r.message.size()), r.message) << r.text;
 }
 
 // The weights are read straight from the text; they must come out as the JSON reader's numbers

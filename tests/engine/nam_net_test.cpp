@@ -628,15 +628,16 @@ TEST(NamTick, LstmSettlesHalfASecondFromTheFilesState) {
   EXPECT_EQ(std::get<Lstm>(*net.snapshot).cells[0].xh, cells[0].xh);
 }
 
-TEST(NamTick, OverflowingNetworksPlayZero) {
-  // A weight of 1e39 reads as infinity: the net builds and every sample that is not finite is 0.
+TEST(NamTick, OverflowingNetworksAreNotBuilt) {
+  // A weight of 1e39 reads as infinity; a tap of 3e38 overflows on a full-scale test signal.
   Value config = one_array(R"({"channels": 1, "kernel_size": 1, "dilations": [1]})");
   const float inf = std::bit_cast<float>(0x7f800000u);
-  Net net = built("WaveNet", config, {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, inf});
-  for (const float x : {0.0f, 1.0f, -1.0f}) EXPECT_EQ(net.tick(x), 0.0f);
-  Net huge = built("Linear", json_of(R"({"receptive_field": 1})"), {3e38f});
-  EXPECT_EQ(huge.tick(0.5f), 1.5e38f);
-  EXPECT_EQ(huge.tick(4.0f), 0.0f);
+  auto net = Net::build(capture_of("WaveNet", config, {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, inf}));
+  ASSERT_FALSE(net);
+  EXPECT_EQ(net.error().message, "the capture's weights hold values that are not finite numbers (a damaged file)");
+  auto huge = Net::build(capture_of("Linear", json_of(R"({"receptive_field": 1})"), {3e38f}));
+  ASSERT_FALSE(huge);
+  EXPECT_TRUE(huge.error().message.starts_with("this capture's network gives no usable sound: ")) << huge.error().message;
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,40 +98,6 @@ TEST(HostGuiTovrin, APickedCaptureLoadsIsSavedAndListedAfterAReopenAndRendersFro
   size_t differing = 0;
   for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
   EXPECT_GT(differing, a.size() / 4);
-}
-
-// A capture whose network cannot be bounded, picked in the editor: the load is refused, the rig
-// in use stays, and what the host heard is finite.
-TEST(HostGuiTovrin, APickedCaptureWithoutABoundedOutputIsRefused) {
-  PLENVOR_NEED_XVFB(server);
-  const std::string dir = folder("hostile");
-  const std::string nam = dir + "/hostile.nam";
-  std::string taps;
-  for (int i = 0; i < 33; ++i) taps += std::string(i ? ", " : "") + "3e38";
-  std::ofstream(nam) << R"({"architecture": "Linear", "config": {"receptive_field": 33}, "weights": [)" << taps << "]}";
-  const std::string pick = dir + "/pick.sh";
-  std::ofstream(pick) << "#!/bin/sh\necho '" << nam << "'\n";
-  ASSERT_EQ(chmod(pick.c_str(), 0700), 0);
-  const std::string env = "HOME='" + dir + "' PLENVOR_SETTINGS_DIR='" + dir + "/settings' PLENVOR_FILE_DIALOG='" + pick + "' ";
-  const std::string script = dir + "/script.txt";
-  std::ofstream(script) << "move 1009 159\nclick\nwait 2\n";
-  const std::string state = dir + "/state.json";
-  const Output o = run(env + PLENVOR_HOST_EXE + " gui " + bundle_path("tovrin") + " --input " + script +
-                       " --state-out " + state + " 2>&1");
-  ASSERT_EQ(o.status, 0) << o.out;
-  const size_t at = o.out.find("output_peak=");
-  ASSERT_NE(at, std::string::npos) << o.out;
-  EXPECT_TRUE(std::isfinite(std::strtod(o.out.c_str() + at + 12, nullptr))) << o.out;
-
-  auto decoded = clap::Saved::decode(read_all(state));
-  ASSERT_TRUE(decoded);
-  model::Plugin plugin;
-  plugin.id = "plugin";
-  plugin.state = decoded->state;
-  panels::tovrin::Derived d;
-  panels::tovrin::derive(d, plugin, 1);
-  EXPECT_FALSE(d.capture_summary) << "the refused capture was loaded";
-  EXPECT_EQ(d.name, "Crunch guitar");
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ void convert_samples(SampleKind kind, const uint8_t* data, size_t offset, size_t
       // Held before narrowing, so that a double beyond the float range is not taken for infinity.
       convert_words<double>(data, offset, stride, out, [](double w) {
         constexpr double LIMIT = dsp::DECODED_LIMIT;
-        return static_cast<float>(w > LIMIT ? LIMIT : (w < -LIMIT ? -LIMIT : w));
+        const bool finite = w - w == 0.0;  // infinities and NaN stay so, for hold_samples to clear
+        return static_cast<float>(finite && w > LIMIT ? LIMIT : (finite && w < -LIMIT ? -LIMIT : w));
       });
       dsp::hold_samples(out.data(), out.size(), dsp::DECODED_LIMIT);
       break;
