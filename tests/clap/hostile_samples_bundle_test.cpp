@@ -2,7 +2,8 @@
 // 1000, put wherever an instrument reads samples (a kit's round robins, a sample the user assigns to
 // a pad, an instrument's zone, the slicer's recording) and rendered through the bundles with
 // plenvor-host as a host plays them: every sample the host gets is finite and below +24 dBFS, and
-// the audible part of each file still plays.
+// the audible part of each file still plays. User wavetables hold 16-bit amplitudes, not float
+// samples: the loudest one they can hold plays within the same bounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base64/base64.h"
 #include "clap/saved_state.h"
 #include "dsp/chop/state.h"
 #include "host/wav.h"
@@ -160,6 +162,27 @@ TEST(HostileSamples, SlicerRecordings) {
     expect_bounded(host_render("chop", "--state " + state, notes, out), out, std::string("slicer state ") + h.name);
     ::unsetenv("PLENVOR_CHOPS_DIR");
   }
+}
+
+// A user wavetable of 32 frames whose 1023 harmonics are all at full amplitude and in phase (one
+// impulse per cycle), played as a chord by the first oscillator.
+TEST(HostileSamples, UserWavetables) {
+  const std::vector<uint8_t> records(32 * 1023 * 4, 0xFF);
+  std::vector<uint8_t> in_phase = records;
+  for (size_t i = 2; i < in_phase.size(); i += 4) in_phase[i] = in_phase[i + 1] = 0;
+  const std::string table = nlohmann::json{{"name", "loud"}, {"about", ""}, {"frames", 32}, {"harm", 1023},
+                                           {"data", plenvor::base64::encode_unpadded(in_phase)}}
+                                .dump();
+  const std::string folder = plenvor::test::scratch_file("hostile", "ulvo");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string state = folder + "/state", out = folder + "/out.wav";
+  std::ofstream(state, std::ios::binary)
+      << plenvor::clap::Saved::make("com.plenvor.ulvo", {{"osc1_table", 160.0}},
+                                    R"({"preset":null,"user":[)" + table + "]}")
+             .encode();
+  const std::string notes = notes_file(folder, "0 1 36 127\n0 1 48 127\n0 1 60 127\n0 1 72 127\n0 1 84 127\n");
+  expect_bounded(host_render("ulvo", "--state " + state, notes, out), out, "user wavetable");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "assets/wav_writer.h"
 #include "clap/driver.h"
 #include "clap/memory_stream.h"
+#include "clap/shared_sample_count.h"
 #include "dsp/chop/state.h"
 #include "dsp/sample_budget.h"
 #include "support/process.h"
@@ -24,7 +25,7 @@
 namespace {
 
 using plenvor::test::bundle_path;
-using HeldCount = std::atomic<uint64_t>;  // how the shared record begins
+using plenvor::dsp::SharedSampleCount;
 
 struct LoadedBundle {
   void* lib = nullptr;
@@ -44,10 +45,10 @@ struct LoadedBundle {
     EXPECT_EQ(dlclose(lib), 0);
     lib = nullptr;
   }
-  // The process's count as this bundle sees it.
-  HeldCount* shared() const {
-    auto* find = reinterpret_cast<void* (*)()>(dlsym(lib, "plenvor_clap_sample_held_v1"));
-    return find ? static_cast<HeldCount*>(find()) : nullptr;
+  // The process's count as this bundle answers it through its entry.
+  SharedSampleCount* shared() const {
+    const void* count = entry->get_factory(plenvor::clap::SAMPLE_COUNT_FACTORY_ID);
+    return static_cast<SharedSampleCount*>(const_cast<void*>(count));
   }
 };
 
@@ -61,10 +62,10 @@ TEST(SharedSampleBudget, TwoBundlesInOneProcessCountAgainstOneBudget) {
   LoadedBundle drums(bundle_path("tonnell"));
   auto slicer = std::make_unique<LoadedBundle>(bundle_path("chop"));
   ASSERT_TRUE(drums.lib && slicer->lib);
-  HeldCount* count = drums.shared();
+  SharedSampleCount* count = drums.shared();
   ASSERT_NE(count, nullptr);
   EXPECT_EQ(slicer->shared(), count) << "each bundle keeps a budget of its own";
-  const uint64_t before = count->load();
+  const uint64_t before = count->held.load();
 
   // The slicer loads a recording: the drum sampler's bundle sees it held.
   plenvor::dsp::chop::State st;
@@ -79,16 +80,16 @@ TEST(SharedSampleBudget, TwoBundlesInOneProcessCountAgainstOneBudget) {
   plenvor::test::MemoryStream stream(saved.dump());
   ASSERT_TRUE(state->load(plugin, &stream.in));
   ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
-  for (int i = 0; i < 1000 && count->load() < before + stored; ++i)
+  for (int i = 0; i < 1000 && count->held.load() < before + stored; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(count->load(), before + stored);
+  EXPECT_EQ(count->held.load(), before + stored);
 
   // Unloaded, the slicer's bundle gives its share back; the count lives on for the other bundle.
   plugin->deactivate(plugin);
   plugin->destroy(plugin);
   slicer->unload();
   EXPECT_EQ(drums.shared(), count);
-  EXPECT_EQ(count->load(), before);
+  EXPECT_EQ(count->held.load(), before);
 
   // Loaded again, it joins the same count.
   slicer = std::make_unique<LoadedBundle>(bundle_path("chop"));

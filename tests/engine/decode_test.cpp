@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -251,12 +252,13 @@ TEST(Decode, StopsWhenTheDecodedLengthPassesTheLimit) {
   }
 }
 
-// Float and double words that are not finite read as 0; finite ones beyond +-4 (+12 dBFS) are
-// held there, doubles beyond the float range included; everything within passes exactly. The
-// files are the raw words wrapped as WAV by ffmpeg.
-TEST(Decode, FloatSamplesAreMadeFiniteAndHeld) {
+// Decoded to be played, float and double words that are not finite read as 0 and finite ones
+// beyond +-4 (+12 dBFS) are held there, doubles beyond the float range included; everything within
+// passes exactly. Plain decoding keeps every word as it is (a double beyond the float range at the
+// range's end). The files are the raw words wrapped as WAV by ffmpeg.
+TEST(Decode, SamplesToPlayAreMadeFiniteAndHeld) {
   const std::string dir = scratch_dir();
-  const double nan = std::nan(""), inf = HUGE_VAL;
+  const double nan = std::nan(""), inf = HUGE_VAL, largest = std::numeric_limits<float>::max();
   // A double of 1e300 is written to the float file as infinity.
   const struct {
     double word, read32, read64;
@@ -274,12 +276,23 @@ TEST(Decode, FloatSamplesAreMadeFiniteAndHeld) {
   make_with("cd '" + dir + "' && ffmpeg -nostdin -y -f f32le -ar 48000 -ac 1 -i words.f32 -c:a pcm_f32le f32.wav && " +
             "ffmpeg -nostdin -y -f f64le -ar 48000 -ac 1 -i words.f64 -c:a pcm_f64le f64.wav");
   for (const char* name : {"f32.wav", "f64.wav"}) {
-    const Decoded d = decoded_ok(dir + name);
-    ASSERT_EQ(d.channels.size(), 1u) << name;
-    ASSERT_EQ(d.channels[0].size(), std::size(rows)) << name;
-    for (size_t i = 0; i < std::size(rows); ++i)
-      EXPECT_EQ(d.channels[0][i], static_cast<float>(name == std::string("f32.wav") ? rows[i].read32 : rows[i].read64))
-          << name << " word " << rows[i].word;
+    const bool single = name == std::string("f32.wav");
+    auto played = plenvor::assets::decode_to_play(dir + name);
+    ASSERT_TRUE(played) << played.error().message;
+    const Decoded kept = decoded_ok(dir + name);
+    ASSERT_EQ(played->channels.size(), 1u) << name;
+    ASSERT_EQ(played->channels[0].size(), std::size(rows)) << name;
+    ASSERT_EQ(kept.channels[0].size(), std::size(rows)) << name;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const double word = rows[i].word;
+      EXPECT_EQ(played->channels[0][i], static_cast<float>(single ? rows[i].read32 : rows[i].read64))
+          << name << " word " << word;
+      const float as_is = static_cast<float>(std::isfinite(word) && std::fabs(word) > largest
+                                                 ? (single ? std::copysign(inf, word) : std::copysign(largest, word))
+                                                 : word);
+      if (std::isnan(word)) EXPECT_TRUE(std::isnan(kept.channels[0][i])) << name;
+      else EXPECT_EQ(kept.channels[0][i], as_is) << name << " word " << word;
+    }
   }
 }
 

@@ -13,8 +13,8 @@
 #include "clap/extensions.h"
 #include "clap/guard.h"
 #include "clap/instance.h"
+#include "clap/shared_sample_count.h"
 #include "clap_abi/clap_abi.h"
-#include "dsp/sample_budget.h"
 #include "engine/version.h"
 #include "text/utf8.h"
 #include "workers/bundle_static.h"
@@ -214,7 +214,7 @@ bool plenvor_clap_select(const char* row_id) {
 
 bool plenvor_clap_init(void) {
   plenvor::assets::keep_libraries_loaded();
-  plenvor::dsp::attach_sample_budget();
+  plenvor::dsp::attach_sample_budget(other_bundles_sample_count());
   return desc_store_or_none() != nullptr;
 }
 
@@ -224,6 +224,7 @@ const void* plenvor_clap_get_factory(const char* factory_id) {
   if (id == CLAP_PLUGIN_FACTORY_ID) return &PLUGIN_FACTORY;
   if (id == CLAP_PLUGIN_FACTORY_INFO_VST3) return &VST3_FACTORY;
   if (id == CLAP_PLUGIN_FACTORY_INFO_AUV2) return &AUV2_FACTORY;
+  if (id == SAMPLE_COUNT_FACTORY_ID) return plenvor::dsp::attached_sample_count();
   return nullptr;
 }
 

@@ -12,7 +12,8 @@
 PLENVOR_EXPORT bool plenvor_clap_select(const char* row_id);
 // [main-thread] Builds the descriptor store; false when that runs out of memory.
 PLENVOR_EXPORT bool plenvor_clap_init(void);
-// [thread-safe] One of the three static factories, or null.
+// [thread-safe] One of the three static factories, or null; for the suite's own private id, the
+// sample count the bundle shares with the others loaded (clap/shared_sample_count.h).
 PLENVOR_EXPORT const void* plenvor_clap_get_factory(const char* factory_id);
 // [main-thread] Does nothing: selection and stores live for the whole process.
 PLENVOR_EXPORT void plenvor_clap_deinit(void);

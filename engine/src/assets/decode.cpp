@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "assets/sample_convert.h"
+#include "held/held_samples.h"
 #include "workers/workers.h"
 
 namespace plenvor::assets {
@@ -383,6 +384,14 @@ Result<Decoded> decode(const std::string& path, size_t max_frames) {
   } catch (const std::bad_alloc&) {
     return Error{"not enough memory to decode " + path};
   }
+}
+
+Result<Decoded> decode_to_play(const std::string& path, size_t max_frames) {
+  auto decoded = decode(path, max_frames);
+  if (!decoded) return decoded;
+  for (std::vector<float>& channel : decoded->channels)
+    held::hold_samples(channel.data(), channel.size(), held::DECODED_LIMIT);
+  return decoded;
 }
 
 }  // namespace plenvor::assets

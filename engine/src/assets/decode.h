@@ -19,7 +19,6 @@ namespace plenvor::assets {
 struct Decoded {
   // One or two channels of equal length: a mono file gives one, any wider file its first two in
   // the decoder's channel order (front left and front right). Encoder delay and padding are kept.
-  // Every sample is finite and within +-dsp::DECODED_LIMIT (+12 dBFS), whatever the file holds.
   std::vector<std::vector<float>> channels;
   double sample_rate = 0.0;
 };
@@ -37,6 +36,12 @@ inline constexpr size_t MAX_DECODED_FRAMES = size_t{1} << 27;
 // `max_frames` frames is refused as soon as decoding passes that limit. On a worker thread whose
 // load is cancelled (workers::cancelled) it stops between packets: "decoding cancelled: ...".
 Result<Decoded> decode(const std::string& path, size_t max_frames = MAX_DECODED_FRAMES);
+
+// `decode`, for a player: every sample is then finite and within +-held::DECODED_LIMIT (+12 dBFS),
+// whatever the file holds (a value that is not a number or infinite reads as 0). Every reader of
+// samples to be played (kit samples, instrument samples, recordings) decodes through this; `decode`
+// keeps the file's values as they are, for tools and checks.
+Result<Decoded> decode_to_play(const std::string& path, size_t max_frames = MAX_DECODED_FRAMES);
 
 struct Probed {
   double sample_rate = 0.0;

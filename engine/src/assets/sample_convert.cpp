@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include "dsp/held_samples.h"
+#include <limits>
 
 namespace plenvor::assets {
 namespace {
@@ -55,19 +54,14 @@ void convert_samples(SampleKind kind, const uint8_t* data, size_t offset, size_t
         return static_cast<float>(static_cast<double>(w) / 9223372036854775808.0);
       });
       break;
-    // Only float words can hold values that are not finite or far beyond full scale.
-    case SampleKind::F32:
-      convert_words<float>(data, offset, stride, out, [](float w) { return w; });
-      dsp::hold_samples(out.data(), out.size(), dsp::DECODED_LIMIT);
-      break;
+    case SampleKind::F32: convert_words<float>(data, offset, stride, out, [](float w) { return w; }); break;
     case SampleKind::F64:
-      // Held before narrowing, so that a double beyond the float range is not taken for infinity.
+      // A finite double beyond the float range stays finite, at the float range's end.
       convert_words<double>(data, offset, stride, out, [](double w) {
-        constexpr double LIMIT = dsp::DECODED_LIMIT;
-        const bool finite = w - w == 0.0;  // infinities and NaN stay so, for hold_samples to clear
-        return static_cast<float>(finite && w > LIMIT ? LIMIT : (finite && w < -LIMIT ? -LIMIT : w));
+        constexpr double LARGEST = std::numeric_limits<float>::max();
+        const bool finite = w - w == 0.0;
+        return static_cast<float>(finite && w > LARGEST ? LARGEST : (finite && w < -LARGEST ? -LARGEST : w));
       });
-      dsp::hold_samples(out.data(), out.size(), dsp::DECODED_LIMIT);
       break;
     case SampleKind::Unknown: std::fill(out.begin(), out.end(), 0.0f); break;
   }

@@ -1,6 +1,6 @@
 // Decoded sample words to 32-bit floats: unsigned integers offset to zero and scaled to [-1, 1),
-// signed integers divided by 2^(bits - 1), floats copied, doubles narrowed; float and double words
-// that are not finite read as 0 and finite ones are held to +-dsp::DECODED_LIMIT.
+// signed integers divided by 2^(bits - 1), floats copied, doubles narrowed
+// (finite ones beyond the float range to its ends).
 #pragma once
 
 #include <cstddef>

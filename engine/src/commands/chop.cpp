@@ -110,7 +110,7 @@ Status range_fits_budget(const std::string& path, const json::Value& args) {
 
 Result<Cut> cut_range(const std::string& path, const json::Value& args, Method method, size_t count) {
   if (Status fits = range_fits_budget(path, args); !fits) return fits.error();
-  auto decoded = assets::decode(path, dsp::chop::MAX_SOURCE_FRAMES);
+  auto decoded = assets::decode_to_play(path, dsp::chop::MAX_SOURCE_FRAMES);
   if (!decoded) return decoded.error();
   if (decoded->channels.empty() || decoded->channels[0].empty()) return Error{"that file has no audio"};
   const double rate = decoded->sample_rate;
@@ -135,7 +135,7 @@ Result<Cut> cut_range(const std::string& path, const json::Value& args, Method m
 }
 
 Result<Cut> cut_again(const std::string& path, Method method, size_t count) {
-  auto decoded = assets::decode(path, dsp::chop::MAX_SOURCE_FRAMES);
+  auto decoded = assets::decode_to_play(path, dsp::chop::MAX_SOURCE_FRAMES);
   if (!decoded) return decoded.error();
   Cut cut;
   cut.rate = decoded->sample_rate;

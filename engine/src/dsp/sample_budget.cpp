@@ -7,11 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
-
-#include <dlfcn.h>
-#include <link.h>
+#include <new>
 
 #include "assets/decode.h"
 
@@ -21,68 +17,53 @@ namespace {
 
 constexpr uint64_t MB = uint64_t{1} << 20;
 
-// The count of one process. Every bundle links its own copy of this file: the first bundle
-// loaded makes the record and the others find it through the function each of them exports.
-struct HeldRecord {
-  std::atomic<uint64_t> held{0};
-  std::atomic<uint32_t> users{0};  // bundles attached
-};
-
-// This copy's count while no shared record is attached (a program that links the engine itself).
-HeldRecord own_record;
-std::atomic<HeldRecord*> record{&own_record};
+// This copy's count while it has joined no shared one (a program that links the engine itself).
+SharedSampleCount own_count;
+std::atomic<SharedSampleCount*> counting{&own_count};
 // What this copy's samples hold, wherever they are counted; handed over on attaching and leaving.
 std::atomic<uint64_t> mine{0};
-bool attached = false;  // main thread only
+SharedSampleCount* joined = nullptr;  // main thread only
 
-HeldRecord& counted() { return *record.load(std::memory_order_acquire); }
+SharedSampleCount& counted() { return *counting.load(std::memory_order_acquire); }
 
-const char* const EXPORTED = "plenvor_clap_sample_held_v1";
-
-// The record another loaded bundle of the suite has attached, found by its exported function.
-HeldRecord* find_shared() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
-        return 0;
-      },
-      &names);
-  for (const std::string& name : names) {
-    // Already loaded objects only; the handle is given back at once.
-    void* handle = ::dlopen(name.c_str(), RTLD_NOLOAD | RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) continue;
-    auto* find = reinterpret_cast<void* (*)()>(::dlsym(handle, EXPORTED));
-    void* found = find && find != &plenvor_clap_sample_held_v1 ? find() : nullptr;
-    ::dlclose(handle);
-    if (found) return static_cast<HeldRecord*>(found);
-  }
-  return nullptr;
+// The count is made in the process's heap, not in this copy's image: the bundle that made it may
+// be unloaded while others still use it, and whichever leaves last frees it.
+SharedSampleCount* new_shared_count() {
+  void* place = std::malloc(sizeof(SharedSampleCount));
+  return place ? new (place) SharedSampleCount : nullptr;
 }
 
 }  // namespace
 
-void attach_sample_budget() {
-  if (attached) return;
-  HeldRecord* shared = find_shared();
-  if (!shared) shared = new HeldRecord;
+void attach_sample_budget(SharedSampleCount* found) {
+  if (joined) return;
+  SharedSampleCount* shared = found ? found : new_shared_count();
+  if (!shared) return;  // out of memory: this copy keeps counting on its own
   shared->users.fetch_add(1, std::memory_order_relaxed);
   const uint64_t ours = mine.load(std::memory_order_relaxed);
   shared->held.fetch_add(ours, std::memory_order_relaxed);
-  own_record.held.fetch_sub(ours, std::memory_order_relaxed);
-  record.store(shared, std::memory_order_release);
-  attached = true;
+  own_count.held.fetch_sub(ours, std::memory_order_relaxed);
+  counting.store(shared, std::memory_order_release);
+  joined = shared;
 }
 
 void detach_sample_budget() {
-  if (!attached) return;
-  HeldRecord* shared = record.load(std::memory_order_acquire);
+  if (!joined) return;
+  SharedSampleCount* shared = joined;
   const uint64_t ours = mine.load(std::memory_order_relaxed);
-  own_record.held.fetch_add(ours, std::memory_order_relaxed);
-  record.store(&own_record, std::memory_order_release);
+  own_count.held.fetch_add(ours, std::memory_order_relaxed);
+  counting.store(&own_count, std::memory_order_release);
   shared->held.fetch_sub(ours, std::memory_order_relaxed);
-  attached = false;
-  if (shared->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared;
+  joined = nullptr;
+  if (shared->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    shared->~SharedSampleCount();
+    std::free(shared);
+  }
+}
+
+SharedSampleCount* attached_sample_count() {
+  SharedSampleCount* c = counting.load(std::memory_order_acquire);
+  return c == &own_count ? nullptr : c;
 }
 
 uint64_t sample_budget() {
@@ -151,5 +132,3 @@ Status decode_allowed() {
 }
 
 }  // namespace plenvor::dsp
-
-void* plenvor_clap_sample_held_v1() { return plenvor::dsp::attached ? plenvor::dsp::record.load() : nullptr; }

@@ -7,6 +7,7 @@
 // threads (file I/O).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,24 @@
 namespace plenvor::dsp {
 
 inline constexpr uint64_t DEFAULT_SAMPLE_BUDGET_MB = 512;
+
+// The count of decoded sample bytes that every bundle of the suite loaded in one process shares.
+// Each bundle links its own engine: the first one to start makes the count and the others find it
+// through it (clap/shared_sample_count.h). Bundles of different builds may meet, so this layout
+// belongs to version 1 of that lookup and is never changed under it.
+struct SharedSampleCount {
+  std::atomic<uint64_t> held{0};
+  std::atomic<uint32_t> users{0};  // bundles attached
+};
+
+// [main-thread] Joins `found` (the count another bundle of the process attached), or makes the
+// process's count when there is none, and leaves it again. A bundle attaches when the host
+// initialises it and leaves when the host deinitialises it, after its samples are freed; whoever
+// leaves last frees the count. A program that never attaches counts on its own. Idempotent.
+void attach_sample_budget(SharedSampleCount* found);
+void detach_sample_budget();
+// [thread-safe] The count this copy of the engine has attached, or null.
+SharedSampleCount* attached_sample_count();
 
 // [main-thread] Joins the count every bundle of the suite loaded in the process shares (made by
 // the first, found by the others), and leaves it again. A bundle attaches when the host
@@ -89,8 +108,3 @@ Status fits_sample_budget(std::string_view what, const std::vector<std::filesyst
 }
 
 }  // namespace plenvor::dsp
-
-// The process's shared count as this bundle sees it (none before it attaches); exported by every
-// bundle so that the next one loaded finds it. The record begins with the bytes held, a 64-bit
-// atomic; the rest of it is private to this version.
-extern "C" __attribute__((visibility("default"))) void* plenvor_clap_sample_held_v1();

@@ -6,7 +6,7 @@
 
 #include "dsp/beat_grid.h"
 #include "dsp/chop/chop.h"
-#include "dsp/held_samples.h"
+#include "held/held_samples.h"
 
 namespace plenvor::dsp::chop {
 namespace {
@@ -43,8 +43,8 @@ void Chop::process(std::span<float> left, std::span<float> right, const ProcessC
     run_chunk(left.data() + at, right.data() + at, len, at, chunk_ctx, ctx.midi.subspan(next_event, last - next_event));
     next_event = last;
   }
-  hold_samples(left.data(), n, OUTPUT_LIMIT);
-  hold_samples(right.data(), n, OUTPUT_LIMIT);
+  held::hold_samples(left.data(), n, held::OUTPUT_LIMIT);
+  held::hold_samples(right.data(), n, held::OUTPUT_LIMIT);
   publish_after_block();
 }
 

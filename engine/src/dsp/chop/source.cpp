@@ -66,7 +66,7 @@ Result<SourceRef> decode_source(const std::string& path) {
   if (Status fits = fits_sample_budget("the recording", {path}, [](double file_rate) { return file_rate; }); !fits)
     return fits.error();
   if (Status allowed = decode_allowed(); !allowed) return allowed.error();
-  auto decoded = assets::decode(path, MAX_SOURCE_FRAMES);
+  auto decoded = assets::decode_to_play(path, MAX_SOURCE_FRAMES);
   if (!decoded) return decoded.error();
   const double rate = decoded->sample_rate;
   if (!(rate >= 1.0 && rate <= 1e6)) return Error{"unsupported sample rate in " + path};

@@ -69,7 +69,7 @@ namespace load {
 
 Result<std::pair<std::shared_ptr<const Pcm>, double>> load_pcm(const fs::path& path, double rate) {
   if (Status allowed = decode_allowed(); !allowed) return allowed.error();
-  auto decoded = assets::decode(path.native(), MAX_SAMPLE_FRAMES);
+  auto decoded = assets::decode_to_play(path.native(), MAX_SAMPLE_FRAMES);
   if (!decoded) return decoded.error();
   const double src = decoded->sample_rate;
   std::vector<std::vector<float>> channels = std::move(decoded->channels);

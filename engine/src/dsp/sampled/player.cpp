@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "dsp/channel_messages.h"
-#include "dsp/held_samples.h"
+#include "held/held_samples.h"
 #include "dsp/notices.h"
 #include "dsp/sampled/library.h"
 #include "dsp/sampled/reasons.h"
@@ -368,8 +368,8 @@ void Sampler::process(std::span<float> left, std::span<float> right, const Proce
     output_stage(l, r, n);
   }
   // An instrument's gains may reach far past full scale; the host never hears more than the ceiling.
-  hold_samples(left.data(), frames, OUTPUT_LIMIT);
-  hold_samples(right.data(), frames, OUTPUT_LIMIT);
+  held::hold_samples(left.data(), frames, held::OUTPUT_LIMIT);
+  held::hold_samples(right.data(), frames, held::OUTPUT_LIMIT);
   clock_ = ctx.position + frames;
   publish_block();
 }

@@ -147,7 +147,7 @@ Result<std::shared_ptr<const Pcm>> load_sample(const fs::path& path, double rate
       if (auto alive = found->second.lock()) return alive;
   }
   if (Status allowed = decode_allowed(); !allowed) return allowed.error();
-  auto decoded = assets::decode(path.native(), MAX_SAMPLE_FRAMES);
+  auto decoded = assets::decode_to_play(path.native(), MAX_SAMPLE_FRAMES);
   if (!decoded) return decoded.error();
   auto& d = *decoded;
   double stored_rate = d.sample_rate;

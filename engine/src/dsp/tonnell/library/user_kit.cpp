@@ -128,7 +128,7 @@ class SampleWriter {
   Status load(const fs::path& path) {
     auto it = sources_.find(path.native());
     if (it != sources_.end() && (it->second.copy || !it->second.channels.empty())) return {};
-    auto decoded = assets::decode(path.native(), kit::MAX_SAMPLE_FRAMES);
+    auto decoded = assets::decode_to_play(path.native(), kit::MAX_SAMPLE_FRAMES);
     if (!decoded) return Error{decoded.error().message};
     Source s;
     s.copy = flac_extension(path) && std::fabs(decoded->sample_rate - USER_KIT_RATE) <= 0.5;

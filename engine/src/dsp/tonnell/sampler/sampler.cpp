@@ -4,7 +4,7 @@
 #include <cmath>
 #include <variant>
 
-#include "dsp/held_samples.h"
+#include "held/held_samples.h"
 #include "dsp/notices.h"
 #include "dsp/tonnell/kit/loading.h"
 #include "dsp/tonnell/kit/paths.h"
@@ -379,8 +379,8 @@ void Tonnell::process(std::span<float> left, std::span<float> right, const Proce
   out_peak_ = room_peak_ = 0.0f;
   process_impl(left.data(), right.data(), frames, ctx);
   // A kit's gains may reach far past full scale; the host never hears more than the ceiling.
-  hold_samples(left.data(), frames, OUTPUT_LIMIT);
-  hold_samples(right.data(), frames, OUTPUT_LIMIT);
+  held::hold_samples(left.data(), frames, held::OUTPUT_LIMIT);
+  held::hold_samples(right.data(), frames, held::OUTPUT_LIMIT);
   started_ = true;
   settle(frames);
 }

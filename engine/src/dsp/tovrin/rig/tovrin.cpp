@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "dsp/held_samples.h"
+#include "held/held_samples.h"
 #include "dsp/lanes.h"
 #include "dsp/tovrin/cab/cab.h"
 #include "dsp/tovrin/voicing.h"
@@ -366,8 +366,8 @@ void Tovrin::process(std::span<float> left_in, std::span<float> right_in, const 
   if (mono) std::copy(left.begin(), left.end(), right.begin());
   // Whatever a network produces, the host hears finite samples within the ceiling; a block that
   // was not finite starts the channels again from their settled state, as a reset does.
-  const bool finite_left = dsp::hold_samples(left.data(), n, dsp::OUTPUT_LIMIT);
-  if (!(dsp::hold_samples(right.data(), n, dsp::OUTPUT_LIMIT) && finite_left)) clear_channels();
+  const bool finite_left = held::hold_samples(left.data(), n, held::OUTPUT_LIMIT);
+  if (!(held::hold_samples(right.data(), n, held::OUTPUT_LIMIT) && finite_left)) clear_channels();
 
   // The retired record is always empty here (set_state releases it before it can queue
   // another), so the audio thread never frees one.
