@@ -259,7 +259,7 @@ TEST(Decode, StopsWhenTheDecodedLengthPassesTheLimit) {
 TEST(Decode, SamplesToPlayAreMadeFiniteAndHeld) {
   const std::string dir = scratch_dir();
   const double nan = std::nan(""), inf = HUGE_VAL, largest = std::numeric_limits<float>::max();
-  // A double of 1e300 is written to the float file as infinity.
+  // A double of 1e300 is written to the float file as an infinity of its sign.
   const struct {
     double word, read32, read64;
   } rows[] = {{0.5, 0.5, 0.5},     {nan, 0, 0},     {inf, 0, 0},        {-inf, 0, 0},         {3e38, 4, 4},
@@ -267,7 +267,8 @@ TEST(Decode, SamplesToPlayAreMadeFiniteAndHeld) {
               {-0.25, -0.25, -0.25}, {1e300, 0, 4}, {-1e300, 0, -4},    {1.25, 1.25, 1.25}};
   std::string f32, f64;
   for (const auto& r : rows) {
-    const float narrow = static_cast<float>(std::isfinite(r.word) && std::fabs(r.word) > 3.4e38 ? inf : r.word);
+    const float narrow =
+        static_cast<float>(std::isfinite(r.word) && std::fabs(r.word) > 3.4e38 ? std::copysign(inf, r.word) : r.word);
     f32.append(reinterpret_cast<const char*>(&narrow), sizeof narrow);
     f64.append(reinterpret_cast<const char*>(&r.word), sizeof r.word);
   }

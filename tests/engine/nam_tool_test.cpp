@@ -106,19 +106,23 @@ TEST(NamTool, AboutPrintsTheSummary) {
   EXPECT_EQ(lstm.out, "LSTM, 2 x 6 hidden\n");
 }
 
-TEST(NamTool, WeightsTooLargeForFloatsPlaySilence) {
+// Weights beyond the float range read as infinity: the capture is refused with the reason and
+// nothing is written.
+TEST(NamTool, WeightsTooLargeForFloatsAreRefused) {
   const std::string file = plenvor::test::scratch_file("nam", "huge.nam");
   plenvor::test::write_bytes(
       file, R"({"architecture": "Linear", "config": {"receptive_field": 2}, "weights": [1e39, -1e39]})");
   const std::string in_wav = plenvor::test::scratch_file("nam", "in.wav");
   const std::string out_wav = plenvor::test::scratch_file("nam", "out.wav");
+  std::filesystem::remove(out_wav);
   std::vector<std::vector<float>> in = {{0.5f, -0.25f, 0.0f, 1.0f}};
   ASSERT_TRUE(plenvor::assets::write_wav(in_wav, in, 32, 48000.0));
   const Child run = run_nam({"run", file, in_wav, out_wav});
-  ASSERT_EQ(run.status, 0) << run.out;
-  auto out = plenvor::assets::decode(out_wav);
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->channels[0], std::vector<float>(4, 0.0f));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("the capture's weights hold values that are not finite numbers (a damaged file)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(std::filesystem::exists(out_wav));
 }
 
 // An array config of a small, well-formed first array and its weights, for rows whose fault lies

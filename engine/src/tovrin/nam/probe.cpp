@@ -29,7 +29,7 @@ Status bounded_response(Kind& kind) {
   char db[32];
   std::snprintf(db, sizeof db, "%+.0f", 20.0 * std::log10(static_cast<double>(peak)));
   return Error{"this capture's network gives no usable sound: a full-scale test signal comes out at " +
-               std::string(db) + " dBFS, beyond +60 dBFS (damaged or absurd weights)"};
+               std::string(db) + " dBFS, beyond +100 dBFS (damaged or absurd weights)"};
 }
 
 }  // namespace plenvor::tovrin::nam

@@ -1,8 +1,8 @@
 // Whether a built network's output can be bounded: a full-scale test signal played through it must
 // come out finite and no louder than PROBE_LIMIT. A capture of real gear answers a full-scale input
-// within a few times full scale; the rig's level correction takes at most 36 dB off and the amp's
-// output ceiling is +24 dBFS, so a network louder than +60 dBFS could never be brought under the
-// ceiling: its weights are damaged or absurd.
+// within a few times full scale, and a loud one is brought down by the rig's level correction (at
+// most 36 dB) and held at the amp's +24 dBFS output ceiling. A network 100 dB over full scale is
+// no recording of gear: its weights are damaged or absurd, and it comes near the float range.
 #pragma once
 
 #include "result/result.h"
@@ -10,7 +10,7 @@
 
 namespace plenvor::tovrin::nam {
 
-inline constexpr float PROBE_LIMIT = 1000.0f;  // +60 dBFS
+inline constexpr float PROBE_LIMIT = 1e5f;  // +100 dBFS
 inline constexpr size_t PROBE_SAMPLES = 4096;
 
 // Nothing when the network's answer to the test signal is bounded; otherwise the sentence for the
