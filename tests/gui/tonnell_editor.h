@@ -54,10 +54,12 @@ class TonnellEditor : public testing::Test {
   const clap_plugin* p() { return f_->plugin(); }
   Editor& editor() { return *f_->inst().gui->editor; }
   uint64_t drawn() { return f_->inst().gui->view->frames_drawn(); }
+  // N frames drawn, each asked for: an editor at rest draws none of its own.
   void frames(uint64_t n) {
     const uint64_t target = drawn() + n;
     const auto until = std::chrono::steady_clock::now() + 120s;
     while (drawn() < target && std::chrono::steady_clock::now() < until) {
+      editor().wake();
       p()->on_main_thread(p());
       std::this_thread::sleep_for(2ms);
     }

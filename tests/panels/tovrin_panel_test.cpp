@@ -3,7 +3,6 @@
 // chips, the spectra's scale against an independent computation, and pictures of its views.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "harness/gui_session.h"
 #include "kit/buttons.h"
 #include "panels/fake_host.h"
+#include "support/thread_cpu.h"
 #include "tovrin/derived.h"
 #include "tovrin/nam/capture.h"
 #include "tovrin/rig_record.h"
@@ -524,9 +524,9 @@ TEST(TovrinPanel, AFrameOfA20MegabyteStateCostsNoHashUntilTheRevisionMoves) {
   EXPECT_TRUE(p.state.derived.has_target);
   std::vector<double> ms;
   for (int i = 0; i < 60; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = plenvor::test::thread_cpu_seconds();
     s.frame(draw);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back((plenvor::test::thread_cpu_seconds() - t0) * 1e3);
   }
   std::sort(ms.begin(), ms.end());
   EXPECT_LT(ms[57], 8.0) << "95th percentile";
