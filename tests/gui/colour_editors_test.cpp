@@ -60,8 +60,8 @@ ImVec2 segment(float left, float right, float y, size_t i, size_t n) {
   return ImVec2(left + (right - left) * (static_cast<float>(i) + 0.5f) / static_cast<float>(n), y);
 }
 
-// Row k of a drop-down's pop-up under a button whose bottom is at `bottom`.
-ImVec2 menu_row(float x, float bottom, size_t k) { return ImVec2(x, bottom + 5 + 15 * static_cast<float>(k) + 6); }
+// Row k of a drop-down's pop-up list whose top is at `top` (under a button: the button's bottom).
+ImVec2 menu_row(float x, float top, size_t k) { return ImVec2(x, top + 5 + 15 * static_cast<float>(k) + 6); }
 
 TEST(ColourEditors, SaturatorPickersAndSwitchesReachTheInstance) {
   panels::harness::Session s(PANEL.GetSize());
@@ -106,10 +106,13 @@ TEST(ColourEditors, RetroNoiseTypeDropdownSetsItsParameter) {
   s.settle(draw);
   const fx::RetroLayout l = fx::retro_layout(PANEL);
   const float y0 = l.knobs.Min.y + 8 + l.knob / 2 - 9;
-  for (const size_t k : {2u, 0u, 1u}) {  // rows that fit below the button in this window
+  // The four rows do not fit below the button in this window: the list opens above it, its 15-point
+  // rows ending at the button's top (less the padding of 5 points and one row spacing).
+  const float list_top = y0 - (4 * 15.0f - 3) - 2 * 5;
+  for (const size_t k : {3u, 0u, 2u, 1u}) {
     s.click(ImVec2(l.knobs.Min.x + 50, y0 + 11));
     s.settle(draw);
-    s.click(menu_row(l.knobs.Min.x + 50, y0 + 22, k));
+    s.click(menu_row(l.knobs.Min.x + 50, list_top, k));
     s.settle(draw);
     EXPECT_EQ(e.value("noise_type"), static_cast<double>(k));
   }
