@@ -13,7 +13,6 @@
 #include "dsp/ulvo/vocabulary.h"
 #include "fx_presets/store.h"
 #include "json/parse.h"
-#include "support/sanitizer.h"
 #include "support/settings_folder.h"
 #include "support/thread_cpu.h"
 
@@ -219,18 +218,22 @@ TEST(UlvoCommands, OtherKindsAreNotMine) {
 namespace {
 
 // The names of "params" are taken in time linear in their number: a hundred thousand of them, all
-// unknown, are refused within 0.2 s of CPU time (support/sanitizer.h scales it) and leave the snapshot as it was.
+// unknown, are refused in less CPU time than reading their text four times over (a search of the known
+// names for each would cost hundreds of times that), and leave the snapshot as it was. Both times are the
+// thread's own, so a busy or slow machine stretches them alike.
 TEST(UlvoPatchCommand, AHundredThousandNamesAreRefusedQuickly) {
   std::string text = "{\"params\": {";
   for (int i = 0; i < 100000; ++i) text += (i ? ",\"n" : "\"n") + std::to_string(i) + "\": 1";
   text += "}}";
+  const double read_started = test::thread_cpu_seconds();
   const auto args = json::parse(text);
+  const double reading = test::thread_cpu_seconds() - read_started;
   ASSERT_TRUE(args.ok());
   model::Plugin p = ulvo({{"pitch", 3}});
   const double started = test::thread_cpu_seconds();
   const std::string refused = message(commands::plugin_command("synth_patch", *args, p));
   const double seconds = test::thread_cpu_seconds() - started;
-  EXPECT_LT(seconds, 0.2 * plenvor::test::SANITIZER_TIME_FACTOR);
+  EXPECT_LT(seconds, 4 * reading) << "refusing took " << seconds << " s, reading " << reading << " s";
   EXPECT_NE(refused, "(no message)");
   EXPECT_EQ(p.params, (dsp::ParamMap{{"pitch", 3}}));
 }
