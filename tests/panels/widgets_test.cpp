@@ -213,5 +213,33 @@ TEST(Dropdown, ClickingTheButtonAgainShutsThePopUp) {
   EXPECT_TRUE(d.picks.empty());
 }
 
+// A list taller than the display scrolls; a row picked there, or Escape pressed once the rows have
+// the focus (its scroll bar clicked), shuts it as a list that fits does.
+TEST(Dropdown, AScrolledListShutsOnAPickAndOnEscape) {
+  for (const bool by_escape : {false, true}) {
+    SCOPED_TRACE(by_escape ? "Escape" : "pick");
+    Session s(ImVec2(200, 120));
+    DropHost d;
+    d.items.assign(30, "Row");
+    s.click(ImVec2(60, 30));
+    s.settle(d.draw());
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    const ImRect list = g.OpenPopupStack.back().Window->Rect();
+    ASSERT_LT(list.Max.y, 120.5f);
+    if (by_escape) {
+      s.click(ImVec2(list.Max.x - 8, list.GetCenter().y));  // on the scroll bar
+      s.settle(d.draw());
+      ASSERT_EQ(g.OpenPopupStack.Size, 1);
+      s.tap(ui::Key::Escape);
+    } else {
+      s.click(ImVec2(list.Min.x + 20, list.GetCenter().y));
+    }
+    s.settle(d.draw());
+    EXPECT_EQ(d.picks.size(), by_escape ? 0u : 1u);
+    EXPECT_EQ(g.OpenPopupStack.Size, 0) << "the list is still open";
+  }
+}
+
 }  // namespace
 }  // namespace plenvor::panels::kit

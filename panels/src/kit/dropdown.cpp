@@ -130,7 +130,14 @@ std::optional<size_t> dropdown_list(ui::Ui& ui, const ImRect& rect, ImGuiID id, 
       ImGui::PopID();
       if (chosen) ImGui::PopStyleColor();
     }
-    if (place.scrolls) ImGui::EndChild();
+    if (place.scrolls) {
+      // The rows then sit in a child window, whose picks and Escape Dear ImGui leaves to it rather
+      // than shutting the pop-up: the list shuts on either all the same.
+      ImGui::EndChild();
+      const bool escape = ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) &&
+                          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+      if (pick || escape) ImGui::CloseCurrentPopup();
+    }
     const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ImGui::EndPopup();
     // The pop-up window draws after the panel, so its shadow goes into the panel's list.
