@@ -167,7 +167,7 @@ void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::sp
   for (size_t at = 0; at < n; at += RUN) {
     const size_t m = std::min(RUN, n - at);
     Pair in[RUN + INPUT_SLACK], work[RUN];
-    if (m > 4 * bands.size()) {
+    if (m > STEP) {
       to_pairs(left.data() + at, right.data() + at, in, m);
       std::fill_n(in + m, INPUT_SLACK, Pair{});
       run_in_series(bands, in, work, m);  // settles each band at the end of each of its steps

@@ -315,6 +315,8 @@ struct Pipeline {
   // magnitude they settle below, the others 0), and the vectors with one.
   OctMask closing[STEP][V];
   uint32_t closing_vectors[STEP] = {};
+  // Each place's memories before its band's first frame, and after its last one.
+  Oct first_s1[V], first_s2[V], last_s1[V], last_s2[V];
 
   [[gnu::always_inline]] Pipeline(Band* const* bands, size_t n, const Pair* in_, Pair* out_, size_t frames_)
       : f(bands, n), in(in_), out(out_), frames(frames_), lag(2 * (n - 1)), out_v((n - 1) % V), out_at(2 * ((n - 1) / V)) {
@@ -327,6 +329,7 @@ struct Pipeline {
         closing[k][v] = ~((phase | -phase) >> 63) & ((f.band_of[v] - bands_in) >> 63) & TINY;  // phase 0, band < n
       }
     for (size_t j = 0; j < n; ++j) closing_vectors[(2 * j + STEP - 1) % STEP] |= 1u << (j % V);
+    for (size_t v = 0; v < V; ++v) first_s1[v] = last_s1[v] = f.s1[v], first_s2[v] = last_s2[v] = f.s2[v];
   }
 
   // Frame i in the first two places of a vector: one load of four pairs from there, so that no lane
@@ -373,19 +376,40 @@ struct Pipeline {
     for (size_t k = 0; k < STEP; ++k) whole(i + k);
   }
 
-  // A step where some bands have no frame: the first and last ones. A band settles after the last
-  // frame of each of its steps and after the run's last frame.
+  // A step where some bands have no frame: the first and last ones. Every place steps as in a whole
+  // step (a masked step would cost more than the lanes it spares); a band that has no frame yet
+  // works on what it is handed and takes back its memories on its first frame, and one past its
+  // last frame goes on as it likes, its memories kept as they were after that frame.
   [[gnu::always_inline]] void edge(size_t i) {
-    const auto at = static_cast<long long>(i), to = at - static_cast<long long>(frames);
-    OctMask moves[V];
-    // Sign bits of differences, as in Series::settle: lag <= at, lag > to and lag == to + 1.
-    for (size_t v = 0; v < V; ++v) moves[v] = ~((at - frame_lag[v]) >> 63) & ((to - frame_lag[v]) >> 63);
-    f.template step<false>(i < frames ? input(i) : Oct{}, moves);
-    for (size_t v = 0; v < V; ++v) {
-      const OctMask ends_run = ~(((frame_lag[v] - (to + 1)) | ((to + 1) - frame_lag[v])) >> 63);
-      f.settle(v, (closing[i % STEP][v] & moves[v]) | (ends_run & TINY));
+    const auto at = static_cast<long long>(i);
+    if (i <= lag && i % 2 == 0)
+      for (size_t v = 0; v < V; ++v) {
+        const OctMask starts = frame_lag[v] == at;
+        f.s1[v] = pick(starts, first_s1[v], f.s1[v]);
+        f.s2[v] = pick(starts, first_s2[v], f.s2[v]);
+      }
+    f.template step<true>(i < frames ? input(i) : Oct{}, nullptr);
+    const size_t k = i % STEP;
+    for (size_t v = 0; v < V; ++v)
+      if (closing_vectors[k] >> v & 1) f.settle(v, closing[k][v]);
+    if (i + 1 >= frames && (i + 1 - frames) % 2 == 0) {
+      const long long ending = at + 1 - static_cast<long long>(frames);
+      for (size_t v = 0; v < V; ++v) {
+        const OctMask ends = frame_lag[v] == ending;
+        last_s1[v] = pick(ends, f.s1[v], last_s1[v]);
+        last_s2[v] = pick(ends, f.s2[v], last_s2[v]);
+      }
     }
     if (i >= lag) out[i - lag] = output();
+  }
+
+  // After the last step: the memories each band had after its last frame, settled as at the end of
+  // every run, become the vectors' memories.
+  [[gnu::always_inline]] void finish() {
+    for (size_t v = 0; v < V; ++v) {
+      f.s1[v] = last_s1[v], f.s2[v] = last_s2[v];
+      f.settle(v, splat8(TINY));
+    }
   }
 };
 
@@ -400,7 +424,7 @@ template <size_t V, bool FULL, bool UNIT = false>
   Pipeline<V, FULL, UNIT> p(bands, n, in, out, frames);
   const size_t steps = frames + p.lag, whole_end = frames - 1;
   size_t i = 0;
-  for (; i < std::min(p.lag, steps); ++i) p.edge(i);
+  for (; i <= p.lag; ++i) p.edge(i);  // the last band's first frame is in step lag
   // Up to three vectors, runs of STEP steps unrolled; more would outgrow the instruction cache.
   if constexpr (V <= 3) {
     for (; i < whole_end && i % STEP != 0; ++i) p.whole(i);
@@ -408,6 +432,7 @@ template <size_t V, bool FULL, bool UNIT = false>
   }
   for (; i < whole_end; ++i) p.whole(i);
   for (; i < steps; ++i) p.edge(i);
+  p.finish();
   p.f.store(bands, n);
 }
 
@@ -460,8 +485,9 @@ bool first_memories_finite(std::span<Band* const> bands) {
 
 void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames) {
   const size_t n = bands.size();
-  // The pipeline fills and drains over 2 (n - 1) steps: worth it on runs of more frames than that.
-  if (n > 0 && frames > 4 * n && frames <= LONGEST_RUN &&
+  // The pipeline fills and drains over 2 (n - 1) steps at the cost of whole ones: still far cheaper
+  // than ticking band after band on any run longer than a step.
+  if (n > 0 && frames > STEP && frames <= LONGEST_RUN &&
       std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); })) {
     if (in == out) {  // the pipeline keeps its input
       Pair kept[LONGEST_RUN + INPUT_SLACK] = {};

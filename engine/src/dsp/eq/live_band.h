@@ -161,8 +161,8 @@ struct Band {
 
 // Takes the frames through the bands in series. Band j works on frame i - j while band j + 1 works
 // on frame i - j - 1, so the bands' recursions run side by side instead of one after another;
-// every band still sees exactly the output of the band before it. Plain bands on runs of more than
-// four frames a band go through one pipeline that also settles each band's memories at the end of
+// every band still sees exactly the output of the band before it. Plain bands on runs longer than a
+// step go through one pipeline that also settles each band's memories at the end of
 // each of its steps (every STEP frames from the run's start, and at its end), as end_step does.
 // `in` and `out` hold `frames` pairs and may be the same array; a separate `in` has INPUT_SLACK more
 // pairs that can be read (their values are not used).
