@@ -95,7 +95,7 @@ clean:
 	rm -rf build
 
 # Each effect's bundle through CLAP beside the open-source LV2 peers that are installed (the optional
-# benchmark packages of scripts/install-deps.sh): one table, blocks of 256 and 16. It times the bundles
+# benchmark packages of scripts/install-deps.sh): one table, blocks of 256, 128, 64 and 16. It times the bundles
 # as `make install` put them in CLAP_DIR; ROWS picks rows by the start of their labels.
 bench-peers: install
 	cmake --build --preset $(PRESET) -j $(JOBS) --target bench_peers

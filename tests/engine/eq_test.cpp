@@ -183,7 +183,7 @@ TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
   left.insert(left.end(), tail.begin(), tail.end());
   right.insert(right.end(), tail.rbegin(), tail.rend());
   // Blocks in order (cycled), and settings changed before some of them.
-  const size_t blocks[] = {256, 1, 255, 37, 4096, 1, 1, 300, 512, 2048, 129};
+  const size_t blocks[] = {256, 1, 255, 37, 4096, 1, 1, 300, 512, 2048, 129, 17, 64};
   struct Change {
     size_t before_block;
     int band;

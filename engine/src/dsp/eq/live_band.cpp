@@ -165,9 +165,6 @@ using OctMask = long long __attribute__((vector_size(64)));
 constexpr size_t SLOTS = 4;
 constexpr size_t MAX_VECTORS = (BANDS + SLOTS - 1) / SLOTS;
 
-[[gnu::always_inline]] inline Oct keep(Oct x, OctMask use) {
-  return reinterpret_cast<Oct>(reinterpret_cast<OctMask>(x) & use);
-}
 [[gnu::always_inline]] inline Oct pick(OctMask use, Oct a, Oct b) {
   return reinterpret_cast<Oct>((reinterpret_cast<OctMask>(a) & use) | (reinterpret_cast<OctMask>(b) & ~use));
 }
@@ -217,10 +214,8 @@ struct Series {
   }
 
   // One step of every band: band j takes what band j - 1 gave two steps before, band 0 the pair in
-  // places 0 and 1 of `in` (the rest unused). Places whose band has no frame in this step (masked
-  // off) keep their memories.
-  template <bool WHOLE>
-  [[gnu::always_inline]] void step(Oct in, const OctMask* moves) {
+  // places 0 and 1 of `in` (the rest unused).
+  [[gnu::always_inline]] void step(Oct in) {
     const Oct last = before[V - 1];
     for (size_t v = V; v-- > 0;) {
       const Oct x = v > 0 ? before[v - 1] : __builtin_shufflevector(in, last, 0, 1, 8, 9, 10, 11, 12, 13);
@@ -228,8 +223,8 @@ struct Series {
       before[v] = y[v];
       y[v] = f0[v] * d + f1[v] * s1[v] + (UNIT ? s2[v] : f2[v] * s2[v]);
       const Oct n1 = c1[v] * s1[v] + c2[v] * d, n2 = s2[v] + c2[v] * s1[v] + c3[v] * d;
-      s1[v] = WHOLE ? n1 : pick(moves[v], n1, s1[v]);
-      s2[v] = WHOLE ? n2 : pick(moves[v], n2, s2[v]);
+      s1[v] = n1;
+      s2[v] = n2;
     }
   }
 
@@ -347,7 +342,7 @@ struct Pipeline {
 
   // A step in which every band has a frame and none its last.
   [[gnu::always_inline]] void whole(size_t i) {
-    f.template step<true>(input(i), nullptr);
+    f.step(input(i));
     const size_t k = i % STEP;
     for (size_t v = 0; v < V; ++v)
       if (closing_vectors[k] >> v & 1) f.settle(v, closing[k][v]);
@@ -359,7 +354,7 @@ struct Pipeline {
   // known when compiling.
   template <size_t K, size_t... v>
   [[gnu::always_inline]] void whole_at(size_t i, OctMask& seen, std::index_sequence<v...>) {
-    f.template step<true>(input(i + K), nullptr);
+    f.step(input(i + K));
     ((may_close<V>(v, K) ? void(seen |= f.unsettled(v, closing[K][v])) : void()), ...);
     out[i + K - lag] = output();
   }
@@ -388,7 +383,7 @@ struct Pipeline {
         f.s1[v] = pick(starts, first_s1[v], f.s1[v]);
         f.s2[v] = pick(starts, first_s2[v], f.s2[v]);
       }
-    f.template step<true>(i < frames ? input(i) : Oct{}, nullptr);
+    f.step(i < frames ? input(i) : Oct{});
     const size_t k = i % STEP;
     for (size_t v = 0; v < V; ++v)
       if (closing_vectors[k] >> v & 1) f.settle(v, closing[k][v]);
