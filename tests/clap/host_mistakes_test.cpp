@@ -260,12 +260,19 @@ TEST(HostMistakes, FilesLongerOrShorterThanTheyClaimCostOnlyWhatTheyHold) {
   auto a = read_wav(out);
   ASSERT_TRUE(a.ok());
   EXPECT_EQ(a->frames(), 22050u);
-  // A note starting at 3599 s renders the hour a block at a time (at 1 kHz, to keep the file small).
+  // A note starting at 3599 s renders the hour a block at a time (at 1 kHz, to keep the file small):
+  // it costs no more memory than a note at 0 s rendering 4 s. The hour held as stereo floats would be
+  // 28 MB more. The bound is on the difference, since a loaded bundle alone differs between builds
+  // (under AddressSanitizer its relocated data and their shadow hold about 340 MB).
+  write_file(temp("early.txt"), "0 1 60\n");
+  const auto short_render = run_measured(host() + " render " + bundle_path("synth") + " --notes " +
+                                         temp("early.txt") + " --rate 1000 --out " + out);
+  EXPECT_EQ(short_render.status, 0) << short_render.out;
   write_file(temp("late.txt"), "3599 1 60\n");
   o = run_measured(host() + " render " + bundle_path("synth") + " --notes " + temp("late.txt") +
                    " --rate 1000 --out " + out);
   EXPECT_EQ(o.status, 0) << o.out;
-  EXPECT_LT(o.peak_kib, 64 * 1024) << "the hour is held in memory";
+  EXPECT_LT(o.peak_kib - short_render.peak_kib, 8 * 1024) << "the hour is held in memory";
   a = read_wav(out, size_t{1} << 24);
   ASSERT_TRUE(a.ok()) << a.error().message;
   EXPECT_EQ(a->frames(), 3603u * 1000u);  // the hour, then 3 s after the last note
