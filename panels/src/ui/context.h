@@ -65,6 +65,9 @@ class Context {
   InputQueue input;
   // Files are being dragged over the window (set by the editor before each frame).
   bool files_dragged = false;
+  // The rectangles of the controls that took the pointer this frame (clicks or drags), in the
+  // order drawn; kept until the next frame starts, for checks of a layout.
+  std::vector<ImRect> controls;
   theme::Fonts fonts;
 
   // Asked for by a widget this frame; Default lets Dear ImGui's own choice through.

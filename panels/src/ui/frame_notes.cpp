@@ -50,6 +50,7 @@ void begin_frame_notes(Context& cx, ImGuiIO& io) {
   cx.memory.put(POPUP_KEYS, last == KeyUse::Navigation);
   cx.memory.remove(KEYS);
   cx.memory.remove(LISTS);
+  cx.controls.clear();
 }
 
 void end_frame_notes(Context& cx) {

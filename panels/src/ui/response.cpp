@@ -25,6 +25,7 @@ Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense) {
   r.rect = rect;
   const bool was_active = g.ActiveIdPreviousFrame == id;
   ImGui::KeepAliveID(id);  // our identities do not come from Dear ImGui's ID stack, which keeps its own alive
+  if (sense != HOVER) ui.cx.controls.push_back(rect);
   if (!ImGui::ItemAdd(rect, id)) return r;
   if (sense == HOVER) {
     r.hovered = ImGui::ItemHoverable(rect, id);

@@ -1,0 +1,88 @@
+// Every editor at its minimum size, at scales 1 and 2. Drawn in a GUI session (and the wavetable
+// synth in each of its views): every control that takes the pointer lies inside the window and has
+// a size. Through plenvor-host gui --scale: the window is the minimum's size in pixels and shows
+// the panel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/editor_panel.h"
+#include "gui/host_shots.h"
+#include "gui/sizes.h"
+#include "harness/gui_session.h"
+#include "panels/tonnell_kits.h"
+#include "support/xvfb.h"
+#include "ulvo/state.h"
+
+namespace plenvor::clap::gui {
+namespace {
+
+using test::EditorPanel;
+
+std::string text(const ImRect& r) {
+  return "(" + std::to_string(r.Min.x) + ", " + std::to_string(r.Min.y) + ")-(" + std::to_string(r.Max.x) +
+         ", " + std::to_string(r.Max.y) + ")";
+}
+
+bool contains(const ImRect& outer, const ImRect& r) {
+  return r.Min.x >= outer.Min.x - 0.5f && r.Min.y >= outer.Min.y - 0.5f && r.Max.x <= outer.Max.x + 0.5f &&
+         r.Max.y <= outer.Max.y + 0.5f;
+}
+
+// The layout faults of the controls the last frame drew in a window of `window` points.
+void expect_sound_layout(const std::vector<ImRect>& controls, const ImRect& window) {
+  EXPECT_FALSE(controls.empty()) << "no control was drawn";
+  for (const ImRect& c : controls) {
+    EXPECT_TRUE(c.GetWidth() > 0 && c.GetHeight() > 0) << "a control of no size at " << text(c);
+    EXPECT_TRUE(contains(window, c)) << "a control outside the window at " << text(c);
+  }
+}
+
+class EditorMinimum : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EditorMinimum, ControlsLieInsideTheWindowAndHaveASize) {
+  const std::string id = GetParam();
+  panels::test::TonnellKits kits;  // the drum-kit sampler shows its pads once it has a kit
+  kits.kit("minimum", 4);
+  const Size min = sizes(id).minimum;
+  const ImVec2 points(static_cast<float>(min.width), static_cast<float>(min.height));
+  std::vector<uint8_t> views{panels::ulvo::SYNTH};
+  if (id == "ulvo") views = {panels::ulvo::SYNTH, panels::ulvo::MOD, panels::ulvo::FX, panels::ulvo::PRESETS};
+  for (const float scale : {1.0f, 2.0f})
+    for (const uint8_t view : views) {
+      SCOPED_TRACE("scale " + std::to_string(scale) + ", view " + std::to_string(view));
+      panels::harness::Session s(points, scale);
+      EditorPanel p(id, points);
+      p.setup = [view](EditorPanel& e) {
+        if (e.view.ulvo) e.view.ulvo->state.view = view;
+      };
+      for (int i = 0; i < 4; ++i) s.frame(std::ref(p));
+      expect_sound_layout(s.cx().controls, ImRect(ImVec2(0, 0), points));
+    }
+}
+
+TEST_P(EditorMinimum, HostWindowHasTheMinimumInPixelsAtScalesOneAndTwo) {
+  PLENVOR_NEED_XVFB(server);
+  const std::string id = GetParam();
+  const Size min = sizes(id).minimum;
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    const std::string name = "minimum_" + id + "_x" + std::to_string(static_cast<int>(scale)) + ".png";
+    const png::Picture p =
+        plenvor::test::shots::screenshot(id,
+                                         "--seconds 0.2 --size " + std::to_string(min.width) + "x" +
+                                             std::to_string(min.height) + " --scale " + std::to_string(scale),
+                                         name);
+    EXPECT_EQ(static_cast<uint32_t>(p.width), to_pixels(min.width, scale));
+    EXPECT_EQ(static_cast<uint32_t>(p.height), to_pixels(min.height, scale));
+    EXPECT_GT(plenvor::test::shots::colours(p, 64), 16u) << "the window shows no panel";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditorMinimum, ::testing::ValuesIn(test::editor_rows()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace plenvor::clap::gui
