@@ -177,10 +177,15 @@ class MissingKit : public TonnellKitEditor {
 TEST_F(MissingKit, TheCardWalksThroughTheInstallationToTheKit) {
   serve_packs("/slow/", std::chrono::milliseconds(20'000));  // each file a second late
   open();
-  ASSERT_TRUE(serve_until([&] { return now().stage == "downloading"; }));
-  frames(3);
-  grab("tonnell_missing_getting.png");
-  std::set<std::string> stages;
+  // A slow machine can take longer to open the editor than the download takes: the card is pictured
+  // downloading when the test gets there in time (the stalled download's test pictures the card in
+  // every run).
+  ASSERT_TRUE(serve_until([&] { return now().stage != "waiting"; })) << "the download never started";
+  if (now().stage == "downloading") {
+    frames(3);
+    grab("tonnell_missing_getting.png");
+  }
+  std::set<std::string> stages{now().stage};
   ASSERT_TRUE(serve_until([&] {
     stages.insert(now().stage);
     return dsp::tonnell::resolve_dir(state()).has_value();

@@ -1,6 +1,8 @@
 // What paces an open editor: a 60 Hz timer from the host's timer support, else a thread of our
 // own that asks the host for main-thread callbacks at that rate; and the X connection's file
 // descriptor, watched through the host's fd support when it offers one (else drained each frame).
+// An editor with nothing to draw for a while ticks at a third of that rate: every tick wakes the
+// host's loop even when it draws nothing, and a change is still seen within REST_PERIOD_MS.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,9 @@
 namespace plenvor::clap::gui {
 
 inline constexpr uint32_t FRAME_PERIOD_MS = 16;
+inline constexpr uint32_t REST_PERIOD_MS = 48;
+// Half a second of ticks with nothing to draw: frames that live content spaces out never rest the clock.
+inline constexpr int IDLE_TICKS_BEFORE_REST = 30;
 
 class FrameClock {
  public:
@@ -28,6 +33,12 @@ class FrameClock {
   // [main-thread] On the fallback thread's callbacks: whether a frame is due (once per tick).
   bool take_due() { return due_.exchange(false); }
   bool uses_host_timer() const { return timer_.has_value(); }
+  // [main-thread] After each tick, whether it drew a frame: enough ticks without one slow the clock
+  // to REST_PERIOD_MS, and one with a frame brings it back to FRAME_PERIOD_MS.
+  void ticked(bool drew);
+  // [main-thread] Something came from the window (input, exposure): back to full rate at once.
+  void hurry() { ticked(true); }
+  uint32_t period_ms() const { return period_ms_; }
 
  private:
   const clap_host* host_;
@@ -37,6 +48,10 @@ class FrameClock {
   int fd_ = -1;
   bool fd_registered_ = false;
   std::atomic<bool> due_{false};
+  std::atomic<uint32_t> period_ms_{FRAME_PERIOD_MS};
+  int idle_ticks_ = 0;
+
+  void set_period(uint32_t ms);
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;

@@ -146,7 +146,9 @@ bool hide(const clap_plugin* plugin) {
 }
 
 void tick(Instance& inst) {
-  if (inst.gui && inst.gui->view) inst.gui->view->tick();
+  if (!inst.gui || !inst.gui->view) return;
+  const bool drew = inst.gui->view->tick();
+  if (inst.gui->clock) inst.gui->clock->ticked(drew);
 }
 
 // [main-thread]
@@ -160,7 +162,10 @@ void on_timer(const clap_plugin* plugin, clap_id id) {
 void on_fd(const clap_plugin* plugin, int fd, clap_posix_fd_flags) {
   Instance& inst = Instance::of(plugin);
   if (inst.gui && inst.gui->view && inst.gui->view->fd() == fd)
-    inst.guard("editor input", [&] { inst.gui->view->drain(); });
+    inst.guard("editor input", [&] {
+      inst.gui->view->drain();
+      if (inst.gui->clock) inst.gui->clock->hurry();
+    });
 }
 
 // [main-thread] Frames on the fallback clock.

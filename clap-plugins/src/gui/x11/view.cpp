@@ -253,11 +253,11 @@ bool View::viewable() const {
 
 void View::drain() { drain_events(); }
 
-void View::tick() {
+bool View::tick() {
   drain();
-  if (!shown_ || pixels_.width < 1 || pixels_.height < 1) return;
+  if (!shown_ || pixels_.width < 1 || pixels_.height < 1) return false;
   // Nothing new to show: no GUI, no copy, no swap, not even a question to the X server.
-  if (!editor_.due() || !viewable()) return;
+  if (!editor_.due() || !viewable()) return false;
   const float w = static_cast<float>(pixels_.width / scale_), h = static_cast<float>(pixels_.height / scale_);
   const double started = thread_cpu_seconds();
   p_->make_current();
@@ -271,6 +271,7 @@ void View::tick() {
     ++shown_frames_;
   }
   editor_.frame_took(thread_cpu_seconds() - started);
+  return true;
 }
 
 void View::update_focus() {

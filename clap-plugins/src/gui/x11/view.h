@@ -36,8 +36,9 @@ class View {
   // Takes every waiting X event.
   void drain();
   // One tick of the clock: events taken, then a frame drawn unless the window is hidden or empty
-  // or the editor has nothing new (see Editor::due), and shown when its picture changed.
-  void tick();
+  // or the editor has nothing new (see Editor::due), and shown when its picture changed. Answers
+  // whether a frame was drawn.
+  bool tick();
   // How many frames were drawn (frames are skipped while hidden or empty, and while not due).
   uint64_t frames_drawn() const { return frames_; }
   // How many of them changed the picture and were swapped onto the window.
