@@ -102,12 +102,17 @@ TEST_P(EditorWalk, OpensDrawsTakesTwoDragsAndReopensTenTimesWithoutLeaks) {
   // The resident memory under LeakSanitizer's allocator, which keeps freed blocks for reuse within
   // their size class: glibc's keeps freed memory of threads' arenas and of large blocks resident,
   // steps of a few MB at any reopening that no leak makes, so without it the heap in use is compared.
-  // A leak grows at every reopening; the allocator's steps come and go, so the least of the last
-  // three reopenings is what is compared with the first.
+  // A leak grows at every reopening, so the least figure of the later half of the reopenings stands
+  // above the least of the earlier half by half of them times the leak; the allocator's steps come
+  // and go and leave both least figures alike.
   const size_t figure = lsan ? 2 : 1;
-  long last = reopens.back()[figure];
-  for (size_t i = reopens.size() - 3; i < reopens.size(); ++i) last = std::min(last, reopens[i][figure]);
-  EXPECT_LE(last - reopens.front()[figure], MEMORY_SLACK) << o.out;
+  const auto least = [&](size_t from, size_t to) {
+    long m = reopens[from][figure];
+    for (size_t i = from; i < to; ++i) m = std::min(m, reopens[i][figure]);
+    return m;
+  };
+  const size_t half = reopens.size() / 2;
+  EXPECT_LE(least(half, reopens.size()) - least(0, half), MEMORY_SLACK) << o.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EditorWalk, ::testing::ValuesIn(editor_rows()),
