@@ -38,9 +38,10 @@ class FrameClock {
   void ticked(bool drew);
   // [main-thread] Something came from the window (input, exposure): back to full rate at once.
   void hurry() { ticked(true); }
-  uint32_t period_ms() const { return period_ms_; }
 
  private:
+  void set_period(uint32_t ms);
+
   const clap_host* host_;
   const clap_host_timer_support* timers_ = nullptr;
   const clap_host_posix_fd_support* fds_ = nullptr;
@@ -50,8 +51,6 @@ class FrameClock {
   std::atomic<bool> due_{false};
   std::atomic<uint32_t> period_ms_{FRAME_PERIOD_MS};
   int idle_ticks_ = 0;
-
-  void set_period(uint32_t ms);
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
