@@ -44,11 +44,10 @@ TEST(HostGuiKavra, StepRecordingWritesThePlayedKeysAndTheSequencerPlaysThem) {
   const std::string notes = shots::temp("kavra-keys.txt"), script = shots::temp("kavra-rec.txt");
   const std::string state = shots::temp("kavra-state.json");
   std::filesystem::remove(state);
-  // Three keys once REC is armed: C3, G3, C4 (the loop comes round again only after the run). The
-  // keys play at times of the audio, the clicks after frames the editor drew: on a loaded machine
-  // frames come slowly, so the keys leave the clicks seconds to land.
-  std::ofstream(notes) << "5.6 0.2 48 110\n6.1 0.2 55 110\n6.6 0.2 60 110\n";
-  std::ofstream(script) << "wait 0.5\n" + click(TAB_X, HEADER_Y) + click(REC_X, HEADER_Y) + "wait 6.4\n";
+  // Three keys once REC is armed: C3, G3, C4. The keys start only once the editor has taken both
+  // clicks, however slowly a loaded machine draws its frames.
+  std::ofstream(notes) << "0.1 0.2 48 110\n0.6 0.2 55 110\n1.1 0.2 60 110\n";
+  std::ofstream(script) << "wait 0.5\n" + click(TAB_X, HEADER_Y) + click(REC_X, HEADER_Y) + "play-notes\nwait 1.4\n";
   const std::string settings = shots::temp("kavra-settings");
   std::filesystem::create_directories(settings);
   const std::string env = "PLENVOR_SETTINGS_DIR=" + settings + " ";

@@ -53,10 +53,10 @@ TEST(HostGuiTovrin, APickedCaptureLoadsIsSavedAndListedAfterAReopenAndRendersFro
   ASSERT_EQ(chmod(pick.c_str(), 0700), 0);
   const std::string env = "HOME='" + dir + "' PLENVOR_SETTINGS_DIR='" + dir + "/settings' PLENVOR_FILE_DIALOG='" + pick + "' ";
 
-  // The editor opens at 1280 x 800: "Load .nam file…" under the load area's text, then Save with
-  // an empty name field, which saves under the rig's own name.
+  // The editor opens at 1280 x 800: "Load .nam file…" under the load area's text, then, once the
+  // capture has loaded, Save with an empty name field, which saves under the rig's own name.
   const std::string script = dir + "/script.txt";
-  std::ofstream(script) << "move 1009 159\nclick\nwait 2\nmove 1226 271\nclick\nwait 2\n";
+  std::ofstream(script) << "move 1009 159\nclick\nsettle\nwait 0.5\nmove 1226 271\nclick\nsettle\nwait 0.5\n";
   const std::string shot = dir + "/shot.png", state = dir + "/state.json";
   const Output o = run(env + PLENVOR_HOST_EXE + " gui " + bundle_path("tovrin") + " --input " + script +
                        " --reopen 1 --screenshot " + shot + " --state-out " + state + " 2>&1");

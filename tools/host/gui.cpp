@@ -105,9 +105,11 @@ void fill_signal(float* const* channels, uint32_t frames, uint64_t start) {
 class AudioThread {
  public:
   // With `record_notes`, the notes and MIDI events the plug-in sends are kept; with `record`, its
-  // output is kept there (at most RECORD_SECONDS of it).
-  AudioThread(Host& host, const clap_plugin* plugin, const NoteLoop& notes, bool record_notes, Audio* record = nullptr)
-      : host_(host), plugin_(plugin), notes_(notes), record_(record) {
+  // output is kept there (at most RECORD_SECONDS of it). With `hold_notes`, the notes start at
+  // `start_notes`, not with the audio.
+  AudioThread(Host& host, const clap_plugin* plugin, const NoteLoop& notes, bool record_notes, bool hold_notes,
+              Audio* record = nullptr)
+      : host_(host), plugin_(plugin), notes_(notes), record_(record), notes_from_(hold_notes ? NEVER : 0) {
     sink_.record = record_notes;
     if (record_notes) sink_.sent.reserve(1 << 16);
     if (record_) {
@@ -130,6 +132,8 @@ class AudioThread {
   float output_peak() const { return output_peak_.load(std::memory_order_relaxed); }
   // Frames processed so far.
   uint64_t frames_processed() const { return processed_.load(std::memory_order_acquire); }
+  // The notes start from their beginning at the next block.
+  void start_notes() { notes_from_.store(frames_processed(), std::memory_order_release); }
   const std::vector<SentEvent>& sent() const { return sink_.sent; }
 
  private:
@@ -146,7 +150,8 @@ class AudioThread {
     for (uint64_t at = 0; !stop_; at += BLOCK) {
       fill_signal(io.inputs(), BLOCK, at);
       events.clear();
-      notes_.add_block(at, BLOCK, events);
+      if (const uint64_t from = notes_from_.load(std::memory_order_acquire); at >= from)
+        notes_.add_block(at - from, BLOCK, events);
       sink.block_start = at;
       if (plugin_->process(plugin_, io.process(BLOCK, static_cast<int64_t>(at), events.queue(),
                                                sink.queue())) == CLAP_PROCESS_ERROR)
@@ -175,6 +180,8 @@ class AudioThread {
   std::atomic<bool> failed_{false};
   std::atomic<float> output_peak_{0.0f};
   std::atomic<uint64_t> processed_{0};
+  static constexpr uint64_t NEVER = UINT64_MAX;
+  std::atomic<uint64_t> notes_from_;  // the frame the notes start at
   std::thread thread_;
 };
 
@@ -409,7 +416,9 @@ Status play(Window& w, double scale, const InputStep& s) {
       for (char c : s.text) fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), true, true);
       break;
     case InputStep::WAIT:
-    case InputStep::DRAG_PARAM: break;  // played as the steps it stands for (`param_drag`)
+    case InputStep::SETTLE:
+    case InputStep::PLAY_NOTES:
+    case InputStep::DRAG_PARAM: break;  // served by the host's loop (`param_drag`: as the steps it stands for)
     case InputStep::DROP: {
       // A file manager's drag: we own the selection, enter the editor's window and hover at the
       // pointer; the drop itself follows once the editor has asked what hovers (`finish_drop`).
@@ -732,6 +741,11 @@ int cmd_gui(const Args& args) {
     if (controls && controls->frames_drawn(session.plugin(), &n)) return n;
     return loop.callbacks_served();
   };
+  // Whether work the editor started still runs; an editor that does not say is taken as done.
+  const auto editor_working = [&] {
+    bool working = false;
+    return controls && controls->working(session.plugin(), &working) && working;
+  };
   // Frames drawn afresh, each asked for: the first takes every event sent to the editor before (a
   // frame begins with the editor's waiting X events) and draws the plug-in's state as it is now;
   // each next one begins after a round trip of the editor's to the X server, by which the pixels
@@ -758,7 +772,10 @@ int cmd_gui(const Args& args) {
   OutputSink::ParamEvents edits;
   {
     Audio recorded;
-    AudioThread audio(host, session.plugin(), notes, args.has("notes-out"), args.has("record") ? &recorded : nullptr);
+    const bool hold_notes =
+        std::ranges::any_of(steps, [](const InputStep& s) { return s.kind == InputStep::PLAY_NOTES; });
+    AudioThread audio(host, session.plugin(), notes, args.has("notes-out"), hold_notes,
+                      args.has("record") ? &recorded : nullptr);
     // Serves the editor for `s` seconds, and on until the plug-in has processed `s` seconds of
     // audio meanwhile: what the editor shows of the sound has then had its time, however slowly
     // the audio runs.
@@ -775,6 +792,10 @@ int cmd_gui(const Args& args) {
     // Plays one step and serves the editor until it has taken it (or the window is closed).
     const auto take = [&](const InputStep& s) -> Status {
       if (auto status = play(window, scale, s); !status) return status;
+      if (s.kind == InputStep::PLAY_NOTES) audio.start_notes();
+      if (s.kind == InputStep::SETTLE)
+        if (auto settled = run_until([&] { return !editor_working(); }, "the editor's work did not end"); !settled)
+          return settled;
       if (auto ran = run_audio_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS); !ran) return ran;
       if (s.kind == InputStep::DROP && !window.closed) {
         finish_drop(window);

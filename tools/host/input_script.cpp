@@ -95,9 +95,11 @@ Result<InputStep> step_of(std::string_view line) {
     if (!t) return t.error();
     if (*t < 0 || *t > 3600) return Error{"wait takes 0 to 3600 seconds"};
     s.seconds = *t;
+  } else if (verb == "settle" || verb == "play-notes") {
+    s.kind = verb == "settle" ? InputStep::SETTLE : InputStep::PLAY_NOTES;
   } else {
     return Error{"unknown step '" + verb +
-                 "' (move, press, release, click, wheel, key, text, wait, drop, drag-param)"};
+                 "' (move, press, release, click, wheel, key, text, wait, drop, drag-param, settle, play-notes)"};
   }
   std::string extra;
   if (in >> extra) return Error{"unexpected '" + extra + "'"};

@@ -8,6 +8,10 @@
 //   key NAME [down|up]  an X key name ("Return", "BackSpace", "a"); press and release without a word
 //   text CHARACTERS     typed one key at a time (printable ASCII)
 //   wait SECONDS        the editor runs on meanwhile
+//   settle              until the work the editor started is done (a file dialog, a request to the
+//                       plug-in), however long a busy machine makes it
+//   play-notes          the --notes start here, not with the audio (what the script did before
+//                       then has had its effect however slowly the editor took it)
 //   drop PATH           the file PATH dragged in from outside and dropped where the pointer is
 //   drag-param DX DY    the first control bound to a parameter that the editor drew, pressed in
 //                       its middle, dragged by (DX, DY) and released (the editor says where it is)
@@ -23,7 +27,7 @@
 namespace plenvor::host {
 
 struct InputStep {
-  enum Kind { MOVE, PRESS, RELEASE, CLICK, WHEEL, KEY, TEXT, WAIT, DROP, DRAG_PARAM } kind = WAIT;
+  enum Kind { MOVE, PRESS, RELEASE, CLICK, WHEEL, KEY, TEXT, WAIT, DROP, DRAG_PARAM, SETTLE, PLAY_NOTES } kind = WAIT;
   double x = 0, y = 0;  // move: position; wheel: DY, DX; drag-param: DX, DY
   int button = 1;       // X button number
   int count = 1;        // click: how many

@@ -1,7 +1,8 @@
-// The suite's own plug-in extension "com.plenvor.editor-controls/2": where the open editor drew
+// The suite's own plug-in extension "com.plenvor.editor-controls/3": where the open editor drew
 // its controls, so that a host driving the editor from outside (plenvor-host gui) can reach a
-// control of any panel without knowing its layout, and how many frames it has drawn, so that such
-// a host waits for the frames it needs rather than for a time that a busy machine stretches.
+// control of any panel without knowing its layout, how many frames it has drawn, and whether work
+// it started is still running, so that such a host waits for what it needs rather than for a time
+// that a busy machine stretches.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 extern "C" {
 
-inline constexpr char PLENVOR_EXT_EDITOR_CONTROLS[] = "com.plenvor.editor-controls/2";
+inline constexpr char PLENVOR_EXT_EDITOR_CONTROLS[] = "com.plenvor.editor-controls/3";
 
 struct plenvor_plugin_editor_controls {
   // Writes the rectangle, in pixels from the editor's top-left corner, of the first control
@@ -23,8 +24,12 @@ struct plenvor_plugin_editor_controls {
   // its panel, reading the plug-in's state as it was then) and returns true; false while closed.
   // [main-thread]
   bool (*frames_drawn)(const clap_plugin* plugin, uint64_t* frames);
+  // Writes whether the open editor waits on work it started (a file dialog, a request to the
+  // plug-in running or queued, files being opened or dropped) and returns true; false while closed.
+  // [main-thread]
+  bool (*working)(const clap_plugin* plugin, bool* working);
 };
 
 }  // extern "C"
 
-static_assert(sizeof(plenvor_plugin_editor_controls) == 16);
+static_assert(sizeof(plenvor_plugin_editor_controls) == 24);

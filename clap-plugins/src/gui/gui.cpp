@@ -196,7 +196,15 @@ bool frames_drawn(const clap_plugin* plugin, uint64_t* frames) {
   return true;
 }
 
-const plenvor_plugin_editor_controls CONTROLS_EXTENSION = {first_param_control, frames_drawn};
+// [main-thread]
+bool working(const clap_plugin* plugin, bool* working) {
+  const Gui* gui = gui_of(plugin);
+  if (!gui || !gui->editor || !working) return false;
+  *working = gui->editor->working();
+  return true;
+}
+
+const plenvor_plugin_editor_controls CONTROLS_EXTENSION = {first_param_control, frames_drawn, working};
 
 // [thread-safe]
 const void* extension(const clap_plugin* plugin, const char* id) {

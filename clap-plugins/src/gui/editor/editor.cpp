@@ -10,9 +10,9 @@
 #include "gui/sizes.h"
 #include "host/link.h"
 #include "keela/keela_panel.h"
-#include "ui/frame_notes.h"
 #include "kit/pixel_grid.h"
 #include "theme/theme.h"
+#include "ui/frame_notes.h"
 #include "widgets/text_paint.h"
 
 namespace plenvor::clap::gui {
@@ -96,10 +96,15 @@ void Editor::drop_files(std::vector<std::string> paths) {
   services.drop = DroppedFiles{std::move(paths), now()};
 }
 
+bool Editor::working() const {
+  const EditorServices& s = services;
+  return !s.open.empty() || s.drop || s.request_running || !s.queued.empty() || !s.replies.empty() ||
+         s.pending_dialog || s.dialog;
+}
+
 bool Editor::busy() const {
   const EditorServices& s = services;
-  return !s.open.empty() || s.status || s.drop || !s.note_offs.empty() || s.request_running || !s.queued.empty() ||
-         s.pending_dialog || s.dialog || instance_.dirty;
+  return working() || s.status || !s.note_offs.empty() || instance_.dirty;
 }
 
 bool Editor::due() {
@@ -246,8 +251,8 @@ void Editor::draw_footer(const ImRect& area, double now) {
   const float middle = top + FOOTER_HEIGHT / 2;
   painter->AddRectFilled(ImVec2(area.Min.x, top), area.Max, colour(colours.background));
   // One point on the footer's top row.
-  panels::kit::line(painter, ImVec2(area.Min.x + FOOTER_INSET, top + 0.5f), ImVec2(area.Max.x - FOOTER_INSET, top + 0.5f),
-                    colour(colours.line));
+  panels::kit::line(painter, ImVec2(area.Min.x + FOOTER_INSET, top + 0.5f),
+                    ImVec2(area.Max.x - FOOTER_INSET, top + 0.5f), colour(colours.line));
   if (services.status && now - services.status->at >= STATUS_SECONDS) services.status.reset();
   if (services.status) {
     panels::widgets::text(cx_, painter, ImVec2(area.Min.x + FOOTER_INSET, middle),

@@ -104,6 +104,9 @@ class Editor {
   double now() const;
 
   panels::ui::Context& cx() { return cx_; }
+  // Whether work the editor started is still going: a file dialog, a request running or queued, a
+  // reply the panel has not yet taken, files being opened or dropped.
+  bool working() const;
   EditorServices services;
   std::vector<std::string> hovered;  // files dragged over the window
   bool wants_keyboard = false;       // the last frame's GUI wanted key input
