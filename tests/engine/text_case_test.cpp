@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "text/case.h"
 #include "text/trim.h"
 
@@ -80,5 +84,19 @@ TEST(TextTrim, UnicodeWhiteSpace) {
   };
   for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
 }
+
+// A view of a string made for the call would show freed memory by the next statement
+// (`trim(v.get<std::string>())`): such a call does not compile; named strings and views do.
+template <class S>
+concept Trimmable = requires(S&& s) {
+  trim(std::forward<S>(s));
+};
+template <class S>
+concept LettersTrimmable = requires(S&& s) {
+  trim_end_letters(std::forward<S>(s));
+};
+static_assert(!Trimmable<std::string> && !LettersTrimmable<std::string>);
+static_assert(Trimmable<std::string&> && Trimmable<const std::string&> && Trimmable<std::string_view>);
+static_assert(LettersTrimmable<const std::string&> && LettersTrimmable<std::string_view>);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,21 @@ TEST(PictureCache, KeysNameTheEditorAndSignaturesTheirInputs) {
   EXPECT_NE(sig(a, r, 0, 1), sig(a, ImRect(0, 0, 100.25f, 50), 0, 1));
   EXPECT_NE(sig(a, r, 0, 1), sig(a, r, 1, 1));
   EXPECT_NE(sig(a, r, 0, 1), sig(a, r, 0, 2));
+}
+
+// A mesh's pieces grow in a std::vector by handing their buffers over: an empty piece gives memcpy no
+// null pointer (ImVector's copy does, which UBSan stops `make asan` at) and a filled one keeps its data.
+TEST(PictureCache, MeshPiecesMoveTheirBuffersWhenTheirVectorGrows) {
+  static_assert(!std::is_copy_constructible_v<Mesh::Piece>);
+  Mesh m;
+  m.pieces.emplace_back();  // empty
+  m.pieces.emplace_back().vtx.push_back(ImDrawVert{ImVec2(1, 2), ImVec2(0, 0), 0xFFFFFFFF});
+  const ImDrawVert* data = m.pieces[1].vtx.Data;
+  for (int i = 0; i < 40; ++i) m.pieces.emplace_back();
+  EXPECT_TRUE(m.pieces[0].vtx.empty());
+  ASSERT_EQ(m.pieces[1].vtx.Size, 1);
+  EXPECT_EQ(m.pieces[1].vtx.Data, data);
+  EXPECT_EQ(m.pieces[1].vtx[0].pos.y, 2.0f);
 }
 
 TEST(EchoPicture, DerivedNumbersAndTexts) {
