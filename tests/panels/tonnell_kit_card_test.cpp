@@ -216,7 +216,8 @@ TEST(TonnellMicMixer, KnobsAndMuteSwitchesSendMicSets) {
 
   p.s.click(room.mute);
   p.s.settle(p.draw());
-  EXPECT_EQ(p.commands("tonnell_mic_set").back().args, (json::Value{{"track", "plugin"}, {"mic", "room"}, {"mute", true}}));
+  EXPECT_EQ(p.commands("tonnell_mic_set").back().args,
+            (json::Value{{"track", "plugin"}, {"mic", "room"}, {"mute", true}}));
   // Once the state holds the mute, the switch unmutes.
   st::State muted = oak_state(dir);
   muted.mics["room"]["mute"] = 1;
@@ -295,7 +296,8 @@ TEST(TonnellMissingKit, TheCardFollowsTheInstallationAndOffersRetryAndBrowse) {
   gl.render(p.s.frame(p.draw()), rgb(255, 0, 255));
   EXPECT_TRUE(p.s.cx().repaint_requested());
   EXPECT_EQ(gl.pixel(static_cast<int>(c.x), static_cast<int>(card.Min.y + 4)), rgb(0x10, 0x12, 0x15));
-  EXPECT_EQ(gl.pixel(static_cast<int>(card.Min.x + 30), static_cast<int>(card.Max.y - 16 - 22)), rgb(0x0D, 0x0E, 0x10));
+  EXPECT_EQ(gl.pixel(static_cast<int>(card.Min.x + 30), static_cast<int>(card.Max.y - 16 - 22)),
+            rgb(0x0D, 0x0E, 0x10));
 
   dsp::tonnell::library::ensure_download("birch");
   for (int i = 0; i < 500 && dsp::tonnell::missing_now("birch").stage != "failed"; ++i)
@@ -328,12 +330,15 @@ TEST(TonnellSongJob, RepliesPollingAndOutcomes) {
   ASSERT_TRUE(job_running(p.st.extract_job));
   EXPECT_EQ((*p.st.extract_job)["job"]["source"], "Night Drive");
   EXPECT_EQ(p.host.requests.back().args,
-            (json::Value{{"file", "/songs/Night Drive.mp3"}, {"track", "plugin"}, {"wait", false}, {"hits", "auto"}}));
+            (json::Value{
+                {"file", "/songs/Night Drive.mp3"}, {"track", "plugin"}, {"wait", false}, {"hits", "auto"}}));
   // One status request after 0.35 s, and no other while it is out, however long it takes.
   for (int i = 0; i < 60; ++i) p.s.frame(p.draw());
   EXPECT_EQ(requests("tn_extract_status"), 1u);
   EXPECT_TRUE(p.st.extract_polling);
-  json::Value running{{"job", {{"finished", false}, {"stage", "finding hits"}, {"progress", 0.5}, {"source", "Night Drive"}}}};
+  json::Value running{
+      {"job",
+       {{"finished", false}, {"stage", "finding hits"}, {"progress", 0.5}, {"source", "Night Drive"}}}};
   p.host.replies.emplace("tn_extract_status", host::Reply{running});
   for (int i = 0; i < 30; ++i) p.s.frame(p.draw());
   EXPECT_EQ(requests("tn_extract_status"), 2u);
@@ -341,10 +346,11 @@ TEST(TonnellSongJob, RepliesPollingAndOutcomes) {
 
   p.st.kits = json::Value::object();
   p.st.browser_open = true;
-  json::Value made{{"job",
-                    {{"finished", true},
-                     {"name", "Night Kit"},
-                     {"kit", {{"pads", {{{"plays", "one"}}, {{"plays", "cycle"}}, json::Value::object()}}}}}}};
+  json::Value made{
+      {"job",
+       {{"finished", true},
+        {"name", "Night Kit"},
+        {"kit", {{"pads", {{{"plays", "one"}}, {{"plays", "cycle"}}, json::Value::object()}}}}}}};
   p.host.replies.emplace("tn_extract_status", host::Reply{made});
   p.s.frame(p.draw());
   EXPECT_FALSE(p.st.extract_job);
@@ -364,7 +370,8 @@ TEST(TonnellSongJob, RepliesPollingAndOutcomes) {
     std::string text;
   } outcomes[] = {
       {json::Value::object(), "Made the kit: 0 pads, each cycles its hits"},
-      {{{"name", "A"}, {"kit", {{"pads", {{{"plays", "one"}}, {{"plays", "one"}}}}}}}, "Made A: 2 pads, each plays its best hit"},
+      {{{"name", "A"}, {"kit", {{"pads", {{{"plays", "one"}}, {{"plays", "one"}}}}}}},
+       "Made A: 2 pads, each plays its best hit"},
       {{{"name", 5}, {"kit", {{"pads", "many"}}}}, "Made the kit: 0 pads, each cycles its hits"},
   };
   for (const auto& o : outcomes) EXPECT_EQ(job_made_text(o.job), o.text);
@@ -397,6 +404,27 @@ TEST(TonnellSongJob, TheLinkOpensTheCompanionPageAsOneArgument) {
 namespace plenvor::panels::tonnell {
 namespace {
 
+// The vector mark's bolt stays inside its circle at every size it is drawn at: its sharp tips draw no
+// mitre spikes.
+TEST(TonnellMark, TheVectorBoltStaysInsideItsCircle) {
+  harness::Session s(ImVec2(200, 200));
+  auto opened = harness::GlTarget::open(200, 200);
+  if (!opened) GTEST_SKIP() << opened.error().message;
+  harness::GlTarget& gl = **opened;
+  gl.attach(s.cx());
+  for (const float side : {14.0f, 16.0f, 24.0f, 30.0f, 48.0f}) {  // 14: beside the kits-from-songs link
+    const ImRect r(100 - side / 2, 100 - side / 2, 100 + side / 2, 100 + side / 2);
+    gl.render(s.frame([&](ui::Ui& ui) { mark(ui.painter, r, rgb(0xF2, 0xB5, 0x44)); }), rgb(0, 0, 0));
+    const theme::Rgba ground = gl.pixel(0, 0);  // the panel's window paints its own background
+    int outside = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (std::hypot(x + 0.5f - 100, y + 0.5f - 100) > side / 2 + 1.5f && gl.pixel(x, y) != ground)
+          ++outside;
+    EXPECT_EQ(outside, 0) << side;
+  }
+}
+
 // The picture fills the drum head faintly; the vector mark leaves it empty.
 TEST(TonnellMark, ThePictureFromFortyEightPointsInAmberOnly) {
   const ImVec2 size(200, 100);
@@ -418,14 +446,17 @@ TEST(TonnellMark, ThePictureFromFortyEightPointsInAmberOnly) {
   for (const auto& c : cases) {
     // A wide rectangle: the mark stays round, sized by the height.
     const ImRect r(10, 10, 10 + 2 * c.width, 10 + c.width);
-    gl.render(s.frame([&](ui::Ui& ui) { mark_art(ui, ImRect(r.Min.x, r.Min.y, r.Min.x + c.width, r.Max.y), c.colour); }),
+    gl.render(s.frame([&](ui::Ui& ui) {
+      mark_art(ui, ImRect(r.Min.x, r.Min.y, r.Min.x + c.width, r.Max.y), c.colour);
+    }),
               rgb(0, 0, 0));
     const float q = c.width / 4;
     const theme::Rgba skin = gl.pixel(static_cast<int>(r.Min.x + q), static_cast<int>(r.Min.y + q));
     EXPECT_EQ(skin != gl.pixel(2, 2), c.picture) << c.width;  // against the ground beside it
   }
   // The vector mark in a wide rectangle is centred and sized by its height: nothing beyond it.
-  gl.render(s.frame([&](ui::Ui& ui) { mark_art(ui, ImRect(0, 0, 200, 40), rgb(0xC2, 0x91, 0x36)); }), rgb(0, 0, 0));
+  gl.render(s.frame([&](ui::Ui& ui) { mark_art(ui, ImRect(0, 0, 200, 40), rgb(0xC2, 0x91, 0x36)); }),
+            rgb(0, 0, 0));
   const theme::Rgba ground = gl.pixel(2, 2);
   EXPECT_EQ(gl.pixel(60, 20), ground);
   EXPECT_TRUE(gl.pixel(100, 0) != ground || gl.pixel(100, 1) != ground);  // the top of its circle
