@@ -64,7 +64,9 @@ struct CompValues {
   float thr, ratio, knee, makeup;
 };
 
-float out_db(const CompValues& v, float in_db) { return comp_transfer_db(in_db, v.thr, v.ratio, v.knee, v.makeup); }
+float out_db(const CompValues& v, float in_db) {
+  return comp_transfer_db(in_db, v.thr, v.ratio, v.knee, v.makeup);
+}
 
 void dashed_line(ImDrawList* p, ImVec2 a, ImVec2 b, bool hot, theme::Rgba accent) {
   const ImVec2 ends[] = {a, b};
@@ -105,6 +107,13 @@ void graph_handles(const Fx& fx, ui::Ui& ui, const ImRect& g, const CompValues& 
   ImDrawList* p = ui.painter;
   const float per_db_x = g.GetWidth() / SPAN, per_db_y = g.GetHeight() / SPAN;
   const float xt = comp_point(g, v.thr, 0).x;
+  // The knee's handle before the threshold's strip, no wider than it: of two controls under the
+  // pointer the first registered takes it, so a soft knee near the threshold stays in reach.
+  const float knee_in = v.thr - v.knee / 2;
+  const ImVec2 knee_at = comp_point(g, knee_in, out_db(v, knee_in));
+  const ui::Response knee =
+      ui::interact(ui, ImRect(knee_at.x - 6, knee_at.y - 8, knee_at.x + 6, knee_at.y + 8),
+                   ui.make_id("grab", slot, "knee"), ui::DRAG);
   const ui::Response thr =
       ui::interact(ui, ImRect(xt - 6, g.Min.y, xt + 6, g.Max.y), ui.make_id("grab", slot, "thr"), ui::DRAG);
   param::drag_param(fx.host, ui, thr, comp("threshold_db"), param::comp_x_map(per_db_x));
@@ -113,10 +122,6 @@ void graph_handles(const Fx& fx, ui::Ui& ui, const ImRect& g, const CompValues& 
   dashed_line(p, ImVec2(xt, g.Min.y), ImVec2(xt, g.Max.y), thr_hot, accent);
   widgets::caps(ui.cx, p, ImVec2(xt + 5, g.Min.y + 30), LEFT_CENTRE, "THRESH", opacity(accent, 229));
 
-  const float knee_in = v.thr - v.knee / 2;
-  const ImVec2 knee_at = comp_point(g, knee_in, out_db(v, knee_in));
-  const ui::Response knee = ui::interact(ui, ImRect(knee_at.x - 8, knee_at.y - 8, knee_at.x + 8, knee_at.y + 8),
-                                         ui.make_id("grab", slot, "knee"), ui::DRAG);
   param::drag_param(fx.host, ui, knee, comp("knee_db"), param::comp_x_neg_map(per_db_x));
   const bool knee_hot = knee.hovered || knee.dragged;
   if (knee_hot) ui.cx.set_cursor(ui::Cursor::ResizeHorizontal);
@@ -132,14 +137,15 @@ void graph_handles(const Fx& fx, ui::Ui& ui, const ImRect& g, const CompValues& 
   const bool ratio_hot = ratio.hovered || ratio.dragged;
   if (ratio_hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   handle_dot(ui, accent, ratio_hot, ratio_at);
-  widgets::num(ui.cx, p, ImVec2(ratio_at.x - 9, ratio_at.y + 12), RIGHT_CENTRE, kit::fixed(v.ratio, 1) + ":1", 9,
-               colours::LEGEND);
+  widgets::num(ui.cx, p, ImVec2(ratio_at.x - 9, ratio_at.y + 12), RIGHT_CENTRE, kit::fixed(v.ratio, 1) + ":1",
+               9, colours::LEGEND);
 
-  const ImRect t = widgets::caps(ui.cx, p, ImVec2(g.Min.x + 8, g.Min.y + 10), LEFT_CENTRE, "TRANSFER",
-                                 colours::CAPTION);
+  const ImRect t =
+      widgets::caps(ui.cx, p, ImVec2(g.Min.x + 8, g.Min.y + 10), LEFT_CENTRE, "TRANSFER", colours::CAPTION);
   const float w = text_w(ui.cx, "out / in dB", theme::Family::Monospace, 9, 0).first;
   if (t.Max.x + 14 + w <= g.Max.x - 8)
-    widgets::num(ui.cx, p, ImVec2(g.Max.x - 8, g.Min.y + 10), RIGHT_CENTRE, "out / in dB", 9, colours::CAPTION);
+    widgets::num(ui.cx, p, ImVec2(g.Max.x - 8, g.Min.y + 10), RIGHT_CENTRE, "out / in dB", 9,
+                 colours::CAPTION);
 }
 
 void graph(const Fx& fx, ui::Ui& ui, const ImRect& g, const CompValues& v, std::string_view slot,
@@ -159,7 +165,8 @@ void history(const Fx& fx, ui::Ui& ui, const CompLayout& l, const CompValues& v,
   const ImRect& h = l.history;
   kit::well(p, h);
   p->PushClipRect(kit::inset(h, 1).Min, kit::inset(h, 1).Max, true);
-  kit::line(p, ImVec2(h.Min.x, h.Min.y + 20.5f), ImVec2(h.Max.x, h.Min.y + 20.5f), theme::to_im(colours::RULE));
+  kit::line(p, ImVec2(h.Min.x, h.Min.y + 20.5f), ImVec2(h.Max.x, h.Min.y + 20.5f),
+            theme::to_im(colours::RULE));
   const ImRect& plot = l.plot;
   if (tap) {
     const Hist hist{*tap, plot, HISTORY, COMP_LO, COMP_HI};
@@ -170,14 +177,15 @@ void history(const Fx& fx, ui::Ui& ui, const CompLayout& l, const CompValues& v,
     if (keyed) hist.level(ui, RING_KEY, KEY, 0, 0.95f);
   }
   const float y = comp_threshold_y(plot, v.thr);
-  const ui::Response r =
-      ui::interact(ui, ImRect(plot.Min.x, y - 6, plot.Max.x, y + 6), ui.make_id("grab", slot, "thr_h"), ui::DRAG);
+  const ui::Response r = ui::interact(ui, ImRect(plot.Min.x, y - 6, plot.Max.x, y + 6),
+                                      ui.make_id("grab", slot, "thr_h"), ui::DRAG);
   param::drag_param(fx.host, ui, r, comp("threshold_db"),
                     param::comp_range_map(COMP_HI, COMP_LO, plot.GetHeight()));
   const bool hot = r.hovered || r.dragged;
   if (hot) ui.cx.set_cursor(ui::Cursor::ResizeVertical);
   dashed_line(p, ImVec2(plot.Min.x, y), ImVec2(plot.Max.x, y), hot, accent);
-  widgets::num(ui.cx, p, ImVec2(plot.Min.x + 8, y - 7), LEFT_CENTRE, kit::show(kit::Fmt::Db, v.thr), 9, accent);
+  widgets::num(ui.cx, p, ImVec2(plot.Min.x + 8, y - 7), LEFT_CENTRE, kit::show(kit::Fmt::Db, v.thr), 9,
+               accent);
   std::vector<Item> legend{{"IN", INPUT}, {"OUT", OUTPUT}};
   if (keyed) legend.emplace_back("KEY", KEY);
   legend.emplace_back("GR", colours::REDUCTION);
@@ -225,7 +233,8 @@ float comp_transfer_db(float in_db, float threshold, float ratio, float knee, fl
 }
 
 ImVec2 comp_point(const ImRect& g, float in_db, float out_db) {
-  return ImVec2(g.Min.x + (in_db - COMP_LO) / SPAN * g.GetWidth(), g.Max.y - (out_db - COMP_LO) / SPAN * g.GetHeight());
+  return ImVec2(g.Min.x + (in_db - COMP_LO) / SPAN * g.GetWidth(),
+                g.Max.y - (out_db - COMP_LO) / SPAN * g.GetHeight());
 }
 
 std::vector<ImVec2> comp_curve(const ImRect& g, float threshold, float ratio, float knee, float makeup) {
