@@ -16,8 +16,7 @@ ImRect link(ui::Ui& ui, widgets::Anchor anchor, std::string_view text, std::stri
   const ImVec2 at = widgets::anchored(pos, anchor, g.size);
   const ImRect box(at, ImVec2(at.x + g.size.x, at.y + g.size.y));
 
-  ImRect sense(box.Min.x - 2, box.Min.y - 2, box.Max.x + 2, box.Max.y + 2);
-  sense.ClipWithFull(ImRect(ui.painter->GetClipRectMin(), ui.painter->GetClipRectMax()));
+  const ImRect sense(box.Min.x - 2, box.Min.y - 2, box.Max.x + 2, box.Max.y + 2);
   const ui::Response r = ui::interact(ui, sense, ui.make_id("panel_link", salt), ui::CLICK);
 
   if (r.hovered) g.format.colour = hover_colour;

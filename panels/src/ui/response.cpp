@@ -25,15 +25,20 @@ Response interact(Ui& ui, const ImRect& rect, ImGuiID id, Sense sense) {
   r.rect = rect;
   const bool was_active = g.ActiveIdPreviousFrame == id;
   ImGui::KeepAliveID(id);  // our identities do not come from Dear ImGui's ID stack, which keeps its own alive
-  if (sense != HOVER) ui.cx.controls.push_back(rect);
-  if (!ImGui::ItemAdd(rect, id)) return r;
+  // The pointer reaches a control only where it shows: a row scrolled half out of its list keeps
+  // off what lies below the list.
+  const ImVec2 clip_min = ui.painter->GetClipRectMin(), clip_max = ui.painter->GetClipRectMax();
+  const ImRect shown(ImMax(rect.Min, clip_min), ImMin(rect.Max, clip_max));
+  if (shown.Min.x >= shown.Max.x || shown.Min.y >= shown.Max.y) return r;
+  if (sense != HOVER) ui.cx.controls.push_back(shown);
+  if (!ImGui::ItemAdd(shown, id)) return r;
   if (sense == HOVER) {
-    r.hovered = ImGui::ItemHoverable(rect, id);
+    r.hovered = ImGui::ItemHoverable(shown, id);
     return r;
   }
   bool hovered = false, held = false;
   const bool pressed =
-      ImGui::ButtonBehavior(rect, id, &hovered, &held, ImGuiButtonFlags_PressedOnClickRelease);
+      ImGui::ButtonBehavior(shown, id, &hovered, &held, ImGuiButtonFlags_PressedOnClickRelease);
   const bool active = g.ActiveId == id;
   const bool by_pointer = g.ActiveIdSource == ImGuiInputSource_Mouse;
   r.hovered = hovered;

@@ -27,7 +27,8 @@ using widgets::Align;
 using widgets::Anchor;
 
 constexpr Anchor MIDDLE{Align::Centre, Align::Centre};
-constexpr std::string_view FINE_HINT = "\nDrag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
+constexpr std::string_view FINE_HINT =
+    "\nDrag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
 constexpr std::string_view MOD_HINT = " \xC2\xB7 right-click for modulation";
 constexpr std::string_view NO_MODULATION =
     "No modulation yet: drag a source (an LFO, an envelope, a macro) onto this knob.";
@@ -50,9 +51,11 @@ std::string_view source_name(uint32_t s) {
   return s < dsp::ulvo::SOURCE_COUNT ? dsp::ulvo::SOURCES[s] : std::string_view("none");
 }
 
-void patch_mod(host::PanelHost& host, std::string_view track, uint32_t source, std::string_view to, double amount) {
+void patch_mod(host::PanelHost& host, std::string_view track, uint32_t source, std::string_view to,
+               double amount) {
   json::Value mod{{"amount", amount}, {"from", std::string(source_name(source))}, {"to", std::string(to)}};
-  host.command("synth_patch", json::Value{{"mods", json::Value::array({mod})}, {"track", std::string(track)}});
+  host.command("synth_patch",
+               json::Value{{"mods", json::Value::array({mod})}, {"track", std::string(track)}});
 }
 
 void send_default(host::PanelHost& host, size_t index) {
@@ -94,16 +97,17 @@ void drop_target(host::PanelHost& host, ui::Ui& ui, const UlvoState& state, cons
   bool released = false;
   for (int b = 0; b < ImGuiMouseButton_COUNT; ++b) released |= ImGui::IsMouseReleased(b);
   if (!over || !released) return;
-  const bool routed =
-      std::any_of(live.rows.begin(), live.rows.end(), [&](const Route& r) { return r.dest == index && r.source == s; });
+  const bool routed = std::any_of(live.rows.begin(), live.rows.end(),
+                                  [&](const Route& r) { return r.dest == index && r.source == s; });
   if (!routed) patch_mod(host, track, s, ref_of(index).name(), s >= 5 && s <= 8 ? 0.2 : 0.3);
 }
 
 // The secondary-click menu: one removal per route, then the reset.
-void knob_menu(host::PanelHost& host, ui::Ui& ui, const ui::Response& r, const Live& live, std::string_view track,
-               size_t index) {
+void knob_menu(host::PanelHost& host, ui::Ui& ui, const ui::Response& r, const Live& live,
+               std::string_view track, size_t index) {
   const ImGuiID popup = ui::combine(r.id, "menu");
-  if (r.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
+  if (r.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right))
+    ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
   if (!ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove))
     return;
@@ -114,12 +118,14 @@ void knob_menu(host::PanelHost& host, ui::Ui& ui, const ui::Response& r, const L
   const std::vector<Route> routes = routes_to(live, index);
   for (size_t i = 0; i < routes.size(); ++i) {
     const std::string label = "Remove " + std::string(source_name(routes[i].source)) + " \xE2\x86\x92 " +
-                              std::string(name) + "  (" + dsp::ulvo::patch::depth_text(index, routes[i].amount) + ")";
+                              std::string(name) + "  (" +
+                              dsp::ulvo::patch::depth_text(index, routes[i].amount) + ")";
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::Selectable(label.c_str())) remove = routes[i].source;
     ImGui::PopID();
   }
-  if (routes.empty()) ImGui::TextUnformatted(NO_MODULATION.data(), NO_MODULATION.data() + NO_MODULATION.size());
+  if (routes.empty())
+    ImGui::TextUnformatted(NO_MODULATION.data(), NO_MODULATION.data() + NO_MODULATION.size());
   if (ImGui::Selectable("Reset to default")) reset = true;
   ImGui::PopFont();
   ImGui::EndPopup();
@@ -135,7 +141,8 @@ std::string knob_tooltip(const Live& live, size_t index, const std::string& valu
     if (!list.empty()) list += ", ";
     list += std::string(source_name(r.source)) + " " + dsp::ulvo::patch::depth_text(index, r.amount);
   }
-  return help + "\n" + value + "  \xC2\xB7  modulated by " + list + std::string(FINE_HINT) + std::string(MOD_HINT);
+  return help + "\n" + value + "  \xC2\xB7  modulated by " + list + std::string(FINE_HINT) +
+         std::string(MOD_HINT);
 }
 
 // The value text and caption under a knob.
@@ -146,10 +153,12 @@ void knob_texts(ui::Ui& ui, size_t index, double v, ImVec2 c, float d, std::stri
   const float text_y = c.y + R + (big ? 11.0f : 9.0f);
   const bool moved = std::fabs(v - ref_of(index).spec().def) > 1e-6;
   widgets::num(ui.cx, ui.painter, ImVec2(c.x, text_y), MIDDLE, value, big ? 11.0f : 9.5f,
-               active ? PALE : moved ? BRIGHT : TEXT);
+               active  ? PALE
+               : moved ? BRIGHT
+                       : TEXT);
   if (!caption.empty())
-    spaced(ui.cx, ui.painter, CENTRED, caption, active ? TEXT : DIM, ImVec2(c.x, text_y + (big ? 14.0f : 12.5f)),
-           CAPS_SIZE, CAPS_SPACING);
+    spaced(ui.cx, ui.painter, CENTRED, caption, active ? TEXT : DIM,
+           ImVec2(c.x, text_y + (big ? 14.0f : 12.5f)), CAPS_SIZE, CAPS_SPACING);
 }
 
 // The drag, double-click and drawing shared by the two number fields.
@@ -179,8 +188,9 @@ void number_field(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, size_t 
     text = kit::fixed(kit::round_half_away(v), 0, true);
   }
   widgets::num(ui.cx, ui.painter, rect.GetCenter(), MIDDLE, text, 10, colour);
-  const std::string_view hint =
-      look.pct ? "\nDrag up/down \xC2\xB7 double-click to reset" : "\nDrag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
+  const std::string_view hint = look.pct
+                                    ? "\nDrag up/down \xC2\xB7 double-click to reset"
+                                    : "\nDrag up/down \xC2\xB7 Shift for fine \xC2\xB7 double-click to reset";
   if (r.hovered) ui::tooltip(ui, r, std::string(ref.spec().help) + std::string(hint));
 }
 
@@ -218,9 +228,10 @@ double ukn(host::PanelHost& host, ui::Ui& ui, UlvoState& state, const Live& live
   const dsp::ParamSpec& spec = ref.spec();
   const float R = d / 2;
   const ImVec2 c(x, y);
-  const ImRect square = clipped(ui, ImRect(x - R - 3, y - R - 3, x + R + 3, y + R + 3));
+  const ImRect square(x - R - 3, y - R - 3, x + R + 3, y + R + 3);
   const ui::Response r = ui::interact(ui, square, ui.make_id("ukn", snapshot.id, index), ui::CLICK_AND_DRAG);
-  const double v = param::drag_param(host, ui, r, ref, param::while_dragged(r, [&] { return param::knob_map(spec); }));
+  const double v =
+      param::drag_param(host, ui, r, ref, param::while_dragged(r, [&] { return param::knob_map(spec); }));
   if (ui::double_clicked(ui, r)) {
     const auto stored = snapshot.params.find(spec.name);
     const double before = stored == snapshot.params.end() ? spec.def : stored->second;
@@ -230,7 +241,8 @@ double ukn(host::PanelHost& host, ui::Ui& ui, UlvoState& state, const Live& live
   const std::optional<Reach> reach = live.reach(index);
   if (reach) ring(ui.painter, index, v, *reach, c, R + 4);
   const bool active = r.hovered || r.dragged;
-  knob(ui.painter, active, accent, c, d, static_cast<float>(param::norm_of(spec, v)), static_cast<float>(origin));
+  knob(ui.painter, active, accent, c, d, static_cast<float>(param::norm_of(spec, v)),
+       static_cast<float>(origin));
   drop_target(host, ui, state, live, track, index, c, R);
   const std::string value = dsp::ulvo::patch::text(index, v);
   knob_texts(ui, index, v, c, d, caption, active, value);
@@ -240,33 +252,34 @@ double ukn(host::PanelHost& host, ui::Ui& ui, UlvoState& state, const Live& live
 }
 
 double ukn_row(host::PanelHost& host, ui::Ui& ui, UlvoState& state, const Live& live, const ImRect& rect,
-               std::string_view track, const model::Plugin& snapshot, float d, std::span<const KnobItem> items,
-               Rgba accent) {
+               std::string_view track, const model::Plugin& snapshot, float d,
+               std::span<const KnobItem> items, Rgba accent) {
   const float n = static_cast<float>(items.size());
   const float cell = std::min(rect.GetWidth() / std::max(n, 1.0f), d + 46);
   const float start = rect.GetCenter().x - cell * n / 2;
   double last = 0.0;
   for (size_t i = 0; i < items.size(); ++i)
-    last = ukn(host, ui, state, live, track, snapshot, items[i].first, start + cell * (static_cast<float>(i) + 0.5f),
-               rect.Min.y + d / 2 + 5, d, items[i].second, accent);
+    last = ukn(host, ui, state, live, track, snapshot, items[i].first,
+               start + cell * (static_cast<float>(i) + 0.5f), rect.Min.y + d / 2 + 5, d, items[i].second,
+               accent);
   return last;
 }
 
-void unum(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view, const model::Plugin& snapshot,
-          size_t index) {
+void unum(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view,
+          const model::Plugin& snapshot, size_t index) {
   const dsp::ParamSpec& spec = ref_of(index).spec();
   const widgets::Mapping map = param::unum_map(spec.max - spec.min, integer_unit(spec.unit));
   number_field(host, ui, rect, index, FieldLook{map, false}, ui.make_id("unum", snapshot.id, index));
 }
 
-void unum_pct(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view, const model::Plugin& snapshot,
-              size_t index) {
+void unum_pct(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view,
+              const model::Plugin& snapshot, size_t index) {
   const widgets::Mapping map = param::vertical_map(150, 150.0 / 600.0);
   number_field(host, ui, rect, index, FieldLook{map, true}, ui.make_id("unum_pct", snapshot.id, index));
 }
 
-void udrop(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view, const model::Plugin& snapshot,
-           size_t index, Rgba colour) {
+void udrop(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view,
+           const model::Plugin& snapshot, size_t index, Rgba colour) {
   const dsp::ParamSpec& spec = ref_of(index).spec();
   const auto names = dsp::ulvo::enum_names(index);
   const std::span<const std::string_view> all = names ? *names : std::span<const std::string_view>();
@@ -274,13 +287,13 @@ void udrop(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_vi
   const size_t m = std::min(lowest > 0 ? static_cast<size_t>(lowest) : size_t{0}, all.size());
   const double v = kit::round_half_away(host.model(ref_of(index)));
   const size_t selected = v >= static_cast<double>(m) ? static_cast<size_t>(v) - m : 0;
-  if (const auto pick = style::dropdown(ui, rect, ui.make_id("udrop", snapshot.id, index), all.subspan(m), selected,
-                                        colour))
+  if (const auto pick = style::dropdown(ui, rect, ui.make_id("udrop", snapshot.id, index), all.subspan(m),
+                                        selected, colour))
     uset(host, index, static_cast<double>(m + *pick));
 }
 
-bool ulamp(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view, const model::Plugin& snapshot,
-           size_t index, Rgba colour) {
+bool ulamp(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view,
+           const model::Plugin& snapshot, size_t index, Rgba colour) {
   const bool on = host.model(ref_of(index)) > 0.5;
   const ui::Response r = style::lamp(ui, rect, ui.make_id("ulamp", snapshot.id, index), on, colour);
   ui::tooltip(ui, r, on ? "On: click to switch it off" : "Off: click to switch it on");
@@ -288,10 +301,11 @@ bool ulamp(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_vi
   return on;
 }
 
-bool ulatch(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view, const model::Plugin& snapshot,
-            size_t index, std::string_view caption, Rgba colour) {
+bool ulatch(host::PanelHost& host, ui::Ui& ui, const ImRect& rect, std::string_view,
+            const model::Plugin& snapshot, size_t index, std::string_view caption, Rgba colour) {
   const bool on = host.model(ref_of(index)) > 0.5;
-  const ui::Response r = style::latch(ui, rect, ui.make_id("ulatch", snapshot.id, index), caption, on, colour);
+  const ui::Response r =
+      style::latch(ui, rect, ui.make_id("ulatch", snapshot.id, index), caption, on, colour);
   ui::tooltip(ui, r, ref_of(index).spec().help);
   if (r.clicked) uset(host, index, on ? 0.0 : 1.0);
   return on;
