@@ -24,7 +24,11 @@ using namespace style;
 
 constexpr size_t ENV_BASE = 102, LFO_BASE = 134;
 enum LfoRow : size_t { SHAPE = 0, RATE, SYNC, RETRIG, POLY, PHASE, FADE, SMOOTH, STEPS, STEP1 };
-constexpr std::string_view SHAPES[] = {"Sine", "Tri", "Saw up", "Saw down", "Square", "S & H", "Smooth", "Steps"};
+// A knob's pointer square reaches 3 points past its dial each side; 2 more keep neighbours apart
+// when a narrow card shrinks the dials to fit their columns.
+constexpr float KNOB_APART = 8;
+constexpr std::string_view SHAPES[] = {"Sine",   "Tri",   "Saw up", "Saw down",
+                                       "Square", "S & H", "Smooth", "Steps"};
 
 float round_half(float x) { return std::round(x); }
 
@@ -35,11 +39,12 @@ void step_points(const ViewArgs& v, const ImRect& P, size_t lfo, const LfoValues
   for (size_t i = 0; i < values.steps; ++i) {
     const size_t row = LFO_BASE + 25 * lfo + STEP1 + i;
     const float x0 = P.Min.x + static_cast<float>(i) * w;
-    ImRect cell(x0, P.Min.y, x0 + w, P.Max.y);
-    cell.ClipWithFull(ImRect(v.ui.painter->GetClipRectMin(), v.ui.painter->GetClipRectMax()));
-    const ui::Response r = ui::interact(v.ui, cell, v.ui.make_id("ulvo_step", v.snapshot.id, lfo, i), ui::CLICK_AND_DRAG);
-    const double value = param::drag_param(v.host, v.ui, r, bound::ref(row),
-                                           param::while_dragged(r, [&] { return param::vertical_map(H / 2, 0.2); }));
+    const ImRect cell(x0, P.Min.y, x0 + w, P.Max.y);
+    const ui::Response r =
+        ui::interact(v.ui, cell, v.ui.make_id("ulvo_step", v.snapshot.id, lfo, i), ui::CLICK_AND_DRAG);
+    const double value =
+        param::drag_param(v.host, v.ui, r, bound::ref(row),
+                          param::while_dragged(r, [&] { return param::vertical_map(H / 2, 0.2); }));
     const bool hot = r.hovered || r.dragged;
     const ImVec2 at(x0 + w / 2, m - std::clamp(static_cast<float>(value), -1.0f, 1.0f) * H / 2);
     v.ui.painter->AddCircleFilled(at, hot ? 5.0f : 3.2f, theme::to_im(hot ? PALE : LFO));
@@ -58,10 +63,12 @@ void lfo_strip(const ViewArgs& v, const ImRect& inner, float T, float h, size_t 
   knobs[n++] = {b + STEPS, "STEPS"};
   const float x0 = inner.Min.x, x1 = inner.Min.x + (inner.GetWidth() - S) - 8;
   const float c = std::min((x1 - x0) / static_cast<float>(n), h + 46), centre = (x0 + x1) / 2;
+  const float d = std::min(h, c - KNOB_APART);
   for (size_t i = 0; i < n; ++i)
     bound::knob(v, knobs[i].first,
-                ImVec2(centre - c * static_cast<float>(n) / 2 + c * (static_cast<float>(i) + 0.5f), T - 2 + h / 2 + 5), h,
-                knobs[i].second, LFO);
+                ImVec2(centre - c * static_cast<float>(n) / 2 + c * (static_cast<float>(i) + 0.5f),
+                       T - 2 + h / 2 + 5),
+                d, knobs[i].second, LFO);
   spaced(v.ui.cx, v.ui.painter, LEFT_MIDDLE, "SYNC", DIM, ImVec2(L, T + 6), CAPS_SIZE, CAPS_SPACING);
   bound::drop(v, ImRect(L + 38, T - 4, inner.Max.x, T + 18), b + SYNC, BRIGHT);
   const float half = (S - 6) / 2;
@@ -77,13 +84,14 @@ void ulvo_env_card(const ViewArgs& v) {
   const float h = std::clamp(0.17f * inner.GetHeight(), 32.0f, 42.0f);
   const float g = inner.Max.y - h - 34;
   ulvo_env_graph(v, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, g), e, true);
-  const float s = round_half(0.78f * h), col = inner.GetWidth() / 8;
-  constexpr std::string_view CAPTIONS[] = {"ATTACK", "HOLD", "DECAY", "SUSTAIN", "RELEASE", "A CURVE", "D CURVE", "R CURVE"};
+  const float col = inner.GetWidth() / 8, d = std::min(h, col - KNOB_APART), s = round_half(0.78f * d);
+  constexpr std::string_view CAPTIONS[] = {"ATTACK",  "HOLD",    "DECAY",   "SUSTAIN",
+                                           "RELEASE", "A CURVE", "D CURVE", "R CURVE"};
   for (size_t k = 0; k < 8; ++k) {
     const bool small = k >= 5;
     const float x = inner.Min.x + (static_cast<float>(k) + 0.5f) * col;
-    const float y = g + 6 + h / 2 + (small ? (h - s) / 2 : 0.0f);
-    bound::knob(v, b + k, ImVec2(x, y), small ? s : h, CAPTIONS[k], small ? TEXT : ENV);
+    const float y = g + 6 + h / 2 + (small ? (d - s) / 2 : 0.0f);
+    bound::knob(v, b + k, ImVec2(x, y), small ? s : d, CAPTIONS[k], small ? TEXT : ENV);
   }
 }
 
@@ -91,8 +99,9 @@ void ulvo_lfo_card(const ViewArgs& v) {
   const ImRect inner = card_head(v, false, v.state.lfo_tab, LFO);
   const size_t l = std::min<size_t>(v.state.lfo_tab, 3), b = LFO_BASE + 25 * l;
   const LfoValues values = lfo_values(v.host, b);
-  if (const auto pick = seg(v.ui, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, inner.Min.y + 22),
-                            v.ui.make_id("ulvo_lfo_shape", v.snapshot.id, l), SHAPES, values.shape_index, LFO))
+  if (const auto pick =
+          seg(v.ui, ImRect(inner.Min.x, inner.Min.y, inner.Max.x, inner.Min.y + 22),
+              v.ui.make_id("ulvo_lfo_shape", v.snapshot.id, l), SHAPES, values.shape_index, LFO))
     bound::set(v.host, b + SHAPE, static_cast<double>(*pick));
   const float h = std::clamp(0.17f * inner.GetHeight(), 30.0f, 40.0f);
   const ImRect B(inner.Min.x, inner.Min.y + 28, inner.Max.x, inner.Max.y - h - 34);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "dsp/ulvo/describe.h"
 #include "dsp/ulvo/vocabulary.h"
@@ -31,23 +33,45 @@ struct Handle {
   ImVec2 at;
   ImVec2 half;
   bool vertical;
+  ImRect hit = ImRect(at.x - half.x, at.y - half.y, at.x + half.x, at.y + half.y);
 };
 
+// Handles crowd on a short envelope or a narrow graph: two whose squares overlap split the
+// width between them at the middle of their points, so each keeps the side it is drawn on; the
+// later of two at one x yields to the earlier.
+void part(std::span<Handle> handles) {
+  for (size_t i = 0; i < handles.size(); ++i)
+    for (size_t j = i + 1; j < handles.size(); ++j) {
+      ImRect& a = handles[i].hit;
+      ImRect& b = handles[j].hit;
+      if (!a.Overlaps(b)) continue;
+      const bool a_left = handles[i].at.x <= handles[j].at.x;
+      ImRect& left = a_left ? a : b;
+      ImRect& right = a_left ? b : a;
+      const float middle =
+          handles[i].at.x == handles[j].at.x ? a.Max.x : (handles[i].at.x + handles[j].at.x) / 2;
+      left.Max.x = std::min(left.Max.x, middle);
+      right.Min.x = std::max(right.Min.x, middle);
+    }
+}
+
 // One handle: its drag (one gesture), double-click reset, hover text and disc.
-void handle(const ViewArgs& v, const ImRect& plot, size_t env, bool full, const Handle& h, const EnvShape& shape) {
+void handle(const ViewArgs& v, const ImRect& plot, size_t env, bool full, const Handle& h,
+            const EnvShape& shape) {
   const size_t row = ENV_BASE + 8 * env + h.k;
   const dsp::ParamRef p = bound::ref(row);
   const dsp::ParamSpec& spec = p.spec();
-  ImRect hit(h.at.x - h.half.x, h.at.y - h.half.y, h.at.x + h.half.x, h.at.y + h.half.y);
-  hit.ClipWithFull(ImRect(v.ui.painter->GetClipRectMin(), v.ui.painter->GetClipRectMax()));
-  const ui::Response r = ui::interact(v.ui, hit, v.ui.make_id("ulvo_envh", v.snapshot.id, env, h.k, full), ui::CLICK_AND_DRAG);
+  const ui::Response r =
+      ui::interact(v.ui, h.hit, v.ui.make_id("ulvo_envh", v.snapshot.id, env, h.k, full), ui::CLICK_AND_DRAG);
   const float q = plot.GetWidth() / 4, H = plot.GetHeight();
-  const double value = param::drag_param(v.host, v.ui, r, p, param::while_dragged(r, [&] {
-    return h.vertical ? param::vertical_map(H, 0.2) : param::env_handle_map(spec, q);
-  }));
+  const double value =
+      param::drag_param(v.host, v.ui, r, p, param::while_dragged(r, [&] {
+                          return h.vertical ? param::vertical_map(H, 0.2) : param::env_handle_map(spec, q);
+                        }));
   if (ui::double_clicked(v.ui, r)) bound::set(v.host, row, spec.def);
-  ui::tooltip(v.ui, r, std::string(spec.help) + ": " + dsp::ulvo::patch::text(row, value) +
-                           "\nDrag \u00B7 Shift for fine \u00B7 double-click to reset");
+  ui::tooltip(v.ui, r,
+              std::string(spec.help) + ": " + dsp::ulvo::patch::text(row, value) +
+                  "\nDrag \u00B7 Shift for fine \u00B7 double-click to reset");
   const bool hot = r.hovered || r.dragged;
   ImDrawList* d = v.ui.painter;
   if (h.vertical) {
@@ -118,11 +142,14 @@ void ulvo_env_graph(const ViewArgs& v, const ImRect& R, size_t env, bool full) {
   if (level > 0) polyline(d, meter, PALE, 3);
   well_frame(d, R);
   const float hold_half = std::max(0.14f * P.GetWidth(), 18.0f) / 2;
-  handle(v, P, env, full, {0, ImVec2(shape.xa, P.Min.y), ImVec2(9, 9), false}, shape);
-  if (full) handle(v, P, env, full, {1, ImVec2(std::max(shape.xh, shape.xa + 8), P.Min.y), ImVec2(9, 9), false}, shape);
-  handle(v, P, env, full, {2, ImVec2(shape.xd, shape.sustain_y), ImVec2(9, 9), false}, shape);
-  handle(v, P, env, full, {3, ImVec2((shape.xd + shape.xs) / 2, shape.sustain_y), ImVec2(hold_half, 7), true}, shape);
-  handle(v, P, env, full, {4, ImVec2(shape.xr, P.Max.y), ImVec2(9, 9), false}, shape);
+  std::vector<Handle> handles;
+  handles.push_back({0, ImVec2(shape.xa, P.Min.y), ImVec2(9, 9), false});
+  if (full) handles.push_back({1, ImVec2(std::max(shape.xh, shape.xa + 8), P.Min.y), ImVec2(9, 9), false});
+  handles.push_back({2, ImVec2(shape.xd, shape.sustain_y), ImVec2(9, 9), false});
+  handles.push_back({3, ImVec2((shape.xd + shape.xs) / 2, shape.sustain_y), ImVec2(hold_half, 7), true});
+  handles.push_back({4, ImVec2(shape.xr, P.Max.y), ImVec2(9, 9), false});
+  part(handles);
+  for (const Handle& h : handles) handle(v, P, env, full, h, shape);
 }
 
 }  // namespace plenvor::panels::ulvo
