@@ -1,7 +1,7 @@
 // Every editor at its minimum size, at scales 1 and 2. Drawn in a GUI session (and the wavetable
-// synth in each of its views): every control that takes the pointer lies inside the window and has
-// a size. Through plenvor-host gui --scale: the window is the minimum's size in pixels and shows
-// the panel.
+// synth in each of its views): every control that takes the pointer has a size, lies in the panel
+// above the status line and overlaps no other. Through plenvor-host gui --scale: the window is the minimum's
+// size in pixels and shows the panel.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,18 +31,38 @@ bool contains(const ImRect& outer, const ImRect& r) {
          r.Max.y <= outer.Max.y + 0.5f;
 }
 
-// The layout faults of the controls the last frame drew in a window of `window` points.
-void expect_sound_layout(const std::vector<ImRect>& controls, const ImRect& window) {
+bool overlap(const ImRect& a, const ImRect& b) {
+  return a.Min.x < b.Max.x - 0.5f && b.Min.x < a.Max.x - 0.5f && a.Min.y < b.Max.y - 0.5f &&
+         b.Min.y < a.Max.y - 0.5f;
+}
+
+// Of two controls under the pointer Dear ImGui gives it to the one recorded first, so a small
+// control recorded before a larger one under it (a row's star, a black key over the white ones)
+// sits on it and keeps its own area; any other overlap hides part of the later control.
+bool sits_on(const ImRect& first, const ImRect& later) {
+  return first.GetWidth() <= later.GetWidth() && first.GetHeight() <= later.GetHeight() &&
+         first.GetArea() < later.GetArea();
+}
+
+// The layout faults of the controls the last frame drew in a panel of `panel` points (the window
+// above its status line).
+void expect_sound_layout(const std::vector<ImRect>& controls, const ImRect& panel) {
   EXPECT_FALSE(controls.empty()) << "no control was drawn";
   for (const ImRect& c : controls) {
     EXPECT_TRUE(c.GetWidth() > 0 && c.GetHeight() > 0) << "a control of no size at " << text(c);
-    EXPECT_TRUE(contains(window, c)) << "a control outside the window at " << text(c);
+    EXPECT_TRUE(contains(panel, c))
+        << "a control outside the panel (over the status line or past the window) at " << text(c);
   }
+  for (size_t i = 0; i < controls.size(); ++i)
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(overlap(controls[i], controls[j]) && !sits_on(controls[i], controls[j]))
+          << "controls " << i << " and " << j << " overlap: " << text(controls[i]) << " and "
+          << text(controls[j]);
 }
 
 class EditorMinimum : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(EditorMinimum, ControlsLieInsideTheWindowAndHaveASize) {
+TEST_P(EditorMinimum, ControlsLieInThePanelApartAndHaveASize) {
   const std::string id = GetParam();
   panels::test::TonnellKits kits;  // the drum-kit sampler shows its pads once it has a kit
   kits.kit("minimum", 4);
@@ -59,7 +79,7 @@ TEST_P(EditorMinimum, ControlsLieInsideTheWindowAndHaveASize) {
         if (e.view.ulvo) e.view.ulvo->state.view = view;
       };
       for (int i = 0; i < 4; ++i) s.frame(std::ref(p));
-      expect_sound_layout(s.cx().controls, ImRect(ImVec2(0, 0), points));
+      expect_sound_layout(s.cx().controls, p.content);
     }
 }
 
