@@ -4,6 +4,7 @@
 // size in pixels and shows the panel.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,36 @@ void expect_sound_layout(const std::vector<ImRect>& controls, const ImRect& pane
           << text(controls[j]);
 }
 
+// The triangles of a frame, as far as their clips show them, that reach below `bottom`: on the
+// status line under the panel. The session's window paints its background over the whole
+// display first; that is not the panel's.
+void expect_nothing_drawn_below(const ImDrawData& data, float bottom) {
+  const ImRect display(data.DisplayPos, ImVec2(data.DisplayPos.x + data.DisplaySize.x,
+                                               data.DisplayPos.y + data.DisplaySize.y));
+  int below = 0;
+  ImRect first;
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImDrawList& list = *data.CmdLists[l];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (cmd.UserCallback) continue;
+      const ImRect clip(cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w);
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        ImRect shape(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+        for (unsigned k = 0; k < 3; ++k)
+          shape.Add(list.VtxBuffer[static_cast<int>(cmd.VtxOffset +
+                                                    list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)])]
+                        .pos);
+        if (shape.Contains(display)) continue;
+        shape.ClipWithFull(clip);
+        if (shape.Max.y > bottom + 0.5f && shape.Min.y < shape.Max.y && shape.Min.x < shape.Max.x &&
+            below++ == 0)
+          first = shape;
+      }
+    }
+  }
+  EXPECT_EQ(below, 0) << "triangles drawn over the status line, the first at " << text(first);
+}
+
 class EditorMinimum : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EditorMinimum, ControlsLieInThePanelApartAndHaveASize) {
@@ -78,7 +109,8 @@ TEST_P(EditorMinimum, ControlsLieInThePanelApartAndHaveASize) {
       p.setup = [view](EditorPanel& e) {
         if (e.view.ulvo) e.view.ulvo->state.view = view;
       };
-      for (int i = 0; i < 4; ++i) s.frame(std::ref(p));
+      for (int i = 0; i < 3; ++i) s.frame(std::ref(p));
+      expect_nothing_drawn_below(*s.frame(std::ref(p)), p.content.Max.y);
       expect_sound_layout(s.cx().controls, p.content);
     }
 }
