@@ -539,13 +539,32 @@ struct Control {
 
 // The first control bound to a parameter that the editor's last frame drew, as its editor-controls
 // extension says; none when it has no such extension or drew no such control.
+const plenvor_plugin_editor_controls* editor_controls(const Session& session) {
+  return static_cast<const plenvor_plugin_editor_controls*>(session.extension(PLENVOR_EXT_EDITOR_CONTROLS));
+}
+
 std::optional<Control> first_param_control(const Session& session) {
-  const auto* controls =
-      static_cast<const plenvor_plugin_editor_controls*>(session.extension(PLENVOR_EXT_EDITOR_CONTROLS));
+  const auto* controls = editor_controls(session);
   Control c;
   if (!controls || !controls->first_param_control(session.plugin(), &c.x, &c.y, &c.width, &c.height))
     return {};
   return c;
+}
+
+// The frames the editor has drawn, as it says; an editor that does not say is counted by the timer
+// and main-thread callbacks it was given, each a chance to draw.
+uint64_t frames_drawn(const Session& session, const EventLoop& loop) {
+  const auto* controls = editor_controls(session);
+  uint64_t n = 0;
+  if (controls && controls->frames_drawn(session.plugin(), &n)) return n;
+  return loop.callbacks_served();
+}
+
+// Whether work the editor started still runs; an editor that does not say is taken as done.
+bool editor_working(const Session& session) {
+  const auto* controls = editor_controls(session);
+  bool working = false;
+  return controls && controls->working(session.plugin(), &working) && working;
 }
 
 // The steps a `drag-param` step stands for: the pointer to the middle of the control, pressed,
@@ -732,20 +751,6 @@ int cmd_gui(const Args& args) {
     }
     return {};
   };
-  // The frames the editor has drawn, as it says; an editor that does not say is counted by the
-  // timer and main-thread callbacks it was given, each a chance to draw.
-  const auto* controls =
-      static_cast<const plenvor_plugin_editor_controls*>(session.extension(PLENVOR_EXT_EDITOR_CONTROLS));
-  const auto frames_drawn = [&]() -> uint64_t {
-    uint64_t n = 0;
-    if (controls && controls->frames_drawn(session.plugin(), &n)) return n;
-    return loop.callbacks_served();
-  };
-  // Whether work the editor started still runs; an editor that does not say is taken as done.
-  const auto editor_working = [&] {
-    bool working = false;
-    return controls && controls->working(session.plugin(), &working) && working;
-  };
   // Frames drawn afresh, each asked for: the first takes every event sent to the editor before (a
   // frame begins with the editor's waiting X events) and draws the plug-in's state as it is now;
   // each next one begins after a round trip of the editor's to the X server, by which the pixels
@@ -753,8 +758,8 @@ int cmd_gui(const Args& args) {
   const auto fresh_frames = [&](int n, const std::string& what) -> Status {
     for (int i = 0; i < n && !window.closed; ++i) {
       window.ask_redraw();
-      const uint64_t since = frames_drawn();
-      if (auto drawn = run_until([&] { return frames_drawn() > since; }, what); !drawn) return drawn;
+      const uint64_t since = frames_drawn(session, loop);
+      if (auto drawn = run_until([&] { return frames_drawn(session, loop) > since; }, what); !drawn) return drawn;
     }
     return {};
   };
@@ -793,9 +798,9 @@ int cmd_gui(const Args& args) {
     const auto take = [&](const InputStep& s) -> Status {
       if (auto status = play(window, scale, s); !status) return status;
       if (s.kind == InputStep::PLAY_NOTES) audio.start_notes();
+      const auto settled = [&] { return !editor_working(session); };
       if (s.kind == InputStep::SETTLE)
-        if (auto settled = run_until([&] { return !editor_working(); }, "the editor's work did not end"); !settled)
-          return settled;
+        if (auto done = run_until(settled, "the editor's work did not end"); !done) return done;
       if (auto ran = run_audio_for(s.kind == InputStep::WAIT ? s.seconds : STEP_SECONDS); !ran) return ran;
       if (s.kind == InputStep::DROP && !window.closed) {
         finish_drop(window);
