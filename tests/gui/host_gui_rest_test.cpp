@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "support/process.h"
+#include "support/sanitizer.h"
 #include "support/scratch_file.h"
 #include "support/xvfb.h"
 
@@ -27,7 +28,8 @@ TEST(HostGuiRest, AnUntouchedEditorWithNothingLiveCostsUnderTwoPercentOfACore) {
   ASSERT_EQ(o.status, 0) << o.out;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(o.out, m, std::regex(R"(editor cpu: ([0-9.]+) % of a core)"))) << o.out;
-  EXPECT_LE(std::stod(m[1].str()), 2.0) << o.out;
+  // Under a sanitizer the unoptimised editor's few checks a frame cost more; a runaway still fails.
+  EXPECT_LE(std::stod(m[1].str()), 2.0 * SANITIZER_TIME_FACTOR) << o.out;
 }
 
 // Live content at rest (the tone keeps the gate's level history scrolling and the EQ's two
