@@ -76,6 +76,13 @@ class TonnellEditor : public testing::Test {
     }
     return done();
   }
+  // Serves the editor until nothing it asked for is outstanding and its last frame asked for no
+  // other (a list following an installation asks for frames until it ends), then draws once more.
+  bool settle() {
+    if (!serve_until([&] { return !editor().working() && !editor().cx().repaint_requested(); })) return false;
+    frames(2);
+    return true;
+  }
   void move(ImVec2 at) {
     editor().cx().input.push(panels::ui::PointerMoved{at.x, at.y});
     frames(2);

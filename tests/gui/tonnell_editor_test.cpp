@@ -157,7 +157,7 @@ TEST_F(TonnellEditor, ThePackListedOnTheDownloadTabInstallsAfterAFailureAndLoads
   }));
   click(ImVec2(100 + 92, 23));                               // the kit name: the list is asked again
   click(ImVec2(body.Min.x + 158 + 165, body.Min.y + 35));  // Download
-  serve_until([] { return false; }, 1s);
+  ASSERT_TRUE(settle());  // the list of packs is asked for and shown
   // A double-click on the pack's row starts the installation; the archive is not there yet.
   click(first_row, 2);
   ASSERT_TRUE(serve_until([&] {
@@ -167,7 +167,7 @@ TEST_F(TonnellEditor, ThePackListedOnTheDownloadTabInstallsAfterAFailureAndLoads
   // The failure stays on the row; the details button retries once the archive is there.
   fs::rename(service.dir / "pine.hold", service.dir / "pine.zip");
   frames(5);
-  serve_until([] { return false; }, 2s);  // the list follows the installation to its end
+  ASSERT_TRUE(settle());  // the list follows the installation to its end
   click(first_row);
   click(action);
   ASSERT_TRUE(serve_until([&] {
@@ -177,7 +177,7 @@ TEST_F(TonnellEditor, ThePackListedOnTheDownloadTabInstallsAfterAFailureAndLoads
   ASSERT_TRUE(fs::exists(kits.root.path() / "pine" / "kit.json"));
   // Installed tab, then the pack's kit loads with a double-click.
   click(ImVec2(body.Min.x + 158 + 55, body.Min.y + 35));
-  serve_until([] { return false; }, 2s);  // the list follows the new kit
+  ASSERT_TRUE(settle());  // the list follows the new kit
   click(first_row, 2);
   ASSERT_TRUE(serve_until([&] { return state().kit_id == "pine"; })) << f_->inst().state.value_or("");
   lib::set_fetch_options({});

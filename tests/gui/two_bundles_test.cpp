@@ -11,8 +11,8 @@
 
 #include "clap_abi/clap_abi.h"
 #include "support/process.h"
-#include "support/xvfb.h"
 #include "support/scratch_file.h"
+#include "support/xvfb.h"
 
 // Xlib's macros after everything else.
 #include <X11/Xlib.h>
@@ -126,7 +126,11 @@ TEST(TwoBundles, EditorsOfTwoBundlesDrawSideBySide) {
   first.gui->destroy(first.plugin);
   second.gui->hide(second.plugin);
   second.gui->show(second.plugin);
-  XSync(d, False);
+  // The editor's own connection sent its unmap and map before the X server may have handled them:
+  // wait for the window to lose its pixels, serving no frame meanwhile.
+  const auto lost_until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (pixel(d, parents[1], 8, 632) == background && std::chrono::steady_clock::now() < lost_until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_NE(pixel(d, parents[1], 8, 632), background);
   EXPECT_TRUE(serve_until_drawn({&second}, {parents[1]})) << std::hex << pixel(d, parents[1], 8, 632);
   second.gui->destroy(second.plugin);
