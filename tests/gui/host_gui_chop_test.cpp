@@ -95,7 +95,7 @@ TEST(HostGuiChop, DroppedTonesAreCutDrawnAndPlayedFromAPad) {
 
   const float w = (LAYOUT.pads.GetWidth() - 28) / 8;
   const ImVec2 pad3(LAYOUT.pads.Min.x + (w + 4) * 3 + w / 2, LAYOUT.pads.GetCenter().y);
-  const std::string script = "move " + point(LAYOUT.box.GetCenter()) + "\ndrop " + tones + "\nwait 6\n" +
+  const std::string script = "move " + point(LAYOUT.box.GetCenter()) + "\ndrop " + tones + "\nsettle\n" +
                              "move " + point(pad3) + "\nwait 0.2\npress left\nrelease left\nwait 0.6\n";
   const std::string shot = dir + "/shot.png", state = dir + "/state.json", out = dir + "/out.wav";
   const Output o = chop_gui(dir, script, "--screenshot " + shot + " --state-out " + state + " --record " + out);
@@ -153,7 +153,7 @@ TEST(HostGuiChop, ASparseFileAndAFifoEndInAMessageWhileFramesGoOn) {
   fs::resize_file(sparse, uint64_t{2} << 30);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& file : {sparse, fifo}) {
-    const std::string script = "move " + point(LAYOUT.box.GetCenter()) + "\ndrop " + file + "\nwait 2\n";
+    const std::string script = "move " + point(LAYOUT.box.GetCenter()) + "\ndrop " + file + "\nsettle\n";
     const std::string shot = dir + "/shot.png";
     const Output o = chop_gui(dir, script, "--screenshot " + shot);
     // The run takes its scripted steps in frames of their own, so the editor kept drawing; the
