@@ -311,6 +311,24 @@ TEST(TonnellBrowser, ListsLoadsAndOffersARetryForAFailedDownload) {
   EXPECT_EQ(p.host.commands.back().args["id"], "dune-hall");
 }
 
+// The Download tab chosen while the first list is still out asks for the online list all the same.
+TEST(TonnellBrowser, TheDownloadTabAsksOnlineWhileTheFirstListIsOut) {
+  test::TonnellKits kits;
+  const ImVec2 size(1040, 640);
+  harness::Session s(size);
+  TonnellPanel p(size);
+  p.settle(s);
+  const auto draw = [&](ui::Ui& ui) { p(ui); };
+  ASSERT_EQ(p.host.requests.size(), 1u);
+  ASSERT_TRUE(p.st.kits_pending);
+  const Layout l = layout_of(p.rect, 0);
+  s.click(ImVec2(l.body.Min.x + 158 + 165, l.body.Min.y + 35));
+  s.settle(draw);
+  EXPECT_TRUE(p.st.tab);
+  ASSERT_EQ(p.host.requests.size(), 2u);
+  EXPECT_EQ(p.host.requests[1].args, (json::Value{{"online", true}}));
+}
+
 TEST(TonnellBrowser, EmptyTextsAndLoading) {
   test::TonnellKits kits;
   const ImVec2 size(1040, 640);

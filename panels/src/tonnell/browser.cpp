@@ -198,7 +198,8 @@ void details(host::PanelHost& host, ui::Ui& ui, TonnellState& st, const ImRect& 
 }  // namespace
 
 void tn_refresh_kits(host::PanelHost& host, TonnellState& st, bool online, double now) {
-  if (st.kits_pending) return;
+  // A plain refresh while one is out would tell nothing new; the online list would, so it is queued.
+  if (st.kits_pending && !online) return;
   st.kits_pending = true;
   st.kits_asked_at = now;
   host.request("tn_kits", "tonnell_kits", json::Value{{"online", online}});
