@@ -129,6 +129,22 @@ TEST(Knob, DoubleClickResetsOnlyAwayFromTheDefault) {
   EXPECT_TRUE(panel.host.sends.empty());
 }
 
+// Two clicks that arrive together stay a double click however slowly the frames that take them
+// apart are drawn (a busy machine: half a second each).
+TEST(Knob, ADoubleClickSurvivesSlowFrames) {
+  harness::Session s;
+  KnobPanel panel;
+  panel.host.values["hold_ms"] = 300;
+  const auto draw = [&](ui::Ui& ui) { panel(ui); };
+  s.frame(draw);
+  s.click(ImVec2(100, 100));
+  s.click(ImVec2(100, 100));
+  for (int i = 0; i < 8 && !s.cx().input.empty(); ++i) s.frame(draw, 0.5f);
+  s.frame(draw, 0.5f);
+  ASSERT_TRUE(s.cx().input.empty());
+  EXPECT_EQ(panel.host.sends.size(), 1u) << "the double click restores the default";
+}
+
 TEST(Knob, NamesThePluginLacksDrawNothing) {
   harness::Session s;
   FakeHost host("gate");

@@ -93,12 +93,16 @@ void Context::begin_frame(float dt, ImVec2 size_points, float scale) {
   ImGui::SetCurrentContext(imgui_);
   ImGuiIO& io = ImGui::GetIO();
   io.DeltaTime = dt > 0 ? dt : 1.0f / 60.0f;
+  // Events held back only to keep a button's transitions in frames of their own came together: a
+  // slow frame between them must not part them in time (two clicks stay a double click).
+  if (input_held_back_) io.DeltaTime = std::min(io.DeltaTime, 1.0f / 60.0f);
   io.DisplaySize = size_points;
   io.DisplayFramebufferScale = ImVec2(scale, scale);
   fonts.set_scale(scale);
   atlas_changed_ = fonts.rebuild_if_needed(*io.Fonts);
   if (renderer_prep_) renderer_prep_(atlas_changed_);
   input.feed(io);
+  input_held_back_ = !input.empty();
   begin_frame_notes(*this, io);
   cursor_ = Cursor::Default;
   repaint_ = false;

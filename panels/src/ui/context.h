@@ -114,6 +114,7 @@ class Context {
   Cursor cursor_ = Cursor::Default;
   bool repaint_ = false;
   bool atlas_changed_ = false;
+  bool input_held_back_ = false;  // the last frame left queued events for the next ones
   double pointer_moved_at_ = 0;
   ImVec2 last_pointer_{-1, -1};
   std::optional<ImRect> param_control_;
