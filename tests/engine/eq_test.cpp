@@ -127,8 +127,10 @@ TEST(Eq, BandsInSeriesGiveWhatEachGivesAlone) {
       Eq eq = prepared<Eq>(all);
       process(eq, out, block);
       for (size_t i = 0; i < in.size(); ++i) {
-        ASSERT_NEAR(out.left[i], chained.left[i], 2e-6) << count << " bands, block " << block << ", frame " << i;
-        ASSERT_NEAR(out.right[i], chained.right[i], 2e-6) << count << " bands, block " << block << ", frame " << i;
+        ASSERT_NEAR(out.left[i], chained.left[i], 2e-6)
+            << count << " bands, block " << block << ", frame " << i;
+        ASSERT_NEAR(out.right[i], chained.right[i], 2e-6)
+            << count << " bands, block " << block << ", frame " << i;
       }
     }
   }
@@ -163,8 +165,10 @@ TEST(Eq, SteadyBandsSettleAsTheSteppedOnesDo) {
       Eq eq = prepared<Eq>(bells);
       process(eq, out, block);
       for (size_t i = 0; i < left.size(); ++i) {
-        ASSERT_EQ(bits(out.left[i]), bits(stepped.left[i])) << count << " bands, block " << block << ", frame " << i;
-        ASSERT_EQ(bits(out.right[i]), bits(stepped.right[i])) << count << " bands, block " << block << ", frame " << i;
+        ASSERT_EQ(bits(out.left[i]), bits(stepped.left[i]))
+            << count << " bands, block " << block << ", frame " << i;
+        ASSERT_EQ(bits(out.right[i]), bits(stepped.right[i]))
+            << count << " bands, block " << block << ", frame " << i;
       }
     }
   }
@@ -198,9 +202,9 @@ TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
                          {{"freq", 30.0 * std::pow(2.0, 9.5 * (b - 1) / count)},
                           {"gain", (b % 3 == 0 ? -7.5 : 4.0) + 0.25 * b},
                           {"q", 0.4 + 0.37 * (b % 5)}});
-    const Change changes[] = {{3, 2, "freq", 2500.0}, {5, count, "on", 0.0},    {8, count, "on", 1.0},
-                              {12, 1, "type", 1.0},   {15, 3, "gain", -12.0},   {18, 2, "place", 3.0},
-                              {22, 2, "place", 0.0},  {25, count, "q", 6.0},    {30, 1, "scale", 0.0}};
+    const Change changes[] = {{3, 2, "freq", 2500.0}, {5, count, "on", 0.0},  {8, count, "on", 1.0},
+                              {12, 1, "type", 1.0},   {15, 3, "gain", -12.0}, {18, 2, "place", 3.0},
+                              {22, 2, "place", 0.0},  {25, count, "q", 6.0},  {30, 1, "scale", 0.0}};
     Eq fast = prepared<Eq>(params), ticked = prepared<Eq>(params);
     Stereo out{left, right};
     size_t at = 0, index = 0;
@@ -221,8 +225,10 @@ TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
         ticked.process(std::span(l2).subspan(k, m), std::span(r2).subspan(k, m), ProcessCtx{});
       }
       for (size_t k = 0; k < n; ++k) {
-        ASSERT_EQ(bits(out.left[at + k]), bits(l2[k])) << count << " bands, block " << index << ", frame " << at + k;
-        ASSERT_EQ(bits(out.right[at + k]), bits(r2[k])) << count << " bands, block " << index << ", frame " << at + k;
+        ASSERT_EQ(bits(out.left[at + k]), bits(l2[k]))
+            << count << " bands, block " << index << ", frame " << at + k;
+        ASSERT_EQ(bits(out.right[at + k]), bits(r2[k]))
+            << count << " bands, block " << index << ", frame " << at + k;
       }
       at += n;
     }
@@ -235,7 +241,8 @@ TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
 
 // Bells that stay as they are take whole blocks through the pipeline; their memories still settle at
 // the end of each step of 16 frames, as when the blocks come 16 frames at a time, so a tail fades
-// through the same values to the same exact silence.
+// through the same values to the same exact silence. Blocks of whole steps leave the settling of
+// the pipeline's last steps to its end; a block of 40 has steps that close while it drains.
 TEST(Eq, PipelinedBandsSettleVanishingMemoriesAsTickedBandsDo) {
   std::vector<float> left = pink_noise(21, 4000, 0.5), right = pink_noise(22, 4000, 0.5);
   left.resize(4000 + 60000), right.resize(4000 + 60000);
@@ -243,21 +250,27 @@ TEST(Eq, PipelinedBandsSettleVanishingMemoriesAsTickedBandsDo) {
   for (int count : {1, 4, 7, 8, 12}) {
     ParamMap params;
     for (int b = 1; b <= count; ++b)
-      params = with_band(params, b, {{"freq", 250.0 * std::pow(2.0, 6.0 * (b - 1) / count)},
-                                     {"gain", b % 2 ? 9.0 : -6.0},
-                                     {"q", 2.0 + 0.5 * b}});
-    Eq whole = prepared<Eq>(params), ticked = prepared<Eq>(params);
-    Stereo a{left, right}, b{left, right};
-    process(whole, a, 256);
+      params = with_band(params, b,
+                         {{"freq", 250.0 * std::pow(2.0, 6.0 * (b - 1) / count)},
+                          {"gain", b % 2 ? 9.0 : -6.0},
+                          {"q", 2.0 + 0.5 * b}});
+    Eq ticked = prepared<Eq>(params);
+    Stereo b{left, right};
     process(ticked, b, 16);
-    bool vanishing = false;  // the tail passes through values the settling changes
-    for (size_t k = 0; k < left.size(); ++k) {
-      ASSERT_EQ(bits(a.left[k]), bits(b.left[k])) << count << " bands, frame " << k;
-      ASSERT_EQ(bits(a.right[k]), bits(b.right[k])) << count << " bands, frame " << k;
-      vanishing |= a.left[k] != 0.0f && std::fabs(a.left[k]) < 1e-28f;
+    for (size_t block : {256, 64, 40}) {
+      Eq whole = prepared<Eq>(params);
+      Stereo a{left, right};
+      process(whole, a, block);
+      bool vanishing = false;  // the tail passes through values the settling changes
+      for (size_t k = 0; k < left.size(); ++k) {
+        ASSERT_EQ(bits(a.left[k]), bits(b.left[k])) << count << " bands, block " << block << ", frame " << k;
+        ASSERT_EQ(bits(a.right[k]), bits(b.right[k]))
+            << count << " bands, block " << block << ", frame " << k;
+        vanishing |= a.left[k] != 0.0f && std::fabs(a.left[k]) < 1e-28f;
+      }
+      EXPECT_TRUE(vanishing) << count << " bands, block " << block;
+      EXPECT_EQ(a.left.back(), 0.0f) << count << " bands, block " << block;
     }
-    EXPECT_TRUE(vanishing) << count << " bands";
-    EXPECT_EQ(a.left.back(), 0.0f) << count << " bands";
   }
 }
 

@@ -295,36 +295,64 @@ constexpr bool may_close(size_t v, size_t step) {
   return false;
 }
 
+// The bits of the settling bound (1e-30).
+constexpr long long TINY = std::bit_cast<long long>(1e-30);
+
+// Step k of every STEP, vector v: the bits of the settling bound in the places whose band closes one
+// of its steps there, 0 in the others. Places past the last band are included: their memories stay
+// +0 (or not finite), which settling leaves as they are; so one table serves every count of bands.
+template <size_t V>
+struct ClosingTable {
+  alignas(64) long long bits[STEP][V][2 * SLOTS];
+};
+template <size_t V>
+consteval ClosingTable<V> closing_table() {
+  ClosingTable<V> t{};
+  for (size_t k = 0; k < STEP; ++k)
+    for (size_t v = 0; v < V; ++v)
+      for (size_t s = 0; s < SLOTS; ++s)
+        t.bits[k][v][2 * s] = t.bits[k][v][2 * s + 1] = closes(v + s * V, k) ? TINY : 0;
+  return t;
+}
+template <size_t V>
+constexpr ClosingTable<V> CLOSING = closing_table<V>();
+
 // The steps of plain bands in series over a run of frames (see series_pipeline). FULL: the bands
 // fill every place, so the last one is in the last place of the last vector.
 template <size_t V, bool FULL, bool UNIT>
 struct Pipeline {
-  static constexpr long long TINY = std::bit_cast<long long>(1e-30);  // the bits of the settling bound
-
   Series<V, UNIT> f;
   const Pair* in;
   Pair* out;
   size_t frames, lag, out_v, out_at;  // out: the last band's vector and place
-  OctMask frame_lag[V];               // each place's lag behind the step: twice its band
-  // Step i: the places whose frame i - 2j closes one of their band's steps (holding the bits of the
-  // magnitude they settle below, the others 0), and the vectors with one.
-  OctMask closing[STEP][V];
+  // Whether some band closes a step before its last frame in the steps from frames - 1 on; if none
+  // does, settling there can wait for finish, which settles every band after its last frame.
+  bool drain_settles;
+  OctMask frame_lag[V];  // each place's lag behind the step: twice its band
+  // Step i: the vectors with a band whose frame i - 2j closes one of its steps.
   uint32_t closing_vectors[STEP] = {};
   // Each place's memories before its band's first frame, and after its last one.
   Oct first_s1[V], first_s2[V], last_s1[V], last_s2[V];
 
   [[gnu::always_inline]] Pipeline(Band* const* bands, size_t n, const Pair* in_, Pair* out_, size_t frames_)
-      : f(bands, n), in(in_), out(out_), frames(frames_), lag(2 * (n - 1)), out_v((n - 1) % V), out_at(2 * ((n - 1) / V)) {
+      : f(bands, n),
+        in(in_),
+        out(out_),
+        frames(frames_),
+        lag(2 * (n - 1)),
+        out_v((n - 1) % V),
+        out_at(2 * ((n - 1) / V)),
+        drain_settles(frames <= lag + 1 || (frames - 1) / STEP != (frames - 1 - lag) / STEP) {
     for (size_t v = 0; v < V; ++v) frame_lag[v] = 2 * f.band_of[v];
-    const auto bands_in = static_cast<long long>(n);
-    for (size_t k = 0; k < STEP; ++k)
-      for (size_t v = 0; v < V; ++v) {
-        const OctMask phase = ((frame_lag[v] + static_cast<long long>(STEP - 1)) & static_cast<long long>(STEP - 1)) -
-                              static_cast<long long>(k);
-        closing[k][v] = ~((phase | -phase) >> 63) & ((f.band_of[v] - bands_in) >> 63) & TINY;  // phase 0, band < n
-      }
     for (size_t j = 0; j < n; ++j) closing_vectors[(2 * j + STEP - 1) % STEP] |= 1u << (j % V);
     for (size_t v = 0; v < V; ++v) first_s1[v] = last_s1[v] = f.s1[v], first_s2[v] = last_s2[v] = f.s2[v];
+  }
+
+  // Step i's places of vector v whose frame closes a step, holding the bits of the settling bound.
+  [[gnu::always_inline]] static OctMask closing(size_t i, size_t v) {
+    OctMask m;
+    std::memcpy(&m, CLOSING<V>.bits[i % STEP][v], sizeof m);
+    return m;
   }
 
   // Frame i in the first two places of a vector: one load of four pairs from there, so that no lane
@@ -345,7 +373,7 @@ struct Pipeline {
     f.step(input(i));
     const size_t k = i % STEP;
     for (size_t v = 0; v < V; ++v)
-      if (closing_vectors[k] >> v & 1) f.settle(v, closing[k][v]);
+      if (closing_vectors[k] >> v & 1) f.settle(v, closing(k, v));
     out[i - lag] = output();
   }
 
@@ -355,7 +383,7 @@ struct Pipeline {
   template <size_t K, size_t... v>
   [[gnu::always_inline]] void whole_at(size_t i, OctMask& seen, std::index_sequence<v...>) {
     f.step(input(i + K));
-    ((may_close<V>(v, K) ? void(seen |= f.unsettled(v, closing[K][v])) : void()), ...);
+    ((may_close<V>(v, K) ? void(seen |= f.unsettled(v, closing(K, v))) : void()), ...);
     out[i + K - lag] = output();
   }
   // Settling is thus kept off the chain of operations each step waits on; in the rare run of steps
@@ -369,6 +397,23 @@ struct Pipeline {
     if (!any_sign(seen)) return;
     f.restore(start);
     for (size_t k = 0; k < STEP; ++k) whole(i + k);
+  }
+  // Whole steps from i to end, fewer than STEP and at any phase, settling kept off the chain as in
+  // whole_steps: the short runs before and after the aligned ones cost what whole steps cost there.
+  [[gnu::always_inline]] void whole_run(size_t i, size_t end) {
+    if (i >= end) return;
+    const typename Series<V, UNIT>::State start = f.state();
+    OctMask seen = {};
+    for (size_t s = i; s < end; ++s) {
+      f.step(input(s));
+      const size_t k = s % STEP;
+      for (size_t v = 0; v < V; ++v)
+        if (closing_vectors[k] >> v & 1) seen |= f.unsettled(v, closing(k, v));
+      out[s - lag] = output();
+    }
+    if (!any_sign(seen)) return;
+    f.restore(start);
+    for (size_t s = i; s < end; ++s) whole(s);
   }
 
   // A step where some bands have no frame: the first and last ones. Every place steps as in a whole
@@ -384,9 +429,12 @@ struct Pipeline {
         f.s2[v] = pick(starts, first_s2[v], f.s2[v]);
       }
     f.step(i < frames ? input(i) : Oct{});
+    // A band's first step closes on its frame STEP - 1, so before that step every place due works
+    // on what it was handed before its first frame, which its start replaces.
     const size_t k = i % STEP;
-    for (size_t v = 0; v < V; ++v)
-      if (closing_vectors[k] >> v & 1) f.settle(v, closing[k][v]);
+    if (i + 1 >= STEP && (i + 1 < frames || drain_settles))
+      for (size_t v = 0; v < V; ++v)
+        if (closing_vectors[k] >> v & 1) f.settle(v, closing(k, v));
     if (i + 1 >= frames && (i + 1 - frames) % 2 == 0) {
       const long long ending = at + 1 - static_cast<long long>(frames);
       for (size_t v = 0; v < V; ++v) {
@@ -422,8 +470,12 @@ template <size_t V, bool FULL, bool UNIT = false>
   for (; i <= p.lag; ++i) p.edge(i);  // the last band's first frame is in step lag
   // Up to three vectors, runs of STEP steps unrolled; more would outgrow the instruction cache.
   if constexpr (V <= 3) {
-    for (; i < whole_end && i % STEP != 0; ++i) p.whole(i);
-    for (; i + STEP <= whole_end; i += STEP) p.whole_steps(i, std::make_index_sequence<STEP>());
+    const size_t aligned = std::min(whole_end, (i + STEP - 1) / STEP * STEP);
+    p.whole_run(i, aligned);
+    for (i = std::max(i, aligned); i + STEP <= whole_end; i += STEP)
+      p.whole_steps(i, std::make_index_sequence<STEP>());
+    p.whole_run(i, whole_end);
+    i = std::max(i, whole_end);
   }
   for (; i < whole_end; ++i) p.whole(i);
   for (; i < steps; ++i) p.edge(i);
@@ -433,23 +485,31 @@ template <size_t V, bool FULL, bool UNIT = false>
 
 // The pipeline for V vectors, full or not.
 template <size_t V, bool UNIT>
-[[gnu::always_inline]] inline void pipeline_of(Band* const* bands, size_t n, const Pair* in, Pair* out, size_t frames) {
+[[gnu::always_inline]] inline void pipeline_of(Band* const* bands, size_t n, const Pair* in, Pair* out,
+                                               size_t frames) {
   if (n % SLOTS == 0) return series_pipeline<V, true, UNIT>(bands, n, in, out, frames);
   series_pipeline<V, false, UNIT>(bands, n, in, out, frames);
 }
 
 // Bands whose f2 is 1 take the pipeline without that product where runs are unrolled (up to three
 // vectors); more bands keep one form, to keep the code small.
-PLENVOR_WIDE_CLONES void run_plain_in_series(Band* const* bands, size_t n, const Pair* in, Pair* out, size_t frames) {
+PLENVOR_WIDE_CLONES void run_plain_in_series(Band* const* bands, size_t n, const Pair* in, Pair* out,
+                                             size_t frames) {
   static_assert(MAX_VECTORS == 6 && BANDS < 32 && (STEP & (STEP - 1)) == 0);
   const bool unit = std::all_of(bands, bands + n, [](const Band* b) {
     const Pair f2 = b->plain_tick().f2;
     return f2[0] == 1.0 && f2[1] == 1.0;
   });
   switch ((n + SLOTS - 1) / SLOTS) {
-    case 1: return unit ? pipeline_of<1, true>(bands, n, in, out, frames) : pipeline_of<1, false>(bands, n, in, out, frames);
-    case 2: return unit ? pipeline_of<2, true>(bands, n, in, out, frames) : pipeline_of<2, false>(bands, n, in, out, frames);
-    case 3: return unit ? pipeline_of<3, true>(bands, n, in, out, frames) : pipeline_of<3, false>(bands, n, in, out, frames);
+    case 1:
+      return unit ? pipeline_of<1, true>(bands, n, in, out, frames)
+                  : pipeline_of<1, false>(bands, n, in, out, frames);
+    case 2:
+      return unit ? pipeline_of<2, true>(bands, n, in, out, frames)
+                  : pipeline_of<2, false>(bands, n, in, out, frames);
+    case 3:
+      return unit ? pipeline_of<3, true>(bands, n, in, out, frames)
+                  : pipeline_of<3, false>(bands, n, in, out, frames);
     case 4: return pipeline_of<4, false>(bands, n, in, out, frames);
     case 5: return pipeline_of<5, false>(bands, n, in, out, frames);
     default: return pipeline_of<6, false>(bands, n, in, out, frames);
