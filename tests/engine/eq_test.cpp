@@ -241,8 +241,8 @@ TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
 
 // Bells that stay as they are take whole blocks through the pipeline; their memories still settle at
 // the end of each step of 16 frames, as when the blocks come 16 frames at a time, so a tail fades
-// through the same values to the same exact silence. Blocks of whole steps leave the settling of
-// the pipeline's last steps to its end; a block of 40 has steps that close while it drains.
+// through the same values to the same exact silence. Up to eight bands, a block of whole steps
+// leaves the settling of the pipeline's last steps to its end; with twelve, some close earlier.
 TEST(Eq, PipelinedBandsSettleVanishingMemoriesAsTickedBandsDo) {
   std::vector<float> left = pink_noise(21, 4000, 0.5), right = pink_noise(22, 4000, 0.5);
   left.resize(4000 + 60000), right.resize(4000 + 60000);
@@ -257,7 +257,7 @@ TEST(Eq, PipelinedBandsSettleVanishingMemoriesAsTickedBandsDo) {
     Eq ticked = prepared<Eq>(params);
     Stereo b{left, right};
     process(ticked, b, 16);
-    for (size_t block : {256, 64, 40}) {
+    for (size_t block : {256, 64, 48}) {
       Eq whole = prepared<Eq>(params);
       Stereo a{left, right};
       process(whole, a, block);
