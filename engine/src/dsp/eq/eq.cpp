@@ -92,6 +92,7 @@ void Eq::start_over() {
   solo_band_ = solo_target_;
   solo_mix_ = solo_band_ ? 1.0 : 0.0;
   solo_memory_[0] = solo_memory_[1] = Pair{};
+  wave_->forget();
   for (Band& band : *bands_) band.start(sample_rate_, scale_target_);
 }
 
@@ -124,6 +125,7 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
     write_mono(AUDIO_OUTPUT, left, right);
     return;
   }
+  wave_->forget();  // the steps below move designs and memories
   for (size_t at = 0; at < n; at += STEP) {
     const size_t m = std::min(STEP, n - at);
     if (candidates == 0 && solo_band_ == 0 && solo_target_ == 0 && scale_ == scale_target_) {
@@ -160,8 +162,8 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
 
 // Bands that all stay as they are for the block: their steps would move nothing but the memories,
 // so the block goes through them in runs of whole steps, each run in one pipeline.
-void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::span<float> right, double out_target,
-                    double out_coef) {
+void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::span<float> right,
+                    double out_target, double out_coef) {
   constexpr size_t RUN = LONGEST_RUN;
   const size_t n = left.size();
   for (size_t at = 0; at < n; at += RUN) {
@@ -170,8 +172,9 @@ void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::sp
     if (m > STEP) {
       to_pairs(left.data() + at, right.data() + at, in, m);
       std::fill_n(in + m, INPUT_SLACK, Pair{});
-      run_in_series(bands, in, work, m);  // settles each band at the end of each of its steps
+      run_in_series(*wave_, bands, in, work, m);  // settles each band at the end of each of its steps
     } else {
+      wave_->forget();
       to_pairs(left.data() + at, right.data() + at, work, m);
       for (size_t k = 0; k < m; k += STEP) {
         const size_t step = std::min(STEP, m - k);
@@ -195,7 +198,8 @@ double gain_step(double gain, double target, double coef) {
 
 // The working pair times the output gain, gliding toward `target`, into the block; answers the gain
 // reached.
-double Eq::write_out(const Pair* work, float* left, float* right, size_t m, double target, double coef) const {
+double Eq::write_out(const Pair* work, float* left, float* right, size_t m, double target,
+                     double coef) const {
   double gain = output_gain_;
   size_t k = 0;
   for (; k < m && gain != target; ++k) {

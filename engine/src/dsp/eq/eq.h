@@ -46,12 +46,15 @@ class Eq final : public Processor {
   void solo(Pair* work, const Pair* dry, size_t frames, double fade_step);
   void write_mono(size_t ring, std::span<const float> left, std::span<const float> right);
   double apply_gain(float* left, float* right, size_t frames, double target, double coef);
-  void run_steady(std::span<Band* const> bands, std::span<float> left, std::span<float> right, double out_target,
-                  double out_coef);
-  double write_out(const Pair* work, float* left, float* right, size_t frames, double target, double coef) const;
+  void run_steady(std::span<Band* const> bands, std::span<float> left, std::span<float> right,
+                  double out_target, double out_coef);
+  double write_out(const Pair* work, float* left, float* right, size_t frames, double target,
+                   double coef) const;
 
   Traces traces_{0, 2};
   std::unique_ptr<std::array<Band, BANDS>> bands_ = std::make_unique<std::array<Band, BANDS>>();
+  // The pipeline's form of the steady bands, kept from one block to the next.
+  std::unique_ptr<Wavefront> wave_ = std::make_unique<Wavefront>();
   std::array<BandCfg, BANDS> targets_{};  // each band's settings as last handed over
   // Each band's share of the curve's loudness, measured at the scale below; stale once its
   // settings moved.

@@ -162,14 +162,17 @@ namespace {
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Oct = double __attribute__((vector_size(64)));
 using OctMask = long long __attribute__((vector_size(64)));
-constexpr size_t SLOTS = 4;
-constexpr size_t MAX_VECTORS = (BANDS + SLOTS - 1) / SLOTS;
+constexpr size_t SLOTS = Wavefront::SLOTS;
+constexpr size_t MAX_VECTORS = Wavefront::VECTORS;
+static_assert(sizeof(Oct) == sizeof(Wavefront::coefs[0][0]));
 
 [[gnu::always_inline]] inline Oct pick(OctMask use, Oct a, Oct b) {
   return reinterpret_cast<Oct>((reinterpret_cast<OctMask>(a) & use) | (reinterpret_cast<OctMask>(b) & ~use));
 }
-[[gnu::always_inline]] inline Oct spread(const Pair* p) {
-  return Oct{p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1], p[3][0], p[3][1]};
+[[gnu::always_inline]] inline Oct load(const double* lanes) {
+  Oct x;
+  std::memcpy(&x, lanes, sizeof x);
+  return x;
 }
 [[gnu::always_inline]] inline Oct splat8(double v) { return Oct{v, v, v, v, v, v, v, v}; }
 // Whether any place has its sign bit set.
@@ -193,20 +196,11 @@ struct Series {
   Oct f0[V], f1[V], f2[V], c1[V], c2[V], c3[V], s1[V], s2[V], y[V], before[V];
   OctMask band_of[V];  // each place's band
 
-  [[gnu::always_inline]] Series(Band* const* bands, size_t n) {
-    const Tick none = {};  // the places past the last band: all zero, their outputs unused
+  [[gnu::always_inline]] explicit Series(const Wavefront& w) {
     for (size_t v = 0; v < V; ++v) {
-      Pair t[6][SLOTS], m[2][SLOTS];
-      for (size_t s = 0; s < SLOTS; ++s) {
-        const size_t j = v + s * V;
-        const Tick& k = j < n ? bands[j]->plain_tick() : none;
-        t[0][s] = k.f0, t[1][s] = k.f1, t[2][s] = k.f2, t[3][s] = k.c1, t[4][s] = k.c2, t[5][s] = k.c3;
-        m[0][s] = j < n ? bands[j]->memory[0][0] : Pair{};
-        m[1][s] = j < n ? bands[j]->memory[0][1] : Pair{};
-      }
-      f0[v] = spread(t[0]), f1[v] = spread(t[1]), f2[v] = spread(t[2]);
-      c1[v] = spread(t[3]), c2[v] = spread(t[4]), c3[v] = spread(t[5]);
-      s1[v] = spread(m[0]), s2[v] = spread(m[1]);
+      f0[v] = load(w.coefs[v][0]), f1[v] = load(w.coefs[v][1]), f2[v] = load(w.coefs[v][2]);
+      c1[v] = load(w.coefs[v][3]), c2[v] = load(w.coefs[v][4]), c3[v] = load(w.coefs[v][5]);
+      s1[v] = load(w.memories[v][0]), s2[v] = load(w.memories[v][1]);
       y[v] = before[v] = Oct{};
       // Whole vectors only (no lane written alone), so that every vector stays in registers.
       band_of[v] = OctMask{0, 0, 1, 1, 2, 2, 3, 3} * static_cast<long long>(V) + static_cast<long long>(v);
@@ -271,17 +265,26 @@ struct Series {
     return Pair{lanes[at], lanes[at + 1]};
   }
 
-  void store(Band* const* bands, size_t n) const {
-    // Lanes are read from copies: an index into the vectors themselves would keep them in memory.
-    double m1[V][2 * SLOTS], m2[V][2 * SLOTS];
+  // Whether every memory of the first n bands is finite.
+  [[gnu::always_inline]] bool finite(size_t n) const {
+    OctMask bad = {};
     for (size_t v = 0; v < V; ++v) {
-      std::memcpy(m1[v], &s1[v], sizeof m1[v]);
-      std::memcpy(m2[v], &s2[v], sizeof m2[v]);
+      const OctMask in_use = band_of[v] < static_cast<long long>(n);
+      bad |= in_use & ~((s1[v] - s1[v] == Oct{}) & (s2[v] - s2[v] == Oct{}));
     }
-    for (size_t j = 0; j < n; ++j) {
+    return !any_sign(bad);
+  }
+
+  // The memories into the kept form and into their bands.
+  void store(Wavefront& w) const {
+    for (size_t v = 0; v < V; ++v) {
+      std::memcpy(w.memories[v][0], &s1[v], sizeof(Oct));
+      std::memcpy(w.memories[v][1], &s2[v], sizeof(Oct));
+    }
+    for (size_t j = 0; j < w.count; ++j) {
       const size_t v = j % V, at = 2 * (j / V);
-      bands[j]->memory[0][0] = Pair{m1[v][at], m1[v][at + 1]};
-      bands[j]->memory[0][1] = Pair{m2[v][at], m2[v][at + 1]};
+      w.bands[j]->memory[0][0] = Pair{w.memories[v][0][at], w.memories[v][0][at + 1]};
+      w.bands[j]->memory[0][1] = Pair{w.memories[v][1][at], w.memories[v][1][at + 1]};
     }
   }
 };
@@ -334,17 +337,17 @@ struct Pipeline {
   // Each place's memories before its band's first frame, and after its last one.
   Oct first_s1[V], first_s2[V], last_s1[V], last_s2[V];
 
-  [[gnu::always_inline]] Pipeline(Band* const* bands, size_t n, const Pair* in_, Pair* out_, size_t frames_)
-      : f(bands, n),
+  [[gnu::always_inline]] Pipeline(const Wavefront& w, const Pair* in_, Pair* out_, size_t frames_)
+      : f(w),
         in(in_),
         out(out_),
         frames(frames_),
-        lag(2 * (n - 1)),
-        out_v((n - 1) % V),
-        out_at(2 * ((n - 1) / V)),
+        lag(2 * (w.count - 1)),
+        out_v((w.count - 1) % V),
+        out_at(2 * ((w.count - 1) / V)),
         drain_settles(frames <= lag + 1 || (frames - 1) / STEP != (frames - 1 - lag) / STEP) {
     for (size_t v = 0; v < V; ++v) frame_lag[v] = 2 * f.band_of[v];
-    for (size_t j = 0; j < n; ++j) closing_vectors[(2 * j + STEP - 1) % STEP] |= 1u << (j % V);
+    for (size_t j = 0; j < w.count; ++j) closing_vectors[(2 * j + STEP - 1) % STEP] |= 1u << (j % V);
     for (size_t v = 0; v < V; ++v) first_s1[v] = last_s1[v] = f.s1[v], first_s2[v] = last_s2[v] = f.s2[v];
   }
 
@@ -460,11 +463,10 @@ struct Pipeline {
 // j - 1 gave in step i - 2 (two steps apart, so that the next step need not wait for a band's
 // output), and settles its memories after the last frame of each of its steps of STEP frames and
 // after the last frame. Each place runs Tick's operations in the same order, so every band gives
-// what its own tick gives.
+// what its own tick gives. Answers whether every memory stayed finite; only then are they stored.
 template <size_t V, bool FULL, bool UNIT = false>
-[[gnu::always_inline]] inline void series_pipeline(Band* const* bands, size_t n, const Pair* in, Pair* out,
-                                                   size_t frames) {
-  Pipeline<V, FULL, UNIT> p(bands, n, in, out, frames);
+[[gnu::always_inline]] inline bool series_pipeline(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
+  Pipeline<V, FULL, UNIT> p(w, in, out, frames);
   const size_t steps = frames + p.lag, whole_end = frames - 1;
   size_t i = 0;
   for (; i <= p.lag; ++i) p.edge(i);  // the last band's first frame is in step lag
@@ -480,45 +482,62 @@ template <size_t V, bool FULL, bool UNIT = false>
   for (; i < whole_end; ++i) p.whole(i);
   for (; i < steps; ++i) p.edge(i);
   p.finish();
-  p.f.store(bands, n);
+  if (!p.f.finite(w.count)) return false;
+  p.f.store(w);
+  return true;
 }
 
 // The pipeline for V vectors, full or not.
 template <size_t V, bool UNIT>
-[[gnu::always_inline]] inline void pipeline_of(Band* const* bands, size_t n, const Pair* in, Pair* out,
-                                               size_t frames) {
-  if (n % SLOTS == 0) return series_pipeline<V, true, UNIT>(bands, n, in, out, frames);
-  series_pipeline<V, false, UNIT>(bands, n, in, out, frames);
+[[gnu::always_inline]] inline bool pipeline_of(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
+  if (w.count % SLOTS == 0) return series_pipeline<V, true, UNIT>(w, in, out, frames);
+  return series_pipeline<V, false, UNIT>(w, in, out, frames);
 }
 
 // Bands whose f2 is 1 take the pipeline without that product where runs are unrolled (up to three
 // vectors); more bands keep one form, to keep the code small.
-PLENVOR_WIDE_CLONES void run_plain_in_series(Band* const* bands, size_t n, const Pair* in, Pair* out,
-                                             size_t frames) {
+PLENVOR_WIDE_CLONES bool run_plain_in_series(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
   static_assert(MAX_VECTORS == 6 && BANDS < 32 && (STEP & (STEP - 1)) == 0);
-  const bool unit = std::all_of(bands, bands + n, [](const Band* b) {
-    const Pair f2 = b->plain_tick().f2;
-    return f2[0] == 1.0 && f2[1] == 1.0;
-  });
-  switch ((n + SLOTS - 1) / SLOTS) {
+  switch ((w.count + SLOTS - 1) / SLOTS) {
     case 1:
-      return unit ? pipeline_of<1, true>(bands, n, in, out, frames)
-                  : pipeline_of<1, false>(bands, n, in, out, frames);
+      return w.unit ? pipeline_of<1, true>(w, in, out, frames) : pipeline_of<1, false>(w, in, out, frames);
     case 2:
-      return unit ? pipeline_of<2, true>(bands, n, in, out, frames)
-                  : pipeline_of<2, false>(bands, n, in, out, frames);
+      return w.unit ? pipeline_of<2, true>(w, in, out, frames) : pipeline_of<2, false>(w, in, out, frames);
     case 3:
-      return unit ? pipeline_of<3, true>(bands, n, in, out, frames)
-                  : pipeline_of<3, false>(bands, n, in, out, frames);
-    case 4: return pipeline_of<4, false>(bands, n, in, out, frames);
-    case 5: return pipeline_of<5, false>(bands, n, in, out, frames);
-    default: return pipeline_of<6, false>(bands, n, in, out, frames);
+      return w.unit ? pipeline_of<3, true>(w, in, out, frames) : pipeline_of<3, false>(w, in, out, frames);
+    case 4: return pipeline_of<4, false>(w, in, out, frames);
+    case 5: return pipeline_of<5, false>(w, in, out, frames);
+    default: return pipeline_of<6, false>(w, in, out, frames);
   }
 }
 
-}  // namespace
+// The plain bands into the pipeline's form: band j in vector j % V, places 2 (j / V) and the next.
+// The places past the last band get zero coefficients and memories; their outputs go unused.
+void gather(Wavefront& w, std::span<Band* const> bands) {
+  const size_t n = bands.size(), vectors = (n + SLOTS - 1) / SLOTS;
+  const Tick none = {};
+  w.count = n;
+  w.unit = true;
+  for (size_t v = 0; v < vectors; ++v)
+    for (size_t s = 0; s < SLOTS; ++s) {
+      const size_t j = v + s * vectors, at = 2 * s;
+      const Tick& k = j < n ? bands[j]->plain_tick() : none;
+      const Pair* coefs[6] = {&k.f0, &k.f1, &k.f2, &k.c1, &k.c2, &k.c3};
+      for (size_t c = 0; c < 6; ++c)
+        w.coefs[v][c][at] = (*coefs[c])[0], w.coefs[v][c][at + 1] = (*coefs[c])[1];
+      for (size_t m = 0; m < 2; ++m) {
+        const Pair memory = j < n ? bands[j]->memory[0][m] : Pair{};
+        w.memories[v][m][at] = memory[0], w.memories[v][m][at + 1] = memory[1];
+      }
+      if (j < n) w.unit = w.unit && k.f2[0] == 1.0 && k.f2[1] == 1.0;
+    }
+  std::copy(bands.begin(), bands.end(), w.bands);
+  w.kept = true;
+}
 
-namespace {
+bool holds(const Wavefront& w, std::span<Band* const> bands) {
+  return w.kept && w.count == bands.size() && std::equal(bands.begin(), bands.end(), w.bands);
+}
 
 // Band j works on frame i - j in step i, so the bands' recursions run side by side.
 void tick_in_series(std::span<Band* const> bands, Pair* work, size_t frames) {
@@ -529,45 +548,45 @@ void tick_in_series(std::span<Band* const> bands, Pair* work, size_t frames) {
   }
 }
 
-bool first_memories_finite(std::span<Band* const> bands) {
-  for (const Band* b : bands)
-    for (const Pair& p : b->memory[0])
-      if (!(p[0] - p[0] == 0.0 && p[1] - p[1] == 0.0)) return false;
-  return true;
+// The pipeline fills and drains over 2 (n - 1) steps at the cost of whole ones: still far cheaper
+// than ticking band after band on any run longer than a step.
+bool pipelines(std::span<Band* const> bands, size_t frames) {
+  return !bands.empty() && frames > STEP && frames <= LONGEST_RUN &&
+         std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); });
 }
 
 }  // namespace
 
+void run_in_series(Wavefront& wave, std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames) {
+  if (!pipelines(bands, frames)) {
+    wave.forget();
+    return run_in_series(bands, in, out, frames);
+  }
+  if (!holds(wave, bands)) gather(wave, bands);
+  if (run_plain_in_series(wave, in, out, frames)) return;
+  // The pipeline leaves a memory that stopped being finite as it is: it stays so to the end of the
+  // run (a NaN or an infinity reaches every later value of its channel's memories). The bands,
+  // untouched, then take the run again step by step from the input, each clearing its memories at
+  // the end of the step where that happened.
+  wave.forget();
+  std::copy_n(in, frames, out);
+  for (size_t k = 0; k < frames; k += STEP) {
+    const size_t m = std::min(STEP, frames - k);
+    tick_in_series(bands, out + k, m);
+    end_steps(bands, m);
+  }
+}
+
 void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames) {
-  const size_t n = bands.size();
-  // The pipeline fills and drains over 2 (n - 1) steps at the cost of whole ones: still far cheaper
-  // than ticking band after band on any run longer than a step.
-  if (n > 0 && frames > STEP && frames <= LONGEST_RUN &&
-      std::all_of(bands.begin(), bands.end(), [](const Band* b) { return b->plain(); })) {
-    if (in == out) {  // the pipeline keeps its input
-      Pair kept[LONGEST_RUN + INPUT_SLACK] = {};
-      std::copy_n(in, frames, kept);
-      return run_in_series(bands, kept, out, frames);
-    }
-    // The pipeline leaves a memory that stopped being finite as it is: it stays so to the end of
-    // the run (a NaN or an infinity reaches every later value of its channel's memories). The run
-    // is then taken again step by step from the input, each band clearing its memories at the end
-    // of the step where that happened.
-    Pair first[BANDS][2];
-    for (size_t j = 0; j < n; ++j) first[j][0] = bands[j]->memory[0][0], first[j][1] = bands[j]->memory[0][1];
-    run_plain_in_series(bands.data(), n, in, out, frames);
-    if (first_memories_finite(bands)) return;
-    std::copy_n(in, frames, out);
-    for (size_t j = 0; j < n; ++j) bands[j]->memory[0][0] = first[j][0], bands[j]->memory[0][1] = first[j][1];
-    for (size_t k = 0; k < frames; k += STEP) {
-      const size_t m = std::min(STEP, frames - k);
-      tick_in_series(bands, out + k, m);
-      end_steps(bands, m);
-    }
-    return;
+  if (pipelines(bands, frames)) {
+    Wavefront wave;
+    if (in != out) return run_in_series(wave, bands, in, out, frames);
+    Pair kept[LONGEST_RUN + INPUT_SLACK] = {};  // the pipeline keeps its input
+    std::copy_n(in, frames, kept);
+    return run_in_series(wave, bands, kept, out, frames);
   }
   if (in != out) std::copy_n(in, frames, out);
-  if (n > 0) tick_in_series(bands, out, frames);
+  if (!bands.empty()) tick_in_series(bands, out, frames);
 }
 
 void Band::rebuild(const StepCoefs& c) {

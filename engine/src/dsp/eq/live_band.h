@@ -168,6 +168,26 @@ struct Band {
 // pairs that can be read (their values are not used).
 inline constexpr size_t INPUT_SLACK = 3;
 void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames);
+
+// The pipeline's own form of plain bands in series, kept between runs: four bands' pairs side by
+// side in each vector, the coefficients of their sections and their memories. A run over the same
+// bands starts from it instead of gathering every band again; whoever changes a band's design or
+// memories by other means forgets it.
+struct Wavefront {
+  static constexpr size_t SLOTS = 4, VECTORS = (BANDS + SLOTS - 1) / SLOTS, WIDTH = 2 * SLOTS;
+  alignas(64) double coefs[VECTORS][6][WIDTH];  // f0, f1, f2, c1, c2, c3
+  alignas(64) double memories[VECTORS][2][WIDTH];
+  Band* bands[BANDS] = {};
+  size_t count = 0;
+  bool unit = false;  // every band's f2 is exactly 1
+  bool kept = false;  // false: the next run gathers the bands afresh
+
+  void forget() { kept = false; }
+};
+// As run_in_series, for runs whose input is a separate array of `frames` + INPUT_SLACK pairs:
+// plain bands on runs longer than a step start from `wave` when it holds them, and leave it holding
+// them; the bands' memories are brought up to date as well.
+void run_in_series(Wavefront& wave, std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames);
 // Runs the detectors of the dynamic bands among `bands` over the step, side by side, then ends the
 // step of every band.
 void end_steps(std::span<Band* const> bands, size_t frames);
