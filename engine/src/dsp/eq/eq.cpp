@@ -54,11 +54,13 @@ void Eq::retarget(size_t b) {
   t.on = t.on && !t.bypass;
   t.bypass = false;
   (*bands_)[b].retarget(t);
+  forget_steady();
   if (!(t == targets_[b])) loudness_stale_[b] = true;
   targets_[b] = t;
 }
 
 void Eq::apply_globals() {
+  forget_steady();
   output_trim_ = values_[EQ_OUTPUT];
   auto_gain_on_ = values_[EQ_AUTO_GAIN] > 0.5;
   const double scale = values_[EQ_SCALE];
@@ -93,7 +95,26 @@ void Eq::start_over() {
   solo_mix_ = solo_band_ ? 1.0 : 0.0;
   solo_memory_[0] = solo_memory_[1] = Pair{};
   wave_->forget();
+  forget_steady();
   for (Band& band : *bands_) band.start(sample_rate_, scale_target_);
+}
+
+void Eq::forget_steady() {
+  steady_known_ = false;
+  steady_meters_shown_ = false;
+}
+
+// A band that is off and faded out stays so (its settings change only between blocks), so only the
+// others are asked each step.
+void Eq::find_sounding() {
+  sounding_count_ = 0;
+  for (Band& band : *bands_)
+    if (band.target.on || band.fade != 0.0) sounding_[sounding_count_++] = &band;
+  const auto candidates = std::span(sounding_).first(sounding_count_);
+  steady_ =
+      !candidates.empty() && solo_band_ == 0 && solo_target_ == 0 && scale_ == scale_target_ &&
+      std::all_of(candidates.begin(), candidates.end(), [&](const Band* b) { return b->steady(scale_); });
+  steady_known_ = true;
 }
 
 void Eq::write_mono(size_t ring, std::span<const float> left, std::span<const float> right) {
@@ -113,19 +134,17 @@ void Eq::process(std::span<float> left, std::span<float> right, const ProcessCtx
 
   const double out_coef = out_coef_, out_target = out_target_;
   std::array<Band, BANDS>& bands = *bands_;
-  // A band that is off and faded out stays so for the whole block (its settings change only
-  // between blocks), so only the others are asked each step.
-  Band* sounding[BANDS];
-  size_t candidates = 0;
-  for (Band& band : bands)
-    if (band.target.on || band.fade != 0.0) sounding[candidates++] = &band;
-  if (candidates > 0 && solo_band_ == 0 && solo_target_ == 0 && scale_ == scale_target_ &&
-      std::all_of(sounding, sounding + candidates, [&](const Band* b) { return b->steady(scale_); })) {
+  if (!steady_known_) find_sounding();
+  Band* const* sounding = sounding_.data();
+  const size_t candidates = sounding_count_;
+  if (steady_) {
     run_steady({sounding, candidates}, left, right, out_target, out_coef);
     write_mono(AUDIO_OUTPUT, left, right);
     return;
   }
-  wave_->forget();  // the steps below move designs and memories
+  // The steps below move fades, designs, memories and meters.
+  wave_->forget();
+  forget_steady();
   for (size_t at = 0; at < n; at += STEP) {
     const size_t m = std::min(STEP, n - at);
     if (candidates == 0 && solo_band_ == 0 && solo_target_ == 0 && scale_ == scale_target_) {
@@ -184,9 +203,13 @@ void Eq::run_steady(std::span<Band* const> bands, std::span<float> left, std::sp
     }
     output_gain_ = write_out(work, left.data() + at, right.data() + at, m, out_target, out_coef);
   }
-  if (n > 0)
+  // Bands at rest show 0 (none is dynamic); once the tap holds that, nothing moves it until the
+  // bands leave their rest.
+  if (n > 0 && !steady_meters_shown_ && traces_.reading()) {
     for (const Band* band : bands)
       traces_.set_meter(static_cast<size_t>(band - bands_->data()), static_cast<float>(band->meter()));
+    steady_meters_shown_ = true;
+  }
 }
 
 namespace {

@@ -43,6 +43,9 @@ class Eq final : public Processor {
   // The curve's loudness in dB for the auto gain.
   double curve_loudness();
   void start_over();
+  // The sounding bands and whether all of them are at rest, found afresh on the next block.
+  void forget_steady();
+  void find_sounding();
   void solo(Pair* work, const Pair* dry, size_t frames, double fade_step);
   void write_mono(size_t ring, std::span<const float> left, std::span<const float> right);
   double apply_gain(float* left, float* right, size_t frames, double target, double coef);
@@ -78,6 +81,13 @@ class Eq final : public Processor {
   double solo_mix_ = 0.0;     // 0 to 1
   unsigned solo_target_ = 0;  // band number, 0 = off
   unsigned solo_band_ = 0;    // the band the solo filter follows now
+  // The bands that sound (on, or fading out) and whether they are all at rest, with no solo and no
+  // scale gliding: as found after the last change of settings or of the bands.
+  std::array<Band*, BANDS> sounding_{};
+  size_t sounding_count_ = 0;
+  bool steady_ = false;
+  bool steady_known_ = false;
+  bool steady_meters_shown_ = false;  // the tap holds the resting bands' meters
   bool auto_gain_on_ = false;
   bool initialised_ = false;  // the first set_params after prepare starts every band over
 };
