@@ -136,11 +136,23 @@ TEST(Eq, BandsInSeriesGiveWhatEachGivesAlone) {
   }
 }
 
+// Runs `body` with the bands' pipeline at each width this processor runs: vectors of four doubles,
+// and of eight where it has AVX-512. Both must give the same bits.
+template <class Body>
+void at_each_width(Body body) {
+  for (size_t lanes : {4, 8}) {
+    plenvor::dsp::eq::set_pipeline_lanes(lanes);
+    if (plenvor::dsp::eq::pipeline_lanes() == lanes) body();
+  }
+  plenvor::dsp::eq::set_pipeline_lanes(0);
+}
+
 // Bands at rest run a whole block in one pipeline, each settling its memories (values under 1e-30
 // to 0, a band that went NaN or infinite back to silence) at the end of each of its 16-frame steps,
 // as when they run step by step (blocks of 16, with more bands than such a run is worth): after a
 // NaN and an infinity come in, through a long silence (memories decay below 1e-30) and after it.
 TEST(Eq, SteadyBandsSettleAsTheSteppedOnesDo) {
+  at_each_width([&] {
   std::vector<float> left = pink_noise(5, 3000, 0.3), right = pink_noise(6, 3000, 0.3);
   left[1003] = NAN;
   right[2010] = INFINITY;
@@ -172,15 +184,17 @@ TEST(Eq, SteadyBandsSettleAsTheSteppedOnesDo) {
       }
     }
   }
+  });
 }
 
-// Bands at rest run a block through the pipeline, vectors of four bands each band a step behind
-// the one before it; cut into steps of 16 frames, the same blocks go through the bands one frame
-// and one band at a time. Both must give the same bits for every count of bands (full vectors and
+// Bands at rest run a block through the pipeline, vectors of two or four bands, each band a step
+// behind the one before it; cut into steps of 16 frames, the same blocks go through the bands one
+// frame and one band at a time. Both must give the same bits for every count of bands (full vectors and
 // part-filled ones), through settings that change mid-stream (glides, a band turned off and on, a
 // type change fading out and in, a new placement), blocks of 1 frame and odd sizes, and a silence
 // long enough for the memories to fall under the flush threshold.
 TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
+  at_each_width([&] {
   std::vector<float> left = pink_noise(11, 40000, 0.4), right = pink_noise(12, 40000, 0.4);
   left.resize(40000 + 48000), right.resize(40000 + 48000);
   const std::vector<float> tail = pink_noise(13, 6000, 0.2);
@@ -237,6 +251,7 @@ TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
     ASSERT_EQ(out.left[40000 + 47000], 0.0f);
     ASSERT_EQ(out.right[40000 + 47000], 0.0f);
   }
+  });
 }
 
 // Bells that stay as they are take whole blocks through the pipeline; their memories still settle at
@@ -244,6 +259,7 @@ TEST(Eq, PipelinedBandsGiveWhatBandsTickedInTurnGive) {
 // through the same values to the same exact silence. Up to eight bands, a block of whole steps
 // leaves the settling of the pipeline's last steps to its end; with twelve, some close earlier.
 TEST(Eq, PipelinedBandsSettleVanishingMemoriesAsTickedBandsDo) {
+  at_each_width([&] {
   std::vector<float> left = pink_noise(21, 4000, 0.5), right = pink_noise(22, 4000, 0.5);
   left.resize(4000 + 60000), right.resize(4000 + 60000);
   const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
@@ -272,6 +288,7 @@ TEST(Eq, PipelinedBandsSettleVanishingMemoriesAsTickedBandsDo) {
       EXPECT_EQ(a.left.back(), 0.0f) << count << " bands, block " << block;
     }
   }
+  });
 }
 
 TEST(Eq, BandsFadeInAndOutOverSixMilliseconds) {

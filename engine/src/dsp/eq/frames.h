@@ -1,4 +1,4 @@
-// Blocks of float frames to the EQ's working pairs of doubles and back, eight frames a step.
+// Blocks of float frames to the EQ's working pairs of doubles and back, four frames a step.
 #pragma once
 
 #include <cstddef>

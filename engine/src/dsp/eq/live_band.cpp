@@ -1,6 +1,7 @@
 #include "dsp/eq/live_band.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -156,33 +157,54 @@ void end_steps(std::span<Band* const> bands, size_t frames) {
 
 namespace {
 
-// Four bands' pairs side by side: band v + s V in places 2s and 2s + 1 of vector v, for V vectors.
-// Such a vector never crosses a call (its helpers are always inlined), so the compiler's note on how
-// its ABI would pass one is off here.
+// W doubles to a vector: the pairs of W / 2 bands side by side, band v + s V in places 2s and 2s + 1
+// of vector v, for V vectors. Eight (four bands) where the processor has AVX-512; four (two bands)
+// elsewhere, where a pipeline of eight-double vectors would not fit AVX2's sixteen registers. Such a
+// vector never crosses a call (its helpers are always inlined), so the compiler's note on how its
+// ABI would pass one is off here.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Oct = double __attribute__((vector_size(64)));
-using OctMask = long long __attribute__((vector_size(64)));
-constexpr size_t SLOTS = Wavefront::SLOTS;
+template <size_t W>
+struct Lanes;
+template <>
+struct Lanes<8> {
+  using Vec = double __attribute__((vector_size(64)));
+  using Mask = long long __attribute__((vector_size(64)));
+};
+template <>
+struct Lanes<4> {
+  using Vec = double __attribute__((vector_size(32)));
+  using Mask = long long __attribute__((vector_size(32)));
+};
 constexpr size_t MAX_VECTORS = Wavefront::VECTORS;
-static_assert(sizeof(Oct) == sizeof(Wavefront::coefs[0][0]));
 
-[[gnu::always_inline]] inline Oct pick(OctMask use, Oct a, Oct b) {
-  return reinterpret_cast<Oct>((reinterpret_cast<OctMask>(a) & use) | (reinterpret_cast<OctMask>(b) & ~use));
+template <class Vec, class Mask>
+[[gnu::always_inline]] inline Vec pick(Mask use, Vec a, Vec b) {
+  return reinterpret_cast<Vec>((reinterpret_cast<Mask>(a) & use) | (reinterpret_cast<Mask>(b) & ~use));
 }
-[[gnu::always_inline]] inline Oct load(const double* lanes) {
-  Oct x;
+template <class Vec>
+[[gnu::always_inline]] inline Vec load(const double* lanes) {
+  Vec x;
   std::memcpy(&x, lanes, sizeof x);
   return x;
 }
-[[gnu::always_inline]] inline Oct splat8(double v) { return Oct{v, v, v, v, v, v, v, v}; }
-// Whether any place has its sign bit set.
-[[gnu::always_inline]] inline bool any_sign(OctMask m) {
-  const OctMask a = m | __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
-  const OctMask b = a | __builtin_shufflevector(a, a, 2, 3, 0, 1, 6, 7, 4, 5);
-  const OctMask c = b | __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
-  return c[0] < 0;
+template <class Vec, class T>
+[[gnu::always_inline]] inline Vec splat(T v) {
+  return Vec{} + v;
 }
-[[gnu::always_inline]] inline OctMask splat8(long long v) { return OctMask{v, v, v, v, v, v, v, v}; }
+// Whether any place has its sign bit set.
+template <class Mask>
+[[gnu::always_inline]] inline bool any_sign(Mask m) {
+  if constexpr (sizeof(Mask) == 64) {
+    const Mask a = m | __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    const Mask b = a | __builtin_shufflevector(a, a, 2, 3, 0, 1, 6, 7, 4, 5);
+    const Mask c = b | __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+    return c[0] < 0;
+  } else {
+    const Mask b = m | __builtin_shufflevector(m, m, 2, 3, 0, 1);
+    const Mask c = b | __builtin_shufflevector(b, b, 1, 0, 3, 2);
+    return c[0] < 0;
+  }
+}
 
 // Whether band j closes one of its steps in step i of a run: it works on frame i - 2j there, and
 // its steps end on frames STEP - 1, 2 STEP - 1 ... of the run.
@@ -190,33 +212,44 @@ constexpr bool closes(size_t band, size_t step) { return (2 * band + STEP - 1) %
 
 // The filters of the bands in series, each vector's section coefficients and memories. UNIT: every
 // band's f2 is exactly 1 (bells, notches), so its product is s2 itself, bit for bit.
-template <size_t V, bool UNIT>
+template <size_t V, bool UNIT, size_t W>
 struct Series {
+  using Vec = typename Lanes<W>::Vec;
+  using VecMask = typename Lanes<W>::Mask;
   // y: each band's output in the last step, before: in the one before it.
-  Oct f0[V], f1[V], f2[V], c1[V], c2[V], c3[V], s1[V], s2[V], y[V], before[V];
-  OctMask band_of[V];  // each place's band
+  Vec f0[V], f1[V], f2[V], c1[V], c2[V], c3[V], s1[V], s2[V], y[V], before[V];
+  VecMask band_of[V];  // each place's band
 
   [[gnu::always_inline]] explicit Series(const Wavefront& w) {
     for (size_t v = 0; v < V; ++v) {
-      f0[v] = load(w.coefs[v][0]), f1[v] = load(w.coefs[v][1]), f2[v] = load(w.coefs[v][2]);
-      c1[v] = load(w.coefs[v][3]), c2[v] = load(w.coefs[v][4]), c3[v] = load(w.coefs[v][5]);
-      s1[v] = load(w.memories[v][0]), s2[v] = load(w.memories[v][1]);
-      y[v] = before[v] = Oct{};
+      f0[v] = load<Vec>(w.coefs[v][0]), f1[v] = load<Vec>(w.coefs[v][1]), f2[v] = load<Vec>(w.coefs[v][2]);
+      c1[v] = load<Vec>(w.coefs[v][3]), c2[v] = load<Vec>(w.coefs[v][4]), c3[v] = load<Vec>(w.coefs[v][5]);
+      s1[v] = load<Vec>(w.memories[v][0]), s2[v] = load<Vec>(w.memories[v][1]);
+      y[v] = before[v] = Vec{};
       // Whole vectors only (no lane written alone), so that every vector stays in registers.
-      band_of[v] = OctMask{0, 0, 1, 1, 2, 2, 3, 3} * static_cast<long long>(V) + static_cast<long long>(v);
+      if constexpr (W == 8)
+        band_of[v] = VecMask{0, 0, 1, 1, 2, 2, 3, 3} * static_cast<long long>(V) + static_cast<long long>(v);
+      else
+        band_of[v] = VecMask{0, 0, 1, 1} * static_cast<long long>(V) + static_cast<long long>(v);
     }
+  }
+
+  // Band 0's input in the first place of vector 0, the last vector's outputs moved one place on.
+  [[gnu::always_inline]] static Vec enter(Vec in, Vec last) {
+    if constexpr (W == 8) return __builtin_shufflevector(in, last, 0, 1, 8, 9, 10, 11, 12, 13);
+    else return __builtin_shufflevector(in, last, 0, 1, 4, 5);
   }
 
   // One step of every band: band j takes what band j - 1 gave two steps before, band 0 the pair in
   // places 0 and 1 of `in` (the rest unused).
-  [[gnu::always_inline]] void step(Oct in) {
-    const Oct last = before[V - 1];
+  [[gnu::always_inline]] void step(Vec in) {
+    const Vec last = before[V - 1];
     for (size_t v = V; v-- > 0;) {
-      const Oct x = v > 0 ? before[v - 1] : __builtin_shufflevector(in, last, 0, 1, 8, 9, 10, 11, 12, 13);
-      const Oct d = x - s2[v];
+      const Vec x = v > 0 ? before[v - 1] : enter(in, last);
+      const Vec d = x - s2[v];
       before[v] = y[v];
       y[v] = f0[v] * d + f1[v] * s1[v] + (UNIT ? s2[v] : f2[v] * s2[v]);
-      const Oct n1 = c1[v] * s1[v] + c2[v] * d, n2 = s2[v] + c2[v] * s1[v] + c3[v] * d;
+      const Vec n1 = c1[v] * s1[v] + c2[v] * d, n2 = s2[v] + c2[v] * s1[v] + c3[v] * d;
       s1[v] = n1;
       s2[v] = n2;
     }
@@ -227,24 +260,24 @@ struct Series {
   // the bits of 1e-30 in the places due and 0 elsewhere, where no magnitude is lower. The test is on
   // the magnitudes' bits, whose order is that of the values, and reads the sign bit of a difference
   // rather than a comparison, which some compilers build lane by lane for vectors of this size.
-  [[gnu::always_inline]] void settle(size_t v, OctMask below) {
-    const OctMask magnitude = splat8(static_cast<long long>(INT64_MAX));
-    const OctMask b1 = reinterpret_cast<OctMask>(s1[v]), b2 = reinterpret_cast<OctMask>(s2[v]);
-    s1[v] = reinterpret_cast<Oct>(b1 & ~(((b1 & magnitude) - below) >> 63));
-    s2[v] = reinterpret_cast<Oct>(b2 & ~(((b2 & magnitude) - below) >> 63));
+  [[gnu::always_inline]] void settle(size_t v, VecMask below) {
+    const VecMask magnitude = splat<VecMask>(static_cast<long long>(INT64_MAX));
+    const VecMask b1 = reinterpret_cast<VecMask>(s1[v]), b2 = reinterpret_cast<VecMask>(s2[v]);
+    s1[v] = reinterpret_cast<Vec>(b1 & ~(((b1 & magnitude) - below) >> 63));
+    s2[v] = reinterpret_cast<Vec>(b2 & ~(((b2 & magnitude) - below) >> 63));
   }
 
   // Sign bits where settle(v, below) would change a memory: a magnitude under the bound in a place
   // due, the memory not +0 (-0 settles to +0).
-  [[gnu::always_inline]] OctMask unsettled(size_t v, OctMask below) const {
-    const OctMask magnitude = splat8(static_cast<long long>(INT64_MAX));
-    const OctMask b1 = reinterpret_cast<OctMask>(s1[v]), b2 = reinterpret_cast<OctMask>(s2[v]);
+  [[gnu::always_inline]] VecMask unsettled(size_t v, VecMask below) const {
+    const VecMask magnitude = splat<VecMask>(static_cast<long long>(INT64_MAX));
+    const VecMask b1 = reinterpret_cast<VecMask>(s1[v]), b2 = reinterpret_cast<VecMask>(s2[v]);
     return (((b1 & magnitude) - below) & (b1 | -b1)) | (((b2 & magnitude) - below) & (b2 | -b2));
   }
 
   // What the steps change: the memories and the outputs.
   struct State {
-    Oct s1[V], s2[V], y[V], before[V];
+    Vec s1[V], s2[V], y[V], before[V];
   };
   [[gnu::always_inline]] State state() const {
     State t;
@@ -257,20 +290,20 @@ struct Series {
 
   // Band j's output in the last step, j being at place `at` of vector `v`.
   [[gnu::always_inline]] Pair output(size_t v, size_t at) const {
-    Oct t = y[0];
+    Vec t = y[0];
     for (size_t u = 1; u < V; ++u)
       if (u == v) t = y[u];
-    double lanes[8];
+    double lanes[W];
     std::memcpy(lanes, &t, sizeof lanes);
     return Pair{lanes[at], lanes[at + 1]};
   }
 
   // Whether every memory of the first n bands is finite.
   [[gnu::always_inline]] bool finite(size_t n) const {
-    OctMask bad = {};
+    VecMask bad = {};
     for (size_t v = 0; v < V; ++v) {
-      const OctMask in_use = band_of[v] < static_cast<long long>(n);
-      bad |= in_use & ~((s1[v] - s1[v] == Oct{}) & (s2[v] - s2[v] == Oct{}));
+      const VecMask in_use = band_of[v] < static_cast<long long>(n);
+      bad |= in_use & ~((s1[v] - s1[v] == Vec{}) & (s2[v] - s2[v] == Vec{}));
     }
     return !any_sign(bad);
   }
@@ -278,8 +311,8 @@ struct Series {
   // The memories into the kept form and into their bands.
   void store(Wavefront& w) const {
     for (size_t v = 0; v < V; ++v) {
-      std::memcpy(w.memories[v][0], &s1[v], sizeof(Oct));
-      std::memcpy(w.memories[v][1], &s2[v], sizeof(Oct));
+      std::memcpy(w.memories[v][0], &s1[v], sizeof(Vec));
+      std::memcpy(w.memories[v][1], &s2[v], sizeof(Vec));
     }
     for (size_t j = 0; j < w.count; ++j) {
       const size_t v = j % V, at = 2 * (j / V);
@@ -291,9 +324,9 @@ struct Series {
 
 // Whether a place of vector v may close its band's step in step K of every STEP steps (places past
 // the last band included: settling their zeros leaves them as they are).
-template <size_t V>
+template <size_t V, size_t W>
 constexpr bool may_close(size_t v, size_t step) {
-  for (size_t s = 0; s < SLOTS; ++s)
+  for (size_t s = 0; s < W / 2; ++s)
     if (closes(v + s * V, step)) return true;
   return false;
 }
@@ -304,38 +337,42 @@ constexpr long long TINY = std::bit_cast<long long>(1e-30);
 // Step k of every STEP, vector v: the bits of the settling bound in the places whose band closes one
 // of its steps there, 0 in the others. Places past the last band are included: their memories stay
 // +0 (or not finite), which settling leaves as they are; so one table serves every count of bands.
-template <size_t V>
+template <size_t V, size_t W>
 struct ClosingTable {
-  alignas(64) long long bits[STEP][V][2 * SLOTS];
+  alignas(64) long long bits[STEP][V][W];
 };
-template <size_t V>
-consteval ClosingTable<V> closing_table() {
-  ClosingTable<V> t{};
+template <size_t V, size_t W>
+consteval ClosingTable<V, W> closing_table() {
+  ClosingTable<V, W> t{};
   for (size_t k = 0; k < STEP; ++k)
     for (size_t v = 0; v < V; ++v)
-      for (size_t s = 0; s < SLOTS; ++s)
+      for (size_t s = 0; s < W / 2; ++s)
         t.bits[k][v][2 * s] = t.bits[k][v][2 * s + 1] = closes(v + s * V, k) ? TINY : 0;
   return t;
 }
-template <size_t V>
-constexpr ClosingTable<V> CLOSING = closing_table<V>();
+template <size_t V, size_t W>
+constexpr ClosingTable<V, W> CLOSING = closing_table<V, W>();
 
 // The steps of plain bands in series over a run of frames (see series_pipeline). FULL: the bands
 // fill every place, so the last one is in the last place of the last vector.
-template <size_t V, bool FULL, bool UNIT>
+template <size_t V, bool FULL, bool UNIT, size_t W>
 struct Pipeline {
-  Series<V, UNIT> f;
+  using Vec = typename Lanes<W>::Vec;
+  using VecMask = typename Lanes<W>::Mask;
+  static constexpr size_t SLOTS = W / 2;
+  static_assert(SLOTS - 1 <= INPUT_SLACK);
+  Series<V, UNIT, W> f;
   const Pair* in;
   Pair* out;
   size_t frames, lag, out_v, out_at;  // out: the last band's vector and place
   // Whether some band closes a step before its last frame in the steps from frames - 1 on; if none
   // does, settling there can wait for finish, which settles every band after its last frame.
   bool drain_settles;
-  OctMask frame_lag[V];  // each place's lag behind the step: twice its band
+  VecMask frame_lag[V];  // each place's lag behind the step: twice its band
   // Step i: the vectors with a band whose frame i - 2j closes one of its steps.
   uint32_t closing_vectors[STEP] = {};
   // Each place's memories before its band's first frame, and after its last one.
-  Oct first_s1[V], first_s2[V], last_s1[V], last_s2[V];
+  Vec first_s1[V], first_s2[V], last_s1[V], last_s2[V];
 
   [[gnu::always_inline]] Pipeline(const Wavefront& w, const Pair* in_, Pair* out_, size_t frames_)
       : f(w),
@@ -352,22 +389,22 @@ struct Pipeline {
   }
 
   // Step i's places of vector v whose frame closes a step, holding the bits of the settling bound.
-  [[gnu::always_inline]] static OctMask closing(size_t i, size_t v) {
-    OctMask m;
-    std::memcpy(&m, CLOSING<V>.bits[i % STEP][v], sizeof m);
+  [[gnu::always_inline]] static VecMask closing(size_t i, size_t v) {
+    VecMask m;
+    std::memcpy(&m, CLOSING<V, W>.bits[i % STEP][v], sizeof m);
     return m;
   }
 
-  // Frame i in the first two places of a vector: one load of four pairs from there, so that no lane
+  // Frame i in the first two places of a vector: one load of a vector's pairs from there, so that no lane
   // is inserted alone (the input array has INPUT_SLACK pairs past its last frame).
-  [[gnu::always_inline]] Oct input(size_t i) const {
-    Oct x;
+  [[gnu::always_inline]] Vec input(size_t i) const {
+    Vec x;
     std::memcpy(&x, in + i, sizeof x);
     return x;
   }
 
   [[gnu::always_inline]] Pair output() const {
-    if constexpr (FULL) return Pair{f.y[V - 1][2 * SLOTS - 2], f.y[V - 1][2 * SLOTS - 1]};
+    if constexpr (FULL) return Pair{f.y[V - 1][W - 2], f.y[V - 1][W - 1]};
     return f.output(out_v, out_at);
   }
 
@@ -384,9 +421,9 @@ struct Pipeline {
   // places where settling would have changed a memory. Which vectors may settle in each step is
   // known when compiling.
   template <size_t K, size_t... v>
-  [[gnu::always_inline]] void whole_at(size_t i, OctMask& seen, std::index_sequence<v...>) {
+  [[gnu::always_inline]] void whole_at(size_t i, VecMask& seen, std::index_sequence<v...>) {
     f.step(input(i + K));
-    ((may_close<V>(v, K) ? void(seen |= f.unsettled(v, closing(K, v))) : void()), ...);
+    ((may_close<V, W>(v, K) ? void(seen |= f.unsettled(v, closing(K, v))) : void()), ...);
     out[i + K - lag] = output();
   }
   // Settling is thus kept off the chain of operations each step waits on; in the rare run of steps
@@ -394,8 +431,8 @@ struct Pipeline {
   // again from where they started, settling as they go.
   template <size_t... K>
   [[gnu::always_inline]] void whole_steps(size_t i, std::index_sequence<K...>) {
-    const typename Series<V, UNIT>::State start = f.state();
-    OctMask seen = {};
+    const typename Series<V, UNIT, W>::State start = f.state();
+    VecMask seen = {};
     (whole_at<K>(i, seen, std::make_index_sequence<V>()), ...);
     if (!any_sign(seen)) return;
     f.restore(start);
@@ -405,8 +442,8 @@ struct Pipeline {
   // whole_steps: the short runs before and after the aligned ones cost what whole steps cost there.
   [[gnu::always_inline]] void whole_run(size_t i, size_t end) {
     if (i >= end) return;
-    const typename Series<V, UNIT>::State start = f.state();
-    OctMask seen = {};
+    const typename Series<V, UNIT, W>::State start = f.state();
+    VecMask seen = {};
     for (size_t s = i; s < end; ++s) {
       f.step(input(s));
       const size_t k = s % STEP;
@@ -427,11 +464,11 @@ struct Pipeline {
     const auto at = static_cast<long long>(i);
     if (i <= lag && i % 2 == 0)
       for (size_t v = 0; v < V; ++v) {
-        const OctMask starts = frame_lag[v] == at;
+        const VecMask starts = frame_lag[v] == at;
         f.s1[v] = pick(starts, first_s1[v], f.s1[v]);
         f.s2[v] = pick(starts, first_s2[v], f.s2[v]);
       }
-    f.step(i < frames ? input(i) : Oct{});
+    f.step(i < frames ? input(i) : Vec{});
     // A band's first step closes on its frame STEP - 1, so before that step every place due works
     // on what it was handed before its first frame, which its start replaces.
     const size_t k = i % STEP;
@@ -441,7 +478,7 @@ struct Pipeline {
     if (i + 1 >= frames && (i + 1 - frames) % 2 == 0) {
       const long long ending = at + 1 - static_cast<long long>(frames);
       for (size_t v = 0; v < V; ++v) {
-        const OctMask ends = frame_lag[v] == ending;
+        const VecMask ends = frame_lag[v] == ending;
         last_s1[v] = pick(ends, f.s1[v], last_s1[v]);
         last_s2[v] = pick(ends, f.s2[v], last_s2[v]);
       }
@@ -454,7 +491,7 @@ struct Pipeline {
   [[gnu::always_inline]] void finish() {
     for (size_t v = 0; v < V; ++v) {
       f.s1[v] = last_s1[v], f.s2[v] = last_s2[v];
-      f.settle(v, splat8(TINY));
+      f.settle(v, splat<VecMask>(TINY));
     }
   }
 };
@@ -464,14 +501,14 @@ struct Pipeline {
 // output), and settles its memories after the last frame of each of its steps of STEP frames and
 // after the last frame. Each place runs Tick's operations in the same order, so every band gives
 // what its own tick gives. Answers whether every memory stayed finite; only then are they stored.
-template <size_t V, bool FULL, bool UNIT = false>
+template <size_t V, bool FULL, bool UNIT, size_t W>
 [[gnu::always_inline]] inline bool series_pipeline(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
-  Pipeline<V, FULL, UNIT> p(w, in, out, frames);
+  Pipeline<V, FULL, UNIT, W> p(w, in, out, frames);
   const size_t steps = frames + p.lag, whole_end = frames - 1;
   size_t i = 0;
   for (; i <= p.lag; ++i) p.edge(i);  // the last band's first frame is in step lag
-  // Up to three vectors, runs of STEP steps unrolled; more would outgrow the instruction cache.
-  if constexpr (V <= 3) {
+  // Up to twelve bands, runs of STEP steps unrolled; more would outgrow the instruction cache.
+  if constexpr (V * W <= 24) {
     const size_t aligned = std::min(whole_end, (i + STEP - 1) / STEP * STEP);
     p.whole_run(i, aligned);
     for (i = std::max(i, aligned); i + STEP <= whole_end; i += STEP)
@@ -488,38 +525,51 @@ template <size_t V, bool FULL, bool UNIT = false>
 }
 
 // The pipeline for V vectors, full or not.
-template <size_t V, bool UNIT>
+template <size_t V, bool UNIT, size_t W>
 [[gnu::always_inline]] inline bool pipeline_of(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
-  if (w.count % SLOTS == 0) return series_pipeline<V, true, UNIT>(w, in, out, frames);
-  return series_pipeline<V, false, UNIT>(w, in, out, frames);
+  if (w.count % (W / 2) == 0) return series_pipeline<V, true, UNIT, W>(w, in, out, frames);
+  return series_pipeline<V, false, UNIT, W>(w, in, out, frames);
 }
 
-// Bands whose f2 is 1 take the pipeline without that product where runs are unrolled (up to three
-// vectors); more bands keep one form, to keep the code small.
-PLENVOR_WIDE_CLONES bool run_plain_in_series(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
-  static_assert(MAX_VECTORS == 6 && BANDS < 32 && (STEP & (STEP - 1)) == 0);
-  switch ((w.count + SLOTS - 1) / SLOTS) {
-    case 1:
-      return w.unit ? pipeline_of<1, true>(w, in, out, frames) : pipeline_of<1, false>(w, in, out, frames);
-    case 2:
-      return w.unit ? pipeline_of<2, true>(w, in, out, frames) : pipeline_of<2, false>(w, in, out, frames);
-    case 3:
-      return w.unit ? pipeline_of<3, true>(w, in, out, frames) : pipeline_of<3, false>(w, in, out, frames);
-    case 4: return pipeline_of<4, false>(w, in, out, frames);
-    case 5: return pipeline_of<5, false>(w, in, out, frames);
-    default: return pipeline_of<6, false>(w, in, out, frames);
-  }
+// Bands whose f2 is 1 take the pipeline without that product where runs are unrolled (up to twelve
+// bands); more bands keep one form, to keep the code small.
+template <size_t V, size_t W>
+[[gnu::always_inline]] inline bool pipeline_at(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
+  if constexpr (V * W <= 24)
+    if (w.unit) return pipeline_of<V, true, W>(w, in, out, frames);
+  return pipeline_of<V, false, W>(w, in, out, frames);
+}
+template <size_t W, size_t... V>
+[[gnu::always_inline]] inline bool pipeline_for(Wavefront& w, const Pair* in, Pair* out, size_t frames,
+                                                std::index_sequence<V...>) {
+  const size_t vectors = (w.count + W / 2 - 1) / (W / 2);
+  bool finite = true;
+  (void)((vectors == V + 1 && (finite = pipeline_at<V + 1, W>(w, in, out, frames), true)) || ...);
+  return finite;
+}
+static_assert(BANDS < 32 && (STEP & (STEP - 1)) == 0);
+// Built for AVX-512 alone (x86-64-v4): it runs only where the processor has it.
+[[gnu::target("arch=x86-64-v4")]] bool run_plain_in_series_8(Wavefront& w, const Pair* in, Pair* out,
+                                                               size_t frames) {
+  return pipeline_for<8>(w, in, out, frames, std::make_index_sequence<BANDS / 4>());
+}
+PLENVOR_AVX2_CLONES bool run_plain_in_series_4(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
+  return pipeline_for<4>(w, in, out, frames, std::make_index_sequence<BANDS / 2>());
+}
+bool run_plain_in_series(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
+  return w.lanes == 8 ? run_plain_in_series_8(w, in, out, frames) : run_plain_in_series_4(w, in, out, frames);
 }
 
 // The plain bands into the pipeline's form: band j in vector j % V, places 2 (j / V) and the next.
 // The places past the last band get zero coefficients and memories; their outputs go unused.
 void gather(Wavefront& w, std::span<Band* const> bands) {
-  const size_t n = bands.size(), vectors = (n + SLOTS - 1) / SLOTS;
+  w.lanes = pipeline_lanes();
+  const size_t slots = w.lanes / 2, n = bands.size(), vectors = (n + slots - 1) / slots;
   const Tick none = {};
   w.count = n;
   w.unit = true;
   for (size_t v = 0; v < vectors; ++v)
-    for (size_t s = 0; s < SLOTS; ++s) {
+    for (size_t s = 0; s < slots; ++s) {
       const size_t j = v + s * vectors, at = 2 * s;
       const Tick& k = j < n ? bands[j]->plain_tick() : none;
       const Pair* coefs[6] = {&k.f0, &k.f1, &k.f2, &k.c1, &k.c2, &k.c3};
@@ -536,7 +586,8 @@ void gather(Wavefront& w, std::span<Band* const> bands) {
 }
 
 bool holds(const Wavefront& w, std::span<Band* const> bands) {
-  return w.kept && w.count == bands.size() && std::equal(bands.begin(), bands.end(), w.bands);
+  return w.kept && w.lanes == pipeline_lanes() && w.count == bands.size() &&
+         std::equal(bands.begin(), bands.end(), w.bands);
 }
 
 // Band j works on frame i - j in step i, so the bands' recursions run side by side.
@@ -556,6 +607,26 @@ bool pipelines(std::span<Band* const> bands, size_t frames) {
 }
 
 }  // namespace
+
+namespace {
+// Read once when the library loads, so that the audio thread never waits on a first-use guard.
+bool has_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+}
+const bool HAS_AVX512 = has_avx512();
+std::atomic<size_t> chosen_lanes{0};
+}  // namespace
+
+size_t pipeline_lanes() {
+  const size_t chosen = chosen_lanes.load(std::memory_order_relaxed);
+  return chosen ? chosen : HAS_AVX512 ? 8 : 4;
+}
+
+void set_pipeline_lanes(size_t lanes) {
+  chosen_lanes.store(lanes == 4 || (lanes == 8 && HAS_AVX512) ? lanes : 0);
+}
 
 void run_in_series(Wavefront& wave, std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames) {
   if (!pipelines(bands, frames)) {

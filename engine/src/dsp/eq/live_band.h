@@ -169,21 +169,28 @@ struct Band {
 inline constexpr size_t INPUT_SLACK = 3;
 void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames);
 
-// The pipeline's own form of plain bands in series, kept between runs: four bands' pairs side by
-// side in each vector, the coefficients of their sections and their memories. A run over the same
-// bands starts from it instead of gathering every band again; whoever changes a band's design or
-// memories by other means forgets it.
+// The pipeline's own form of plain bands in series, kept between runs: the pairs of `lanes` / 2
+// bands side by side in each vector, the coefficients of their sections and their memories. A run
+// over the same bands starts from it instead of gathering every band again; whoever changes a
+// band's design or memories by other means forgets it.
 struct Wavefront {
-  static constexpr size_t SLOTS = 4, VECTORS = (BANDS + SLOTS - 1) / SLOTS, WIDTH = 2 * SLOTS;
-  alignas(64) double coefs[VECTORS][6][WIDTH];  // f0, f1, f2, c1, c2, c3
-  alignas(64) double memories[VECTORS][2][WIDTH];
+  static constexpr size_t LANES = 8, VECTORS = BANDS / 2;  // at most: two bands a vector need BANDS / 2
+  alignas(64) double coefs[VECTORS][6][LANES];  // f0, f1, f2, c1, c2, c3
+  alignas(64) double memories[VECTORS][2][LANES];
   Band* bands[BANDS] = {};
   size_t count = 0;
+  size_t lanes = 4;   // doubles of each vector in use: 4 or 8
   bool unit = false;  // every band's f2 is exactly 1
   bool kept = false;  // false: the next run gathers the bands afresh
 
   void forget() { kept = false; }
 };
+// Doubles to a vector in the pipeline: 8 (four bands) where the processor has AVX-512, else 4 (two
+// bands; eight would not fit AVX2's registers). Both give the same output; set_pipeline_lanes(4 or
+// 8) makes every later gathering use that width (8 only where the processor has AVX-512), 0 gives
+// the choice back to the processor.
+size_t pipeline_lanes();
+void set_pipeline_lanes(size_t lanes);
 // As run_in_series, for runs whose input is a separate array of `frames` + INPUT_SLACK pairs:
 // plain bands on runs longer than a step start from `wave` when it holds them, and leave it holding
 // them; the bands' memories are brought up to date as well.
