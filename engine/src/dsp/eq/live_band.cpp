@@ -181,11 +181,12 @@ template <class Vec, class Mask>
 [[gnu::always_inline]] inline Vec pick(Mask use, Vec a, Vec b) {
   return reinterpret_cast<Vec>((reinterpret_cast<Mask>(a) & use) | (reinterpret_cast<Mask>(b) & ~use));
 }
-template <class Vec>
-[[gnu::always_inline]] inline Vec load(const double* lanes) {
-  Vec x;
-  std::memcpy(&x, lanes, sizeof x);
-  return x;
+// A vector from `lanes`, aligned to its size, read in one move (GCC lets a vector alias its
+// elements). A copy by std::memcpy is cut into 16-byte moves where the tuning is generic, and a
+// vector read back whole from two halves just stored waits until both stores have landed.
+template <class Vec, class T>
+[[gnu::always_inline]] inline Vec load(const T* lanes) {
+  return *reinterpret_cast<const Vec*>(lanes);
 }
 template <class Vec, class T>
 [[gnu::always_inline]] inline Vec splat(T v) {
@@ -206,9 +207,18 @@ template <class Mask>
   }
 }
 
-// Whether band j closes one of its steps in step i of a run: it works on frame i - 2j there, and
+// Steps between a band's frame and the next band's: band j works on frame i - LAG j in step i. Two
+// keep a band's output a step clear of the next band's use where the vectors are too few to hide the
+// latency of the operations between them; where there are three or more, one step of lag costs
+// nothing in the steady run and halves the steps that fill and drain the pipeline.
+template <size_t V, size_t W>
+constexpr size_t LAG = W == 4 && V >= 3 ? 1 : 2;
+
+// Whether band j closes one of its steps in step i of a run: it works on frame i - lag j there, and
 // its steps end on frames STEP - 1, 2 STEP - 1 ... of the run.
-constexpr bool closes(size_t band, size_t step) { return (2 * band + STEP - 1) % STEP == step % STEP; }
+constexpr bool closes(size_t band, size_t step, size_t lag) {
+  return (lag * band + STEP - 1) % STEP == step % STEP;
+}
 
 // The filters of the bands in series, each vector's section coefficients and memories. UNIT: every
 // band's f2 is exactly 1 (bells, notches), so its product is s2 itself, bit for bit.
@@ -216,7 +226,8 @@ template <size_t V, bool UNIT, size_t W>
 struct Series {
   using Vec = typename Lanes<W>::Vec;
   using VecMask = typename Lanes<W>::Mask;
-  // y: each band's output in the last step, before: in the one before it.
+  static constexpr size_t LAG = eq::LAG<V, W>;
+  // y: each band's output in the last step, before: in the one before it (kept for a lag of two).
   Vec f0[V], f1[V], f2[V], c1[V], c2[V], c3[V], s1[V], s2[V], y[V], before[V];
   VecMask band_of[V];  // each place's band
 
@@ -240,14 +251,26 @@ struct Series {
     else return __builtin_shufflevector(in, last, 0, 1, 4, 5);
   }
 
-  // One step of every band: band j takes what band j - 1 gave two steps before, band 0 the pair in
-  // places 0 and 1 of `in` (the rest unused).
+  // One step of every band: band j takes what band j - 1 gave LAG steps before, band 0 the pair in
+  // places 0 and 1 of `in` (the rest unused). Only the vectors in the bit mask ACTIVE step; the others
+  // keep their memories and outputs as they are.
+  template <uint32_t ACTIVE = ~0u>
   [[gnu::always_inline]] void step(Vec in) {
-    const Vec last = before[V - 1];
-    for (size_t v = V; v-- > 0;) {
-      const Vec x = v > 0 ? before[v - 1] : enter(in, last);
+    const Vec last = LAG == 2 ? before[V - 1] : y[V - 1];
+    step_down<ACTIVE>(in, last, std::make_index_sequence<V>());
+  }
+  template <uint32_t ACTIVE, size_t... u>
+  [[gnu::always_inline]] void step_down(Vec in, Vec last, std::index_sequence<u...>) {
+    (step_vector<ACTIVE, V - 1 - u>(in, last), ...);  // the last vector first: each reads the one before
+  }
+  template <uint32_t ACTIVE, size_t v>
+  [[gnu::always_inline]] void step_vector(Vec in, Vec last) {
+    if constexpr (ACTIVE >> v & 1) {
+      Vec x;
+      if constexpr (v > 0) x = LAG == 2 ? before[v - 1] : y[v - 1];
+      else x = enter(in, last);
       const Vec d = x - s2[v];
-      before[v] = y[v];
+      if constexpr (LAG == 2) before[v] = y[v];
       y[v] = f0[v] * d + f1[v] * s1[v] + (UNIT ? s2[v] : f2[v] * s2[v]);
       const Vec n1 = c1[v] * s1[v] + c2[v] * d, n2 = s2[v] + c2[v] * s1[v] + c3[v] * d;
       s1[v] = n1;
@@ -281,11 +304,15 @@ struct Series {
   };
   [[gnu::always_inline]] State state() const {
     State t;
-    for (size_t v = 0; v < V; ++v) t.s1[v] = s1[v], t.s2[v] = s2[v], t.y[v] = y[v], t.before[v] = before[v];
+    for (size_t v = 0; v < V; ++v) t.s1[v] = s1[v], t.s2[v] = s2[v], t.y[v] = y[v];
+    if constexpr (LAG == 2)
+      for (size_t v = 0; v < V; ++v) t.before[v] = before[v];
     return t;
   }
   [[gnu::always_inline]] void restore(const State& t) {
-    for (size_t v = 0; v < V; ++v) s1[v] = t.s1[v], s2[v] = t.s2[v], y[v] = t.y[v], before[v] = t.before[v];
+    for (size_t v = 0; v < V; ++v) s1[v] = t.s1[v], s2[v] = t.s2[v], y[v] = t.y[v];
+    if constexpr (LAG == 2)
+      for (size_t v = 0; v < V; ++v) before[v] = t.before[v];
   }
 
   // Band j's output in the last step, j being at place `at` of vector `v`.
@@ -311,8 +338,8 @@ struct Series {
   // The memories into the kept form and into their bands.
   void store(Wavefront& w) const {
     for (size_t v = 0; v < V; ++v) {
-      std::memcpy(w.memories[v][0], &s1[v], sizeof(Vec));
-      std::memcpy(w.memories[v][1], &s2[v], sizeof(Vec));
+      *reinterpret_cast<Vec*>(w.memories[v][0]) = s1[v];
+      *reinterpret_cast<Vec*>(w.memories[v][1]) = s2[v];
     }
     for (size_t j = 0; j < w.count; ++j) {
       const size_t v = j % V, at = 2 * (j / V);
@@ -327,7 +354,7 @@ struct Series {
 template <size_t V, size_t W>
 constexpr bool may_close(size_t v, size_t step) {
   for (size_t s = 0; s < W / 2; ++s)
-    if (closes(v + s * V, step)) return true;
+    if (closes(v + s * V, step, LAG<V, W>)) return true;
   return false;
 }
 
@@ -347,7 +374,7 @@ consteval ClosingTable<V, W> closing_table() {
   for (size_t k = 0; k < STEP; ++k)
     for (size_t v = 0; v < V; ++v)
       for (size_t s = 0; s < W / 2; ++s)
-        t.bits[k][v][2 * s] = t.bits[k][v][2 * s + 1] = closes(v + s * V, k) ? TINY : 0;
+        t.bits[k][v][2 * s] = t.bits[k][v][2 * s + 1] = closes(v + s * V, k, LAG<V, W>) ? TINY : 0;
   return t;
 }
 template <size_t V, size_t W>
@@ -368,8 +395,9 @@ struct Pipeline {
   // Whether some band closes a step before its last frame in the steps from frames - 1 on; if none
   // does, settling there can wait for finish, which settles every band after its last frame.
   bool drain_settles;
-  VecMask frame_lag[V];  // each place's lag behind the step: twice its band
-  // Step i: the vectors with a band whose frame i - 2j closes one of its steps.
+  static constexpr size_t LAG = eq::LAG<V, W>;
+  VecMask frame_lag[V];  // each place's lag behind the step: LAG times its band
+  // Step i: the vectors with a band whose frame i - LAG j closes one of its steps.
   uint32_t closing_vectors[STEP] = {};
   // Each place's memories before its band's first frame, and after its last one.
   Vec first_s1[V], first_s2[V], last_s1[V], last_s2[V];
@@ -379,20 +407,89 @@ struct Pipeline {
         in(in_),
         out(out_),
         frames(frames_),
-        lag(2 * (w.count - 1)),
+        lag(LAG * (w.count - 1)),
         out_v((w.count - 1) % V),
         out_at(2 * ((w.count - 1) / V)),
         drain_settles(frames <= lag + 1 || (frames - 1) / STEP != (frames - 1 - lag) / STEP) {
-    for (size_t v = 0; v < V; ++v) frame_lag[v] = 2 * f.band_of[v];
-    for (size_t j = 0; j < w.count; ++j) closing_vectors[(2 * j + STEP - 1) % STEP] |= 1u << (j % V);
-    for (size_t v = 0; v < V; ++v) first_s1[v] = last_s1[v] = f.s1[v], first_s2[v] = last_s2[v] = f.s2[v];
+    for (size_t v = 0; v < V; ++v) frame_lag[v] = static_cast<long long>(LAG) * f.band_of[v];
+    for (size_t j = 0; j < w.count; ++j) closing_vectors[(LAG * j + STEP - 1) % STEP] |= 1u << (j % V);
+    for (size_t v = 0; v < V; ++v) last_s1[v] = f.s1[v], last_s2[v] = f.s2[v];
+    if constexpr (!UNROLLED_EDGES)
+      for (size_t v = 0; v < V; ++v) first_s1[v] = f.s1[v], first_s2[v] = f.s2[v];
+  }
+
+  // Two bands to a vector, up to twelve bands: the count of bands is known here, and the pipeline
+  // fills within a step of STEP frames, so its first and last steps are unrolled. A vector steps from
+  // its first band's first frame on, and stops once the band after its last one has taken that
+  // band's last output; the memories taken back and kept are those of one known place a step.
+  static constexpr bool UNROLLED_EDGES = W == 4 && V * W <= 24;
+  static constexpr size_t N = 2 * V - (FULL ? 0 : 1);  // the bands, where two share a vector
+  static constexpr size_t FILL = LAG * (N - 1);          // the last band's first frame is in this step
+  static_assert(!UNROLLED_EDGES || FILL + 1 < STEP);     // no band closes a step while filling
+  static constexpr VecMask FIRST = {-1, -1, 0, 0}, SECOND = {0, 0, -1, -1};
+
+  // The vectors whose first band has had its first frame by step i.
+  static constexpr uint32_t started(size_t i) {
+    uint32_t vectors = 0;
+    for (size_t v = 0; v < V; ++v)
+      if (LAG * v <= i) vectors |= 1u << v;
+    return vectors;
+  }
+  // The vectors still due in step d of the drain (step frames - 1 + d): a vector's last band has its
+  // last frame in step LAG j of the drain, and the next band takes its output LAG steps later (with
+  // a lag of two, the output moves on to `before` in the step between).
+  static constexpr uint32_t draining(size_t d) {
+    uint32_t vectors = 0;
+    for (size_t v = 0; v < V; ++v)
+      if (d <= LAG * (v + V < N ? v + V : v) + LAG - 1) vectors |= 1u << v;
+    return vectors;
+  }
+
+  // Steps 0 to FILL. The band in the second place of vector v stepped on what it was handed
+  // before its first frame, so it takes back its memories there.
+  template <size_t... I>
+  [[gnu::always_inline]] void fill(const Wavefront& w, std::index_sequence<I...>) {
+    (fill_step<I>(w), ...);
+  }
+  template <size_t I>
+  [[gnu::always_inline]] void fill_step(const Wavefront& w) {
+    if constexpr (I % LAG == 0 && I / LAG >= V && I / LAG < N) {
+      constexpr size_t v = I / LAG - V;
+      f.s1[v] = pick(SECOND, load<Vec>(w.memories[v][0]), f.s1[v]);
+      f.s2[v] = pick(SECOND, load<Vec>(w.memories[v][1]), f.s2[v]);
+    }
+    f.template step<started(I)>(input(I));
+    if constexpr (I == FILL) out[0] = output();
+  }
+
+  // Steps frames - 1 to frames - 1 + FILL: band j's memories after its last frame, in step LAG j
+  // of these, are kept for finish.
+  template <size_t... D>
+  [[gnu::always_inline]] void drain(std::index_sequence<D...>) {
+    (drain_step<D>(), ...);
+  }
+  template <size_t D>
+  [[gnu::always_inline]] void drain_step() {
+    const size_t i = frames - 1 + D;
+    f.template step<draining(D)>(D == 0 ? input(i) : Vec{});
+    if (drain_settles) settle_closing<draining(D)>(i % STEP, std::make_index_sequence<V>());
+    if constexpr (D % LAG == 0 && D / LAG < N) {
+      constexpr size_t v = D / LAG % V;
+      constexpr VecMask place = D / LAG < V ? FIRST : SECOND;
+      last_s1[v] = pick(place, f.s1[v], last_s1[v]);
+      last_s2[v] = pick(place, f.s2[v], last_s2[v]);
+    }
+    out[i - FILL] = output();
+  }
+  // Settles the places of the vectors in ACTIVE whose band closes a step in step k of STEP.
+  template <uint32_t ACTIVE, size_t... v>
+  [[gnu::always_inline]] void settle_closing(size_t k, std::index_sequence<v...>) {
+    ((ACTIVE >> v & 1 && closing_vectors[k] >> v & 1 ? f.settle(v, closing(k, v)) : void()), ...);
   }
 
   // Step i's places of vector v whose frame closes a step, holding the bits of the settling bound.
   [[gnu::always_inline]] static VecMask closing(size_t i, size_t v) {
-    VecMask m;
-    std::memcpy(&m, CLOSING<V, W>.bits[i % STEP][v], sizeof m);
-    return m;
+    return load<VecMask>(CLOSING<V, W>.bits[i % STEP][v]);
   }
 
   // Frame i in the first two places of a vector: one load of a vector's pairs from there, so that no lane
@@ -417,52 +514,40 @@ struct Pipeline {
     out[i - lag] = output();
   }
 
-  // STEP whole steps from step i, a multiple of STEP, without settling: each notes in `seen` the
-  // places where settling would have changed a memory. Which vectors may settle in each step is
-  // known when compiling.
+  // The whole steps from `from` to `to` among the STEP steps from `base`, a multiple of STEP,
+  // without settling: each notes in `seen` the places where settling would have changed a memory.
+  // Which vectors may settle in each step is known when compiling.
   template <size_t K, size_t... v>
-  [[gnu::always_inline]] void whole_at(size_t i, VecMask& seen, std::index_sequence<v...>) {
-    f.step(input(i + K));
+  [[gnu::always_inline]] void whole_at(size_t base, size_t from, size_t to, VecMask& seen,
+                                       std::index_sequence<v...>) {
+    const size_t i = base + K;
+    if (i < from || i >= to) return;
+    f.step(input(i));
     ((may_close<V, W>(v, K) ? void(seen |= f.unsettled(v, closing(K, v))) : void()), ...);
-    out[i + K - lag] = output();
+    out[i - lag] = output();
   }
   // Settling is thus kept off the chain of operations each step waits on; in the rare run of steps
   // where it would have changed a memory (a value under 1e-30 but not +0), the steps are taken
   // again from where they started, settling as they go.
   template <size_t... K>
-  [[gnu::always_inline]] void whole_steps(size_t i, std::index_sequence<K...>) {
+  [[gnu::always_inline]] void whole_steps(size_t base, size_t from, size_t to,
+                                          std::index_sequence<K...>) {
     const typename Series<V, UNIT, W>::State start = f.state();
     VecMask seen = {};
-    (whole_at<K>(i, seen, std::make_index_sequence<V>()), ...);
+    (whole_at<K>(base, from, to, seen, std::make_index_sequence<V>()), ...);
     if (!any_sign(seen)) return;
     f.restore(start);
-    for (size_t k = 0; k < STEP; ++k) whole(i + k);
-  }
-  // Whole steps from i to end, fewer than STEP and at any phase, settling kept off the chain as in
-  // whole_steps: the short runs before and after the aligned ones cost what whole steps cost there.
-  [[gnu::always_inline]] void whole_run(size_t i, size_t end) {
-    if (i >= end) return;
-    const typename Series<V, UNIT, W>::State start = f.state();
-    VecMask seen = {};
-    for (size_t s = i; s < end; ++s) {
-      f.step(input(s));
-      const size_t k = s % STEP;
-      for (size_t v = 0; v < V; ++v)
-        if (closing_vectors[k] >> v & 1) seen |= f.unsettled(v, closing(k, v));
-      out[s - lag] = output();
-    }
-    if (!any_sign(seen)) return;
-    f.restore(start);
-    for (size_t s = i; s < end; ++s) whole(s);
+    for (size_t i = from; i < to; ++i) whole(i);
   }
 
-  // A step where some bands have no frame: the first and last ones. Every place steps as in a whole
-  // step (a masked step would cost more than the lanes it spares); a band that has no frame yet
-  // works on what it is handed and takes back its memories on its first frame, and one past its
-  // last frame goes on as it likes, its memories kept as they were after that frame.
+  // A step where some bands have no frame: the first and last ones, where they are not unrolled.
+  // Every place steps as in a whole step (a masked step would cost more than the lanes it spares);
+  // a band that has no frame yet works on what it is handed and takes back its memories on its
+  // first frame, and one past its last frame goes on as it likes, its memories kept as they were
+  // after that frame.
   [[gnu::always_inline]] void edge(size_t i) {
     const auto at = static_cast<long long>(i);
-    if (i <= lag && i % 2 == 0)
+    if (i <= lag && i % LAG == 0)
       for (size_t v = 0; v < V; ++v) {
         const VecMask starts = frame_lag[v] == at;
         f.s1[v] = pick(starts, first_s1[v], f.s1[v]);
@@ -475,7 +560,7 @@ struct Pipeline {
     if (i + 1 >= STEP && (i + 1 < frames || drain_settles))
       for (size_t v = 0; v < V; ++v)
         if (closing_vectors[k] >> v & 1) f.settle(v, closing(k, v));
-    if (i + 1 >= frames && (i + 1 - frames) % 2 == 0) {
+    if (i + 1 >= frames && (i + 1 - frames) % LAG == 0) {
       const long long ending = at + 1 - static_cast<long long>(frames);
       for (size_t v = 0; v < V; ++v) {
         const VecMask ends = frame_lag[v] == ending;
@@ -496,28 +581,35 @@ struct Pipeline {
   }
 };
 
-// Plain bands in series over `frames` frames: band j works on frame i - 2j in step i, fed what band
-// j - 1 gave in step i - 2 (two steps apart, so that the next step need not wait for a band's
-// output), and settles its memories after the last frame of each of its steps of STEP frames and
-// after the last frame. Each place runs Tick's operations in the same order, so every band gives
-// what its own tick gives. Answers whether every memory stayed finite; only then are they stored.
+// Plain bands in series over `frames` frames: band j works on frame i - LAG j in step i, fed what
+// band j - 1 gave in step i - LAG, and settles its memories after the last frame of each of its
+// steps of STEP frames and after the last frame. Each place runs Tick's operations in the same
+// order, so every band gives what its own tick gives. Answers whether every memory stayed finite;
+// only then are they stored.
 template <size_t V, bool FULL, bool UNIT, size_t W>
 [[gnu::always_inline]] inline bool series_pipeline(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
-  Pipeline<V, FULL, UNIT, W> p(w, in, out, frames);
+  using P = Pipeline<V, FULL, UNIT, W>;
+  P p(w, in, out, frames);
   const size_t steps = frames + p.lag, whole_end = frames - 1;
   size_t i = 0;
-  for (; i <= p.lag; ++i) p.edge(i);  // the last band's first frame is in step lag
+  if constexpr (P::UNROLLED_EDGES) {
+    p.fill(w, std::make_index_sequence<P::FILL + 1>());
+    i = P::FILL + 1;
+  } else {
+    for (; i <= p.lag; ++i) p.edge(i);  // the last band's first frame is in step lag
+  }
   // Up to twelve bands, runs of STEP steps unrolled; more would outgrow the instruction cache.
   if constexpr (V * W <= 24) {
-    const size_t aligned = std::min(whole_end, (i + STEP - 1) / STEP * STEP);
-    p.whole_run(i, aligned);
-    for (i = std::max(i, aligned); i + STEP <= whole_end; i += STEP)
-      p.whole_steps(i, std::make_index_sequence<STEP>());
-    p.whole_run(i, whole_end);
-    i = std::max(i, whole_end);
+    for (size_t base = i / STEP * STEP; i < whole_end; base += STEP) {
+      const size_t to = std::min(whole_end, base + STEP);
+      p.whole_steps(base, i, to, std::make_index_sequence<STEP>());
+      i = to;
+    }
   }
   for (; i < whole_end; ++i) p.whole(i);
-  for (; i < steps; ++i) p.edge(i);
+  if constexpr (P::UNROLLED_EDGES) p.drain(std::make_index_sequence<P::FILL + 1>());
+  else
+    for (; i < steps; ++i) p.edge(i);
   p.finish();
   if (!p.f.finite(w.count)) return false;
   p.f.store(w);
@@ -553,11 +645,24 @@ static_assert(BANDS < 32 && (STEP & (STEP - 1)) == 0);
                                                                size_t frames) {
   return pipeline_for<8>(w, in, out, frames, std::make_index_sequence<BANDS / 4>());
 }
-PLENVOR_AVX2_CLONES bool run_plain_in_series_4(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
-  return pipeline_for<4>(w, in, out, frames, std::make_index_sequence<BANDS / 2>());
+// Each count of vectors built on its own: the registers of one pipeline are then laid out for it
+// alone, and its speed does not depend on how the compiler treats the others.
+template <size_t V>
+[[gnu::noinline]] PLENVOR_AVX2_CLONES bool run_plain_in_series_4(Wavefront& w, const Pair* in, Pair* out,
+                                                                 size_t frames) {
+  return pipeline_at<V, 4>(w, in, out, frames);
+}
+template <size_t... V>
+bool run_plain_in_series_4(Wavefront& w, const Pair* in, Pair* out, size_t frames,
+                           std::index_sequence<V...>) {
+  const size_t vectors = (w.count + 1) / 2;
+  bool finite = true;
+  (void)((vectors == V + 1 && (finite = run_plain_in_series_4<V + 1>(w, in, out, frames), true)) || ...);
+  return finite;
 }
 bool run_plain_in_series(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
-  return w.lanes == 8 ? run_plain_in_series_8(w, in, out, frames) : run_plain_in_series_4(w, in, out, frames);
+  if (w.lanes == 8) return run_plain_in_series_8(w, in, out, frames);
+  return run_plain_in_series_4(w, in, out, frames, std::make_index_sequence<BANDS / 2>());
 }
 
 // The plain bands into the pipeline's form: band j in vector j % V, places 2 (j / V) and the next.
