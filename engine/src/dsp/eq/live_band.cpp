@@ -1,6 +1,7 @@
 #include "dsp/eq/live_band.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cfloat>
@@ -247,8 +248,10 @@ struct Series {
 
   // Band 0's input in the first place of vector 0, the last vector's outputs moved one place on.
   [[gnu::always_inline]] static Vec enter(Vec in, Vec last) {
-    if constexpr (W == 8) return __builtin_shufflevector(in, last, 0, 1, 8, 9, 10, 11, 12, 13);
-    else return __builtin_shufflevector(in, last, 0, 1, 4, 5);
+    if constexpr (W == 8)
+      return __builtin_shufflevector(in, last, 0, 1, 8, 9, 10, 11, 12, 13);
+    else
+      return __builtin_shufflevector(in, last, 0, 1, 4, 5);
   }
 
   // One step of every band: band j takes what band j - 1 gave LAG steps before, band 0 the pair in
@@ -267,8 +270,10 @@ struct Series {
   [[gnu::always_inline]] void step_vector(Vec in, Vec last) {
     if constexpr (ACTIVE >> v & 1) {
       Vec x;
-      if constexpr (v > 0) x = LAG == 2 ? before[v - 1] : y[v - 1];
-      else x = enter(in, last);
+      if constexpr (v > 0)
+        x = LAG == 2 ? before[v - 1] : y[v - 1];
+      else
+        x = enter(in, last);
       const Vec d = x - s2[v];
       if constexpr (LAG == 2) before[v] = y[v];
       y[v] = f0[v] * d + f1[v] * s1[v] + (UNIT ? s2[v] : f2[v] * s2[v]);
@@ -298,23 +303,6 @@ struct Series {
     return (((b1 & magnitude) - below) & (b1 | -b1)) | (((b2 & magnitude) - below) & (b2 | -b2));
   }
 
-  // What the steps change: the memories and the outputs.
-  struct State {
-    Vec s1[V], s2[V], y[V], before[V];
-  };
-  [[gnu::always_inline]] State state() const {
-    State t;
-    for (size_t v = 0; v < V; ++v) t.s1[v] = s1[v], t.s2[v] = s2[v], t.y[v] = y[v];
-    if constexpr (LAG == 2)
-      for (size_t v = 0; v < V; ++v) t.before[v] = before[v];
-    return t;
-  }
-  [[gnu::always_inline]] void restore(const State& t) {
-    for (size_t v = 0; v < V; ++v) s1[v] = t.s1[v], s2[v] = t.s2[v], y[v] = t.y[v];
-    if constexpr (LAG == 2)
-      for (size_t v = 0; v < V; ++v) before[v] = t.before[v];
-  }
-
   // Band j's output in the last step, j being at place `at` of vector `v`.
   [[gnu::always_inline]] Pair output(size_t v, size_t at) const {
     Vec t = y[0];
@@ -335,16 +323,11 @@ struct Series {
     return !any_sign(bad);
   }
 
-  // The memories into the kept form and into their bands.
+  // The memories into the kept form (the bands take them when it is forgotten).
   void store(Wavefront& w) const {
     for (size_t v = 0; v < V; ++v) {
       *reinterpret_cast<Vec*>(w.memories[v][0]) = s1[v];
       *reinterpret_cast<Vec*>(w.memories[v][1]) = s2[v];
-    }
-    for (size_t j = 0; j < w.count; ++j) {
-      const size_t v = j % V, at = 2 * (j / V);
-      w.bands[j]->memory[0][0] = Pair{w.memories[v][0][at], w.memories[v][0][at + 1]};
-      w.bands[j]->memory[0][1] = Pair{w.memories[v][1][at], w.memories[v][1][at + 1]};
     }
   }
 };
@@ -399,6 +382,8 @@ struct Pipeline {
   VecMask frame_lag[V];  // each place's lag behind the step: LAG times its band
   // Step i: the vectors with a band whose frame i - LAG j closes one of its steps.
   uint32_t closing_vectors[STEP] = {};
+  // The places where settling would have changed a memory in the steps that did not settle.
+  VecMask unsettled = {};
   // Each place's memories before its band's first frame, and after its last one.
   Vec first_s1[V], first_s2[V], last_s1[V], last_s2[V];
 
@@ -412,21 +397,30 @@ struct Pipeline {
         out_at(2 * ((w.count - 1) / V)),
         drain_settles(frames <= lag + 1 || (frames - 1) / STEP != (frames - 1 - lag) / STEP) {
     for (size_t v = 0; v < V; ++v) frame_lag[v] = static_cast<long long>(LAG) * f.band_of[v];
-    for (size_t j = 0; j < w.count; ++j) closing_vectors[(LAG * j + STEP - 1) % STEP] |= 1u << (j % V);
-    for (size_t v = 0; v < V; ++v) last_s1[v] = f.s1[v], last_s2[v] = f.s2[v];
-    if constexpr (!UNROLLED_EDGES)
-      for (size_t v = 0; v < V; ++v) first_s1[v] = f.s1[v], first_s2[v] = f.s2[v];
+    if constexpr (!KNOWN_BANDS) {
+      for (size_t j = 0; j < w.count; ++j) closing_vectors[(LAG * j + STEP - 1) % STEP] |= 1u << (j % V);
+      for (size_t v = 0; v < V; ++v) {
+        first_s1[v] = f.s1[v], first_s2[v] = f.s2[v];
+        last_s1[v] = f.s1[v], last_s2[v] = f.s2[v];
+      }
+    }
   }
 
   // Two bands to a vector, up to twelve bands: the count of bands is known here, and the pipeline
-  // fills within a step of STEP frames, so its first and last steps are unrolled. A vector steps from
-  // its first band's first frame on, and stops once the band after its last one has taken that
-  // band's last output; the memories taken back and kept are those of one known place a step.
-  static constexpr bool UNROLLED_EDGES = W == 4 && V * W <= 24;
+  // fills within a step of STEP frames, so its first steps are unrolled: a vector steps from its
+  // first band's first frame on, and the memories taken back are those of one known place a step.
+  static constexpr bool KNOWN_BANDS = W == 4 && V * W <= 24;
   static constexpr size_t N = 2 * V - (FULL ? 0 : 1);  // the bands, where two share a vector
-  static constexpr size_t FILL = LAG * (N - 1);          // the last band's first frame is in this step
-  static_assert(!UNROLLED_EDGES || FILL + 1 < STEP);     // no band closes a step while filling
+  static constexpr size_t FILL = LAG * (N - 1);        // the last band's first frame is in this step
+  static_assert(!KNOWN_BANDS || FILL + 1 < STEP);      // no band closes a step while filling
   static constexpr VecMask FIRST = {-1, -1, 0, 0}, SECOND = {0, 0, -1, -1};
+  // closing_vectors for the N bands, where they are known when compiling.
+  static constexpr std::array<uint32_t, STEP> closing_vectors_of() {
+    std::array<uint32_t, STEP> vectors{};
+    for (size_t j = 0; j < N; ++j) vectors[(LAG * j + STEP - 1) % STEP] |= 1u << (j % V);
+    return vectors;
+  }
+  static constexpr std::array<uint32_t, STEP> CLOSING_VECTORS = closing_vectors_of();
 
   // The vectors whose first band has had its first frame by step i.
   static constexpr uint32_t started(size_t i) {
@@ -435,16 +429,6 @@ struct Pipeline {
       if (LAG * v <= i) vectors |= 1u << v;
     return vectors;
   }
-  // The vectors still due in step d of the drain (step frames - 1 + d): a vector's last band has its
-  // last frame in step LAG j of the drain, and the next band takes its output LAG steps later (with
-  // a lag of two, the output moves on to `before` in the step between).
-  static constexpr uint32_t draining(size_t d) {
-    uint32_t vectors = 0;
-    for (size_t v = 0; v < V; ++v)
-      if (d <= LAG * (v + V < N ? v + V : v) + LAG - 1) vectors |= 1u << v;
-    return vectors;
-  }
-
   // Steps 0 to FILL. The band in the second place of vector v stepped on what it was handed
   // before its first frame, so it takes back its memories there.
   template <size_t... I>
@@ -462,29 +446,27 @@ struct Pipeline {
     if constexpr (I == FILL) out[0] = output();
   }
 
-  // Steps frames - 1 to frames - 1 + FILL: band j's memories after its last frame, in step LAG j
-  // of these, are kept for finish.
-  template <size_t... D>
-  [[gnu::always_inline]] void drain(std::index_sequence<D...>) {
-    (drain_step<D>(), ...);
-  }
-  template <size_t D>
-  [[gnu::always_inline]] void drain_step() {
-    const size_t i = frames - 1 + D;
-    f.template step<draining(D)>(D == 0 ? input(i) : Vec{});
-    if (drain_settles) settle_closing<draining(D)>(i % STEP, std::make_index_sequence<V>());
-    if constexpr (D % LAG == 0 && D / LAG < N) {
-      constexpr size_t v = D / LAG % V;
-      constexpr VecMask place = D / LAG < V ? FIRST : SECOND;
-      last_s1[v] = pick(place, f.s1[v], last_s1[v]);
-      last_s2[v] = pick(place, f.s2[v], last_s2[v]);
+  // Steps frames - 1 to frames - 1 + FILL, in a loop where every vector steps: unrolled, with the
+  // idle vectors left out, they measured slower (more code to run once a call). Band j's memories
+  // after its last frame, in step LAG j of these, are kept for finish.
+  [[gnu::always_inline]] void drain() {
+    // Set here rather than at the start, so that they take no registers in the whole steps; every
+    // band's place is replaced below, and a place past the last band keeps what it has.
+    for (size_t v = 0; v < V; ++v) last_s1[v] = f.s1[v], last_s2[v] = f.s2[v];
+    for (size_t d = 0; d <= FILL; ++d) {
+      const size_t i = frames - 1 + d;
+      f.step(d == 0 ? input(i) : Vec{});
+      if (drain_settles)
+        for (size_t v = 0; v < V; ++v)
+          if (CLOSING_VECTORS[i % STEP] >> v & 1) f.settle(v, closing(i, v));
+      const auto ending = static_cast<long long>(d);
+      for (size_t v = 0; v < V; ++v) {
+        const VecMask ends = frame_lag[v] == ending;
+        last_s1[v] = pick(ends, f.s1[v], last_s1[v]);
+        last_s2[v] = pick(ends, f.s2[v], last_s2[v]);
+      }
+      out[i - FILL] = output();
     }
-    out[i - FILL] = output();
-  }
-  // Settles the places of the vectors in ACTIVE whose band closes a step in step k of STEP.
-  template <uint32_t ACTIVE, size_t... v>
-  [[gnu::always_inline]] void settle_closing(size_t k, std::index_sequence<v...>) {
-    ((ACTIVE >> v & 1 && closing_vectors[k] >> v & 1 ? f.settle(v, closing(k, v)) : void()), ...);
   }
 
   // Step i's places of vector v whose frame closes a step, holding the bits of the settling bound.
@@ -515,32 +497,25 @@ struct Pipeline {
   }
 
   // The whole steps from `from` to `to` among the STEP steps from `base`, a multiple of STEP,
-  // without settling: each notes in `seen` the places where settling would have changed a memory.
-  // Which vectors may settle in each step is known when compiling.
+  // without settling: each notes in `unsettled` the places where settling would have changed a
+  // memory. Which vectors may settle in each step is known when compiling. Settling is thus kept
+  // off the chain of operations each step waits on; in the rare run where it would have changed a
+  // memory (a value under 1e-30 but not +0), the run is not kept (see series_pipeline).
   template <size_t K, size_t... v>
-  [[gnu::always_inline]] void whole_at(size_t base, size_t from, size_t to, VecMask& seen,
-                                       std::index_sequence<v...>) {
+  [[gnu::always_inline]] void whole_at(size_t base, size_t from, size_t to, std::index_sequence<v...>) {
     const size_t i = base + K;
     if (i < from || i >= to) return;
     f.step(input(i));
-    ((may_close<V, W>(v, K) ? void(seen |= f.unsettled(v, closing(K, v))) : void()), ...);
+    ((may_close<V, W>(v, K) ? void(unsettled |= f.unsettled(v, closing(K, v))) : void()), ...);
     out[i - lag] = output();
   }
-  // Settling is thus kept off the chain of operations each step waits on; in the rare run of steps
-  // where it would have changed a memory (a value under 1e-30 but not +0), the steps are taken
-  // again from where they started, settling as they go.
   template <size_t... K>
-  [[gnu::always_inline]] void whole_steps(size_t base, size_t from, size_t to,
-                                          std::index_sequence<K...>) {
-    const typename Series<V, UNIT, W>::State start = f.state();
-    VecMask seen = {};
-    (whole_at<K>(base, from, to, seen, std::make_index_sequence<V>()), ...);
-    if (!any_sign(seen)) return;
-    f.restore(start);
-    for (size_t i = from; i < to; ++i) whole(i);
+  [[gnu::always_inline]] void whole_steps(size_t base, size_t from, size_t to, std::index_sequence<K...>) {
+    (whole_at<K>(base, from, to, std::make_index_sequence<V>()), ...);
   }
 
-  // A step where some bands have no frame: the first and last ones, where they are not unrolled.
+  // A step where some bands have no frame: the first and last ones, where the count of bands is not
+  // known when compiling.
   // Every place steps as in a whole step (a masked step would cost more than the lanes it spares);
   // a band that has no frame yet works on what it is handed and takes back its memories on its
   // first frame, and one past its last frame goes on as it likes, its memories kept as they were
@@ -584,15 +559,16 @@ struct Pipeline {
 // Plain bands in series over `frames` frames: band j works on frame i - LAG j in step i, fed what
 // band j - 1 gave in step i - LAG, and settles its memories after the last frame of each of its
 // steps of STEP frames and after the last frame. Each place runs Tick's operations in the same
-// order, so every band gives what its own tick gives. Answers whether every memory stayed finite;
-// only then are they stored.
+// order, so every band gives what its own tick gives. Answers whether the run holds: every memory
+// stayed finite, and none was left unsettled where it should have settled. Only then are the
+// memories stored; otherwise the caller takes the run again band by band.
 template <size_t V, bool FULL, bool UNIT, size_t W>
 [[gnu::always_inline]] inline bool series_pipeline(Wavefront& w, const Pair* in, Pair* out, size_t frames) {
   using P = Pipeline<V, FULL, UNIT, W>;
   P p(w, in, out, frames);
   const size_t steps = frames + p.lag, whole_end = frames - 1;
   size_t i = 0;
-  if constexpr (P::UNROLLED_EDGES) {
+  if constexpr (P::KNOWN_BANDS) {
     p.fill(w, std::make_index_sequence<P::FILL + 1>());
     i = P::FILL + 1;
   } else {
@@ -605,13 +581,15 @@ template <size_t V, bool FULL, bool UNIT, size_t W>
       p.whole_steps(base, i, to, std::make_index_sequence<STEP>());
       i = to;
     }
+  } else {
+    for (; i < whole_end; ++i) p.whole(i);
   }
-  for (; i < whole_end; ++i) p.whole(i);
-  if constexpr (P::UNROLLED_EDGES) p.drain(std::make_index_sequence<P::FILL + 1>());
+  if constexpr (P::KNOWN_BANDS)
+    p.drain();
   else
     for (; i < steps; ++i) p.edge(i);
   p.finish();
-  if (!p.f.finite(w.count)) return false;
+  if (any_sign(p.unsettled) || !p.f.finite(w.count)) return false;
   p.f.store(w);
   return true;
 }
@@ -642,7 +620,7 @@ template <size_t W, size_t... V>
 static_assert(BANDS < 32 && (STEP & (STEP - 1)) == 0);
 // Built for AVX-512 alone (x86-64-v4): it runs only where the processor has it.
 [[gnu::target("arch=x86-64-v4")]] bool run_plain_in_series_8(Wavefront& w, const Pair* in, Pair* out,
-                                                               size_t frames) {
+                                                             size_t frames) {
   return pipeline_for<8>(w, in, out, frames, std::make_index_sequence<BANDS / 4>());
 }
 // Each count of vectors built on its own: the registers of one pipeline are then laid out for it
@@ -668,6 +646,7 @@ bool run_plain_in_series(Wavefront& w, const Pair* in, Pair* out, size_t frames)
 // The plain bands into the pipeline's form: band j in vector j % V, places 2 (j / V) and the next.
 // The places past the last band get zero coefficients and memories; their outputs go unused.
 void gather(Wavefront& w, std::span<Band* const> bands) {
+  w.forget();  // the bands held before take their memories back
   w.lanes = pipeline_lanes();
   const size_t slots = w.lanes / 2, n = bands.size(), vectors = (n + slots - 1) / slots;
   const Tick none = {};
@@ -724,6 +703,17 @@ const bool HAS_AVX512 = has_avx512();
 std::atomic<size_t> chosen_lanes{0};
 }  // namespace
 
+void Wavefront::forget() {
+  if (!kept) return;
+  kept = false;
+  const size_t slots = lanes / 2, vectors = (count + slots - 1) / slots;
+  for (size_t j = 0; j < count; ++j) {
+    const size_t v = j % vectors, at = 2 * (j / vectors);
+    bands[j]->memory[0][0] = Pair{memories[v][0][at], memories[v][0][at + 1]};
+    bands[j]->memory[0][1] = Pair{memories[v][1][at], memories[v][1][at + 1]};
+  }
+}
+
 size_t pipeline_lanes() {
   const size_t chosen = chosen_lanes.load(std::memory_order_relaxed);
   return chosen ? chosen : HAS_AVX512 ? 8 : 4;
@@ -741,9 +731,10 @@ void run_in_series(Wavefront& wave, std::span<Band* const> bands, const Pair* in
   if (!holds(wave, bands)) gather(wave, bands);
   if (run_plain_in_series(wave, in, out, frames)) return;
   // The pipeline leaves a memory that stopped being finite as it is: it stays so to the end of the
-  // run (a NaN or an infinity reaches every later value of its channel's memories). The bands,
-  // untouched, then take the run again step by step from the input, each clearing its memories at
-  // the end of the step where that happened.
+  // run (a NaN or an infinity reaches every later value of its channel's memories); and it does not
+  // settle memories on the way, only notes where that would have changed one. The bands take back
+  // their memories from before the run and take it again step by step from the input, each
+  // clearing or settling its memories at the end of its steps.
   wave.forget();
   std::copy_n(in, frames, out);
   for (size_t k = 0; k < frames; k += STEP) {
@@ -756,10 +747,14 @@ void run_in_series(Wavefront& wave, std::span<Band* const> bands, const Pair* in
 void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames) {
   if (pipelines(bands, frames)) {
     Wavefront wave;
-    if (in != out) return run_in_series(wave, bands, in, out, frames);
-    Pair kept[LONGEST_RUN + INPUT_SLACK] = {};  // the pipeline keeps its input
-    std::copy_n(in, frames, kept);
-    return run_in_series(wave, bands, kept, out, frames);
+    if (in != out) {
+      run_in_series(wave, bands, in, out, frames);
+    } else {
+      Pair kept[LONGEST_RUN + INPUT_SLACK] = {};  // the pipeline keeps its input
+      std::copy_n(in, frames, kept);
+      run_in_series(wave, bands, kept, out, frames);
+    }
+    return wave.forget();
   }
   if (in != out) std::copy_n(in, frames, out);
   if (!bands.empty()) tick_in_series(bands, out, frames);

@@ -171,11 +171,12 @@ void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size
 
 // The pipeline's own form of plain bands in series, kept between runs: the pairs of `lanes` / 2
 // bands side by side in each vector, the coefficients of their sections and their memories. A run
-// over the same bands starts from it instead of gathering every band again; whoever changes a
-// band's design or memories by other means forgets it.
+// over the same bands starts from it instead of gathering every band again. While it is kept, its
+// memories are the bands' own: whoever reads or changes a band's design or memories by other means
+// forgets it first, which hands the memories back to the bands.
 struct Wavefront {
   static constexpr size_t LANES = 8, VECTORS = BANDS / 2;  // at most: two bands a vector need BANDS / 2
-  alignas(64) double coefs[VECTORS][6][LANES];  // f0, f1, f2, c1, c2, c3
+  alignas(64) double coefs[VECTORS][6][LANES];             // f0, f1, f2, c1, c2, c3
   alignas(64) double memories[VECTORS][2][LANES];
   Band* bands[BANDS] = {};
   size_t count = 0;
@@ -183,7 +184,7 @@ struct Wavefront {
   bool unit = false;  // every band's f2 is exactly 1
   bool kept = false;  // false: the next run gathers the bands afresh
 
-  void forget() { kept = false; }
+  void forget();
 };
 // Doubles to a vector in the pipeline: 8 (four bands) where the processor has AVX-512, else 4 (two
 // bands; eight would not fit AVX2's registers). Both give the same output; set_pipeline_lanes(4 or
@@ -193,7 +194,7 @@ size_t pipeline_lanes();
 void set_pipeline_lanes(size_t lanes);
 // As run_in_series, for runs whose input is a separate array of `frames` + INPUT_SLACK pairs:
 // plain bands on runs longer than a step start from `wave` when it holds them, and leave it holding
-// them; the bands' memories are brought up to date as well.
+// them and their memories.
 void run_in_series(Wavefront& wave, std::span<Band* const> bands, const Pair* in, Pair* out, size_t frames);
 // Runs the detectors of the dynamic bands among `bands` over the step, side by side, then ends the
 // step of every band.
