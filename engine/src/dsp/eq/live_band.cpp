@@ -380,8 +380,9 @@ struct Pipeline {
   bool drain_settles;
   static constexpr size_t LAG = eq::LAG<V, W>;
   VecMask frame_lag[V];  // each place's lag behind the step: LAG times its band
-  // Step i: the vectors with a band whose frame i - LAG j closes one of its steps.
-  uint32_t closing_vectors[STEP] = {};
+  // Step i: the vectors with a band whose frame i - LAG j closes one of its steps (where the count
+  // of bands is not known when compiling; see closing_vectors_at).
+  std::array<uint32_t, STEP> closing_vectors = {};
   // The places where settling would have changed a memory in the steps that did not settle.
   VecMask unsettled = {};
   // Each place's memories before its band's first frame, and after its last one.
@@ -398,7 +399,7 @@ struct Pipeline {
         drain_settles(frames <= lag + 1 || (frames - 1) / STEP != (frames - 1 - lag) / STEP) {
     for (size_t v = 0; v < V; ++v) frame_lag[v] = static_cast<long long>(LAG) * f.band_of[v];
     if constexpr (!KNOWN_BANDS) {
-      for (size_t j = 0; j < w.count; ++j) closing_vectors[(LAG * j + STEP - 1) % STEP] |= 1u << (j % V);
+      closing_vectors = closing_vectors_for(w.count);
       for (size_t v = 0; v < V; ++v) {
         first_s1[v] = f.s1[v], first_s2[v] = f.s2[v];
         last_s1[v] = f.s1[v], last_s2[v] = f.s2[v];
@@ -414,13 +415,30 @@ struct Pipeline {
   static constexpr size_t FILL = LAG * (N - 1);        // the last band's first frame is in this step
   static_assert(!KNOWN_BANDS || FILL + 1 < STEP);      // no band closes a step while filling
   static constexpr VecMask FIRST = {-1, -1, 0, 0}, SECOND = {0, 0, -1, -1};
-  // closing_vectors for the N bands, where they are known when compiling.
-  static constexpr std::array<uint32_t, STEP> closing_vectors_of() {
+  // closing_vectors for n bands, and for the N bands where they are known when compiling.
+  static constexpr std::array<uint32_t, STEP> closing_vectors_for(size_t n) {
     std::array<uint32_t, STEP> vectors{};
-    for (size_t j = 0; j < N; ++j) vectors[(LAG * j + STEP - 1) % STEP] |= 1u << (j % V);
+    for (size_t j = 0; j < n; ++j) vectors[(LAG * j + STEP - 1) % STEP] |= 1u << (j % V);
     return vectors;
   }
-  static constexpr std::array<uint32_t, STEP> CLOSING_VECTORS = closing_vectors_of();
+  static constexpr std::array<uint32_t, STEP> CLOSING_VECTORS = closing_vectors_for(N);
+  [[gnu::always_inline]] uint32_t closing_vectors_at(size_t i) const {
+    return KNOWN_BANDS ? CLOSING_VECTORS[i % STEP] : closing_vectors[i % STEP];
+  }
+  // Settles the places whose band closes one of its steps in step i.
+  [[gnu::always_inline]] void settle_closing(size_t i) {
+    for (size_t v = 0; v < V; ++v)
+      if (closing_vectors_at(i) >> v & 1) f.settle(v, closing(i, v));
+  }
+  // Keeps the memories of the places whose band had its last frame `ending` steps ago (LAG j for
+  // band j).
+  [[gnu::always_inline]] void keep_last(long long ending) {
+    for (size_t v = 0; v < V; ++v) {
+      const VecMask ends = frame_lag[v] == ending;
+      last_s1[v] = pick(ends, f.s1[v], last_s1[v]);
+      last_s2[v] = pick(ends, f.s2[v], last_s2[v]);
+    }
+  }
 
   // The vectors whose first band has had its first frame by step i.
   static constexpr uint32_t started(size_t i) {
@@ -456,15 +474,8 @@ struct Pipeline {
     for (size_t d = 0; d <= FILL; ++d) {
       const size_t i = frames - 1 + d;
       f.step(d == 0 ? input(i) : Vec{});
-      if (drain_settles)
-        for (size_t v = 0; v < V; ++v)
-          if (CLOSING_VECTORS[i % STEP] >> v & 1) f.settle(v, closing(i, v));
-      const auto ending = static_cast<long long>(d);
-      for (size_t v = 0; v < V; ++v) {
-        const VecMask ends = frame_lag[v] == ending;
-        last_s1[v] = pick(ends, f.s1[v], last_s1[v]);
-        last_s2[v] = pick(ends, f.s2[v], last_s2[v]);
-      }
+      if (drain_settles) settle_closing(i);
+      keep_last(static_cast<long long>(d));
       out[i - FILL] = output();
     }
   }
@@ -490,9 +501,7 @@ struct Pipeline {
   // A step in which every band has a frame and none its last.
   [[gnu::always_inline]] void whole(size_t i) {
     f.step(input(i));
-    const size_t k = i % STEP;
-    for (size_t v = 0; v < V; ++v)
-      if (closing_vectors[k] >> v & 1) f.settle(v, closing(k, v));
+    settle_closing(i);
     out[i - lag] = output();
   }
 
@@ -531,18 +540,8 @@ struct Pipeline {
     f.step(i < frames ? input(i) : Vec{});
     // A band's first step closes on its frame STEP - 1, so before that step every place due works
     // on what it was handed before its first frame, which its start replaces.
-    const size_t k = i % STEP;
-    if (i + 1 >= STEP && (i + 1 < frames || drain_settles))
-      for (size_t v = 0; v < V; ++v)
-        if (closing_vectors[k] >> v & 1) f.settle(v, closing(k, v));
-    if (i + 1 >= frames && (i + 1 - frames) % LAG == 0) {
-      const long long ending = at + 1 - static_cast<long long>(frames);
-      for (size_t v = 0; v < V; ++v) {
-        const VecMask ends = frame_lag[v] == ending;
-        last_s1[v] = pick(ends, f.s1[v], last_s1[v]);
-        last_s2[v] = pick(ends, f.s2[v], last_s2[v]);
-      }
-    }
+    if (i + 1 >= STEP && (i + 1 < frames || drain_settles)) settle_closing(i);
+    if (i + 1 >= frames && (i + 1 - frames) % LAG == 0) keep_last(at + 1 - static_cast<long long>(frames));
     if (i >= lag) out[i - lag] = output();
   }
 
@@ -754,7 +753,8 @@ void run_in_series(std::span<Band* const> bands, const Pair* in, Pair* out, size
       std::copy_n(in, frames, kept);
       run_in_series(wave, bands, kept, out, frames);
     }
-    return wave.forget();
+    wave.forget();  // the bands take their memories back
+    return;
   }
   if (in != out) std::copy_n(in, frames, out);
   if (!bands.empty()) tick_in_series(bands, out, frames);
